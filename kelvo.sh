@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# One command for everything a developer or CI needs:
+#   ./kelvo.sh test [--sanitize] [ctest args...]   set up, build, run every test
+#   ./kelvo.sh build [--sanitize]                  set up and build only
+set -euo pipefail
+
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+cd "$top"
+
+usage() {
+    sed -n '2,4p' "$0" | sed 's/^# \{0,1\}//'
+    exit 2
+}
+
+# Installs the Debian packages of scripts/packages.txt that are missing.
+ensure_packages() {
+    local want=() missing=() p
+    while read -r p; do
+        p=${p%%#*}; p=${p//[[:space:]]/}
+        [ -n "$p" ] && want+=("$p")
+    done < scripts/packages.txt
+    for p in "${want[@]}"; do
+        if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+            missing+=("$p")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "Missing Debian packages. Run this once as root, then run ./kelvo.sh again:" >&2
+        echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
+        exit 1
+    fi
+    echo "== installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -q
+    apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+sanitize=0
+configure_and_build() {
+    local dir=build args=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+    if [ "$sanitize" -eq 1 ]; then
+        dir=build-sanitize
+        args=(-G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELVO_SANITIZE=ON)
+    fi
+    BUILD_DIR="$top/$dir"
+    cmake -S "$top" -B "$BUILD_DIR" "${args[@]}" >/dev/null
+    cmake --build "$BUILD_DIR" --parallel "$(nproc)"
+}
+
+cmd=${1:-}
+[ $# -gt 0 ] && shift
+extra=()
+for a in "$@"; do
+    if [ "$a" = "--sanitize" ]; then sanitize=1; else extra+=("$a"); fi
+done
+
+case "$cmd" in
+    test)
+        ensure_packages
+        configure_and_build
+        cd "$BUILD_DIR"
+        ctest --output-on-failure --timeout 600 -j "$(nproc)" "${extra[@]}"
+        ;;
+    build)
+        ensure_packages
+        configure_and_build
+        ;;
+    *)
+        usage
+        ;;
+esac
