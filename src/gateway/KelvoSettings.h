@@ -1,0 +1,36 @@
+// Settings of the gateway client library Kelvo32_. Every class of the
+// library reads them; they hold their built-in defaults until the settings
+// store loads them at library start (LoadKelvoSettings).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct KelvoLibSettings {
+    std::string Version;         // not interpreted
+    std::string LogFilePath;     // error log of every class of the library
+    std::string DataPath;        // data folder
+    std::string TempPath;        // temporary files
+    std::string DebugFilePath;   // request log and tagged-text error records
+    bool IsDebug = false;        // log every request, send "Debug=1"
+    std::string MLDictFilePath;  // folder of the dictionary files
+    int32_t GetWebStrLvl = 2;    // form-value encoding level (0, 1, 2)
+
+    // The built-in defaults for a library file that lives in programFolder.
+    static KelvoLibSettings Defaults(const std::string& programFolder);
+};
+
+// The process-wide settings of the library. Built with their defaults and
+// passed through LoadKelvoSettings on first use.
+KelvoLibSettings& KelvoSettings();
+
+// The one place where stored settings replace the defaults. For now it
+// keeps the defaults; the settings store plugs in here.
+void LoadKelvoSettings(KelvoLibSettings& settings);
+
+// Folder of the library file (the "program folder" of the defaults).
+std::string KelvoLibraryFolder();
+
+// Makes sure the folder of a log or debug file exists (0700 for folders
+// we create). Returns false when it cannot be made.
+bool KelvoEnsureFileFolder(const std::string& filePath);
