@@ -1,0 +1,1531 @@
+<?php
+/*
+ * Kelvo gateway script for Oracle (PHP).
+ *
+ * The browser posts one form per request ("Opt" = P, T, C, E, I, V or S);
+ * this page runs it against the database and answers "OK" followed by
+ * tagged text, or a failure text. The text on the wire is GBK.
+ *
+ * Deployment: copy this one file to the web site. The deployment wizard
+ * rewrites the three constants below; keep their form exactly as it is.
+ *
+ * This file is generated from Script/src (kelvo_core.php and the part for
+ * this database system); change those and rebuild.
+ */
+define ("HAND_KEY","");
+define ("VERSION","<Version>2.2.0</Version>");
+define ("MAX_CONN_ERR",30);
+
+// Failed connection attempts of one client address count within this many
+// seconds; past MAX_CONN_ERR the address is refused until the window ends.
+define("KELVO_CONN_ERR_WINDOW", 900);
+// Rest of a result that cannot be recomputed safely (a statement text that
+// changes data) is kept this long for the following slices, up to this size.
+define("KELVO_CACHE_TTL", 600);
+define("KELVO_CACHE_MAX_BYTES", 32 * 1024 * 1024);
+// Asking for this many rows or more means "all rows in one answer".
+define("KELVO_ALL_ROWS", 65535);
+
+define("KELVO_DBSYSTEM", "Oracle");
+
+// ADO DataTypeEnum codes used in field descriptions.
+define("AD_SMALLINT", 2);
+define("AD_INTEGER", 3);
+define("AD_SINGLE", 4);
+define("AD_DOUBLE", 5);
+define("AD_CURRENCY", 6);
+define("AD_DATE", 7);
+define("AD_BOOLEAN", 11);
+define("AD_DECIMAL", 14);
+define("AD_TINYINT", 16);
+define("AD_UNSIGNEDTINYINT", 17);
+define("AD_UNSIGNEDSMALLINT", 18);
+define("AD_UNSIGNEDINT", 19);
+define("AD_BIGINT", 20);
+define("AD_UNSIGNEDBIGINT", 21);
+define("AD_GUID", 72);
+define("AD_BINARY", 128);
+define("AD_CHAR", 129);
+define("AD_WCHAR", 130);
+define("AD_NUMERIC", 131);
+define("AD_DBDATE", 133);
+define("AD_DBTIME", 134);
+define("AD_DBTIMESTAMP", 135);
+define("AD_VARCHAR", 200);
+define("AD_LONGVARCHAR", 201);
+define("AD_VARWCHAR", 202);
+define("AD_LONGVARWCHAR", 203);
+define("AD_VARBINARY", 204);
+define("AD_LONGVARBINARY", 205);
+
+/** A failure whose text goes to the client inside "KelvoErr". */
+class KelvoFail extends Exception {}
+
+/** A refusal answered with a bare marker ("~HandKeyErr~", "~ConnErrTomore~"). */
+class KelvoRefusal extends Exception {}
+
+/** One field of a result as the client sees it. */
+final class KelvoField {
+    public $name;
+    public $type;
+    public $size;
+    public $binary;   // values are sent as 0x + hexadecimal digits
+    public function __construct($name, $type, $size, $binary = false) {
+        $this->name = (string)$name;
+        $this->type = (int)$type;
+        $this->size = (int)$size;
+        $this->binary = (bool)$binary;
+    }
+}
+
+/**
+ * One statement text's results, as a database part delivers them: the
+ * current result has fields (a row set) or not (a count of affected rows).
+ */
+interface KelvoResults {
+    /** @return KelvoField[]|null null when the current result has no rows */
+    public function fields();
+    /** @return array|null the next row (0-based values, null for NULL) or null at the end */
+    public function fetch();
+    /** Rows affected by the current result (for results without fields). */
+    public function affected();
+    /** Moves to the next result; false when there is none. */
+    public function next();
+    public function close();
+}
+
+/** What every database part provides. */
+abstract class KelvoDbBase {
+    /** Lexical rules of the system's SQL (used to split and classify statement texts). */
+    public $backslashEscapes = false;
+    public $hashComments = false;
+    public $backtickQuotes = false;
+
+    /** Connects with the request's "Conn", "Uid", "Pwd", "DB" and time-outs; throws KelvoFail. */
+    abstract public function connect(array $req);
+    abstract public function begin();
+    abstract public function commit();
+    abstract public function rollback();
+    /** Runs a statement text; $buffered false may stream the rows of a single result. */
+    abstract public function query($sql, $buffered);
+    /**
+     * The statement rewritten to deliver only rows $offset+1 … $offset+$count,
+     * or null when the system cannot do so. Called only for a single plain
+     * read statement whose text ends with no clause that limits it already.
+     */
+    public function limitSql($sql, $offset, $count) { return null; }
+    /** Statement texts that may run again on every slice without changing data. */
+    public function isReadKeyword($kw) {
+        return in_array($kw, array('SELECT', 'WITH', 'SHOW', 'DESCRIBE', 'DESC', 'EXPLAIN', 'VALUES'), true);
+    }
+    /** Schema rowset: returns array(KelvoField[], rows as arrays). */
+    public function schema($schema, array $rest) {
+        throw new KelvoFail("Schema rowset $schema is not supported by this gateway");
+    }
+    /** Inserts rows given as value tuples behind an insert head; returns rows inserted. */
+    public function batchInsert($head, array $rows) {
+        $n = 0;
+        foreach ($rows as $r) {
+            $n += $this->runAll($head . ' ' . $r);
+        }
+        return $n;
+    }
+    /** Runs a statement text to its end; returns the rows affected by its last result. */
+    public function runAll($sql) {
+        $res = $this->query($sql, true);
+        $n = 0;
+        do {
+            if ($res->fields() === null) {
+                $n = $res->affected();
+            } else {
+                while ($res->fetch() !== null) {}
+            }
+        } while ($res->next());
+        $res->close();
+        return $n;
+    }
+    /** Web server kind for "WebSite". */
+    public function close() {}
+}
+
+// ---------------------------------------------------------------------------
+// Errors: nothing is ever printed by PHP itself; every warning, notice or
+// fatal error becomes a failure answer.
+
+$GLOBALS['kelvo_answered'] = false;
+
+function kelvo_setup_errors() {
+    error_reporting(E_ALL);
+    ini_set('display_errors', '0');
+    ini_set('html_errors', '0');
+    ini_set('zend.exception_ignore_args', '1');
+    set_error_handler(function ($no, $str, $file, $line) {
+        if (!(error_reporting() & $no)) {
+            return false;
+        }
+        throw new ErrorException($str, 0, $no, $file, $line);
+    });
+    register_shutdown_function(function () {
+        if ($GLOBALS['kelvo_answered']) {
+            return;
+        }
+        $e = error_get_last();
+        $text = 'The gateway script stopped';
+        if ($e !== null) {
+            $text = 'PHP error: ' . $e['message'] . ' (line ' . $e['line'] . ')';
+        }
+        while (ob_get_level() > 0) {
+            ob_end_clean();
+        }
+        kelvo_send(kelvo_err_text($text));
+    });
+}
+
+function kelvo_err_text($text) {
+    $text = str_ireplace('</KelvoErr>', '', (string)$text);
+    return '<KelvoErr>' . $text . '</KelvoErr>';
+}
+
+function kelvo_send($answer) {
+    $GLOBALS['kelvo_answered'] = true;
+    if (!headers_sent()) {
+        header('Content-Type: text/plain; charset=GBK');
+        header('Cache-Control: no-store');
+        header('X-Content-Type-Options: nosniff');
+        header('Content-Length: ' . strlen($answer));
+    }
+    echo $answer;
+}
+
+/** Text of an exception as the user should read it (never a file path). */
+function kelvo_message(Throwable $e) {
+    if ($e instanceof KelvoFail) {
+        return $e->getMessage();
+    }
+    if ($e instanceof ErrorException) {
+        return 'PHP error: ' . $e->getMessage() . ' (line ' . $e->getLine() . ')';
+    }
+    $code = $e->getCode();
+    return ($code ? '(' . $code . ') ' : '') . $e->getMessage();
+}
+
+// ---------------------------------------------------------------------------
+// Request fields, read from the raw body: PHP's own parsing stops at
+// max_input_vars, which a long statement list would pass.
+
+function kelvo_request() {
+    $body = file_get_contents('php://input');
+    if ($body === false || $body === '') {
+        if (!empty($_SERVER['CONTENT_LENGTH'])) {
+            throw new KelvoFail('The request was larger than the web server accepts (post_max_size)');
+        }
+        return $_POST + $_GET;
+    }
+    $req = array();
+    foreach (explode('&', $body) as $pair) {
+        if ($pair === '') {
+            continue;
+        }
+        $eq = strpos($pair, '=');
+        if ($eq === false) {
+            $req[urldecode($pair)] = '';
+        } else {
+            $req[urldecode(substr($pair, 0, $eq))] = urldecode(substr($pair, $eq + 1));
+        }
+    }
+    return $req;
+}
+
+function kelvo_int(array $req, $name, $default) {
+    if (!isset($req[$name])) {
+        return $default;
+    }
+    $v = trim($req[$name]);
+    return preg_match('/^[+-]?\d{1,10}$/', $v) ? (int)$v : $default;
+}
+
+function kelvo_flag(array $req, $name) {
+    $v = strtolower(trim(isset($req[$name]) ? $req[$name] : ''));
+    return $v === '-1' || $v === '1' || $v === 'true';
+}
+
+/** Text from UTF-8 to GBK; a character GBK cannot hold becomes "?". */
+function kelvo_gbk($s) {
+    $s = (string)$s;
+    if (!preg_match('/[\x80-\xFF]/', $s)) {
+        return $s;
+    }
+    $out = @iconv('UTF-8', 'GBK', $s);
+    if ($out !== false) {
+        return $out;
+    }
+    $out = '';
+    $chars = preg_split('//u', $s, -1, PREG_SPLIT_NO_EMPTY);
+    if ($chars === false) {
+        return preg_replace('/[\x80-\xFF]/', '?', $s);
+    }
+    foreach ($chars as $c) {
+        $g = @iconv('UTF-8', 'GBK', $c);
+        $out .= ($g === false) ? '?' : $g;
+    }
+    return $out;
+}
+
+// ---------------------------------------------------------------------------
+// Private state: a folder in the system temporary folder (never in the web
+// root), 0700, owned by the web server's user; files 0600.
+
+function kelvo_state_dir() {
+    static $dir = null;
+    if ($dir !== null) {
+        return $dir;
+    }
+    $uid = function_exists('posix_geteuid') ? posix_geteuid() : getmyuid();
+    $d = rtrim(sys_get_temp_dir(), '/\\') . DIRECTORY_SEPARATOR . 'kelvo-gw-' . $uid . '-'
+        . substr(sha1(__FILE__), 0, 16);
+    $old = umask(077);
+    if (!is_dir($d)) {
+        @mkdir($d, 0700);
+    }
+    umask($old);
+    clearstatcache();
+    if (is_link($d) || !is_dir($d)) {
+        throw new KelvoFail('The gateway cannot create its private state folder');
+    }
+    if (function_exists('posix_geteuid') && fileowner($d) !== posix_geteuid()) {
+        throw new KelvoFail('The gateway state folder belongs to another user');
+    }
+    if ((fileperms($d) & 0077) !== 0) {
+        @chmod($d, 0700);
+        clearstatcache();
+        if ((fileperms($d) & 0077) !== 0) {
+            throw new KelvoFail('The gateway state folder is not private');
+        }
+    }
+    $dir = $d;
+    return $dir;
+}
+
+/** Opens a state file for reading and writing under an exclusive lock. */
+function kelvo_state_open($name) {
+    $path = kelvo_state_dir() . DIRECTORY_SEPARATOR . $name;
+    if (is_link($path)) {
+        throw new KelvoFail('The gateway state file is a link');
+    }
+    $old = umask(077);
+    $fh = @fopen($path, 'c+');
+    umask($old);
+    if ($fh === false) {
+        throw new KelvoFail('The gateway cannot open its state file');
+    }
+    flock($fh, LOCK_EX);
+    return $fh;
+}
+
+function kelvo_state_rewrite($fh, $text) {
+    ftruncate($fh, 0);
+    rewind($fh);
+    fwrite($fh, $text);
+    fflush($fh);
+}
+
+/**
+ * Failed attempts of a client address within the window. $change: 0 reads,
+ * 1 counts one more failure, -1 forgets the address (after a success).
+ */
+function kelvo_conn_errors($addr, $change) {
+    $fh = kelvo_state_open('conn_errors.json');
+    try {
+        $data = json_decode(stream_get_contents($fh), true);
+        if (!is_array($data)) {
+            $data = array();
+        }
+        $now = time();
+        $entry = isset($data[$addr]) ? $data[$addr] : null;
+        if (!is_array($entry) || count($entry) !== 2 || $now - (int)$entry[1] > KELVO_CONN_ERR_WINDOW) {
+            $entry = array(0, $now);
+        }
+        if ($change === 0) {
+            return (int)$entry[0];
+        }
+        if ($change > 0) {
+            $entry[0] = (int)$entry[0] + 1;
+            $data[$addr] = $entry;
+        } else {
+            if (!isset($data[$addr])) {
+                return 0;
+            }
+            unset($data[$addr]);
+        }
+        foreach ($data as $a => $e) {
+            if (!is_array($e) || count($e) !== 2 || $now - (int)$e[1] > KELVO_CONN_ERR_WINDOW) {
+                unset($data[$a]);
+            }
+        }
+        // Bounded: keep the newest entries only.
+        if (count($data) > 10000) {
+            uasort($data, function ($x, $y) { return $y[1] - $x[1]; });
+            $data = array_slice($data, 0, 10000, true);
+        }
+        kelvo_state_rewrite($fh, json_encode($data));
+        return (int)$entry[0];
+    } finally {
+        flock($fh, LOCK_UN);
+        fclose($fh);
+    }
+}
+
+function kelvo_client_addr() {
+    return isset($_SERVER['REMOTE_ADDR']) ? (string)$_SERVER['REMOTE_ADDR'] : '-';
+}
+
+/** Compares the handshake in constant time (also its length). */
+function kelvo_handkey_ok(array $req) {
+    if (HAND_KEY === '') {
+        return true;
+    }
+    $given = isset($req['HandKey']) ? (string)$req['HandKey'] : '';
+    return hash_equals(hash('sha256', HAND_KEY), hash('sha256', $given));
+}
+
+/** The gate in front of every request that reaches the database. */
+function kelvo_gate(array $req) {
+    $addr = kelvo_client_addr();
+    if (MAX_CONN_ERR > 0 && kelvo_conn_errors($addr, 0) >= MAX_CONN_ERR) {
+        throw new KelvoRefusal('~ConnErrTomore~');
+    }
+    if (!kelvo_handkey_ok($req)) {
+        if (MAX_CONN_ERR > 0) {
+            kelvo_conn_errors($addr, 1);
+        }
+        throw new KelvoRefusal('~HandKeyErr~');
+    }
+}
+
+function kelvo_connect(KelvoDbBase $db, array $req) {
+    kelvo_gate($req);
+    $addr = kelvo_client_addr();
+    try {
+        $db->connect($req);
+    } catch (Throwable $e) {
+        if (MAX_CONN_ERR > 0) {
+            kelvo_conn_errors($addr, 1);
+        }
+        throw $e;
+    }
+    if (MAX_CONN_ERR > 0) {
+        kelvo_conn_errors($addr, -1);
+    }
+}
+
+function kelvo_web_site() {
+    $s = isset($_SERVER['SERVER_SOFTWARE']) ? (string)$_SERVER['SERVER_SOFTWARE'] : '';
+    // The product only: versions are nobody's business.
+    foreach (array('Apache', 'nginx', 'IIS', 'LiteSpeed', 'lighttpd', 'Caddy') as $k) {
+        if (stripos($s, $k) !== false) {
+            return $k;
+        }
+    }
+    if (stripos($s, 'Development Server') !== false) {
+        return 'PHP Development Server';
+    }
+    return preg_replace('/[^A-Za-z ]/', '', preg_replace('#/.*$#', '', $s));
+}
+
+function kelvo_script_tags() {
+    return '<KelvoScript>PHP</KelvoScript><WebSite>' . kelvo_web_site() . '</WebSite>';
+}
+
+// ---------------------------------------------------------------------------
+// Statement texts: split at top-level ";" and find the first statement's
+// keyword and its top-level words, outside quotes and comments. Double-byte
+// GBK characters are skipped whole: their second byte may be "\" or "`".
+
+final class KelvoSqlScan {
+    public $statements = array();   // statement texts, trimmed, without the ";"
+    public $firstWord = '';         // upper-case first word of the first statement
+    public $topWords = array();     // upper-case words of the first statement at parenthesis depth 0
+    public $hasExecComment = false; // "/*!" or "/*M!": text the server may run
+
+    public function __construct($sql, KelvoDbBase $db) {
+        $n = strlen($sql);
+        $i = 0;
+        $start = 0;
+        $depth = 0;
+        $plain = '';
+        $stmtNo = 0;
+        $special = "'\"`;-#/()";
+        while ($i < $n) {
+            $skip = strcspn($sql, $special . "\x81\x82\x83\x84\x85\x86\x87\x88\x89\x8A\x8B\x8C\x8D\x8E\x8F"
+                . "\x90\x91\x92\x93\x94\x95\x96\x97\x98\x99\x9A\x9B\x9C\x9D\x9E\x9F"
+                . "\xA0\xA1\xA2\xA3\xA4\xA5\xA6\xA7\xA8\xA9\xAA\xAB\xAC\xAD\xAE\xAF"
+                . "\xB0\xB1\xB2\xB3\xB4\xB5\xB6\xB7\xB8\xB9\xBA\xBB\xBC\xBD\xBE\xBF"
+                . "\xC0\xC1\xC2\xC3\xC4\xC5\xC6\xC7\xC8\xC9\xCA\xCB\xCC\xCD\xCE\xCF"
+                . "\xD0\xD1\xD2\xD3\xD4\xD5\xD6\xD7\xD8\xD9\xDA\xDB\xDC\xDD\xDE\xDF"
+                . "\xE0\xE1\xE2\xE3\xE4\xE5\xE6\xE7\xE8\xE9\xEA\xEB\xEC\xED\xEE\xEF"
+                . "\xF0\xF1\xF2\xF3\xF4\xF5\xF6\xF7\xF8\xF9\xFA\xFB\xFC\xFD\xFE", $i);
+            if ($stmtNo === 0 && $depth === 0 && $skip > 0) {
+                $plain .= substr($sql, $i, $skip);
+            }
+            $i += $skip;
+            if ($i >= $n) {
+                break;
+            }
+            $c = $sql[$i];
+            $o = ord($c);
+            if ($o >= 0x81) {
+                $i += 2;
+                if ($stmtNo === 0 && $depth === 0) {
+                    $plain .= ' ';
+                }
+                continue;
+            }
+            if ($c === "'" || $c === '"' || ($c === '`' && $db->backtickQuotes)) {
+                $i = $this->skipQuoted($sql, $i, $c, $c !== '`' && $db->backslashEscapes);
+                if ($stmtNo === 0 && $depth === 0) {
+                    $plain .= ' ';
+                }
+                continue;
+            }
+            if ($c === '-' && $i + 1 < $n && $sql[$i + 1] === '-'
+                && ($i + 2 >= $n || ord($sql[$i + 2]) <= 32)) {
+                $e = strpos($sql, "\n", $i);
+                $i = ($e === false) ? $n : $e + 1;
+                $plain .= ($stmtNo === 0 && $depth === 0) ? ' ' : '';
+                continue;
+            }
+            if ($c === '#' && $db->hashComments) {
+                $e = strpos($sql, "\n", $i);
+                $i = ($e === false) ? $n : $e + 1;
+                $plain .= ($stmtNo === 0 && $depth === 0) ? ' ' : '';
+                continue;
+            }
+            if ($c === '/' && $i + 1 < $n && $sql[$i + 1] === '*') {
+                if (substr($sql, $i + 2, 1) === '!' || substr($sql, $i + 2, 2) === 'M!') {
+                    $this->hasExecComment = true;
+                }
+                $e = strpos($sql, '*/', $i + 2);
+                $i = ($e === false) ? $n : $e + 2;
+                $plain .= ($stmtNo === 0 && $depth === 0) ? ' ' : '';
+                continue;
+            }
+            if ($c === '(') {
+                $depth++;
+            } elseif ($c === ')') {
+                if ($depth > 0) {
+                    $depth--;
+                }
+            } elseif ($c === ';' && $depth === 0) {
+                $this->addStatement(substr($sql, $start, $i - $start));
+                $start = $i + 1;
+                if (count($this->statements) > 0) {
+                    $stmtNo = count($this->statements);
+                }
+                $i++;
+                continue;
+            } elseif ($stmtNo === 0 && $depth === 0) {
+                $plain .= $c;
+            }
+            $i++;
+        }
+        $this->addStatement(substr($sql, $start));
+        if (preg_match_all('/[A-Za-z_][A-Za-z_0-9$]*/', $plain, $m)) {
+            $this->topWords = array_map('strtoupper', $m[0]);
+            $this->firstWord = $this->topWords[0];
+        }
+    }
+
+    private function addStatement($text) {
+        if (trim($text) !== '' && !$this->onlyComments($text)) {
+            $this->statements[] = trim($text);
+        }
+    }
+
+    private function onlyComments($text) {
+        $t = preg_replace('~/\*.*?\*/|--[^\n]*|#[^\n]*~s', '', $text);
+        return trim($t) === '';
+    }
+
+    private function skipQuoted($s, $i, $q, $backslash) {
+        $n = strlen($s);
+        $i++;
+        while ($i < $n) {
+            $c = $s[$i];
+            if (ord($c) >= 0x81) {
+                $i += 2;
+                continue;
+            }
+            if ($backslash && $c === '\\') {
+                $i += 2;
+                continue;
+            }
+            if ($c === $q) {
+                if ($i + 1 < $n && $s[$i + 1] === $q) {
+                    $i += 2;
+                    continue;
+                }
+                return $i + 1;
+            }
+            $i++;
+        }
+        return $n;
+    }
+}
+
+/** A single read statement: running it again gives the same rows and changes nothing. */
+function kelvo_is_plain_read(KelvoSqlScan $scan, KelvoDbBase $db) {
+    if (count($scan->statements) !== 1 || !$db->isReadKeyword($scan->firstWord)) {
+        return false;
+    }
+    // SELECT … INTO writes variables or files.
+    return !in_array('INTO', $scan->topWords, true);
+}
+
+/** The first statement may be limited by appending a clause at its end. */
+function kelvo_is_limitable(KelvoSqlScan $scan) {
+    if ($scan->hasExecComment || ($scan->firstWord !== 'SELECT' && $scan->firstWord !== 'WITH')) {
+        return false;
+    }
+    foreach (array('LIMIT', 'INTO', 'FOR', 'LOCK', 'PROCEDURE', 'OFFSET', 'FETCH', 'ROWS') as $w) {
+        if (in_array($w, $scan->topWords, true)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+/** List statements that may run again before every slice: session settings only. */
+function kelvo_list_is_harmless(array $list, KelvoDbBase $db) {
+    foreach ($list as $s) {
+        $scan = new KelvoSqlScan($s, $db);
+        if (count($scan->statements) > 1) {
+            return false;
+        }
+        if ($scan->firstWord !== '' && $scan->firstWord !== 'SET' && $scan->firstWord !== 'USE') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Answer text.
+
+function kelvo_head($affected, $eof, $next) {
+    return '<Head><RecordsAffected>' . (int)$affected . '</RecordsAffected><EOF>' . ($eof ? 1 : 0)
+        . '</EOF><IsNextRecordset>' . ($next ? 1 : 0) . '</IsNextRecordset></Head>';
+}
+
+/**
+ * Field descriptions. A name may not hold a double quote or ">" (they end
+ * the attribute or the element); names that repeat get a number, since the
+ * client keys its fields by name.
+ */
+function kelvo_fields_text(array $fields) {
+    $t = '<Fields>';
+    $seen = array();
+    foreach ($fields as $f) {
+        $name = strtr($f->name, array('"' => "'", '>' => ')'));
+        $key = strtolower($name);
+        if (isset($seen[$key])) {
+            $k = 2;
+            while (isset($seen[strtolower($name . '_' . $k)])) {
+                $k++;
+            }
+            $name .= '_' . $k;
+            $key = strtolower($name);
+        }
+        $seen[$key] = true;
+        $t .= '<Field Name="' . $name . '" Type="' . $f->type . '" DefinedSize="' . $f->size . '">';
+    }
+    return $t . '</Fields>';
+}
+
+/** Turns rows into "RowValue" elements. */
+final class KelvoRowWriter {
+    private $tpl;
+    private $n;
+    private $bin = array();
+    private $trim;
+    public $nulls = 0;
+
+    public function __construct(array $fields, $trim) {
+        $this->n = count($fields);
+        $t = '<RowValue>';
+        foreach ($fields as $i => $f) {
+            $t .= '<~' . $i . '_>%s</~' . $i . '_>';
+            if ($f->binary) {
+                $this->bin[] = $i;
+            }
+        }
+        $this->tpl = $t . '</RowValue>';
+        $this->trim = $trim;
+    }
+
+    public function row(array $r) {
+        foreach ($this->bin as $i) {
+            if (isset($r[$i])) {
+                $r[$i] = '0x' . strtoupper(bin2hex($r[$i]));
+            }
+        }
+        if (in_array(null, $r, true)) {
+            foreach ($r as $k => $v) {
+                if ($v === null) {
+                    $r[$k] = '<Null>';
+                }
+            }
+        }
+        if ($this->trim) {
+            foreach ($r as $k => $v) {
+                if ($v !== '<Null>') {
+                    $r[$k] = trim($v, ' ');
+                }
+            }
+        }
+        return vsprintf($this->tpl, $r);
+    }
+
+    /**
+     * Values are sent as they are; one that holds a tag of the row format
+     * would move values between columns on the client. Refuse it rather
+     * than show wrong data.
+     */
+    public function check($text, $rows) {
+        $cells = $rows * $this->n;
+        if (substr_count($text, '<~') === $cells && substr_count($text, '</~') === $cells
+            && substr_count($text, '</RowValue>') === $rows) {
+            return;
+        }
+        throw new KelvoFail('A value holds text of the answer format ("<~", "</~" or "</RowValue>") '
+            . 'and cannot be sent without changing the result; select that column through REPLACE() '
+            . 'or HEX()');
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Results kept between slices when recomputing them would run the statement
+// text again (it changes data, or it is a list of statements).
+
+function kelvo_cache_key(array $req) {
+    $fh = kelvo_state_open('secret');
+    try {
+        $secret = stream_get_contents($fh);
+        if (strlen($secret) < 32) {
+            $secret = bin2hex(random_bytes(32));
+            kelvo_state_rewrite($fh, $secret);
+        }
+    } finally {
+        flock($fh, LOCK_UN);
+        fclose($fh);
+    }
+    $parts = array(kelvo_client_addr());
+    foreach (array('Opt', 'Conn', 'Uid', 'Pwd', 'DB', 'SQL', 'TotalSQL', 'IsTrans', 'IsRemoveSpace') as $k) {
+        $parts[] = isset($req[$k]) ? (string)$req[$k] : '';
+    }
+    $total = max(0, kelvo_int($req, 'TotalSQL', 0));
+    for ($i = 1; $i <= $total; $i++) {
+        $parts[] = isset($req['SQL' . $i]) ? (string)$req['SQL' . $i] : '';
+    }
+    return hash_hmac('sha256', serialize($parts), $secret);
+}
+
+function kelvo_cache_dir() {
+    $d = kelvo_state_dir() . DIRECTORY_SEPARATOR . 'results';
+    if (!is_dir($d)) {
+        $old = umask(077);
+        @mkdir($d, 0700);
+        umask($old);
+    }
+    if (is_link($d) || !is_dir($d)) {
+        throw new KelvoFail('The gateway cannot create its result folder');
+    }
+    return $d;
+}
+
+function kelvo_cache_put($key, array $entry) {
+    $d = kelvo_cache_dir();
+    $now = time();
+    foreach (glob($d . DIRECTORY_SEPARATOR . '*.res') ?: array() as $f) {
+        if ($now - (int)@filemtime($f) > KELVO_CACHE_TTL) {
+            @unlink($f);
+        }
+    }
+    $path = $d . DIRECTORY_SEPARATOR . $key . '.res';
+    $tmp = $path . '.' . bin2hex(random_bytes(6)) . '.tmp';
+    $old = umask(077);
+    $ok = file_put_contents($tmp, serialize($entry)) !== false && rename($tmp, $path);
+    umask($old);
+    if (!$ok) {
+        @unlink($tmp);
+        throw new KelvoFail('The gateway cannot keep the rest of the result');
+    }
+}
+
+function kelvo_cache_get($key) {
+    $path = kelvo_cache_dir() . DIRECTORY_SEPARATOR . $key . '.res';
+    if (!is_file($path) || is_link($path) || time() - (int)filemtime($path) > KELVO_CACHE_TTL) {
+        return null;
+    }
+    $entry = @unserialize(file_get_contents($path), array('allowed_classes' => false));
+    return is_array($entry) ? $entry : null;
+}
+
+function kelvo_cache_drop($key) {
+    @unlink(kelvo_cache_dir() . DIRECTORY_SEPARATOR . $key . '.res');
+}
+
+// ---------------------------------------------------------------------------
+// Operations.
+
+/** Answer for result entry $r (fields, rows as row texts, affected) from row $move on. */
+function kelvo_answer_from_entry(array $results, $begin, $move, $count, $withFields) {
+    if (!isset($results[$begin - 1])) {
+        return 'OK' . kelvo_head(0, true, false);
+    }
+    $r = $results[$begin - 1];
+    $next = $begin < count($results);
+    if ($r['fields'] === null) {
+        return 'OK' . kelvo_head($r['affected'], true, $next);
+    }
+    if ($move > $r['have'] || ($move + $count > $r['have'] && !$r['complete'])) {
+        throw new KelvoFail('These rows were not kept by the gateway (the result was larger than '
+            . (KELVO_CACHE_MAX_BYTES >> 20) . ' MB); read the result in one answer or narrow the statement');
+    }
+    $rows = array_slice($r['rows'], $move, $count);
+    // Zero rows asked for: say so with the end, or the client would ask again.
+    $eof = $count === 0 || ($move + count($rows) >= $r['have'] && $r['complete']);
+    return 'OK' . kelvo_head(-1, $eof, $next) . ($withFields ? $r['fields'] : '') . implode('', $rows);
+}
+
+function kelvo_exec(KelvoDbBase $db, array $req, $opt) {
+    $sql = isset($req['SQL']) ? (string)$req['SQL'] : '';
+    $total = max(0, kelvo_int($req, 'TotalSQL', 0));
+    $list = array();
+    for ($i = 1; $i <= $total; $i++) {
+        $s = isset($req['SQL' . $i]) ? (string)$req['SQL' . $i] : '';
+        if (trim($s) !== '') {
+            $list[] = $s;
+        }
+    }
+    $trans = kelvo_flag($req, 'IsTrans');
+    $begin = max(1, kelvo_int($req, 'BeginRS', 1));
+    $move = max(0, kelvo_int($req, 'MoveRows', 0));
+    $count = kelvo_int($req, 'RowsPerComm', 50);
+    $all = $count >= KELVO_ALL_ROWS || $opt === 'V';
+    if ($count < 0) {
+        $count = 0;
+    }
+    $noFields = kelvo_int($req, 'IsNoHeadAndFields', 0) === 1;
+    $trim = kelvo_flag($req, 'IsRemoveSpace');
+
+    if ($opt === 'I') {
+        return kelvo_batch_insert($db, $req, $sql, $list, $trans);
+    }
+
+    $scan = new KelvoSqlScan($sql, $db);
+    $rerunSafe = $opt !== 'V' && kelvo_is_plain_read($scan, $db) && kelvo_list_is_harmless($list, $db);
+
+    if ($rerunSafe) {
+        kelvo_connect($db, $req);
+        if ($trans) {
+            $db->begin();
+        }
+        try {
+            foreach ($list as $i => $s) {
+                kelvo_run_listed($db, $s, $i + 1);
+            }
+            $answer = kelvo_read_slice($db, $scan, $sql, $begin, $move, $all ? -1 : $count, !$noFields, $trim);
+            if ($trans) {
+                $db->commit();
+            }
+        } catch (Throwable $e) {
+            if ($trans) {
+                kelvo_quiet_rollback($db);
+            }
+            throw $e;
+        }
+        return $answer;
+    }
+
+    // Anything else runs once; what the first answer cannot carry is kept
+    // for the slices and results that the client asks for next.
+    $key = kelvo_cache_key($req);
+    $continuation = $move > 0 || $begin > 1;
+    if ($continuation || $noFields) {
+        $entry = kelvo_cache_get($key);
+        if ($entry !== null) {
+            kelvo_gate($req);
+            return kelvo_answer_from_entry($entry['results'], $begin, $move, $all ? PHP_INT_MAX : $count, !$noFields);
+        }
+        if ($continuation) {
+            throw new KelvoFail('The rest of this result is no longer kept by the gateway (it is kept for '
+                . (KELVO_CACHE_TTL / 60) . ' minutes); run the statement again');
+        }
+    }
+
+    kelvo_connect($db, $req);
+    if ($trans) {
+        $db->begin();
+    }
+    try {
+        foreach ($list as $i => $s) {
+            kelvo_run_listed($db, $s, $i + 1);
+        }
+        $results = kelvo_run_all_results($db, $sql, $trim, $opt === 'V');
+        if ($trans) {
+            $db->commit();
+        }
+    } catch (Throwable $e) {
+        if ($trans) {
+            kelvo_quiet_rollback($db);
+        }
+        throw $e;
+    }
+    $answer = kelvo_answer_from_entry($results, 1, 0, $all ? PHP_INT_MAX : $count, !$noFields);
+    $first = isset($results[0]) ? $results[0] : null;
+    $needMore = count($results) > 1 || ($first !== null && $first['fields'] !== null
+        && ($first['have'] > $count && !$all || !$first['complete']));
+    if ($needMore) {
+        kelvo_cache_put($key, array('results' => $results));
+    } else {
+        kelvo_cache_drop($key);
+    }
+    return $answer;
+}
+
+function kelvo_quiet_rollback(KelvoDbBase $db) {
+    try {
+        $db->rollback();
+    } catch (Throwable $e) {
+        // The failure that caused the rollback is the one to report.
+    }
+}
+
+function kelvo_run_listed(KelvoDbBase $db, $sql, $no) {
+    try {
+        $db->runAll($sql);
+    } catch (Throwable $e) {
+        throw new KelvoFail('SQL' . $no . ': ' . kelvo_message($e));
+    }
+}
+
+/**
+ * A plain read statement, run for the one slice asked for. Where the
+ * system can skip rows itself the statement is limited; otherwise rows are
+ * streamed and those before the slice passed over without being formatted.
+ */
+function kelvo_read_slice(KelvoDbBase $db, KelvoSqlScan $scan, $sql, $begin, $move, $count, $withFields, $trim) {
+    if ($begin > 1) {
+        return 'OK' . kelvo_head(0, true, false);
+    }
+    $limited = null;
+    if ($count >= 0 && kelvo_is_limitable($scan)) {
+        $limited = $db->limitSql($scan->statements[0], $move, $count + 1);
+    }
+    $res = $db->query($limited !== null ? $limited : $sql, $limited !== null);
+    try {
+        $fields = $res->fields();
+        if ($fields === null) {
+            $next = $res->next();
+            return 'OK' . kelvo_head($res->affected(), true, $next);
+        }
+        $w = new KelvoRowWriter($fields, $trim);
+        if ($limited === null) {
+            for ($k = 0; $k < $move; $k++) {
+                if ($res->fetch() === null) {
+                    break;
+                }
+            }
+        }
+        $out = '';
+        $n = 0;
+        $eof = false;
+        while ($count < 0 || $n < $count) {
+            $r = $res->fetch();
+            if ($r === null) {
+                $eof = true;
+                break;
+            }
+            $out .= $w->row($r);
+            $n++;
+        }
+        if (!$eof) {
+            $eof = $count === 0 || $res->fetch() === null;
+        }
+        $w->check($out, $n);
+        return 'OK' . kelvo_head(-1, $eof, false) . ($withFields ? kelvo_fields_text($fields) : '') . $out;
+    } finally {
+        $res->close();
+    }
+}
+
+/**
+ * Runs a statement text once and keeps every result: fields text, row
+ * texts and counts. With $vertical the rows of the first result are joined
+ * column by column into one row.
+ */
+function kelvo_run_all_results(KelvoDbBase $db, $sql, $trim, $vertical) {
+    $results = array();
+    if (trim($sql) === '') {
+        return $results;
+    }
+    $bytes = 0;
+    $res = $db->query($sql, true);
+    try {
+        do {
+            $fields = $res->fields();
+            if ($fields === null) {
+                $results[] = array('fields' => null, 'affected' => $res->affected(),
+                    'rows' => array(), 'have' => 0, 'complete' => true);
+                continue;
+            }
+            $w = new KelvoRowWriter($fields, $trim);
+            $rows = array();
+            $complete = true;
+            if ($vertical) {
+                $joined = array_fill(0, count($fields), null);
+                while (($r = $res->fetch()) !== null) {
+                    foreach ($r as $k => $v) {
+                        if ($v !== null) {
+                            $joined[$k] = ($joined[$k] === null ? '' : $joined[$k]) . $v;
+                        }
+                    }
+                }
+                $rows[] = $w->row($joined);
+            } else {
+                while (($r = $res->fetch()) !== null) {
+                    if ($bytes > KELVO_CACHE_MAX_BYTES) {
+                        // Read on so that the statement ends, but keep no more.
+                        $complete = false;
+                        continue;
+                    }
+                    $t = $w->row($r);
+                    $bytes += strlen($t);
+                    $rows[] = $t;
+                }
+            }
+            $w->check(implode('', $rows), count($rows));
+            $results[] = array('fields' => kelvo_fields_text($fields), 'affected' => -1,
+                'rows' => $rows, 'have' => count($rows), 'complete' => $complete);
+            if ($vertical) {
+                while ($res->next()) {}
+                break;
+            }
+        } while ($res->next());
+    } catch (Throwable $e) {
+        $no = count($results) + 1;
+        throw new KelvoFail(($no > 1 ? 'Result ' . $no . ': ' : '') . kelvo_message($e));
+    } finally {
+        $res->close();
+    }
+    return $results;
+}
+
+function kelvo_batch_insert(KelvoDbBase $db, array $req, $head, array $rows, $trans) {
+    kelvo_connect($db, $req);
+    if (trim($head) === '') {
+        throw new KelvoFail('A batch insert needs its insert head in "SQL"');
+    }
+    if ($trans) {
+        $db->begin();
+    }
+    try {
+        $n = $db->batchInsert($head, $rows);
+        if ($trans) {
+            $db->commit();
+        }
+    } catch (Throwable $e) {
+        if ($trans) {
+            kelvo_quiet_rollback($db);
+        }
+        throw $e;
+    }
+    return 'OK' . kelvo_head($n, true, false);
+}
+
+function kelvo_schema(KelvoDbBase $db, array $req) {
+    kelvo_connect($db, $req);
+    $schema = kelvo_int($req, 'Schema', -2);
+    $last = kelvo_int($req, 'TotalRest', -1);
+    $rest = array();
+    for ($i = 0; $i <= $last && $i < 16; $i++) {
+        $v = isset($req['Rest' . $i]) ? (string)$req['Rest' . $i] : 'Empty';
+        $rest[$i] = ($v === 'Empty') ? null : $v;
+    }
+    list($fields, $rows) = $db->schema($schema, $rest);
+    $w = new KelvoRowWriter($fields, false);
+    $out = '';
+    $n = 0;
+    foreach ($rows as $r) {
+        $out .= $w->row($r);
+        $n++;
+    }
+    $w->check($out, $n);
+    return 'OK' . kelvo_head(-1, true, false) . kelvo_fields_text($fields) . $out;
+}
+
+function kelvo_paths(array $req) {
+    // The folders tell an outsider where the site lives: with a handshake
+    // set, only a caller who knows it may ask.
+    if (HAND_KEY !== '') {
+        kelvo_gate($req);
+    }
+    $root = isset($_SERVER['DOCUMENT_ROOT']) ? (string)$_SERVER['DOCUMENT_ROOT'] : '';
+    $self = dirname((string)realpath(__FILE__));
+    return 'OK' . kelvo_gbk($root) . "\r\n" . kelvo_gbk($self);
+}
+
+function kelvo_main(KelvoDbBase $db) {
+    kelvo_setup_errors();
+    ob_start();
+    try {
+        if (!isset($_SERVER['REQUEST_METHOD']) || $_SERVER['REQUEST_METHOD'] !== 'POST') {
+            throw new KelvoFail('Kelvo gateway: requests are form posts');
+        }
+        $req = kelvo_request();
+        $opt = strtoupper(trim(isset($req['Opt']) ? $req['Opt'] : ''));
+        $timeout = max(kelvo_int($req, 'CmdTimeout', 120), kelvo_int($req, 'ConnTimeout', 12));
+        @set_time_limit(max(30, min($timeout, 86400) + 30));
+        switch ($opt) {
+            case 'T':
+                $answer = 'OK' . VERSION . kelvo_script_tags();
+                break;
+            case 'P':
+                $answer = kelvo_paths($req);
+                break;
+            case 'C':
+                kelvo_connect($db, $req);
+                $answer = 'OK' . kelvo_script_tags();
+                break;
+            case 'E':
+            case 'V':
+            case 'I':
+                $answer = kelvo_exec($db, $req, $opt);
+                break;
+            case 'S':
+                $answer = kelvo_schema($db, $req);
+                break;
+            default:
+                throw new KelvoFail('Unknown operation "' . preg_replace('/[^A-Za-z0-9]/', '?', $opt) . '"');
+        }
+    } catch (KelvoRefusal $e) {
+        $answer = $e->getMessage();
+    } catch (Throwable $e) {
+        $answer = kelvo_err_text(kelvo_message($e));
+    }
+    try {
+        $db->close();
+    } catch (Throwable $e) {
+        // Closing after the answer is built changes nothing for the client.
+    }
+    while (ob_get_level() > 0) {
+        ob_end_clean();
+    }
+    kelvo_send($answer);
+}
+
+// ---------------------------------------------------------------------------
+// A statement text's results through PDO, for the systems that PHP reaches
+// through a PDO driver.
+
+final class KelvoPdoResults implements KelvoResults {
+    private $st;
+    private $fields = null;
+    private $affected = 0;
+    private $typeOf;
+
+    public function __construct(PDOStatement $st, callable $typeOf) {
+        $this->st = $st;
+        $this->typeOf = $typeOf;
+        $this->load();
+    }
+
+    private function load() {
+        $n = $this->st->columnCount();
+        if ($n === 0) {
+            $this->fields = null;
+            $this->affected = $this->st->rowCount();
+            return;
+        }
+        $this->fields = array();
+        for ($i = 0; $i < $n; $i++) {
+            $meta = $this->st->getColumnMeta($i);
+            if (!is_array($meta)) {
+                $meta = array();
+            }
+            $this->fields[] = call_user_func($this->typeOf, $meta, $i);
+        }
+        $this->affected = -1;
+    }
+
+    public function fields() {
+        return $this->fields;
+    }
+
+    public function fetch() {
+        if ($this->fields === null) {
+            return null;
+        }
+        $r = $this->st->fetch(PDO::FETCH_NUM);
+        if (!is_array($r)) {
+            return null;
+        }
+        foreach ($r as $k => $v) {
+            if (is_resource($v)) {
+                $r[$k] = stream_get_contents($v);
+            } elseif ($v !== null && !is_string($v)) {
+                $r[$k] = (string)$v;
+            }
+        }
+        return $r;
+    }
+
+    public function affected() {
+        return $this->affected;
+    }
+
+    public function next() {
+        try {
+            if (!$this->st->nextRowset()) {
+                return false;
+            }
+        } catch (PDOException $e) {
+            if (stripos($e->getMessage(), 'not support') !== false) {
+                return false;
+            }
+            throw $e;
+        }
+        $this->load();
+        return true;
+    }
+
+    public function close() {
+        try {
+            $this->st->closeCursor();
+        } catch (Throwable $e) {
+            // Nothing left to report.
+        }
+    }
+}
+
+/** A field of a PDO result, its type guessed from the driver's type name. */
+function kelvo_pdo_field(array $meta, $i) {
+    $name = isset($meta['name']) ? $meta['name'] : '';
+    $native = strtoupper(isset($meta['native_type']) ? (string)$meta['native_type'] : '');
+    $len = isset($meta['len']) ? (int)$meta['len'] : 0;
+    $binary = false;
+    if (preg_match('/BYTE|BLOB|BINARY|IMAGE|RAW/', $native)) {
+        $t = AD_LONGVARBINARY;
+        $binary = true;
+    } elseif (preg_match('/TEXT|CLOB|LVARCHAR/', $native)) {
+        $t = AD_LONGVARCHAR;
+    } elseif (preg_match('/SMALLINT|TINYINT|BIT/', $native)) {
+        $t = AD_SMALLINT;
+    } elseif (preg_match('/BIGINT|INT8|SERIAL8/', $native)) {
+        $t = AD_BIGINT;
+    } elseif (preg_match('/INT|SERIAL/', $native)) {
+        $t = AD_INTEGER;
+    } elseif (preg_match('/MONEY|DEC|NUM/', $native)) {
+        $t = AD_NUMERIC;
+    } elseif (preg_match('/FLOAT|DOUBLE|REAL/', $native)) {
+        $t = AD_DOUBLE;
+    } elseif (preg_match('/TIMESTAMP|DATETIME/', $native)) {
+        $t = AD_DBTIMESTAMP;
+    } elseif (preg_match('/DATE/', $native)) {
+        $t = AD_DBDATE;
+    } elseif (preg_match('/^N?CHAR$/', $native)) {
+        $t = AD_CHAR;
+    } else {
+        $t = AD_VARCHAR;
+    }
+    return new KelvoField($name, $t, $len, $binary);
+}
+
+/** Common work of the PDO-based parts. */
+abstract class KelvoPdoDb extends KelvoDbBase {
+    /** @var PDO|null */
+    protected $pdo = null;
+
+    protected function open($dsn, array $req) {
+        $uid = isset($req['Uid']) ? (string)$req['Uid'] : '';
+        $pwd = isset($req['Pwd']) ? (string)$req['Pwd'] : '';
+        try {
+            $this->pdo = new PDO($dsn, $uid, $pwd, array(
+                PDO::ATTR_ERRMODE => PDO::ERRMODE_EXCEPTION,
+                PDO::ATTR_TIMEOUT => max(1, kelvo_int($req, 'ConnTimeout', 12)),
+                PDO::ATTR_STRINGIFY_FETCHES => true,
+            ));
+        } catch (PDOException $e) {
+            throw new KelvoFail('(' . $e->getCode() . ') ' . $e->getMessage());
+        }
+    }
+
+    public function begin() {
+        $this->pdo->beginTransaction();
+    }
+
+    public function commit() {
+        $this->pdo->commit();
+    }
+
+    public function rollback() {
+        if ($this->pdo->inTransaction()) {
+            $this->pdo->rollBack();
+        }
+    }
+
+    public function query($sql, $buffered) {
+        return new KelvoPdoResults($this->pdo->query($sql), 'kelvo_pdo_field');
+    }
+
+    protected function rows($sql, array $params) {
+        $st = $this->pdo->prepare($sql);
+        $st->execute($params);
+        $rows = $st->fetchAll(PDO::FETCH_NUM);
+        $st->closeCursor();
+        return $rows;
+    }
+
+    public function close() {
+        $this->pdo = null;
+    }
+}
+
+/** Field list of a schema rowset from (name, type, size) triples. */
+function kelvo_schema_fields(array $spec) {
+    $out = array();
+    foreach ($spec as $s) {
+        $out[] = new KelvoField($s[0], $s[1], isset($s[2]) ? $s[2] : 0);
+    }
+    return $out;
+}
+
+/** ADO's layout of the tables rowset (schema 20). */
+function kelvo_tables_fields() {
+    return kelvo_schema_fields(array(array('TABLE_CATALOG', AD_VARWCHAR, 128),
+        array('TABLE_SCHEMA', AD_VARWCHAR, 128), array('TABLE_NAME', AD_VARWCHAR, 128),
+        array('TABLE_TYPE', AD_VARWCHAR, 64), array('TABLE_GUID', AD_GUID, 16),
+        array('DESCRIPTION', AD_VARWCHAR, 2048), array('TABLE_PROPID', AD_UNSIGNEDINT, 10),
+        array('DATE_CREATED', AD_DATE, 8), array('DATE_MODIFIED', AD_DATE, 8)));
+}
+
+// ---------------------------------------------------------------------------
+// Oracle through oci8. The session character set is ZHS16GBK, so Oracle
+// converts every text to GBK itself. "Conn" is what oci_connect takes: a
+// net service name or an easy-connect text (host:port/service).
+
+final class KelvoOraResults implements KelvoResults {
+    private $st;
+    private $fields = null;
+    private $affected = 0;
+
+    public function __construct($st) {
+        $this->st = $st;
+        $n = oci_num_fields($st);
+        if ($n === 0) {
+            $this->affected = (int)oci_num_rows($st);
+            return;
+        }
+        $this->fields = array();
+        for ($i = 1; $i <= $n; $i++) {
+            $this->fields[] = kelvo_ora_field(oci_field_name($st, $i), oci_field_type($st, $i),
+                oci_field_size($st, $i), oci_field_precision($st, $i));
+        }
+        $this->affected = -1;
+    }
+
+    public function fields() {
+        return $this->fields;
+    }
+
+    public function fetch() {
+        if ($this->fields === null) {
+            return null;
+        }
+        $r = oci_fetch_array($this->st, OCI_NUM | OCI_RETURN_NULLS | OCI_RETURN_LOBS);
+        return is_array($r) ? $r : null;
+    }
+
+    public function affected() {
+        return $this->affected;
+    }
+
+    public function next() {
+        return false;   // one statement, one result
+    }
+
+    public function close() {
+        oci_free_statement($this->st);
+    }
+}
+
+function kelvo_ora_field($name, $type, $size, $precision) {
+    $type = strtoupper((string)$type);
+    $binary = false;
+    switch ($type) {
+        case 'NUMBER':
+            $t = AD_NUMERIC;
+            $size = $precision > 0 ? $precision : 38;
+            break;
+        case 'BINARY_FLOAT':
+            $t = AD_SINGLE;
+            break;
+        case 'BINARY_DOUBLE':
+        case 'FLOAT':
+            $t = AD_DOUBLE;
+            break;
+        case 'DATE':
+            $t = AD_DBTIMESTAMP;
+            break;
+        case 'CHAR':
+        case 'NCHAR':
+            $t = AD_CHAR;
+            break;
+        case 'CLOB':
+        case 'NCLOB':
+        case 'LONG':
+            $t = AD_LONGVARCHAR;
+            break;
+        case 'BLOB':
+        case 'RAW':
+        case 'LONG RAW':
+        case 'BFILE':
+            $t = $type === 'RAW' ? AD_VARBINARY : AD_LONGVARBINARY;
+            $binary = true;
+            break;
+        default:
+            $t = (strpos($type, 'TIMESTAMP') === 0) ? AD_DBTIMESTAMP : AD_VARCHAR;
+            break;
+    }
+    return new KelvoField($name, $t, (int)$size, $binary);
+}
+
+final class KelvoDb extends KelvoDbBase {
+    private $c = null;
+    private $inTrans = false;
+
+    public function connect(array $req) {
+        if (!function_exists('oci_connect')) {
+            throw new KelvoFail('The PHP extension oci8 is not installed on this web server');
+        }
+        $uid = isset($req['Uid']) ? (string)$req['Uid'] : '';
+        $pwd = isset($req['Pwd']) ? (string)$req['Pwd'] : '';
+        $conn = trim(isset($req['Conn']) ? (string)$req['Conn'] : '');
+        $c = @oci_new_connect($uid, $pwd, $conn, 'ZHS16GBK');
+        if ($c === false) {
+            $e = oci_error();
+            throw new KelvoFail(is_array($e) ? '(' . $e['code'] . ') ' . $e['message'] : 'Cannot connect');
+        }
+        $this->c = $c;
+    }
+
+    private function fail($res) {
+        $e = oci_error($res);
+        throw new KelvoFail(is_array($e) ? '(' . $e['code'] . ') ' . $e['message'] : 'Oracle error');
+    }
+
+    public function begin() {
+        $this->inTrans = true;
+    }
+
+    public function commit() {
+        if (!oci_commit($this->c)) {
+            $this->fail($this->c);
+        }
+        $this->inTrans = false;
+    }
+
+    public function rollback() {
+        oci_rollback($this->c);
+        $this->inTrans = false;
+    }
+
+    public function query($sql, $buffered) {
+        // One statement per call: a trailing ";" belongs to PL/SQL blocks only.
+        $sql = rtrim($sql);
+        if (substr($sql, -1) === ';' && !preg_match('/\bEND\s*;$/i', $sql)) {
+            $sql = rtrim(substr($sql, 0, -1));
+        }
+        $st = @oci_parse($this->c, $sql);
+        if ($st === false) {
+            $this->fail($this->c);
+        }
+        if (!@oci_execute($st, $this->inTrans ? OCI_NO_AUTO_COMMIT : OCI_COMMIT_ON_SUCCESS)) {
+            $this->fail($st);
+        }
+        return new KelvoOraResults($st);
+    }
+
+    public function runAll($sql) {
+        $res = $this->query($sql, true);
+        $n = $res->affected();
+        $res->close();
+        return $n;
+    }
+
+    private function rows($sql, array $binds) {
+        $st = @oci_parse($this->c, $sql);
+        if ($st === false) {
+            $this->fail($this->c);
+        }
+        foreach ($binds as $k => $v) {
+            $binds[$k] = $v;
+            oci_bind_by_name($st, $k, $binds[$k]);
+        }
+        if (!@oci_execute($st, OCI_DEFAULT)) {
+            $this->fail($st);
+        }
+        oci_fetch_all($st, $rows, 0, -1, OCI_FETCHSTATEMENT_BY_ROW | OCI_NUM);
+        oci_free_statement($st);
+        return $rows;
+    }
+
+    public function schema($schema, array $rest) {
+        $r = function ($i) use ($rest) {
+            return isset($rest[$i]) ? $rest[$i] : null;
+        };
+        if ($schema === 20) {
+            $rows = $this->rows("SELECT NULL, OWNER, TABLE_NAME, TT, NULL, NULL, NULL, NULL, NULL FROM ("
+                . " SELECT OWNER, TABLE_NAME, CASE WHEN OWNER IN ('SYS','SYSTEM') THEN 'SYSTEM TABLE'"
+                . " ELSE 'TABLE' END TT FROM ALL_TABLES"
+                . " UNION ALL SELECT OWNER, VIEW_NAME, CASE WHEN OWNER IN ('SYS','SYSTEM') THEN 'SYSTEM VIEW'"
+                . " ELSE 'VIEW' END FROM ALL_VIEWS)"
+                . " WHERE OWNER = NVL(:o, OWNER) AND TABLE_NAME = NVL(:t, TABLE_NAME) AND TT = NVL(:y, TT)"
+                . " ORDER BY TT, OWNER, TABLE_NAME", array(':o' => $r(1), ':t' => $r(2), ':y' => $r(3)));
+            return array(kelvo_tables_fields(), $rows);
+        }
+        if ($schema === 4) {
+            $rows = $this->rows("SELECT NULL, OWNER, TABLE_NAME, COLUMN_NAME, COLUMN_ID, NULLABLE,"
+                . " DATA_TYPE, DATA_LENGTH, DATA_PRECISION, DATA_SCALE FROM ALL_TAB_COLUMNS"
+                . " WHERE OWNER = NVL(:o, OWNER) AND TABLE_NAME = NVL(:t, TABLE_NAME)"
+                . " AND COLUMN_NAME = NVL(:c, COLUMN_NAME) ORDER BY OWNER, TABLE_NAME, COLUMN_ID",
+                array(':o' => $r(1), ':t' => $r(2), ':c' => $r(3)));
+            $out = array();
+            foreach ($rows as $c) {
+                $f = kelvo_ora_field($c[3], $c[6], $c[7], $c[8]);
+                $out[] = array($c[0], $c[1], $c[2], $c[3], $c[4], $c[5] === 'Y' ? 'True' : 'False',
+                    $f->type, $c[7], $c[8], $c[9]);
+            }
+            return array(kelvo_schema_fields(array(array('TABLE_CATALOG', AD_VARWCHAR, 128),
+                array('TABLE_SCHEMA', AD_VARWCHAR, 128), array('TABLE_NAME', AD_VARWCHAR, 128),
+                array('COLUMN_NAME', AD_VARWCHAR, 128), array('ORDINAL_POSITION', AD_UNSIGNEDINT, 10),
+                array('IS_NULLABLE', AD_BOOLEAN, 2), array('DATA_TYPE', AD_UNSIGNEDSMALLINT, 5),
+                array('CHARACTER_MAXIMUM_LENGTH', AD_UNSIGNEDINT, 10),
+                array('NUMERIC_PRECISION', AD_UNSIGNEDSMALLINT, 5), array('NUMERIC_SCALE', AD_SMALLINT, 5))),
+                $out);
+        }
+        return parent::schema($schema, $rest);
+    }
+
+    public function close() {
+        if ($this->c !== null) {
+            if ($this->inTrans) {
+                oci_rollback($this->c);
+            }
+            oci_close($this->c);
+            $this->c = null;
+        }
+    }
+}
+
+kelvo_main(new KelvoDb());

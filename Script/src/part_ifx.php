@@ -1,0 +1,50 @@
+<?php
+// @system Informix
+// @file kelvo_ifx.php
+// ---------------------------------------------------------------------------
+// Informix through PDO_INFORMIX. "Conn" is database@server (the server as
+// named in sqlhosts), or a PDO_INFORMIX data source text ("host=…;service=…;
+// database=…;server=…;protocol=onsoctcp"). The client locale is zh_cn.GB18030-2000,
+// whose two-byte characters are GBK's.
+
+final class KelvoDb extends KelvoPdoDb {
+    public function connect(array $req) {
+        if (!class_exists('PDO') || !in_array('informix', PDO::getAvailableDrivers(), true)) {
+            throw new KelvoFail('The PHP extension PDO_INFORMIX is not installed on this web server');
+        }
+        $conn = trim(isset($req['Conn']) ? (string)$req['Conn'] : '');
+        if (strpos($conn, '=') !== false) {
+            $dsn = $conn;
+        } else {
+            $at = strpos($conn, '@');
+            $db = $at === false ? $conn : substr($conn, 0, $at);
+            $server = $at === false ? '' : substr($conn, $at + 1);
+            $dsn = 'database=' . $db . ';server=' . $server . ';protocol=onsoctcp';
+        }
+        if (stripos($dsn, 'CLIENT_LOCALE=') === false) {
+            $dsn .= ';CLIENT_LOCALE=zh_cn.GB18030-2000';
+        }
+        $this->open('informix:' . $dsn, $req);
+    }
+
+    public function schema($schema, array $rest) {
+        if ($schema === 20) {
+            $type = isset($rest[3]) ? $rest[3] : null;
+            $rows = $this->rows("SELECT '' AS c, TRIM(owner) AS s, TRIM(tabname) AS t,"
+                . " CASE WHEN tabid < 100 THEN 'SYSTEM TABLE' WHEN tabtype = 'V' THEN 'VIEW' ELSE 'TABLE' END AS y,"
+                . " NULL::char(1), NULL::char(1), NULL::int, created, NULL::date FROM systables"
+                . " WHERE tabtype IN ('T', 'V') AND (? IS NULL OR TRIM(tabname) = ?)"
+                . " ORDER BY 4, 3", array($rest[2] ?? null, $rest[2] ?? null));
+            $out = array();
+            foreach ($rows as $row) {
+                if ($type === null || $row[3] === $type) {
+                    $out[] = $row;
+                }
+            }
+            return array(kelvo_tables_fields(), $out);
+        }
+        return parent::schema($schema, $rest);
+    }
+}
+
+kelvo_main(new KelvoDb());

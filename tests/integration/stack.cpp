@@ -1,0 +1,191 @@
+#include "stack.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "paxCodePage.h"
+
+extern char** environ;
+
+namespace kelvo_it {
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+std::string TempPath(const char* tag) {
+    std::string p = std::string(P_tmpdir) + "/kelvo-it-" + tag + "-XXXXXX";
+    int fd = mkstemp(p.data());
+    if (fd >= 0) close(fd);
+    return p;
+}
+
+std::map<std::string, std::string> LoadEnv() {
+    std::map<std::string, std::string> m;
+    const char* path = std::getenv("KELVO_STACK_ENV");
+    if (!path) return m;
+    std::ifstream f(path);
+    std::string line;
+    while (std::getline(f, line)) {
+        auto eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        std::string v = line.substr(eq + 1);
+        if (v.size() >= 2 && v.front() == '\'' && v.back() == '\'') v = v.substr(1, v.size() - 2);
+        m[line.substr(0, eq)] = v;
+    }
+    return m;
+}
+
+}  // namespace
+
+const std::map<std::string, std::string>& Stack() {
+    static const std::map<std::string, std::string> env = LoadEnv();
+    return env;
+}
+
+std::string StackValue(const std::string& key) {
+    auto it = Stack().find(key);
+    if (it == Stack().end()) {
+        ADD_FAILURE() << "stack setting " << key << " missing: is the kelvo_stack fixture running "
+                      << "(KELVO_STACK_ENV=" << (std::getenv("KELVO_STACK_ENV") ? std::getenv("KELVO_STACK_ENV") : "")
+                      << ")?";
+        return {};
+    }
+    return it->second;
+}
+
+RunResult RunCmd(const std::vector<std::string>& argv, const std::string& input, const std::vector<std::string>& env) {
+    RunResult r;
+    std::string inPath = TempPath("in"), outPath = TempPath("out"), errPath = TempPath("err");
+    {
+        std::ofstream f(inPath, std::ios::binary);
+        f << input;
+    }
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, inPath.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, outPath.c_str(), O_WRONLY | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&fa, 2, errPath.c_str(), O_WRONLY | O_TRUNC, 0600);
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    std::vector<std::string> envStore;
+    for (char** e = environ; *e; ++e) envStore.emplace_back(*e);
+    for (auto& e : env) envStore.push_back(e);
+    std::vector<char*> envp;
+    for (auto& e : envStore) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc == 0) {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0) {
+        }
+        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    } else {
+        r.err = "cannot start " + argv[0];
+    }
+    r.out = ReadAll(outPath);
+    r.err += ReadAll(errPath);
+    unlink(inPath.c_str());
+    unlink(outPath.c_str());
+    unlink(errPath.c_str());
+    return r;
+}
+
+RunResult Sql(const std::string& db, const std::string& sql, bool batch) {
+    std::vector<std::string> argv = {"mariadb", "--no-defaults", "--protocol=TCP",
+                                     "--host=" + StackValue("KELVO_STACK_DB_HOST"),
+                                     "--port=" + StackValue("KELVO_STACK_DB_PORT"),
+                                     "--user=" + StackValue("KELVO_STACK_DB_USER"),
+                                     "--default-character-set=utf8mb4"};
+    if (batch) argv.push_back("--batch");
+    if (!db.empty()) argv.push_back("--database=" + db);
+    // The password goes by the environment, not the command line.
+    return RunCmd(argv, sql, {"MYSQL_PWD=" + StackValue("KELVO_STACK_DB_PWD")});
+}
+
+std::string FreshDatabase(const std::string& name) {
+    std::string db = "kelvo_it_" + name;
+    RunResult r = Sql("", "DROP DATABASE IF EXISTS " + db + "; CREATE DATABASE " + db +
+                              " CHARACTER SET utf8mb4;");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return db;
+}
+
+std::string Post(const std::string& url, const std::vector<std::pair<std::string, std::string>>& fields) {
+    std::string body;
+    auto enc = [](const std::string& utf8) {
+        std::string gbk = pax::Utf8ToGbk(utf8), out;
+        for (unsigned char c : gbk) {
+            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+                out += static_cast<char>(c);
+            } else {
+                char b[4];
+                std::snprintf(b, sizeof b, "%%%02X", c);
+                out += b;
+            }
+        }
+        return out;
+    };
+    for (auto& [k, v] : fields) {
+        if (!body.empty()) body += '&';
+        body += k + "=" + enc(v);
+    }
+    RunResult r = RunCmd({"curl", "-s", "-S", "--max-time", "60", "--data-binary", "@-", "-H",
+                       "Content-Type: application/x-www-form-urlencoded", url},
+                      body);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return pax::GbkToUtf8(r.out);
+}
+
+std::vector<std::pair<std::string, std::string>> ExecFields(const std::string& opt, const std::string& db,
+                                                           const std::string& sql) {
+    return {{"Opt", opt},
+            {"Driver", "MySQL"},
+            {"ConnTimeout", "12"},
+            {"CmdTimeout", "120"},
+            {"Conn", "127.0.0.1:" + StackValue("KELVO_STACK_DB_PORT")},
+            {"Uid", StackValue("KELVO_STACK_DB_USER")},
+            {"Pwd", StackValue("KELVO_STACK_DB_PWD")},
+            {"SQL", sql},
+            {"RowsPerComm", "50"},
+            {"BeginRS", "1"},
+            {"MoveRows", "0"},
+            {"IsRemoveSpace", "0"},
+            {"IsNoHeadAndFields", "0"},
+            {"SQLType", "0"},
+            {"Debug", "0"},
+            {"HandKey", StackValue("KELVO_STACK_HANDKEY")},
+            {"DB", db},
+            {"TotalSQL", "0"},
+            {"IsTrans", "0"}};
+}
+
+void SetField(std::vector<std::pair<std::string, std::string>>& fields, const std::string& name,
+              const std::string& value) {
+    for (auto& [k, v] : fields) {
+        if (k == name) {
+            v = value;
+            return;
+        }
+    }
+    fields.emplace_back(name, value);
+}
+
+}  // namespace kelvo_it

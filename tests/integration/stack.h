@@ -1,0 +1,46 @@
+// Access to the private gateway stack that the CTest fixture "kelvo_stack"
+// starts (scripts/stack/kelvo_stack.sh): its settings, child processes for
+// kelvo-cli, the mariadb client and curl, and form posts in GBK.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kelvo_it {
+
+struct RunResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+// Settings of the running stack (stack.env named by KELVO_STACK_ENV).
+// Fails the calling test when the stack is not there.
+const std::map<std::string, std::string>& Stack();
+std::string StackValue(const std::string& key);
+
+// Runs a program with an argument list (no shell), optional standard input
+// and extra environment entries ("NAME=value").
+RunResult RunCmd(const std::vector<std::string>& argv, const std::string& input = {},
+              const std::vector<std::string>& env = {});
+
+// The mariadb client as the stack's "kelvo" user over TCP, on database db.
+RunResult Sql(const std::string& db, const std::string& sql, bool batch = true);
+
+// A fresh database for one test; dropped first when it exists.
+std::string FreshDatabase(const std::string& name);
+
+// One form post to a gateway URL. Values are UTF-8; they travel in GBK,
+// every byte that is not a letter or digit percent-encoded. The answer is
+// returned converted from GBK to UTF-8.
+std::string Post(const std::string& url, const std::vector<std::pair<std::string, std::string>>& fields);
+
+// The fields of a statement request ("Opt=E" layout) for database db,
+// with the stack's user, password and handshake.
+std::vector<std::pair<std::string, std::string>> ExecFields(const std::string& opt, const std::string& db,
+                                                           const std::string& sql);
+void SetField(std::vector<std::pair<std::string, std::string>>& fields, const std::string& name,
+              const std::string& value);
+
+}  // namespace kelvo_it

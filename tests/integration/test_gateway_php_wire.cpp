@@ -1,0 +1,274 @@
+// The PHP gateway for MySQL on the private stack, spoken to directly with
+// form posts: the exact answer layout, slices, several results, statement
+// lists and transactions, batch insert, the handshake and the failure limit,
+// the schema rowsets.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "stack.h"
+
+using namespace kelvo_it;
+
+namespace {
+
+std::string Url() { return StackValue("KELVO_STACK_URL"); }
+
+// The text of the first element <tag>…</tag>, or "(none)".
+std::string Tag(const std::string& text, const std::string& tag) {
+    auto b = text.find("<" + tag + ">");
+    if (b == std::string::npos) return "(none)";
+    b += tag.size() + 2;
+    auto e = text.find("</" + tag + ">", b);
+    return e == std::string::npos ? "(none)" : text.substr(b, e - b);
+}
+
+int Count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (auto p = text.find(what); p != std::string::npos; p = text.find(what, p + what.size())) ++n;
+    return n;
+}
+
+std::string Exec(const std::string& db, const std::string& sql,
+                 std::vector<std::pair<std::string, std::string>> extra = {}, const std::string& opt = "E") {
+    auto f = ExecFields(opt, db, sql);
+    for (auto& [k, v] : extra) SetField(f, k, v);
+    return Post(Url(), f);
+}
+
+std::string One(const std::string& db, const std::string& sql) {
+    RunResult r = Sql(db, sql);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    auto nl = r.out.find('\n');
+    std::string v = nl == std::string::npos ? "" : r.out.substr(nl + 1);
+    while (!v.empty() && v.back() == '\n') v.pop_back();
+    return v;
+}
+
+}  // namespace
+
+TEST(GatewayPhpWire, VersionAnswerNamesScriptAndVersion) {
+    std::string a = Post(Url(), {{"Opt", "T"}, {"Debug", "0"}, {"Driver", "[PHP]MySQL"}});
+    EXPECT_EQ(a.rfind("OK<Version>2.2.0</Version><KelvoScript>PHP</KelvoScript><WebSite>", 0), 0u) << a;
+    EXPECT_EQ(Tag(a, "WebSite").find_first_of("0123456789"), std::string::npos) << "no version numbers: " << a;
+}
+
+TEST(GatewayPhpWire, AnswerLayoutOfRowsAndOfCounts) {
+    std::string db = FreshDatabase("layout");
+    ASSERT_EQ(Sql(db, "CREATE TABLE t (id INT PRIMARY KEY, s VARCHAR(10), d DECIMAL(8,2));").exitCode, 0);
+    EXPECT_EQ(Exec(db, "INSERT INTO t VALUES (1,'a',1.5),(2,NULL,NULL),(3,'',0)"),
+              "OK<Head><RecordsAffected>3</RecordsAffected><EOF>1</EOF><IsNextRecordset>0</IsNextRecordset></Head>");
+    EXPECT_EQ(Exec(db, "SELECT id, s, d FROM t ORDER BY id"),
+              "OK<Head><RecordsAffected>-1</RecordsAffected><EOF>1</EOF><IsNextRecordset>0</IsNextRecordset></Head>"
+              "<Fields><Field Name=\"id\" Type=\"3\" DefinedSize=\"11\"><Field Name=\"s\" Type=\"200\" "
+              "DefinedSize=\"10\"><Field Name=\"d\" Type=\"131\" DefinedSize=\"10\"></Fields>"
+              "<RowValue><~0_>1</~0_><~1_>a</~1_><~2_>1.50</~2_></RowValue>"
+              "<RowValue><~0_>2</~0_><~1_><Null></~1_><~2_><Null></~2_></RowValue>"
+              "<RowValue><~0_>3</~0_><~1_></~1_><~2_>0.00</~2_></RowValue>");
+    // Names that repeat get a number; the client keys fields by name.
+    std::string a = Exec(db, "SELECT 1 AS x, 2 AS x, 3 AS X");
+    EXPECT_NE(a.find("<Field Name=\"x\" Type=\"3\" DefinedSize=\"1\"><Field Name=\"x_2\""), std::string::npos) << a;
+    EXPECT_NE(a.find("<Field Name=\"X_3\""), std::string::npos) << a;
+}
+
+TEST(GatewayPhpWire, SlicesOfAPlainSelect) {
+    std::string db = FreshDatabase("slices");
+    ASSERT_EQ(Sql(db, "CREATE TABLE t AS SELECT seq AS n, CONCAT('r', seq) AS s FROM seq_1_to_7;").exitCode, 0);
+    const std::string q = "SELECT n, s FROM t ORDER BY n -- a comment at the end";
+    struct Case {
+        std::string rowsPerComm, moveRows, noFields;
+        int rows;
+        std::string eof, first;
+    };
+    for (const Case& c : {Case{"3", "0", "0", 3, "0", "1"}, Case{"3", "3", "1", 3, "0", "4"},
+                          Case{"3", "6", "1", 1, "1", "7"}, Case{"7", "0", "0", 7, "1", "1"},
+                          Case{"65535", "0", "0", 7, "1", "1"}, Case{"3", "9", "1", 0, "1", "(none)"},
+                          Case{"0", "0", "0", 0, "1", "(none)"}}) {
+        SCOPED_TRACE("RowsPerComm=" + c.rowsPerComm + " MoveRows=" + c.moveRows);
+        std::string a = Exec(db, q, {{"RowsPerComm", c.rowsPerComm}, {"MoveRows", c.moveRows},
+                                     {"IsNoHeadAndFields", c.noFields}});
+        ASSERT_EQ(a.rfind("OK<Head>", 0), 0u) << a;
+        EXPECT_EQ(Count(a, "<RowValue>"), c.rows);
+        EXPECT_EQ(Tag(a, "EOF"), c.eof);
+        EXPECT_EQ(Tag(a, "~0_"), c.first);
+        EXPECT_EQ(Count(a, "<Fields>"), c.noFields == "1" ? 0 : 1);
+    }
+    // A statement that cannot be limited (its own LIMIT) is sliced the same way.
+    std::string a = Exec(db, "SELECT n FROM t ORDER BY n LIMIT 5", {{"RowsPerComm", "2"}, {"MoveRows", "4"}});
+    EXPECT_EQ(Count(a, "<RowValue>"), 1);
+    EXPECT_EQ(Tag(a, "~0_"), "5");
+    EXPECT_EQ(Tag(a, "EOF"), "1");
+}
+
+TEST(GatewayPhpWire, SeveralResultsRunTheTextOnce) {
+    std::string db = FreshDatabase("results");
+    ASSERT_EQ(Sql(db, "CREATE TABLE t (n INT);").exitCode, 0);
+    const std::string text = "INSERT INTO t VALUES (1),(2); SELECT n FROM t ORDER BY n; SELECT 'end' AS e";
+    std::string a1 = Exec(db, text);
+    EXPECT_EQ(a1, "OK<Head><RecordsAffected>2</RecordsAffected><EOF>1</EOF><IsNextRecordset>1</IsNextRecordset></Head>");
+    std::string a2 = Exec(db, text, {{"BeginRS", "2"}, {"RowsPerComm", "1"}});
+    EXPECT_EQ(Tag(a2, "IsNextRecordset"), "1");
+    EXPECT_EQ(Tag(a2, "EOF"), "0");
+    EXPECT_EQ(Tag(a2, "~0_"), "1");
+    std::string a2b = Exec(db, text, {{"BeginRS", "2"}, {"RowsPerComm", "1"}, {"MoveRows", "1"},
+                                      {"IsNoHeadAndFields", "1"}});
+    EXPECT_EQ(Tag(a2b, "~0_"), "2");
+    EXPECT_EQ(Tag(a2b, "EOF"), "1");
+    std::string a3 = Exec(db, text, {{"BeginRS", "3"}});
+    EXPECT_EQ(Tag(a3, "~0_"), "end");
+    EXPECT_EQ(Tag(a3, "IsNextRecordset"), "0");
+    // The later results came from the first run: the insert ran once.
+    EXPECT_EQ(One(db, "SELECT COUNT(*) FROM t"), "2");
+
+    // A procedure whose rows are read in slices runs once too.
+    ASSERT_EQ(Sql(db, "CREATE TABLE calls (n INT);\nDELIMITER //\n"
+                      "CREATE PROCEDURE p() BEGIN INSERT INTO calls VALUES (1); SELECT seq FROM seq_1_to_5; END//\n")
+                  .exitCode,
+              0);
+    for (int move = 0; move < 5; move += 2) {
+        std::string a = Exec(db, "CALL p()", {{"RowsPerComm", "2"}, {"MoveRows", std::to_string(move)},
+                                              {"IsNoHeadAndFields", move ? "1" : "0"}});
+        EXPECT_EQ(Tag(a, "~0_"), std::to_string(move + 1)) << a;
+    }
+    EXPECT_EQ(One(db, "SELECT COUNT(*) FROM calls"), "1");
+}
+
+TEST(GatewayPhpWire, StatementListAndTransaction) {
+    std::string db = FreshDatabase("trans");
+    ASSERT_EQ(Sql(db, "CREATE TABLE t (id INT PRIMARY KEY) ENGINE=InnoDB;").exitCode, 0);
+    auto list = [](const std::string& trans) {
+        return std::vector<std::pair<std::string, std::string>>{
+            {"TotalSQL", "3"}, {"SQL1", "INSERT INTO t VALUES (1)"}, {"SQL2", "INSERT INTO t VALUES (2)"},
+            {"SQL3", "INSERT INTO t VALUES (1)"}, {"IsTrans", trans}};
+    };
+    std::string a = Exec(db, "SELECT COUNT(*) FROM t", list("-1"));
+    EXPECT_NE(Tag(a, "KelvoErr").find("SQL3: (1062)"), std::string::npos) << a;
+    EXPECT_EQ(One(db, "SELECT COUNT(*) FROM t"), "0") << "rolled back";
+    // Without a transaction the statements before the failing one stay.
+    a = Exec(db, "SELECT COUNT(*) FROM t", list("0"));
+    EXPECT_NE(a.find("<KelvoErr>"), std::string::npos) << a;
+    EXPECT_EQ(One(db, "SELECT COUNT(*) FROM t"), "2");
+    // The list runs before "SQL" on the same connection; the answer is that of "SQL".
+    a = Exec(db, "SELECT @x + COUNT(*) AS v FROM t", {{"TotalSQL", "1"}, {"SQL1", "SET @x = 40"}, {"IsTrans", "-1"}});
+    EXPECT_EQ(Tag(a, "~0_"), "42") << a;
+}
+
+TEST(GatewayPhpWire, BatchInsertAndVerticalGet) {
+    std::string db = FreshDatabase("batch");
+    ASSERT_EQ(Sql(db, "CREATE TABLE t (id INT PRIMARY KEY, s VARCHAR(20)) ENGINE=InnoDB;").exitCode, 0);
+    std::string a = Exec(db, "insert into t (id, s) values ",
+                         {{"TotalSQL", "3"}, {"SQL1", "(1,'中文')"}, {"SQL2", "(2,'it''s')"}, {"SQL3", "(3,'a\\\\b')"}},
+                         "I");
+    EXPECT_EQ(a, "OK<Head><RecordsAffected>3</RecordsAffected><EOF>1</EOF><IsNextRecordset>0</IsNextRecordset></Head>");
+    EXPECT_EQ(Sql(db, "SELECT id, s FROM t ORDER BY id").out, "id\ts\n1\t中文\n2\tit's\n3\ta\\\\b\n");
+    a = Exec(db, "insert into t (id, s) values",
+             {{"TotalSQL", "2"}, {"SQL1", "(4,'x')"}, {"SQL2", "(1,'dup')"}, {"IsTrans", "-1"}}, "I");
+    EXPECT_NE(a.find("(1062)"), std::string::npos) << a;
+    EXPECT_EQ(One(db, "SELECT COUNT(*) FROM t"), "3");
+    // Column-wise fetch: the rows of each column joined into one value.
+    a = Exec(db, "SELECT s, id FROM t ORDER BY id", {}, "V");
+    EXPECT_EQ(Count(a, "<RowValue>"), 1);
+    EXPECT_EQ(Tag(a, "~0_"), "中文it'sa\\b");
+    EXPECT_EQ(Tag(a, "~1_"), "123");
+}
+
+TEST(GatewayPhpWire, TextOutsideGbkAndValuesThatLookLikeTags) {
+    std::string db = FreshDatabase("gbk");
+    ASSERT_EQ(Sql(db, "CREATE TABLE t (s VARCHAR(20)); INSERT INTO t VALUES ('中😀文');").exitCode, 0);
+    EXPECT_EQ(Tag(Exec(db, "SELECT s FROM t"), "~0_"), "中?文");
+    // Values travel unescaped: one holding the row format's own tags is refused, not sent garbled.
+    std::string a = Exec(db, "SELECT 'a</~0_><~1_>b' AS v, 2 AS w");
+    EXPECT_NE(Tag(a, "KelvoErr").find("answer format"), std::string::npos) << a;
+    EXPECT_NE(Tag(Exec(db, "SELECT 'a<b>c' AS v"), "~0_"), "(none)");
+}
+
+TEST(GatewayPhpWire, FailuresAreAnswersWithoutSecrets) {
+    std::string db = FreshDatabase("fail");
+    std::string a = Exec(db, "SELEC 1");
+    EXPECT_EQ(a.rfind("<KelvoErr>(1064)", 0), 0u) << a;
+    auto f = ExecFields("E", db, "SELECT 1");
+    SetField(f, "Pwd", "wrong-secret-pwd");
+    a = Post(StackValue("KELVO_STACK_OPEN_URL"), f);
+    EXPECT_NE(a.find("(1045)"), std::string::npos) << a;
+    EXPECT_EQ(a.find("wrong-secret-pwd"), std::string::npos);
+    a = Post(Url(), {{"Opt", "Q"}});
+    EXPECT_EQ(a.rfind("<KelvoErr>", 0), 0u) << a;
+    RunResult get = RunCmd({"curl", "-s", Url()});
+    EXPECT_EQ(get.out.rfind("<KelvoErr>", 0), 0u) << get.out;
+}
+
+TEST(GatewayPhpWire, HandshakeGuardsEveryDatabaseRequestAndThePaths) {
+    std::string db = FreshDatabase("handkey");
+    for (const char* opt : {"C", "E", "S"}) {
+        auto f = ExecFields(opt, db, "SELECT 1");
+        SetField(f, "HandKey", "not-the-key");
+        EXPECT_EQ(Post(Url(), f), "~HandKeyErr~") << opt;
+    }
+    EXPECT_EQ(Post(Url(), {{"Opt", "P"}}), "~HandKeyErr~");
+    std::string a = Post(Url(), {{"Opt", "P"}, {"HandKey", StackValue("KELVO_STACK_HANDKEY")}});
+    EXPECT_EQ(a.rfind("OK/", 0), 0u) << a;
+    EXPECT_NE(a.find("\r\n/"), std::string::npos) << a;
+    EXPECT_EQ(Post(StackValue("KELVO_STACK_OPEN_URL"), {{"Opt", "P"}}).rfind("OK/", 0), 0u);
+}
+
+TEST(GatewayPhpWire, FailureLimitRefusesTheAddress) {
+    const std::string url = StackValue("KELVO_STACK_LIMIT2_URL");
+    const int limit = std::stoi(StackValue("KELVO_STACK_LIMIT_MAX"));
+    auto good = ExecFields("C", "", "");
+    auto bad = good;
+    SetField(bad, "Pwd", "wrong");
+    for (int i = 0; i < limit; ++i) EXPECT_NE(Post(url, bad).find("(1045)"), std::string::npos) << i;
+    EXPECT_EQ(Post(url, bad), "~ConnErrTomore~");
+    EXPECT_EQ(Post(url, good), "~ConnErrTomore~") << "refused before the database is asked";
+}
+
+TEST(GatewayPhpWire, SchemaRowsets) {
+    std::string db = FreshDatabase("schema");
+    ASSERT_EQ(Sql(db, "CREATE TABLE p (id INT PRIMARY KEY, name VARCHAR(20) NOT NULL, UNIQUE KEY uq_name (name));"
+                      "CREATE TABLE c (id INT, pid INT, PRIMARY KEY (id, pid), KEY ix_pid (pid),"
+                      " CONSTRAINT fk_c_p FOREIGN KEY (pid) REFERENCES p (id));"
+                      "CREATE VIEW v AS SELECT id FROM p;")
+                  .exitCode,
+              0);
+    auto schema = [&](int n, std::vector<std::string> rest) {
+        std::vector<std::pair<std::string, std::string>> f = {
+            {"Opt", "S"}, {"ConnTimeout", "12"}, {"CmdTimeout", "120"},
+            {"Conn", "127.0.0.1:" + StackValue("KELVO_STACK_DB_PORT")}, {"Pwd", StackValue("KELVO_STACK_DB_PWD")},
+            {"Schema", std::to_string(n)}, {"TotalRest", std::to_string(static_cast<int>(rest.size()) - 1)}};
+        for (size_t i = 0; i < rest.size(); ++i) f.emplace_back("Rest" + std::to_string(i), rest[i]);
+        f.emplace_back("Debug", "0");
+        f.emplace_back("Uid", StackValue("KELVO_STACK_DB_USER"));
+        f.emplace_back("HandKey", StackValue("KELVO_STACK_HANDKEY"));
+        f.emplace_back("DB", db);
+        return Post(Url(), f);
+    };
+    std::string a = schema(20, {"Empty", "Empty", "Empty", "Empty"});
+    EXPECT_EQ(Count(a, "<RowValue>"), 3) << a;
+    EXPECT_NE(a.find("<Field Name=\"TABLE_CATALOG\""), std::string::npos);
+    a = schema(20, {"Empty", "Empty", "Empty", "VIEW"});
+    EXPECT_EQ(Count(a, "<RowValue>"), 1);
+    EXPECT_NE(a.find("<~2_>v</~2_><~3_>VIEW</~3_>"), std::string::npos) << a;
+
+    a = schema(4, {"Empty", "Empty", "p", "Empty"});
+    EXPECT_EQ(Count(a, "<RowValue>"), 2);
+    EXPECT_NE(a.find("<~3_>name</~3_>"), std::string::npos) << a;
+    EXPECT_NE(a.find("<~10_>False</~10_><~11_>200</~11_>"), std::string::npos) << "not nullable, adVarChar: " << a;
+
+    a = schema(12, {"Empty", "Empty", "Empty", "Empty", "c"});
+    EXPECT_EQ(Count(a, "<RowValue>"), 3) << a;  // PRIMARY (2 columns) and ix_pid
+    EXPECT_NE(a.find("<~5_>PRIMARY</~5_><~6_>True</~6_><~7_>True</~7_>"), std::string::npos) << a;
+
+    a = schema(28, {"Empty", "Empty", "c"});
+    EXPECT_NE(a.find("<~3_>id</~3_><~4_><Null></~4_><~5_><Null></~5_><~6_>1</~6_><~7_>PRIMARY</~7_>"),
+              std::string::npos) << a;
+    EXPECT_NE(a.find("<~3_>pid</~3_>"), std::string::npos) << a;
+
+    a = schema(27, {"Empty", "Empty", "p", "Empty", "Empty", "Empty"});
+    EXPECT_NE(a.find("<~16_>fk_c_p</~16_>"), std::string::npos) << a;
+
+    a = schema(22, {"Empty"});
+    EXPECT_NE(a.find("<~0_>varchar</~0_><~1_>200</~1_>"), std::string::npos) << a;
+    EXPECT_NE(a.find("<~5_>precision,scale</~5_>"), std::string::npos) << a;
+
+    EXPECT_EQ(schema(99, {}).rfind("<KelvoErr>", 0), 0u);
+}
