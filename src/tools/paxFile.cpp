@@ -437,6 +437,65 @@ int32_t SaveFile1(const std::string& FilePath, std::string_view sData, const std
     return 0;
 }
 
+// ---- private folders ----
+
+std::string EnsurePrivateFolder(const std::string& path) {
+    if (path.empty()) return "No folder given";
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (errno != ENOENT) return path + ": " + ErrText(errno);
+        fs::path p(path);
+        if (p.has_parent_path()) {
+            std::string r = ZoMkDir(p.parent_path().string(), 0700);
+            if (r != "OK") return r;
+        }
+        if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return path + ": " + ErrText(errno);
+        if (::lstat(path.c_str(), &st) != 0) return path + ": " + ErrText(errno);
+    }
+    if (S_ISLNK(st.st_mode)) return path + ": is a link, not a private folder";
+    if (!S_ISDIR(st.st_mode)) return path + ": not a folder";
+    if (st.st_uid != ::geteuid()) return path + ": owned by another user";
+    if ((st.st_mode & 077) != 0 && ::chmod(path.c_str(), 0700) != 0) return path + ": " + ErrText(errno);
+    return "OK";
+}
+
+std::string CheckPrivateFolder(const std::string& path) {
+    struct stat st {};
+    if (path.empty()) return "No folder given";
+    if (::lstat(path.c_str(), &st) != 0) return path + ": " + ErrText(errno);
+    if (S_ISLNK(st.st_mode)) return path + ": is a link, not a private folder";
+    if (!S_ISDIR(st.st_mode)) return path + ": not a folder";
+    if (st.st_uid != ::geteuid()) return path + ": owned by another user";
+    if ((st.st_mode & 077) != 0) return path + ": open to other users";
+    return "OK";
+}
+
+bool IsDirectlyInside(const std::string& folder, const std::string& path) {
+    std::string f = GetAbsoluteFilePath("", folder);
+    std::string p = GetAbsoluteFilePath("", path);
+    if (f.empty() || p.empty() || f.front() != '/' || p.front() != '/') return false;
+    if (f.size() > 1 && f.back() == '/') f.pop_back();
+    std::size_t slash = p.rfind('/');
+    if (slash == std::string::npos || slash + 1 >= p.size()) return false;
+    std::string parent = slash == 0 ? "/" : p.substr(0, slash);
+    return parent == f;
+}
+
+int OpenPrivateFile(const std::string& path, int flags, std::string& errText, mode_t mode) {
+    int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0) {
+        errText = ErrText(errno);
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        ::close(fd);
+        errText = path + ": not a file of this user";
+        return -1;
+    }
+    return fd;
+}
+
 // ---- URLs ----
 
 std::string GetURLPart(std::string_view Url, int32_t URLPart) {

@@ -70,6 +70,20 @@ int32_t AppendTextFile(const std::string& path, std::string_view text, std::stri
 // Byte-exact atomic write used by the text helpers.
 int32_t WriteFileAtomic(const std::string& path, std::string_view bytes, std::string& errText, mode_t mode = 0666);
 
+// The user's private folder: created 0700 when missing; refused when it is
+// a link, not a folder, or owned by someone else; tightened to 0700 when it
+// is ours but open to others. Returns "OK" or the reason.
+std::string EnsurePrivateFolder(const std::string& path);
+// The same checks without creating or changing anything: for a folder
+// that another process of this user made.
+std::string CheckPrivateFolder(const std::string& path);
+// True when path names an entry directly inside folder (after resolving
+// "." and ".." segments of both).
+bool IsDirectlyInside(const std::string& folder, const std::string& path);
+// Opens a file of a private folder without following a link and checks
+// that it is a regular file owned by this user. -1 with errText otherwise.
+int OpenPrivateFile(const std::string& path, int flags, std::string& errText, mode_t mode = 0600);
+
 std::string GetURLPart(std::string_view Url, int32_t URLPart);
 
 std::string GetUserName();

@@ -1,0 +1,287 @@
+// The file exchange with the server and several clients in one process:
+// every end polls for real through the shared loop and real files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <vector>
+
+#include "exchange_fixture.h"
+#include "paxEventLoop.h"
+#include "paxText.h"
+
+namespace fs = std::filesystem;
+using namespace exchange_test;
+
+namespace {
+
+// Answers every up request with "ack:" + request; a request "fwd:<text>"
+// is also sent down to every other client.
+class Server : public FileTxSrvEvents {
+public:
+    explicit Server(const Paths& p) : paths(p) {
+        srv.Pacing = Quick();
+        srv.SetTxTimeout(2);
+        srv.SetEvents(this);
+    }
+    void StartIt() { srv.Start(paths.work, paths.req, paths.work1, paths.req1, -1, 0.01); }
+    void UpTxReq(const std::string& ID, std::string& Req, std::string& Res, std::string& Opt) override {
+        ups.push_back(Req);
+        if (Req.rfind("fwd:", 0) == 0) srv.SendDownTx(Req.substr(4), "", "<" + ID + ">");
+        if (Req == "fail") {
+            Opt = "handler said no";
+            return;
+        }
+        Res = Req == "empty" ? "" : "ack:" + Req;
+    }
+    void DownTxRes(const std::string& ID, std::string& Res, std::string&) override { downs.push_back(ID + "=" + Res); }
+
+    Paths paths;
+    FileTxSrv srv;
+    std::vector<std::string> ups, downs;
+};
+
+class Client : public FileTxCliEvents {
+public:
+    explicit Client(double connTimeout = 3) {
+        cli.Pacing = Quick();
+        cli.SetDetTime(0.01);
+        cli.SetConnTimeout(connTimeout);
+        cli.SetEvents(this);
+    }
+    void DownTxReq(std::string& Req, std::string& Res, std::string& Opt) override {
+        got.push_back(Req);
+        if (slowFirst && got.size() == 1) pax::Delay(300);  // busy with the first request
+        Res = Opt == "OK" ? "seen:" + Req : "";
+    }
+    void UpTxRes(std::string& Res, std::string&) override { answers.push_back(Res); }
+
+    FileTxCli cli;
+    std::vector<std::string> got, answers;
+    bool slowFirst = false;
+};
+
+void Pump(int ms) { pax::Delay(ms); }
+
+template <class Pred>
+bool WaitFor(Pred p, int ms = 5000) {
+    for (int waited = 0; waited < ms; waited += 10) {
+        if (p()) return true;
+        pax::Delay(10);
+    }
+    return p();
+}
+
+struct Dir {
+    std::string path = MakePrivateDir();
+    ~Dir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+}  // namespace
+
+TEST(FileTx, RegisterRequestAndAnswer) {
+    Dir d;
+    Server s{Paths(d.path)};
+    s.StartIt();
+    ASSERT_EQ(s.srv.OptStatus(), 0) << s.srv.OptString();
+
+    Client a, b;
+    a.cli.Connect(s.paths.work);
+    ASSERT_EQ(a.cli.OptStatus(), 0) << a.cli.OptString();
+    b.cli.Connect(s.paths.work);
+    ASSERT_EQ(b.cli.OptStatus(), 0) << b.cli.OptString();
+    EXPECT_EQ(s.srv.GetFileTxItems()->Count(), 2);
+    EXPECT_EQ(a.cli.moFileTxItem().ID.size(), 8u);
+    EXPECT_NE(a.cli.moFileTxItem().ID, b.cli.moFileTxItem().ID);
+    // Work-file values reach the client: TxTimeout as set, RefreshTime + 5.
+    EXPECT_EQ(a.cli.TxTimeout(), 2);
+    EXPECT_EQ(a.cli.RefreshTime(), 65);
+
+    a.cli.SendUpTx("<TxCode>Ping</TxCode>中文", true);
+    ASSERT_EQ(a.cli.OptStatus(), 0) << a.cli.OptString();
+    EXPECT_EQ(a.cli.UpTxResString(), "ack:<TxCode>Ping</TxCode>中文");
+
+    // Back-to-back requests: the second waits for the first to be closed.
+    for (int i = 0; i < 5; ++i) {
+        a.cli.SendUpTx("n" + std::to_string(i), true);
+        ASSERT_EQ(a.cli.OptStatus(), 0) << a.cli.OptString();
+        EXPECT_EQ(a.cli.UpTxResString(), "ack:n" + std::to_string(i));
+    }
+
+    // The empty text travels as one blank, both ways.
+    a.cli.SendUpTx("", true);
+    EXPECT_EQ(s.ups.back(), " ");
+    a.cli.SendUpTx("empty", true);
+    EXPECT_EQ(a.cli.UpTxResString(), " ");
+
+    // A failing handler's text is the answer.
+    b.cli.SendUpTx("fail", true);
+    EXPECT_EQ(b.cli.UpTxResString(), "RaiseEvent UpTxReq Fail:handler said no");
+
+    // Without waiting, the answer comes as an event, exactly once.
+    b.cli.SendUpTx("later", false);
+    EXPECT_EQ(b.cli.OptStatus(), 0);
+    ASSERT_TRUE(WaitFor([&] { return !b.answers.empty(); }));
+    Pump(200);
+    EXPECT_EQ(b.answers, std::vector<std::string>{"ack:later"});
+
+    a.cli.CloseConnect();
+    EXPECT_EQ(a.cli.OptStatus(), 0);
+    ASSERT_TRUE(WaitFor([&] { return s.srv.GetFileTxItems()->Count() == 1; }));
+    s.srv.Shutdown();
+    EXPECT_EQ(s.srv.OptStatus(), 0);
+}
+
+TEST(FileTx, BroadcastSkipsSenderAndQueuesForBusyClient) {
+    Dir d;
+    Server s{Paths(d.path)};
+    s.StartIt();
+    Client a, b, c;
+    for (Client* x : {&a, &b, &c}) {
+        x->cli.Connect(s.paths.work);
+        ASSERT_EQ(x->cli.OptStatus(), 0) << x->cli.OptString();
+    }
+    a.cli.SendUpTx("fwd:group added", true);
+    ASSERT_TRUE(WaitFor([&] { return b.got.size() == 1 && c.got.size() == 1; }));
+    EXPECT_TRUE(a.got.empty());
+    EXPECT_EQ(b.got[0], "group added");
+    ASSERT_TRUE(WaitFor([&] { return s.downs.size() == 2; }));
+    EXPECT_EQ(s.downs[0].substr(9), "seen:group added");
+
+    // B is still busy with the first of two quick broadcasts: the second is
+    // delivered once B has answered, not dropped.
+    b.slowFirst = true;
+    b.got.clear();
+    c.got.clear();
+    s.srv.SendDownTx("one", "", "");
+    s.srv.SendDownTx("two", "", "");
+    ASSERT_TRUE(WaitFor([&] { return b.got.size() == 2 && c.got.size() == 2 && a.got.size() == 2; }, 8000))
+        << a.got.size() << b.got.size() << c.got.size() << [&] {
+               std::string r;
+               for (const auto& x : *s.srv.GetFileTxItems())
+                   r += " " + x->ID + ":" + std::to_string(x->DownTxStatus) + "/" + std::to_string(x->PendingDown.size()) +
+                        "/" + std::to_string(x->DownTxSeq);
+               for (Client* x : {&a, &b, &c}) {
+                   r += "\n" + x->cli.moFileTxItem().ID + ":";
+                   for (auto& g : x->got) r += g + ",";
+               }
+               return r;
+           }();
+    EXPECT_EQ(b.got, (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(a.got, (std::vector<std::string>{"one", "two"}));
+
+    // A targeted request reaches only its client.
+    s.srv.SendDownTx("just c", c.cli.moFileTxItem().ID, "");
+    ASSERT_TRUE(WaitFor([&] { return c.got.size() == 3; }));
+    Pump(100);
+    EXPECT_EQ(a.got.size(), 2u);
+    EXPECT_EQ(b.got.size(), 2u);
+    s.srv.Shutdown();
+}
+
+TEST(FileTx, WorkFileSizeAlwaysChanges) {
+    Dir d;
+    Server s{Paths(d.path)};
+    s.srv.SetRefreshTime(3600);
+    s.StartIt();
+    Pump(100);  // the first tick's periodic rewrite is done
+    auto size = [&] { return fs::file_size(s.paths.work); };
+    s.srv.SaveFileTxItems();
+    auto first = size();
+    s.srv.SaveFileTxItems();
+    auto second = size();
+    s.srv.SaveFileTxItems();
+    auto third = size();
+    // Same content each time: the sizes alternate by the one blank.
+    EXPECT_EQ(std::max(first, second) - std::min(first, second), 1u);
+    EXPECT_EQ(std::max(third, second) - std::min(third, second), 1u);
+    // Files of the exchange are private.
+    struct stat st {};
+    ASSERT_EQ(stat(s.paths.work.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u);
+    s.srv.Shutdown();
+}
+
+TEST(FileTx, StartAndShutdownCleanUpOnlyOurFiles) {
+    Dir d;
+    Paths p(d.path);
+    // An old work file of an unclean end names our data files and, forged,
+    // a file outside the folder and a file of the folder that is not ours.
+    std::string ours = d.path + "/KLtxAbCd1234.tmp";
+    std::string outsideDir = MakePrivateDir();
+    std::string outside = outsideDir + "/KLtxZzZz9999.tmp";
+    std::string notOurs = d.path + "/notes.txt";
+    for (const std::string* f : {&ours, &outside, &notOurs}) std::ofstream(*f) << "x";
+    std::ofstream(p.work) << "<FileTx ID=x><UpReqFile>" << ours << "</UpReqFile><UpResFile>" << outside
+                          << "</UpResFile><DnReqFile>" << notOurs << "</DnReqFile><DnResFile>" << d.path
+                          << "/../" << fs::path(outsideDir).filename().string() << "/KLtxZzZz9999.tmp</DnResFile></FileTx>";
+    Server s{p};
+    s.StartIt();
+    ASSERT_EQ(s.srv.OptStatus(), 0) << s.srv.OptString();
+    EXPECT_FALSE(fs::exists(ours));
+    EXPECT_TRUE(fs::exists(outside));
+    EXPECT_TRUE(fs::exists(notOurs));
+
+    s.StartIt();  // already running
+    EXPECT_EQ(s.srv.OptStatus(), -1);
+    EXPECT_EQ(s.srv.OptString(), "FileTxServer(" + p.work + ")Started");
+
+    Client a;
+    a.cli.Connect(p.work);
+    ASSERT_EQ(a.cli.OptStatus(), 0);
+    std::string upReq = a.cli.moFileTxItem().UpTxReqFileName;
+    ASSERT_TRUE(fs::exists(upReq));
+    s.srv.Shutdown();
+    for (const std::string* f : {&p.work, &p.req, &p.work1, &p.req1, &upReq}) EXPECT_FALSE(fs::exists(*f)) << *f;
+    s.srv.Shutdown();
+    EXPECT_EQ(s.srv.OptString(), "FileTxServer(" + p.work + ") Not Started");
+    fs::remove_all(outsideDir);
+}
+
+TEST(FileTx, RefusesForgedAndForeignExchanges) {
+    Dir d;
+    Paths p(d.path);
+    // A forged work file pointing the client's writes outside the folder.
+    std::ofstream(p.work) << "<ReqWkFile>/tmp/evil.dat</ReqWkFile>\r\n<ReqFile1>" << p.work1
+                          << "</ReqFile1>\r\n<ReqWkFile1>" << p.req1 << "</ReqWkFile1>\r\n<TotalFileTx>0</TotalFileTx>";
+    Client a(0.3);
+    a.cli.Connect(p.work);
+    EXPECT_EQ(a.cli.OptStatus(), -1);
+    EXPECT_NE(a.cli.OptString().find("/tmp/evil.dat"), std::string::npos) << a.cli.OptString();
+
+    // A folder open to other users is not a private exchange.
+    fs::permissions(d.path, fs::perms::all);
+    Client b(0.3);
+    b.cli.Connect(p.work);
+    EXPECT_EQ(b.cli.OptStatus(), -1);
+    EXPECT_NE(b.cli.OptString().find("open to other users"), std::string::npos) << b.cli.OptString();
+
+    // Paths outside one folder are refused by the server.
+    fs::permissions(d.path, fs::perms::owner_all, fs::perm_options::replace);
+    Server s{p};
+    s.srv.Start(p.work, "/tmp/req.dat", p.work1, p.req1, -1, 0.01);
+    EXPECT_EQ(s.srv.OptStatus(), -1);
+    if (geteuid() == 0) {
+        std::string foreign = MakePrivateDir();
+        ASSERT_EQ(chown(foreign.c_str(), 65534, 65534), 0);
+        Paths fp(foreign);
+        Server t{fp};
+        t.StartIt();
+        EXPECT_EQ(t.srv.OptStatus(), -1);
+        EXPECT_NE(t.srv.OptString().find("owned by another user"), std::string::npos) << t.srv.OptString();
+        fs::remove_all(foreign);
+    }
+}
+
+TEST(FileTx, MissingServerTimesOut) {
+    Dir d;
+    Client a(0.3);
+    a.cli.Connect(d.path + "/nobody_KL_Y4DL456b.ayz");
+    EXPECT_EQ(a.cli.OptStatus(), -1);
+    EXPECT_EQ(a.cli.OptString().rfind("Connect Timeout(0.3)", 0), 0u) << a.cli.OptString();
+    EXPECT_NE(a.cli.OptString().find("Open WorkFile:"), std::string::npos);
+}
