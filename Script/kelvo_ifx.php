@@ -23,6 +23,12 @@ define("KELVO_CONN_ERR_WINDOW", 900);
 // changes data) is kept this long for the following slices, up to this size.
 define("KELVO_CACHE_TTL", 600);
 define("KELVO_CACHE_MAX_BYTES", 32 * 1024 * 1024);
+// A plain SELECT read in slices is read ahead: a request for rows past the
+// first slice fetches as many rows as were read already (at most this many)
+// and keeps them for the next slices, so that the database skips the
+// earlier rows only a few times instead of once per slice.
+define("KELVO_READ_AHEAD_MAX_ROWS", 65536);
+define("KELVO_READ_AHEAD_MAX_BYTES", 16 * 1024 * 1024);
 // Asking for this many rows or more means "all rows in one answer".
 define("KELVO_ALL_ROWS", 65535);
 
@@ -774,6 +780,56 @@ function kelvo_cache_drop($key) {
     @unlink(kelvo_cache_dir() . DIRECTORY_SEPARATOR . $key . '.res');
 }
 
+function kelvo_block_path($key, $move, $count) {
+    return kelvo_cache_dir() . DIRECTORY_SEPARATOR . $key . '-' . (int)$move . '-' . (int)$count . '.blk';
+}
+
+// A block file: "1" or "0" (the result ends with it), the length of the
+// fields text, a new line, the fields text, then the row texts.
+function kelvo_block_put($key, $move, $count, array $block) {
+    $path = kelvo_block_path($key, $move, $count);
+    $tmp = $path . '.' . bin2hex(random_bytes(6)) . '.tmp';
+    $old = umask(077);
+    $text = ($block['eof'] ? '1' : '0') . strlen($block['fields']) . "\n" . $block['fields'] . $block['rows'];
+    $ok = file_put_contents($tmp, $text) !== false && rename($tmp, $path);
+    umask($old);
+    if (!$ok) {
+        @unlink($tmp);
+    }
+}
+
+function kelvo_block_get($key, $move, $count) {
+    $path = kelvo_block_path($key, $move, $count);
+    if (!is_file($path) || is_link($path) || time() - (int)filemtime($path) > KELVO_CACHE_TTL) {
+        return null;
+    }
+    $text = file_get_contents($path);
+    @unlink($path);   // each block is asked for once; a page move back reads afresh
+    $nl = strpos((string)$text, "\n");
+    if ($nl === false || $nl < 2 || !ctype_digit(substr($text, 1, $nl - 1))) {
+        return null;
+    }
+    $len = (int)substr($text, 1, $nl - 1);
+    return array('eof' => $text[0] === '1', 'fields' => substr($text, $nl + 1, $len),
+        'rows' => substr($text, $nl + 1 + $len));
+}
+
+function kelvo_blocks_drop($key) {
+    $d = kelvo_cache_dir();
+    foreach (glob($d . DIRECTORY_SEPARATOR . $key . '-*.blk') ?: array() as $f) {
+        @unlink($f);
+    }
+    // Now and then, forget what nobody came back for.
+    if (mt_rand(0, 49) === 0) {
+        $now = time();
+        foreach (glob($d . DIRECTORY_SEPARATOR . '*.{blk,res}', GLOB_BRACE) ?: array() as $f) {
+            if ($now - (int)@filemtime($f) > KELVO_CACHE_TTL) {
+                @unlink($f);
+            }
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Operations.
 
@@ -826,6 +882,23 @@ function kelvo_exec(KelvoDbBase $db, array $req, $opt) {
     $rerunSafe = $opt !== 'V' && kelvo_is_plain_read($scan, $db) && kelvo_list_is_harmless($list, $db);
 
     if ($rerunSafe) {
+        $key = null;
+        $window = 0;
+        if (!$all && $count > 0 && $begin === 1 && kelvo_is_limitable($scan)) {
+            $key = kelvo_cache_key($req);
+            if ($move === 0) {
+                // A new statement, or its first page again: read afresh.
+                kelvo_blocks_drop($key);
+            } else {
+                $block = kelvo_block_get($key, $move, $count);
+                if ($block !== null) {
+                    kelvo_gate($req);
+                    return 'OK' . kelvo_head(-1, $block['eof'], false)
+                        . ($noFields ? '' : $block['fields']) . $block['rows'];
+                }
+                $window = min(max($count, $move), KELVO_READ_AHEAD_MAX_ROWS);
+            }
+        }
         kelvo_connect($db, $req);
         if ($trans) {
             $db->begin();
@@ -834,7 +907,8 @@ function kelvo_exec(KelvoDbBase $db, array $req, $opt) {
             foreach ($list as $i => $s) {
                 kelvo_run_listed($db, $s, $i + 1);
             }
-            $answer = kelvo_read_slice($db, $scan, $sql, $begin, $move, $all ? -1 : $count, !$noFields, $trim);
+            $answer = kelvo_read_slice($db, $scan, $sql, $begin, $move, $all ? -1 : $count, !$noFields, $trim,
+                $key, $window);
             if ($trans) {
                 $db->commit();
             }
@@ -914,13 +988,15 @@ function kelvo_run_listed(KelvoDbBase $db, $sql, $no) {
  * system can skip rows itself the statement is limited; otherwise rows are
  * streamed and those before the slice passed over without being formatted.
  */
-function kelvo_read_slice(KelvoDbBase $db, KelvoSqlScan $scan, $sql, $begin, $move, $count, $withFields, $trim) {
+function kelvo_read_slice(KelvoDbBase $db, KelvoSqlScan $scan, $sql, $begin, $move, $count, $withFields, $trim,
+                          $key = null, $window = 0) {
     if ($begin > 1) {
         return 'OK' . kelvo_head(0, true, false);
     }
+    $window = max($window, $count);
     $limited = null;
     if ($count >= 0 && kelvo_is_limitable($scan)) {
-        $limited = $db->limitSql($scan->statements[0], $move, $count + 1);
+        $limited = $db->limitSql($scan->statements[0], $move, $window + 1);
     }
     $res = $db->query($limited !== null ? $limited : $sql, $limited !== null);
     try {
@@ -949,14 +1025,70 @@ function kelvo_read_slice(KelvoDbBase $db, KelvoSqlScan $scan, $sql, $begin, $mo
             $out .= $w->row($r);
             $n++;
         }
-        if (!$eof) {
-            $eof = $count === 0 || $res->fetch() === null;
-        }
         $w->check($out, $n);
-        return 'OK' . kelvo_head(-1, $eof, false) . ($withFields ? kelvo_fields_text($fields) : '') . $out;
+        $fieldsText = kelvo_fields_text($fields);
+        if (!$eof && $count === 0) {
+            $eof = true;
+        } elseif (!$eof && $key !== null && $window > $count) {
+            $eof = kelvo_read_ahead($res, $w, $key, $move + $count, $count, $window - $count, $fieldsText);
+        } elseif (!$eof) {
+            $eof = $res->fetch() === null;
+        }
+        return 'OK' . kelvo_head(-1, $eof, false) . ($withFields ? $fieldsText : '') . $out;
     } finally {
         $res->close();
     }
+}
+
+/**
+ * Reads up to $rows further rows and keeps them as blocks of $count rows,
+ * one per slice the client will ask for. Returns whether the result ended
+ * with the current slice.
+ */
+function kelvo_read_ahead(KelvoResults $res, KelvoRowWriter $w, $key, $start, $count, $rows, $fieldsText) {
+    $blocks = array();
+    $block = '';
+    $inBlock = 0;
+    $bytes = 0;
+    $read = 0;
+    $ended = false;
+    while ($read < $rows && $bytes < KELVO_READ_AHEAD_MAX_BYTES) {
+        $r = $res->fetch();
+        if ($r === null) {
+            $ended = true;
+            break;
+        }
+        $t = $w->row($r);
+        $block .= $t;
+        $bytes += strlen($t);
+        $read++;
+        if (++$inBlock === $count) {
+            $w->check($block, $inBlock);
+            $blocks[] = $block;
+            $block = '';
+            $inBlock = 0;
+        }
+    }
+    if (!$ended && $read === $rows) {
+        $ended = $res->fetch() === null;
+    } elseif (!$ended) {
+        // Stopped by size: keep only whole blocks, the rest is read again later.
+        $block = '';
+        $inBlock = 0;
+    }
+    if ($inBlock > 0) {
+        $w->check($block, $inBlock);
+        $blocks[] = $block;
+    }
+    if (!$blocks) {
+        return $ended;
+    }
+    $last = count($blocks) - 1;
+    foreach ($blocks as $i => $b) {
+        kelvo_block_put($key, $start + $i * $count, $count,
+            array('rows' => $b, 'eof' => $ended && $i === $last, 'fields' => $fieldsText));
+    }
+    return false;
 }
 
 /**

@@ -93,6 +93,23 @@ TEST(GatewayPhpWire, SlicesOfAPlainSelect) {
         EXPECT_EQ(Tag(a, "~0_"), c.first);
         EXPECT_EQ(Count(a, "<Fields>"), c.noFields == "1" ? 0 : 1);
     }
+    // Read to the end slice by slice, as the client does (later slices come
+    // from rows read ahead): every row once, in order, the end on the last.
+    ASSERT_EQ(Sql(db, "CREATE TABLE u AS SELECT seq AS n FROM seq_1_to_50;").exitCode, 0);
+    std::string all;
+    for (int move = 0;; move += 3) {
+        std::string a = Exec(db, "SELECT n FROM u ORDER BY n", {{"RowsPerComm", "3"}, {"MoveRows", std::to_string(move)},
+                                                                 {"IsNoHeadAndFields", move ? "1" : "0"}});
+        ASSERT_EQ(a.rfind("OK<Head>", 0), 0u) << a;
+        for (auto p = a.find("<~0_>"); p != std::string::npos; p = a.find("<~0_>", p + 1))
+            all += a.substr(p + 5, a.find("</~0_>", p) - p - 5) + ",";
+        if (Tag(a, "EOF") == "1") break;
+        ASSERT_LT(move, 60);
+    }
+    std::string want;
+    for (int i = 1; i <= 50; ++i) want += std::to_string(i) + ",";
+    EXPECT_EQ(all, want);
+
     // A statement that cannot be limited (its own LIMIT) is sliced the same way.
     std::string a = Exec(db, "SELECT n FROM t ORDER BY n LIMIT 5", {{"RowsPerComm", "2"}, {"MoveRows", "4"}});
     EXPECT_EQ(Count(a, "<RowValue>"), 1);

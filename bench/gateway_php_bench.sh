@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# Reads 100,000 rows x 8 columns through the PHP gateway for MySQL on a
+# private stack, beside the mariadb client over TCP for the same query:
+#   (ref) mariadb --batch over TCP
+#   (a)   the gateway, all rows in one answer      (kelvo-cli --max-rows -1)
+#   (b)   the gateway, slices of 1,000 rows         (kelvo-cli --rows-per-comm 1000)
+# Each is run several times; the best time counts.
+#
+#   bench/gateway_php_bench.sh [BUILD_DIR] [--rows N] [--runs N] [--client cli|curl]
+#
+# With --client curl (the default while kelvo-cli is not built) the client's
+# requests are posted by curl exactly as kelvo-cli would send them, which
+# measures the gateway alone, without the client's parsing.
+set -euo pipefail
+
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build="$top/build"
+rows=100000
+runs=3
+client=""
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --rows) rows=$2; shift ;;
+        --runs) runs=$2; shift ;;
+        --client) client=$2; shift ;;
+        -*) sed -n '2,13p' "$0"; exit 2 ;;
+        *) build=$(cd "$1" && pwd) ;;
+    esac
+    shift
+done
+cli="$build/bin/kelvo-cli"
+if [ -z "$client" ]; then
+    if [ -x "$cli" ]; then client=cli; else client=curl; fi
+fi
+[ "$client" = cli ] && [ ! -x "$cli" ] && { echo "no $cli: build it, or use --client curl" >&2; exit 1; }
+scripts="$build/bin/Script"
+[ -f "$scripts/kelvo_mysql.php" ] || scripts="$top/Script"
+
+stackdir="$build/bench-stack"
+# The stack runs with a single PHP worker, as one client would see it.
+KELVO_STACK_PHP_WORKERS=1 "$top/scripts/stack/kelvo_stack.sh" start "$stackdir" --scripts "$scripts" >/dev/null
+trap '"$top/scripts/stack/kelvo_stack.sh" stop "$stackdir"' EXIT
+# shellcheck disable=SC1091
+. "$stackdir/stack.env"
+export MYSQL_PWD=$KELVO_STACK_DB_PWD
+db=(mariadb --no-defaults --protocol=TCP --host=127.0.0.1 --port="$KELVO_STACK_DB_PORT"
+    --user="$KELVO_STACK_DB_USER" --database=kelvo_test --default-character-set=utf8mb4)
+
+"${db[@]}" <<SQL
+CREATE TABLE big (
+  id INT PRIMARY KEY, qty INT NOT NULL, total BIGINT, price DECIMAL(12,2),
+  code VARCHAR(30), name VARCHAR(40), born DATE, changed DATETIME
+) ENGINE=InnoDB;
+INSERT INTO big
+SELECT seq, seq % 1000, seq * 7919, seq / 7, CONCAT('C-', LPAD(seq, 8, '0')),
+       CONCAT(ELT(1 + seq % 4, '北京', 'Shanghai', '广州市', 'Shenzhen'), ' ', seq),
+       DATE('2000-01-01') + INTERVAL (seq % 9000) DAY,
+       TIMESTAMP('2020-01-01 00:00:00') + INTERVAL seq MINUTE
+FROM seq_1_to_$rows;
+SQL
+query="SELECT id, qty, total, price, code, name, born, changed FROM big ORDER BY id"
+
+now() { date +%s.%N; }
+best=""
+timeit() {   # runs "$@" $runs times, sets best to the fastest wall time
+    local i t0 t1 t
+    best=""
+    for i in $(seq 1 "$runs"); do
+        t0=$(now)
+        "$@" >/dev/null
+        t1=$(now)
+        t=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }')
+        if [ -z "$best" ] || awk -v t="$t" -v b="$best" 'BEGIN { exit !(t < b) }'; then best=$t; fi
+    done
+}
+
+enc=$(php -r 'echo rawurlencode($argv[1]);' "$query")
+form() {   # the statement request as the client sends it; $1 rows, $2 moved, $3 no-fields
+    printf 'Opt=E&Driver=MySQL&ConnTimeout=12&CmdTimeout=120&Conn=127.0.0.1%%3A%s&Uid=kelvo&Pwd=%s&SQL=%s' \
+        "$KELVO_STACK_DB_PORT" "$KELVO_STACK_DB_PWD" "$enc"
+    printf '&RowsPerComm=%s&BeginRS=1&MoveRows=%s&IsRemoveSpace=0&IsNoHeadAndFields=%s&SQLType=1&Debug=0' "$1" "$2" "$3"
+    printf '&HandKey=%s&DB=kelvo_test&TotalSQL=0&IsTrans=0' "$KELVO_STACK_HANDKEY"
+}
+
+answer_file="$stackdir/tmp/answer"
+curl_all() {
+    form 65535 0 0 | curl -s -o "$answer_file" --data-binary @- "$KELVO_STACK_URL"
+    [ "$(head -c 2 "$answer_file")" = OK ]
+}
+# All slice requests in one curl process, one after the other, as one client
+# process would send them; the last answer must end the result.
+slice_args=()
+for ((moved = 0; moved < rows; moved += 1000)); do
+    form 1000 "$moved" $([ "$moved" -gt 0 ] && echo 1 || echo 0) >"$stackdir/tmp/form.$moved"
+    [ "$moved" -gt 0 ] && slice_args+=(--next)
+    slice_args+=(-s -o "$answer_file.$moved" --data-binary "@$stackdir/tmp/form.$moved" "$KELVO_STACK_URL")
+done
+last=$(( (rows - 1) / 1000 * 1000 ))
+curl_slices() {
+    curl "${slice_args[@]}"
+    grep -q '<EOF>1</EOF>' <(head -c 300 "$answer_file.$last") || { echo "last slice: $(head -c 300 "$answer_file.$last")" >&2; return 1; }
+}
+cli_run() {
+    KELVO_PWD=$KELVO_STACK_DB_PWD KELVO_HANDKEY=$KELVO_STACK_HANDKEY "$cli" --url "$KELVO_STACK_URL" \
+        --driver "$KELVO_STACK_DRIVER" --conn "$KELVO_STACK_CONN" "$@" -e "$query"
+}
+
+timeit "${db[@]}" --batch -e "$query"
+ref=$best
+if [ "$client" = cli ]; then
+    lines=$(cli_run --max-rows -1 | wc -l)
+    [ "$lines" -eq $((rows + 1)) ] || { echo "kelvo-cli printed $lines lines, expected $((rows + 1))" >&2; exit 1; }
+    timeit cli_run --max-rows -1
+    a=$best
+    timeit cli_run --rows-per-comm 1000
+    b=$best
+else
+    timeit curl_all
+    a=$best
+    timeit curl_slices
+    b=$best
+fi
+echo "rows=$rows columns=8 client=$client runs=$runs (best of)"
+echo "ref  mariadb --batch over TCP     ${ref}s"
+awk -v r="$ref" -v a="$a" -v b="$b" 'BEGIN {
+    printf "(a)  gateway, one answer         %ss  = %.2fx ref   (goal <= 2x)\n", a, a / r
+    printf "(b)  gateway, slices of 1,000    %ss  = %.2fx (a)   (goal <= 1.5x)\n", b, b / a }'
