@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "KelvoSettings.h"
 #include "paxFile.h"
 #include "paxText.h"
 
@@ -220,7 +221,11 @@ std::shared_ptr<FileTxItem> FileTxItems::Add(const std::string& ID, const std::s
 
 // ---- FileTxSrv ----
 
-FileTxSrv::FileTxSrv() : paxOptResult("FileTxSrv") {}
+FileTxSrv::FileTxSrv() : paxOptResult("FileTxSrv") {
+    Log.IsDebug = KelvoSettings().IsDebug;
+    Log.LogFilePath = KelvoSettings().LogFilePath;
+    m_Err.SetLogFileName(Log.LogFilePath);
+}
 
 FileTxSrv::~FileTxSrv() = default;
 
@@ -598,7 +603,11 @@ void FileTxSrv::Tick() {
 
 // ---- FileTxCli ----
 
-FileTxCli::FileTxCli() : paxOptResult("FileTxCli"), own_(std::make_shared<FileTxItem>()) {}
+FileTxCli::FileTxCli() : paxOptResult("FileTxCli"), own_(std::make_shared<FileTxItem>()) {
+    Log.IsDebug = KelvoSettings().IsDebug;
+    Log.LogFilePath = KelvoSettings().LogFilePath;
+    m_Err.SetLogFileName(Log.LogFilePath);
+}
 
 FileTxCli::~FileTxCli() = default;
 
