@@ -2,13 +2,14 @@
 # One command for everything a developer or CI needs:
 #   ./kelvo.sh test [--sanitize] [ctest args...]   set up, build, run every test
 #   ./kelvo.sh build [--sanitize]                  set up and build only
+#   ./kelvo.sh run                                 set up, build, start the demo gateway stack
 set -euo pipefail
 
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 cd "$top"
 
 usage() {
-    sed -n '2,4p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,5p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
 }
 
@@ -65,6 +66,11 @@ case "$cmd" in
     build)
         ensure_packages
         configure_and_build
+        ;;
+    run)
+        ensure_packages
+        configure_and_build
+        exec "$top/scripts/stack/kelvo_run.sh" "$BUILD_DIR"
         ;;
     *)
         usage

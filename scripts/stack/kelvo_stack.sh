@@ -215,6 +215,7 @@ KELVO_STACK_DB_PWD='$db_pwd'
 KELVO_STACK_DB_ROOT_PWD='$root_pwd'
 KELVO_STACK_DB=kelvo_test
 KELVO_STACK_CONN='host=127.0.0.1:$db_port;database=kelvo_test;uid=kelvo;'
+KELVO_STACK_DEMO_CONN='host=127.0.0.1:$db_port;database=kelvo_demo;uid=kelvo;'
 ENV
     chmod 600 "$env"
     trap - ERR
