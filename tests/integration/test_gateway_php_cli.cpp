@@ -1,0 +1,189 @@
+// kelvo-cli against the PHP gateway for MySQL on the private stack: what a
+// user scripting against a gateway sees must equal what the mariadb client
+// prints for the same query.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "stack.h"
+
+using namespace kelvo_it;
+
+namespace {
+
+std::string Conn(const std::string& db) {
+    return "host=127.0.0.1:" + StackValue("KELVO_STACK_DB_PORT") + ";database=" + db + ";uid=" +
+           StackValue("KELVO_STACK_DB_USER") + ";";
+}
+
+RunResult Cli(const std::string& db, std::vector<std::string> args, const std::string& url = {},
+              const std::string& pwd = {}) {
+    std::vector<std::string> argv = {KELVO_CLI, "--url", url.empty() ? StackValue("KELVO_STACK_URL") : url,
+                                     "--driver", StackValue("KELVO_STACK_DRIVER"), "--conn", Conn(db)};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunCmd(argv, {},
+                  {"KELVO_PWD=" + (pwd.empty() ? StackValue("KELVO_STACK_DB_PWD") : pwd),
+                   "KELVO_HANDKEY=" + StackValue("KELVO_STACK_HANDKEY")});
+}
+
+std::string Batch(const std::string& db, const std::string& sql) {
+    RunResult r = Sql(db, sql);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return r.out;
+}
+
+const char* kTable =
+    "CREATE TABLE t (id INT PRIMARY KEY, txt VARCHAR(100), note TEXT, amount DECIMAL(12,3), d DATE, "
+    "dt DATETIME, f DOUBLE);"
+    "INSERT INTO t VALUES"
+    " (1, '中文 GBK 文本', '简体字，繁體字', 1234.5, '2024-02-29', '2024-02-29 23:59:59', 0.5),"
+    " (2, 'it''s \"quoted\"', 'back\\\\slash \\\\n not a newline', -0.001, '1999-12-31', '2000-01-01 00:00:00', -1e10),"
+    " (3, 'tab\\there', 'line\\nbreak\\r\\nand CR LF', 0, NULL, NULL, NULL),"
+    " (4, '', NULL, NULL, '2024-01-01', NULL, 3.25),"
+    " (5, NULL, '', 99999999.999, '0001-01-01', '9999-12-31 23:59:59', 1.5e-7),"
+    " (6, '  leading and trailing  ', '<b>not html</b> & amp', 1, '2020-06-15', '2020-06-15 12:00:00', 2);";
+
+}  // namespace
+
+TEST(GatewayPhpCli, DataRoundTripEqualsMariadbBatch) {
+    std::string db = FreshDatabase("cli_roundtrip");
+    ASSERT_EQ(Sql(db, kTable).exitCode, 0);
+    const std::string q = "SELECT * FROM t ORDER BY id";
+    std::string want = Batch(db, q);
+    for (const char* rows : {"50", "2", "1"}) {
+        SCOPED_TRACE(std::string("rows per answer ") + rows);
+        RunResult r = Cli(db, {"--rows-per-comm", rows, "-e", q});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, want);
+    }
+    RunResult all = Cli(db, {"--max-rows", "-1", "-e", q});
+    ASSERT_EQ(all.exitCode, 0) << all.err;
+    EXPECT_EQ(all.out, want);
+}
+
+TEST(GatewayPhpCli, CharacterOutsideGbkBecomesQuestionMark) {
+    std::string db = FreshDatabase("cli_gbk");
+    ASSERT_EQ(Sql(db, "CREATE TABLE t (s VARCHAR(20)); INSERT INTO t VALUES ('a😀b中');").exitCode, 0);
+    RunResult r = Cli(db, {"-e", "SELECT s FROM t"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "s\na?b中\n");
+}
+
+TEST(GatewayPhpCli, PagingALargerResultGivesTheSameOutput) {
+    std::string db = FreshDatabase("cli_paging");
+    ASSERT_EQ(Sql(db, "CREATE TABLE t (n INT PRIMARY KEY, s VARCHAR(20), x DECIMAL(8,2));"
+                      "INSERT INTO t SELECT seq, CONCAT('行', seq), seq / 3 FROM seq_1_to_1000;")
+                  .exitCode,
+              0);
+    const std::string q = "SELECT n, s, x FROM t ORDER BY n";
+    std::string want = Batch(db, q);
+    for (const char* rows : {"7", "100", "1000"}) {
+        RunResult r = Cli(db, {"--rows-per-comm", rows, "-e", q});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, want) << "rows per answer " << rows;
+    }
+    // Statements the gateway cannot limit itself page the same way.
+    const std::string own = "SELECT n, s FROM t ORDER BY n DESC LIMIT 95";
+    RunResult r = Cli(db, {"--rows-per-comm", "10", "-e", own});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, Batch(db, own));
+}
+
+TEST(GatewayPhpCli, AllRowsInOneAnswerPassesTheRequestLimit) {
+    // --max-rows -1 asks for 65535 rows: the gateway reads that as "all".
+    std::string db = FreshDatabase("cli_allrows");
+    ASSERT_EQ(Sql(db, "CREATE TABLE t AS SELECT seq AS n FROM seq_1_to_70000;").exitCode, 0);
+    RunResult r = Cli(db, {"--max-rows", "-1", "-e", "SELECT n FROM t ORDER BY n"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, Batch(db, "SELECT n FROM t ORDER BY n"));
+}
+
+TEST(GatewayPhpCli, SeveralResultsFromOneStatementText) {
+    std::string db = FreshDatabase("cli_results");
+    RunResult r = Cli(db, {"-e", "SELECT 1 AS a, 'x' AS b; SELECT '中' AS c"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "a\tb\n1\tx\n\nc\n中\n");
+
+    // A text that changes data runs once, however its results are read.
+    ASSERT_EQ(Sql(db, "CREATE TABLE t (n INT);").exitCode, 0);
+    r = Cli(db, {"--rows-per-comm", "2", "-e",
+                 "INSERT INTO t SELECT seq FROM seq_1_to_5; SELECT n FROM t ORDER BY n; SELECT COUNT(*) AS c FROM t"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("5 rows affected"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("n\n1\n2\n3\n4\n5\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("c\n5\n"), std::string::npos) << r.out;
+    EXPECT_EQ(Batch(db, "SELECT COUNT(*) AS c FROM t"), "c\n5\n");
+}
+
+TEST(GatewayPhpCli, FailuresGoToStandardErrorWithExitCodeOne) {
+    std::string db = FreshDatabase("cli_fail");
+    RunResult r = Cli(db, {"-e", "SELEC 1"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("1064"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+}
+
+TEST(GatewayPhpCli, WrongHandshakeIsRefused) {
+    std::string db = FreshDatabase("cli_handkey");
+    std::vector<std::string> argv = {KELVO_CLI, "--url", StackValue("KELVO_STACK_URL"), "--driver",
+                                     StackValue("KELVO_STACK_DRIVER"), "--conn", Conn(db), "--handkey",
+                                     "not-the-key", "-e", "SELECT 1"};
+    RunResult r = RunCmd(argv, {}, {"KELVO_PWD=" + StackValue("KELVO_STACK_DB_PWD")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("~HandKeyErr~"), std::string::npos) << r.err;
+}
+
+TEST(GatewayPhpCli, FailureLimitRefusesTheAddress) {
+    const std::string url = StackValue("KELVO_STACK_LIMIT_URL");
+    const int limit = std::stoi(StackValue("KELVO_STACK_LIMIT_MAX"));
+    for (int i = 0; i < limit; ++i) {
+        RunResult r = Cli("", {"-e", "SELECT 1"}, url, "wrong-password");
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.err.find("1045"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("wrong-password"), std::string::npos) << "no password in messages";
+    }
+    RunResult r = Cli("", {"-e", "SELECT 1"}, url);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("~ConnErrTomore~"), std::string::npos) << r.err;
+}
+
+TEST(GatewayPhpCli, ScriptVersion) {
+    RunResult r = RunCmd({KELVO_CLI, "--url", StackValue("KELVO_STACK_URL"), "--driver",
+                          StackValue("KELVO_STACK_DRIVER"), "--script-version"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("2.2.0"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("PHP"), std::string::npos) << r.out;
+}
+
+TEST(GatewayPhpCli, SchemaRowsets) {
+    std::string db = FreshDatabase("cli_schema");
+    ASSERT_EQ(Sql(db, "CREATE TABLE p (id INT PRIMARY KEY, name VARCHAR(20) NOT NULL);"
+                      "CREATE TABLE c (id INT PRIMARY KEY, pid INT, KEY ix_pid (pid),"
+                      " CONSTRAINT fk_c_p FOREIGN KEY (pid) REFERENCES p (id));")
+                  .exitCode,
+              0);
+    struct Case {
+        std::string schema, rest, header, row;
+    };
+    for (const Case& c : {
+             Case{"20", ",,c,", "TABLE_CATALOG\tTABLE_SCHEMA\tTABLE_NAME\tTABLE_TYPE\t", db + "\tNULL\tc\tTABLE\t"},
+             Case{"4", ",,p,name", "TABLE_CATALOG\tTABLE_SCHEMA\tTABLE_NAME\tCOLUMN_NAME\t", db + "\tNULL\tp\tname\t"},
+             Case{"12", ",,ix_pid,,c", "TABLE_CATALOG\tTABLE_SCHEMA\tTABLE_NAME\tINDEX_CATALOG\t",
+                  db + "\tNULL\tc\t" + db + "\tNULL\tix_pid\tFalse\tFalse\tFalse\t1\t"},
+             Case{"28", ",,p", "TABLE_CATALOG\tTABLE_SCHEMA\tTABLE_NAME\tCOLUMN_NAME\t",
+                  db + "\tNULL\tp\tid\tNULL\tNULL\t1\tPRIMARY\n"},
+             Case{"22", "", "TYPE_NAME\tDATA_TYPE\tCOLUMN_SIZE\t", "varchar\t200\t65535\t"},
+         }) {
+        SCOPED_TRACE("schema " + c.schema);
+        std::vector<std::string> args = {"--schema", c.schema};
+        if (!c.rest.empty()) {
+            args.push_back("--rest");
+            args.push_back(c.rest);
+        }
+        RunResult r = Cli(db, args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out.rfind(c.header, 0), 0u) << r.out;
+        EXPECT_NE(r.out.find("\n" + c.row), std::string::npos) << r.out;
+    }
+}
