@@ -195,6 +195,8 @@ function kelvo_err_text($text) {
 function kelvo_send($answer) {
     $GLOBALS['kelvo_answered'] = true;
     if (!headers_sent()) {
+        // A failure is an answer too: PHP would send 500 after a fatal error.
+        header('HTTP/1.1 200 OK', true, 200);
         header('Content-Type: text/plain; charset=GBK');
         header('Cache-Control: no-store');
         header('X-Content-Type-Options: nosniff');

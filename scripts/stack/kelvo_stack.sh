@@ -125,7 +125,7 @@ start_stack() {
             --skip-name-resolve --local-infile=0 --skip-log-bin \
             --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
             --innodb-buffer-pool-size=128M --innodb-flush-log-at-trx-commit=2 \
-            --max-connections=300 --tmpdir="$dir/tmp" </dev/null >/dev/null 2>&1 &
+            --max-connections=300 --tmpdir="$dir/tmp" --secure-file-priv="$dir/tmp" </dev/null >/dev/null 2>&1 &
         echo $! >"$dir/run/mariadb.pid"
         for i in $(seq 1 300); do
             if mariadb-admin --no-defaults --socket="$sock" -uroot ping >/dev/null 2>&1; then ok=1; break; fi

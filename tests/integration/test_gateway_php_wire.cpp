@@ -208,6 +208,11 @@ TEST(GatewayPhpWire, FailuresAreAnswersWithoutSecrets) {
     a = Post(StackValue("KELVO_STACK_OPEN_URL"), f);
     EXPECT_NE(a.find("(1045)"), std::string::npos) << a;
     EXPECT_EQ(a.find("wrong-secret-pwd"), std::string::npos);
+    // The server may not make the gateway read a file of the web server.
+    ASSERT_EQ(Sql(db, "CREATE TABLE t (s TEXT);").exitCode, 0);
+    a = Exec(db, "LOAD DATA LOCAL INFILE '/etc/passwd' INTO TABLE t");
+    EXPECT_EQ(a.rfind("<KelvoErr>", 0), 0u) << a;
+    EXPECT_EQ(One(db, "SELECT COUNT(*) FROM t"), "0");
     a = Post(Url(), {{"Opt", "Q"}});
     EXPECT_EQ(a.rfind("<KelvoErr>", 0), 0u) << a;
     RunResult get = RunCmd({"curl", "-s", Url()});
