@@ -22,7 +22,16 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 top=$(cd "$here/../.." && pwd)
 
-die() { echo "kelvo_stack: $*" >&2; exit 1; }
+# Set while a start is under way: a failure then stops what was started.
+starting_dir=""
+die() {
+    echo "kelvo_stack: $*" >&2
+    if [ -n "$starting_dir" ]; then
+        tail -n 20 "$starting_dir"/log/*.log >&2 2>/dev/null || true
+        stop_stack "$starting_dir"
+    fi
+    exit 1
+}
 
 usage() { sed -n '6,8p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
 
@@ -95,13 +104,9 @@ start_stack() {
     dir=$(cd "$dir" && pwd)
     mkdir -p "$dir/data" "$dir/run" "$dir/tmp" "$dir/web" "$dir/log"
 
-    # From here on a failure removes everything started so far.
-    fail() {
-        echo "kelvo_stack: $*; logs:" >&2
-        tail -n 20 "$dir"/log/*.log >&2 2>/dev/null || true
-        stop_stack "$dir"
-        exit 1
-    }
+    # From here on a failure stops everything started so far.
+    starting_dir=$dir
+    fail() { die "$@"; }
     trap 'fail "start failed (line $LINENO)"' ERR
 
     local user_opt=()
@@ -148,7 +153,7 @@ GRANT ALL PRIVILEGES ON *.* TO 'kelvo'@'localhost';
 CREATE DATABASE kelvo_test CHARACTER SET utf8mb4;
 SQL
     if [ "$demo" -eq 1 ]; then
-        mariadb --no-defaults --socket="$sock" -uroot -p"$root_pwd" <"$here/demo.sql"
+        MYSQL_PWD=$root_pwd mariadb --no-defaults --socket="$sock" -uroot <"$here/demo.sql"
     fi
 
     # The gateway copies: the shipped constants replaced as the deployment
@@ -219,6 +224,7 @@ KELVO_STACK_DEMO_CONN='host=127.0.0.1:$db_port;database=kelvo_demo;uid=kelvo;'
 ENV
     chmod 600 "$env"
     trap - ERR
+    starting_dir=""
 }
 
 cmd=${1:-}
@@ -250,7 +256,7 @@ case "$cmd" in
         [ -f "$dir/stack.env" ] || exit 1
         # shellcheck disable=SC1091
         . "$dir/stack.env"
-        mariadb-admin --no-defaults --socket="$KELVO_STACK_DB_SOCKET" -ukelvo -p"$KELVO_STACK_DB_PWD" ping >/dev/null 2>&1 || exit 1
+        MYSQL_PWD=$KELVO_STACK_DB_PWD mariadb-admin --no-defaults --socket="$KELVO_STACK_DB_SOCKET" -ukelvo ping >/dev/null 2>&1 || exit 1
         answer=$(curl -s --max-time 5 -d 'Opt=T&Debug=0&Driver=x' "$KELVO_STACK_URL" || true)
         [ "${answer:0:2}" = "OK" ]
         ;;
