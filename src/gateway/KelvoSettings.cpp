@@ -84,3 +84,10 @@ bool KelvoEnsureFileFolder(const std::string& filePath) {
     if (folder.empty()) return true;
     return pax::ZoMkDir(folder, 0700) == "OK";
 }
+
+std::string KelvoLogFile() {
+    static std::string ensured;
+    const std::string& path = KelvoSettings().LogFilePath;
+    if (path != ensured && KelvoEnsureFileFolder(path)) ensured = path;
+    return path;
+}

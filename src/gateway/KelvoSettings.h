@@ -31,6 +31,9 @@ void LoadKelvoSettings(KelvoLibSettings& settings);
 // Folder of the library file (the "program folder" of the defaults).
 std::string KelvoLibraryFolder();
 
+// The error log path (LogFilePath) with its folder made on first use.
+std::string KelvoLogFile();
+
 // Makes sure the folder of a log or debug file exists (0700 for folders
 // we create). Returns false when it cannot be made.
 bool KelvoEnsureFileFolder(const std::string& filePath);

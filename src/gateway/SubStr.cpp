@@ -154,12 +154,12 @@ void SubStrItem::PutAlignStyle(int32_t v) {
 }
 
 void SubStrItem::SetStrValue(const std::string& v) {
-    m_Err.SetLogFileName(KelvoSettings().LogFilePath);
+    m_Err.SetLogFileName(KelvoLogFile());
     RunOpt("StrValue", [&] { PutStrValue(v); });
 }
 
 void SubStrItem::SetAlignStyle(int32_t v) {
-    m_Err.SetLogFileName(KelvoSettings().LogFilePath);
+    m_Err.SetLogFileName(KelvoLogFile());
     RunOpt("AlignStyle", [&] { PutAlignStyle(v); });
 }
 
@@ -182,7 +182,7 @@ SubStrItems::Ptr SubStrItems::Add(int16_t SortNo, const std::string& Name, int32
                                   xpSubStrVarType DataType, const std::string& Remark, bool IsUseXmlString,
                                   int32_t FieldLenHeadType, const std::string& DefaStrValue,
                                   const std::string& LangKey) {
-    m_Err.SetLogFileName(KelvoSettings().LogFilePath);
+    m_Err.SetLogFileName(KelvoLogFile());
     return RunOpt("Add", [&] {
         return AddRaw(SortNo, Name, AlignStyle, DataLen, DataType, Remark, IsUseXmlString, FieldLenHeadType,
                       DefaStrValue, LangKey);
@@ -190,7 +190,7 @@ SubStrItems::Ptr SubStrItems::Add(int16_t SortNo, const std::string& Name, int32
 }
 
 void SubStrItems::Remove(const std::string& name) {
-    m_Err.SetLogFileName(KelvoSettings().LogFilePath);
+    m_Err.SetLogFileName(KelvoLogFile());
     RunOpt("Remove", [&] { items_.Remove(name); });
 }
 
@@ -213,7 +213,7 @@ SubStr::SubStr() : paxOptResult("SubStr") {
 // "Name...OK" on success, "Name..." + the error text on a failure.
 template <class F>
 auto SubStr::Run(const char* op, F&& body) {
-    m_Err.SetLogFileName(KelvoSettings().LogFilePath);
+    m_Err.SetLogFileName(KelvoLogFile());
     lastErrLine_ = 0;
     const std::string head = std::string(op) + "...";
     auto finish = [&] {

@@ -1,0 +1,157 @@
+// One HTTP exchange at a time over libcurl's multi interface: POST of form
+// data, GET of a text or a file, HEAD. A synchronous exchange keeps the
+// program responsive (the wait pumps the event loop at least every 10 ms),
+// enforces its time-out on the steady clock and can be cancelled from an
+// event handler; an asynchronous one reports through the events.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "paxErr.h"
+#include "paxEventLoop.h"
+#include "paxText.h"
+
+enum xpStatus : int32_t {
+    xpStatus_Free = 0,
+    xpStatus_Runing = 1,
+    xpStatus_RunOK = 2,
+    xpStatus_Timeout = 4,
+    xpStatus_Error = 5,
+};
+
+enum xpAccessConstants : int32_t {
+    xpUseDefault = 0,  // the system's proxy settings (http_proxy and friends)
+    xpDirect = 1,      // no proxy
+    xpNamedProxy = 2,  // ProxySrv:ProxyPort
+};
+
+// Events of PAXHttpItem. All but NowRunning are raised only for exchanges
+// that are not synchronous.
+class PAXHttpItemEvents {
+public:
+    virtual ~PAXHttpItemEvents() = default;
+    virtual void GetTextOK(const std::string& HtmlContent) { (void)HtmlContent; }
+    virtual void GetTextFail(const std::string& ErrCode, const std::string& ErrDesc) {
+        (void)ErrCode;
+        (void)ErrDesc;
+    }
+    virtual void GetTextTimeout(bool& IsReDo) { (void)IsReDo; }
+    virtual void GetDataOK() {}
+    virtual void GetDataFail(const std::string& ErrCode, const std::string& ErrDesc) {
+        (void)ErrCode;
+        (void)ErrDesc;
+    }
+    virtual void GetDataTimeout(bool& IsReDo) { (void)IsReDo; }
+    // About once a second while an exchange runs, and once for each piece
+    // of the body received (UseTime in seconds, four decimals).
+    virtual void NowRunning(double UseTime, int32_t TotalBytes) {
+        (void)UseTime;
+        (void)TotalBytes;
+    }
+};
+
+class PAXHttpItem : public pax::paxOptResult {
+public:
+    PAXHttpItem();
+    ~PAXHttpItem() override;
+
+    // The listener is not owned; null for none.
+    void SetListener(PAXHttpItemEvents* listener) noexcept { listener_ = listener; }
+
+    int32_t CmdTimeout() const noexcept { return cmdTimeout_; }
+    void SetCmdTimeout(int32_t seconds) noexcept { cmdTimeout_ = seconds; }
+    xpAccessConstants AccessType() const noexcept { return accessType_; }
+    const std::string& ProxySrv() const noexcept { return proxySrv_; }
+    int32_t ProxyPort() const noexcept { return proxyPort_; }
+    const std::string& UserName() const noexcept { return userName_; }
+    const std::string& Password() const noexcept { return password_; }
+    // Body of the last text exchange (UTF-8, converted from GBK), or the
+    // header text of the last HEAD exchange.
+    const std::string& ResponseText() const noexcept { return responseText_; }
+    // Moves the body out (large answers are not copied); ResponseText is
+    // empty afterwards.
+    std::string TakeResponseText() noexcept { return std::move(responseText_); }
+    xpStatus Status() const noexcept { return status_; }
+    // Elapsed seconds of the running or last exchange, four decimals.
+    double UseTime() const noexcept { return useTime_; }
+    // Bytes of the body received so far by the running or last exchange.
+    int32_t TotalBytes() const noexcept { return totalBytes_; }
+    void SetTotalBytes(int32_t v) noexcept { totalBytes_ = v; }
+    // An answer longer than this fails instead of filling the memory.
+    int64_t MaxBodyBytes() const noexcept { return maxBodyBytes_; }
+    void SetMaxBodyBytes(int64_t v) noexcept { maxBodyBytes_ = v; }
+
+    // POST CgiData (form content type, sent in GBK) when it is not empty,
+    // else GET. IsOpenUrl fetches at once and raises no event.
+    void GetText(const std::string& Url, const std::string& CgiData, bool IsSync = true, bool IsOpenUrl = false);
+    // GET Url and store the body, byte for byte, in SaveFilePath.
+    void GetData(const std::string& Url, const std::string& SaveFilePath, bool IsSync = true);
+    // HEAD Url, always synchronous; the response headers end in ResponseText.
+    void GetHead(const std::string& Url);
+    // Credentials go to the proxy as separate settings, never into a URL.
+    void SetProxy(xpAccessConstants AccessType, const std::string& ProxySrv, int32_t ProxyPort,
+                  const std::string& UserName, const std::string& Password);
+    // Ends the running exchange: OptStatus -1, "Operate Canceled".
+    void Cancel();
+    // Discards the transfer and makes a fresh one.
+    void ReNew();
+    // Copies an error object's number and description into a result pair.
+    static void ErrCneter(paxErrString& oErrString, int32_t& OptStatus, std::string& OptString);
+
+    // Header properties, read from ResponseText after GetHead.
+    std::string MIMEVersion() const;
+    std::string HTTPCode() const;
+    std::string HTTPInfo() const;
+    std::string WebServer() const;
+    std::string ContentType() const;
+    int32_t ContentLength() const;
+    std::string ETag() const;
+    std::string AcceptRanges() const;
+    std::string ContentLocation() const;
+    // Empty when the header is missing or not a date.
+    std::optional<pax::paxDate> LastModified() const;
+    std::optional<pax::paxDate> TransferDate() const;
+    // Of the last exchange.
+    std::string Document() const;
+    std::string RemoteHost() const;
+    std::string Url() const { return url_; }
+
+private:
+    struct Transfer;
+    enum class Kind { Text, Data, Head };
+
+    void Start(Kind kind, const std::string& url, const std::string& body, const std::string& savePath, bool sync);
+    void Wait();
+    // One step of the running exchange; false when the item went away.
+    bool Drive();
+    bool Complete();
+    void ErrorState(int32_t code, const std::string& text);
+    bool RaiseNowRunning(int32_t bytes);
+    void DropTransfer();
+    void AsyncTick();
+    void StartPump();
+    void StopPump();
+    std::string Header(const char* name) const;
+    std::string StatusLinePart(int which) const;
+
+    std::unique_ptr<Transfer> t_;
+    std::unique_ptr<pax::LoopTimer> pump_;
+    PAXHttpItemEvents* listener_ = nullptr;
+    int32_t cmdTimeout_ = 120;
+    xpAccessConstants accessType_ = xpUseDefault;
+    std::string proxySrv_;
+    int32_t proxyPort_ = 80;
+    std::string userName_;
+    std::string password_;
+    std::string responseText_;
+    xpStatus status_ = xpStatus_Free;
+    double useTime_ = 0;
+    int32_t totalBytes_ = 0;
+    int64_t maxBodyBytes_ = int64_t(512) << 20;
+    std::string url_;
+    bool inWait_ = false;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};

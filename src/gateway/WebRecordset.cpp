@@ -1,0 +1,465 @@
+#include "WebRecordset.h"
+
+#include <cstring>
+#include <optional>
+
+#include "KelvoApp.h"
+#include "KelvoSettings.h"
+#include "KelvoText.h"
+#include "paxCodePage.h"
+#include "paxEventLoop.h"
+#include "paxText.h"
+
+namespace {
+
+constexpr std::size_t npos = std::string::npos;
+
+std::size_t FindBytes(std::string_view hay, std::string_view needle, std::size_t from) {
+    if (from > hay.size()) return npos;
+    if (needle.empty()) return from;
+    const void* p = memmem(hay.data() + from, hay.size() - from, needle.data(), needle.size());
+    return p ? static_cast<std::size_t>(static_cast<const char*>(p) - hay.data()) : npos;
+}
+
+// The first element named sign at or after from, with the end tag searched
+// from one character beyond the start tag (the rule of the tag functions).
+struct Element {
+    bool found = false;
+    std::size_t start = 0, end = 0;  // the whole element
+    std::size_t vb = 0, ve = 0;      // its value
+};
+
+Element FindElement(std::string_view text, std::string_view sign, std::size_t from) {
+    std::string b = "<" + std::string(sign) + ">";
+    std::string e = "</" + std::string(sign) + ">";
+    Element el;
+    std::size_t p = FindBytes(text, b, from);
+    if (p == npos) return el;
+    std::size_t vb = p + b.size();
+    if (vb >= text.size()) return el;
+    std::size_t q = FindBytes(text, e, vb + pax::Utf8CharLen(text, vb));
+    if (q == npos) return el;
+    el.found = true;
+    el.start = p;
+    el.end = q + e.size();
+    el.vb = vb;
+    el.ve = q;
+    return el;
+}
+
+// A numeric text as "is it not zero"; nullopt when it is not a number.
+std::optional<bool> NonZero(const std::string& s) {
+    if (!pax::IsNumericText(s)) return std::nullopt;
+    try {
+        return pax::ZoCCur(s).Scaled != 0;
+    } catch (...) {
+        return true;  // too large for the conversion, and so not zero
+    }
+}
+
+std::string Msg(const char* key, const char* text) { return KelvoText("Main", key, text); }
+
+}  // namespace
+
+// ---- WebField, WebFields ----
+
+WebField::WebField(const std::string& Name, const std::string& DataType, int32_t DefinedSize)
+    : paxOptResult("WebField"), name_(Name), dataType_(DataType), definedSize_(DefinedSize) {}
+
+WebFields::WebFields() : paxOptResult("WebFields") {}
+
+WebFields::Ptr WebFields::Item(const std::string& name) {
+    return RunOpt("Item", [&] { return items_.Item(name); });
+}
+
+WebFields::Ptr WebFields::Item(int32_t index) {
+    return RunOpt("Item", [&] {
+        if (index < 0 || index >= Count()) pax::RaiseRunError(pax::paxErr_SubscriptRange, "Subscript out of range");
+        return order_[static_cast<std::size_t>(index)];
+    });
+}
+
+void WebFields::AddField(Ptr f) {
+    const std::string name = f->Name();
+    items_.Add(name, f);
+    order_.push_back(std::move(f));
+}
+
+// ---- WebRecordset ----
+
+WebRecordset::WebRecordset(KelvoApp* app, bool singleAnswer)
+    : paxOptResult("WebRecordset"), fields_(std::make_unique<WebFields>()), singleAnswer_(singleAnswer) {
+    if (app) {
+        link_ = app->link_;
+        hold_ = app->weak_from_this().lock();
+    }
+}
+
+WebRecordset::~WebRecordset() = default;
+
+KelvoApp* WebRecordset::App() const noexcept { return link_ ? link_->app : nullptr; }
+
+int32_t WebRecordset::RowsPerPage() const noexcept {
+    KelvoApp* app = App();
+    return app ? app->RowsPerPage() : 50;
+}
+
+bool WebRecordset::IsEOF() const noexcept {
+    if (currRowNo_ < received_) return false;
+    if (currRowNo_ == received_) return received_ == 0;
+    return serverEnd_;
+}
+
+int32_t WebRecordset::TotalPages() const noexcept {
+    const int32_t rpp = RowsPerPage();
+    return rpp < 1 ? 0 : (received_ + rpp - 1) / rpp;
+}
+
+int32_t WebRecordset::CurrPageNo() const noexcept {
+    const int32_t rpp = RowsPerPage();
+    return rpp < 1 ? 0 : (currRowNo_ + rpp - 1) / rpp;
+}
+
+void WebRecordset::ResetPosition() noexcept {
+    currRowNo_ = 0;
+    received_ = 0;
+    sliceBase_ = 0;
+}
+
+void WebRecordset::FillXmlText(std::string answer, std::size_t offset) {
+    m_Err.SetLogFileName(KelvoLogFile());
+    RunOpt("FillXmlText", [&] {
+        if (filling_) Fail(Msg("__RecordsetBusy", "This result is busy with another operation."));
+        filling_ = true;
+        try {
+            Fill(std::move(answer), offset);
+        } catch (...) {
+            filling_ = false;
+            received_ = 0;
+            sliceBase_ = 0;
+            serverEnd_ = true;
+            rows_.clear();
+            text_.clear();
+            throw;
+        }
+        filling_ = false;
+    });
+}
+
+void WebRecordset::Fill(std::string&& answer, std::size_t offset) {
+    // The answer is kept whole; rows are spans of it. The previous answer's
+    // rows go now, so memory stays bounded by one answer.
+    text_ = std::move(answer);
+    rows_.clear();
+    const std::string_view all(text_);
+    const std::size_t from = offset > all.size() ? all.size() : offset;
+
+    Element head = FindElement(all, "Head", from);
+    if (!head.found) {
+        // "<Head></Head>": present, and empty (the end tag rule skips it).
+        if (std::size_t p = FindBytes(all, "<Head></Head>", from); p != npos) {
+            head.found = true;
+            head.start = p;
+            head.vb = head.ve = p + 6;
+            head.end = p + 13;
+        }
+    }
+    std::string headText = head.found ? std::string(all.substr(head.vb, head.ve - head.vb)) : std::string();
+    // "Fields" is searched as if "Head" had been cut out already.
+    Element fieldsEl = FindElement(all, "Fields", from);
+    if (fieldsEl.found && head.found && fieldsEl.start >= head.start && fieldsEl.start < head.end)
+        fieldsEl = FindElement(all, "Fields", head.end);
+
+    if (firstAnswer_) {
+        fields_ = std::make_unique<WebFields>();
+        received_ = 0;
+        sliceBase_ = 0;
+        currRowNo_ = 0;
+        firstAnswer_ = false;
+        if (!head.found) Fail(Msg("__AnswerNoHead", "The gateway answer has no result head; it is damaged or cut short."));
+        std::string ra = pax::XmlGetStr(headText, "RecordsAffected");
+        try {
+            rowsAffected_ = pax::IsNumericText(ra) ? pax::ZoCLng(ra) : 0;
+        } catch (...) {
+            rowsAffected_ = 0;
+        }
+        serverEnd_ = NonZero(pax::XmlGetStr(headText, "EOF")).value_or(true);
+        isNextRecordset_ = NonZero(pax::XmlGetStr(headText, "IsNextRecordset")).value_or(false);
+
+        std::string list;
+        bool knownList = false;
+        KelvoApp* app = App();
+        if (app && !app->knownedFieldList_.empty()) {
+            list = app->knownedFieldList_;
+            app->knownedFieldList_.clear();
+            knownList = true;
+        } else if (fieldsEl.found) {
+            list = std::string(all.substr(fieldsEl.vb, fieldsEl.ve - fieldsEl.vb));
+        } else if (FindBytes(all, "<Fields>", from) != npos) {
+            Fail(Msg("__AnswerBadField", "The field descriptions of the gateway answer are damaged or cut short."));
+        }
+        if (list.empty()) {
+            serverEnd_ = true;
+            return;
+        }
+        ParseFields(list, knownList);
+        if (fields_->Count() == 0) {
+            serverEnd_ = true;
+            return;
+        }
+    } else {
+        std::optional<bool> eof;
+        if (head.found) eof = NonZero(pax::XmlGetStr(headText, "EOF"));
+        if (!eof) Fail(Msg("__AnswerBadEOF", "The gateway answer has no valid end-of-result mark (EOF)."));
+        serverEnd_ = *eof;
+        if (fields_->Count() == 0) {
+            serverEnd_ = true;
+            return;
+        }
+    }
+
+    // Rows, in order; a "RowValue" inside the cut head or field list does not count.
+    auto inCut = [&](std::size_t p) {
+        return (head.found && p >= head.start && p < head.end) ||
+               (fieldsEl.found && p >= fieldsEl.start && p < fieldsEl.end);
+    };
+    pax::XmlCursor cur(all, from);
+    pax::SteadyTime lastEvents = pax::SteadyNow();
+    for (;;) {
+        bool found = false;
+        std::string_view v = cur.Next("RowValue", &found);
+        if (!found) break;
+        const std::size_t vb = static_cast<std::size_t>(v.data() - all.data());
+        const std::size_t start = vb - 10;  // "<RowValue>"
+        if (inCut(start)) {
+            cur.SetOffset(head.found && start >= head.start && start < head.end ? head.end : fieldsEl.end);
+            continue;
+        }
+        if (v.empty()) break;
+        rows_.push_back({vb, vb + v.size()});
+        // Stay responsive on very large answers.
+        if ((rows_.size() & 1023) == 0 && pax::SteadyNow() - lastEvents >= pax::Millis(10)) {
+            pax::DoEvents();
+            lastEvents = pax::SteadyNow();
+        }
+    }
+    // A row that starts and never ends: the answer was cut or damaged.
+    if (std::size_t p = FindBytes(all, "<RowValue>", cur.Offset()); p != npos && !inCut(p)) {
+        if (all.compare(p + 10, 11, "</RowValue>") != 0)
+            Fail(Msg("__AnswerBadRow", "The gateway answer ends inside a row; it is damaged or cut short."));
+    }
+
+    sliceBase_ = received_;
+    received_ += static_cast<int32_t>(rows_.size());
+    // A slice without rows ends the result, whatever the gateway says:
+    // asking again would bring the same nothing.
+    if (rows_.empty()) serverEnd_ = true;
+    MoveNextRaw();
+}
+
+void WebRecordset::ParseFields(const std::string& list, bool escapedValues) {
+    static const std::string_view B = "<Field ";
+    std::size_t pos = 0;
+    int32_t position = 0;
+    for (;;) {
+        std::size_t b = FindBytes(list, B, pos);
+        if (b == npos) break;
+        std::size_t vb = b + B.size();
+        std::size_t e = vb < list.size() ? list.find('>', vb + pax::Utf8CharLen(list, vb)) : npos;
+        if (e == npos)
+            Fail(Msg("__AnswerBadField", "The field descriptions of the gateway answer are damaged or cut short."));
+        std::string part = list.substr(vb, e - vb);
+        pos = e + 1;
+        ++position;
+        auto attr = [&part](const std::string& name) -> std::string {
+            const std::string emptyForm = name + "=\"\"";
+            if (std::size_t p = part.find(emptyForm); p != npos) {
+                part.erase(p, emptyForm.size());
+                return {};
+            }
+            const std::string lead = name + "=\"";
+            std::size_t p = part.find(lead);
+            if (p == npos) return {};
+            std::size_t q = part.find('"', p + lead.size());
+            if (q == npos) return {};
+            return part.substr(p + lead.size(), q - p - lead.size());
+        };
+        std::string name = attr("Name");
+        std::string type = attr("Type");
+        std::string size = attr("DefinedSize");
+        // A field list of our own (a table's browse list) escapes its values,
+        // so a name may hold the double quote and ">"; the gateways' lists
+        // are read as sent.
+        if (escapedValues) {
+            name = pax::XmlUnescapeAttr(name);
+            type = pax::XmlUnescapeAttr(type);
+            size = pax::XmlUnescapeAttr(size);
+        }
+        int32_t definedSize = 0;
+        try {
+            definedSize = pax::IsNumericText(size) ? pax::ZoCLng(size) : 0;
+        } catch (...) {
+            definedSize = 0;
+        }
+        if (name.empty()) name = "Col" + std::to_string(position);
+        fields_->AddField(std::make_shared<WebField>(name, type, definedSize));
+    }
+}
+
+void WebRecordset::LoadRow(std::size_t k) {
+    const auto& f = fields_->order_;
+    const std::size_t n = f.size();
+    if (k < 1 || k > rows_.size()) {
+        for (const auto& fld : f) fld->value_.clear();
+        return;
+    }
+    const Span r = rows_[k - 1];
+    const char* base = text_.data() + r.b;
+    const std::size_t len = r.e - r.b;
+    // One pass over the row: the first start tag "<~i_>" of each field and
+    // the first end tag "</~i_>" after it, as the tag functions find them.
+    scratchStart_.assign(n, npos);
+    scratchEnd_.assign(n, npos);
+    std::size_t done = 0, p = 0;
+    while (done < n && p < len) {
+        const void* q = std::memchr(base + p, '<', len - p);
+        if (!q) break;
+        p = static_cast<std::size_t>(static_cast<const char*>(q) - base);
+        std::size_t i = p + 1;
+        bool close = false;
+        if (i < len && base[i] == '/') {
+            close = true;
+            ++i;
+        }
+        if (i < len && base[i] == '~') {
+            const std::size_t d0 = ++i;
+            std::size_t idx = 0;
+            while (i < len && i - d0 < 9 && base[i] >= '0' && base[i] <= '9') idx = idx * 10 + static_cast<std::size_t>(base[i++] - '0');
+            if (i > d0 && (base[d0] != '0' || i - d0 == 1) && i + 1 < len && base[i] == '_' && base[i + 1] == '>') {
+                const std::size_t tagEnd = i + 2;
+                if (idx < n) {
+                    if (!close) {
+                        if (scratchStart_[idx] == npos) scratchStart_[idx] = tagEnd;
+                    } else if (scratchStart_[idx] != npos && scratchEnd_[idx] == npos && p > scratchStart_[idx]) {
+                        scratchEnd_[idx] = p;
+                        ++done;
+                    }
+                }
+                p = tagEnd;
+                continue;
+            }
+        }
+        ++p;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (scratchEnd_[i] != npos)
+            f[i]->value_.assign(base + scratchStart_[i], scratchEnd_[i] - scratchStart_[i]);
+        else
+            f[i]->value_.clear();
+    }
+}
+
+void WebRecordset::MoveNextRaw() {
+    if (currRowNo_ < received_) {
+        LoadRow(static_cast<std::size_t>(currRowNo_ - sliceBase_ + 1));
+        ++currRowNo_;
+        return;
+    }
+    // A schema rowset arrives whole: past its rows is its end.
+    if (singleAnswer_) serverEnd_ = true;
+    if (serverEnd_) {
+        ++currRowNo_;
+        return;
+    }
+    KelvoApp* app = App();
+    auto endHere = [this] {
+        serverEnd_ = true;
+        if (currRowNo_ == received_ && received_ != 0) ++currRowNo_;
+    };
+    if (!app) {
+        endHere();
+        Fail(Msg("__RecordsetNoConn", "This result is not bound to a connection."));
+    }
+    app->ContinueFor(this, currRowNo_);
+    if (app->OptStatus() != 0) {
+        // A reader that loops on EOF must not ask again and again.
+        endHere();
+        Fail(app->OptString(), app->OptStatus());
+    }
+}
+
+void WebRecordset::MoveNext() {
+    m_Err.SetLogFileName(KelvoLogFile());
+    RunOpt("MoveNext", [&] {
+        if (busy_ || filling_) Fail(Msg("__RecordsetBusy", "This result is busy with another operation."));
+        busy_ = true;
+        try {
+            MoveNextRaw();
+        } catch (...) {
+            busy_ = false;
+            throw;
+        }
+        busy_ = false;
+    });
+}
+
+void WebRecordset::MovePage(int32_t n) {
+    m_Err.SetLogFileName(KelvoLogFile());
+    RunOpt("MovePage", [&] {
+        if (busy_ || filling_) Fail(Msg("__RecordsetBusy", "This result is busy with another operation."));
+        const int32_t rpp = RowsPerPage() < 1 ? 1 : RowsPerPage();
+        const int32_t total = TotalPages();
+        if (n > total) n = total + 1;
+        if (n < 1) n = 1;
+        if (singleAnswer_ || firstAnswer_) {
+            // All rows of a schema rowset are held: move among them.
+            currRowNo_ = (n - 1) * rpp;
+            MoveNextRaw();
+            return;
+        }
+        busy_ = true;
+        currRowNo_ = received_ = sliceBase_ = (n - 1) * rpp;
+        rows_.clear();
+        text_.clear();
+        KelvoApp* app = App();
+        if (!app) {
+            busy_ = false;
+            serverEnd_ = true;
+            ++currRowNo_;
+            Fail(Msg("__RecordsetNoConn", "This result is not bound to a connection."));
+        }
+        app->ContinueFor(this, currRowNo_);
+        busy_ = false;
+        if (app->OptStatus() != 0) {
+            // Reported by the KelvoApp; the recordset ends here.
+            serverEnd_ = true;
+            if (currRowNo_ == received_) ++currRowNo_;
+        }
+    });
+}
+
+void WebRecordset::MoveFristPage() { MovePage(1); }
+void WebRecordset::MoveNextPage() { MovePage(CurrPageNo() + 1); }
+void WebRecordset::MovePrevPage() { MovePage(CurrPageNo() - 1); }
+
+std::shared_ptr<WebRecordset> WebRecordset::NextRecordset() {
+    m_Err.SetLogFileName(KelvoLogFile());
+    return RunOpt("NextRecordset", [&]() -> std::shared_ptr<WebRecordset> {
+        if (!isNextRecordset_) return nullptr;
+        if (busy_ || filling_) Fail(Msg("__RecordsetBusy", "This result is busy with another operation."));
+        KelvoApp* app = App();
+        if (!app) Fail(Msg("__RecordsetNoConn", "This result is not bound to a connection."));
+        if (app->statementSerial_ != statementSerial_)
+            Fail(Msg("__RecordsetReplaced",
+                     "This result can not fetch more rows: a newer statement ran on the same connection."));
+        // The result after this one, however often this is called.
+        app->beginRS_ = beginRS_ + 1;
+        app->lastBeginRS_ = beginRS_;
+        std::string none;
+        busy_ = true;
+        std::shared_ptr<WebRecordset> rs = app->Execute(std::string(), none);
+        busy_ = false;
+        if (app->OptStatus() != 0) Fail(app->OptString(), app->OptStatus());
+        return rs;
+    });
+}

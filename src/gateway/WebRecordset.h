@@ -1,0 +1,169 @@
+// The recordset of a gateway answer: a forward-moving cursor over the rows
+// that the answers so far delivered, which asks the gateway for the next
+// slice when the reader passes the last row it holds, moves page by page,
+// and moves to the next result of a statement that returns several.
+//
+// Answer text (after "OK"): "<Head>" with "RecordsAffected", "EOF" and
+// "IsNextRecordset"; "<Fields>" with one "<Field Name=.. Type=.. DefinedSize=..>"
+// per field; one "<RowValue>" per row holding "<~i_>value</~i_>" for field i.
+// A value "<Null>" stands for SQL NULL.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "paxCollection.h"
+#include "paxErr.h"
+
+class KelvoApp;
+struct KelvoAppLink;
+
+// Field types (numbers of the ADO DataTypeEnum), as the gateways send them.
+enum xpDataTypeEnum : int32_t {
+    adEmpty = 0,
+    adSmallInt = 2,
+    adInteger = 3,
+    adSingle = 4,
+    adDouble = 5,
+    adCurrency = 6,
+    adDate = 7,
+    adBSTR = 8,
+    adIDispatch = 9,
+    adError = 10,
+    adBoolean = 11,
+    adVariant = 12,
+    adIUnknown = 13,
+    adDecimal = 14,
+    adTinyInt = 16,
+    adUnsignedTinyInt = 17,
+    adUnsignedSmallInt = 18,
+    adUnsignedInt = 19,
+    adBigInt = 20,
+    adUnsignedBigInt = 21,
+    adFileTime = 64,
+    adGUID = 72,
+    adBinary = 128,
+    adChar = 129,
+    adWChar = 130,
+    adNumeric = 131,
+    adUserDefined = 132,
+    adDBDate = 133,
+    adDBTime = 134,
+    adDBTimeStamp = 135,
+    adChapter = 136,
+    adPropVariant = 138,
+    adVarNumeric = 139,
+    adVarChar = 200,
+    adLongVarChar = 201,
+    adVarWChar = 202,
+    adLongVarWChar = 203,
+    adVarBinary = 204,
+    adLongVarBinary = 205,
+};
+
+class WebField : public pax::paxOptResult {
+public:
+    WebField(const std::string& Name, const std::string& DataType, int32_t DefinedSize);
+    const std::string& Name() const noexcept { return name_; }
+    // "<Null>" for SQL NULL.
+    const std::string& Value() const noexcept { return value_; }
+    const std::string& DataType() const noexcept { return dataType_; }
+    int32_t DefinedSize() const noexcept { return definedSize_; }
+    bool IsNull() const noexcept { return value_ == "<Null>"; }
+
+private:
+    friend class WebRecordset;
+    std::string name_;
+    std::string value_;
+    std::string dataType_;
+    int32_t definedSize_;
+};
+
+// The fields of a result, keyed by name without regard to letter case.
+class WebFields : public pax::paxOptResult {
+public:
+    using Ptr = std::shared_ptr<WebField>;
+    WebFields();
+    int32_t Count() const noexcept { return static_cast<int32_t>(order_.size()); }
+    // By name; null (OptStatus set) when there is no such field.
+    Ptr Item(const std::string& name);
+    Ptr Item(const char* name) { return Item(std::string(name)); }
+    // By 0-based position; null when out of range.
+    Ptr Item(int32_t index);
+    std::vector<Ptr>::const_iterator begin() const { return order_.begin(); }
+    std::vector<Ptr>::const_iterator end() const { return order_.end(); }
+
+private:
+    friend class WebRecordset;
+    void AddField(Ptr f);  // raises 457 for a name already present
+    pax::paxCollection<WebField> items_;
+    std::vector<Ptr> order_;
+};
+
+class WebRecordset : public pax::paxOptResult, public std::enable_shared_from_this<WebRecordset> {
+public:
+    // Made by KelvoApp; an unbound recordset (null app) can be filled from a
+    // text but fetches nothing.
+    explicit WebRecordset(KelvoApp* app, bool singleAnswer = false);
+    ~WebRecordset() override;
+
+    WebFields& Fields() noexcept { return *fields_; }
+    int32_t CurrRowNo() const noexcept { return currRowNo_; }
+    // True when there is no current row.
+    bool IsEOF() const noexcept;
+    int32_t RowsAffected() const noexcept { return rowsAffected_; }
+    bool IsNextRecordset() const noexcept { return isNextRecordset_; }
+    int32_t TotalPages() const noexcept;
+    int32_t CurrPageNo() const noexcept;
+
+    void MoveNext();
+    void MoveFristPage();
+    void MoveNextPage();
+    void MovePrevPage();
+    // The next result of a multi-result statement, or null.
+    std::shared_ptr<WebRecordset> NextRecordset();
+
+    // Library-internal: fills from an answer (text from offset on), and
+    // the page move.
+    void FillXmlText(std::string answer, std::size_t offset = 0);
+    void MovePage(int32_t n);
+    // Rows of the held answer (for tests and the benchmark).
+    int32_t HeldRows() const noexcept { return static_cast<int32_t>(rows_.size()); }
+
+private:
+    friend class KelvoApp;
+    struct Span {
+        std::size_t b, e;
+    };
+    KelvoApp* App() const noexcept;
+    int32_t RowsPerPage() const noexcept;
+    void Fill(std::string&& answer, std::size_t offset);
+    // escapedValues: the list is a known field list, written with escaped
+    // attribute values (pax::XmlEscapeAttr).
+    void ParseFields(const std::string& list, bool escapedValues = false);
+    void MoveNextRaw();
+    void LoadRow(std::size_t k);
+    void ResetPosition() noexcept;  // RowsPerPage written on the app
+
+    std::shared_ptr<KelvoAppLink> link_;
+    std::shared_ptr<KelvoApp> hold_;  // keeps a shared KelvoApp alive
+    std::unique_ptr<WebFields> fields_;
+    int32_t currRowNo_ = 0;
+    int32_t received_ = 0;   // number of the last row the answers delivered
+    int32_t sliceBase_ = 0;  // rows before the first held row
+    int32_t rowsAffected_ = 0;
+    bool isNextRecordset_ = false;
+    bool serverEnd_ = true;
+    bool firstAnswer_ = true;
+    bool singleAnswer_;
+    bool busy_ = false;     // a public operation runs
+    bool filling_ = false;  // an answer is being read
+    int32_t beginRS_ = 1;
+    uint64_t statementSerial_ = 0;
+    std::string text_;          // the held answer
+    std::vector<Span> rows_;    // row texts inside text_
+    std::vector<std::size_t> scratchStart_, scratchEnd_;
+};
