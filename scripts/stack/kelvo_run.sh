@@ -7,7 +7,7 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-build=${1:?usage: kelvo_run.sh BUILD_DIR}
+build=$(cd "${1:?usage: kelvo_run.sh BUILD_DIR}" && pwd)
 stackdir="$build/demo-stack"
 scripts="$build/bin/Script"
 [ -f "$scripts/kelvo_mysql.php" ] || scripts="$here/../../Script"

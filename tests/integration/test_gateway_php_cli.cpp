@@ -182,13 +182,6 @@ TEST(GatewayPhpCli, SchemaRowsets) {
             args.push_back(c.rest);
         }
         RunResult r = Cli(db, args);
-        if (r.exitCode != 0 && (r.err.find("~HandKeyErr~") != std::string::npos ||
-                                r.err.find("(1045)") != std::string::npos)) {
-            // The gateway needs the user, the handshake and the database with a
-            // schema request as with every other; a client that sends only the
-            // fields of the original "Opt=S" layout cannot log in.
-            GTEST_SKIP() << "the client sends no Uid/HandKey/DB with Opt=S: " << r.err;
-        }
         ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(r.out.rfind(c.header, 0), 0u) << r.out;
         EXPECT_NE(r.out.find("\n" + c.row), std::string::npos) << r.out;
