@@ -294,3 +294,18 @@ TEST(GatewayPhpWire, SchemaRowsets) {
 
     EXPECT_EQ(schema(99, {}).rfind("<KelvoErr>", 0), 0u);
 }
+
+TEST(GatewayPhpWire, ConnectionTextForms) {
+    std::string db = FreshDatabase("conn");
+    const std::string port = StackValue("KELVO_STACK_DB_PORT");
+    for (const std::string& conn : {"127.0.0.1:" + port, "localhost:" + StackValue("KELVO_STACK_DB_SOCKET"),
+                                    "host=127.0.0.1;port=" + port}) {
+        auto f = ExecFields("E", db, "SELECT DATABASE() AS d");
+        SetField(f, "Conn", conn);
+        EXPECT_EQ(Tag(Post(Url(), f), "~0_"), db) << conn;
+    }
+    auto f = ExecFields("C", db, "");
+    SetField(f, "Conn", "127.0.0.1:1");
+    SetField(f, "ConnTimeout", "2");
+    EXPECT_NE(Post(StackValue("KELVO_STACK_OPEN_URL"), f).find("<KelvoErr>(2002)"), std::string::npos);
+}
