@@ -534,6 +534,47 @@ std::string ChangeHTML(std::string_view strInput, int32_t lngOpt) {
     return s;
 }
 
+std::string XmlEscapeAttr(std::string_view value) {
+    std::string out;
+    out.reserve(value.size());
+    for (char c : value) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '"': out += "&quot;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string XmlUnescapeAttr(std::string_view value) {
+    // One pass: each entity is replaced where it starts, so the "&" that
+    // "&amp;" gives never begins another entity.
+    static const struct {
+        std::string_view from;
+        char to;
+    } kEntities[] = {{"&amp;", '&'}, {"&quot;", '"'}, {"&lt;", '<'}, {"&gt;", '>'}};
+    std::string out;
+    out.reserve(value.size());
+    for (std::size_t i = 0; i < value.size();) {
+        bool done = false;
+        if (value[i] == '&') {
+            for (const auto& e : kEntities) {
+                if (value.compare(i, e.from.size(), e.from) == 0) {
+                    out += e.to;
+                    i += e.from.size();
+                    done = true;
+                    break;
+                }
+            }
+        }
+        if (!done) out += value[i++];
+    }
+    return out;
+}
+
 // ---- helpers ----
 
 std::string ReplaceAll(std::string_view s, std::string_view from, std::string_view to) {

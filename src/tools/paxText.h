@@ -124,6 +124,11 @@ std::string ZoNow();
 std::string UnicodeStrToHexStr(std::string_view UnicodeString);
 std::string HexStrToUniCodeStr(std::string_view HexString);
 std::string ChangeHTML(std::string_view strInput, int32_t lngOpt);
+// Attribute values between double quotes in the tagged texts we write
+// ourselves: "&", '"', "<" and ">" become entities, and back. Unescaping
+// turns "&amp;" into "&" last, so an escaped "&lt;" reads back as "&lt;".
+std::string XmlEscapeAttr(std::string_view value);
+std::string XmlUnescapeAttr(std::string_view value);
 
 // ---- small helpers used across the libraries ----
 

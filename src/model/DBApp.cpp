@@ -1,0 +1,335 @@
+#include "DBApp.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <iterator>
+
+#include "KelvoMainText.h"
+#include "KelvoSettings.h"
+#include "paxRunError.h"
+
+namespace {
+
+const char* BoolText(bool v) { return v ? "True" : "False"; }
+
+// The connection text without the gateway's path markers.
+std::string WithoutPathMarkers(std::string s) {
+    for (const char* m : {"~RootPath~/", "~/RootPath~/", "~MapPath~/", "~/MapPath~/"}) s = pax::ReplaceAll(s, m, "");
+    return s;
+}
+
+// A collection a reader dropped reads like a record that is not there.
+template <class C>
+C& Req(const std::shared_ptr<C>& p) {
+    if (!p) pax::RaiseRunError(91, "Object variable or With block variable not set");
+    return *p;
+}
+
+// The text of a SubStr item; empty when the form or the item is missing.
+std::string AttrText(const std::shared_ptr<SubStr>& s, const char* name) {
+    if (!s || !s->SubStrItems().Exists(name)) return {};
+    return s->SubStrItems().Item(std::string(name))->StrValue();
+}
+
+}  // namespace
+
+DBApp::DBApp() : paxOptResult("DBApp") {}
+
+DBApp::~DBApp() {
+    // Connections kept elsewhere must not reach a released application.
+    if (webDCItems_)
+        for (const auto& c : *webDCItems_) c->SetParent(nullptr);
+}
+
+std::shared_ptr<GroupItem> DBApp::CurrGroupItem() const {
+    return groupItems_ ? groupItems_->TryItem(CurrGroupName) : nullptr;
+}
+
+// ---- events ----
+
+void DBApp::RaiseFrmMainSayMessage(xpMsgType MsgType, std::string MsgText, bool IsCrlf, bool IsTime,
+                                   bool IsShowMsg) {
+    if (listener_) listener_->EventFrmMainSayMessage(MsgType, MsgText, IsCrlf, IsTime, IsShowMsg);
+}
+
+void DBApp::RaiseFrmMainSayLetRunStatus(xpRunStatus lRunStatus, std::string OtherInf, std::string OtherInf1) {
+    if (listener_) listener_->EventFrmMainSayLetRunStatus(lRunStatus, OtherInf, OtherInf1);
+}
+
+std::string DBApp::RaiseFrmMainGetValue(std::string GetWhat, std::string Key) {
+    std::string value;
+    if (listener_) listener_->EventFrmMainGetValue(GetWhat, value, Key);
+    return value;
+}
+
+void DBApp::RaiseFrmMainSetValue(std::string SetWhat, std::string Value, std::string Key) {
+    if (listener_) listener_->EventFrmMainSetValue(SetWhat, Value, Key);
+}
+
+std::string DBApp::GetMLText(const std::string& Key, const std::string& DefaultValue, const std::string& MLSetKey) {
+    return RunOpt("GetMLText", [&] { return KelvoMainText(MLSetKey.c_str(), Key.c_str(), DefaultValue.c_str()); });
+}
+
+// ---- tree node keys ----
+
+std::string DBApp::GetTreeViewKey(xpTreeViewKeyType KeyType, xpDBConnType DBConnType, const DCItem* oDCItem,
+                                  const DBItem* oDBItem, const TabItem* oTabItem, const ColItem* oColItem,
+                                  const IdxItem* oIdxItem, const FKItem* oFKItem, const GroupItem* oGroupItem) {
+    TVKeyRecords r;
+    r.oDCItem = oDCItem;
+    r.oDBItem = oDBItem;
+    r.oTabItem = oTabItem;
+    r.oColItem = oColItem;
+    r.oIdxItem = oIdxItem;
+    r.oFKItem = oFKItem;
+    r.oGroupItem = oGroupItem;
+    return GetTreeViewKey(KeyType, DBConnType, r);
+}
+
+std::string DBApp::GetTreeViewKey(xpTreeViewKeyType KeyType, xpDBConnType DBConnType, const TVKeyRecords& Records) {
+    return RunOpt("GetTreeViewKey", [&] { return BuildTreeViewKey(KeyType, DBConnType, Records); });
+}
+
+xpTreeViewKeyType DBApp::GetTVKeyType(const std::string& Key) {
+    return RunOpt("GetTVKeyType", [&] {
+        const auto segs = TVKeySegments(Key);
+        return static_cast<xpTreeViewKeyType>(segs.empty() ? 0 : TVKeyNumber(segs.front()));
+    });
+}
+
+void DBApp::ClearCurrRecords() {
+    currWebDCItem_.reset();
+    currKelvoItem_.reset();
+    currKelvoTabItem_.reset();
+    currKelvoColItem_.reset();
+    currKelvoIdxItem_.reset();
+    currKelvoFKItem_.reset();
+    currDBUserItem_.reset();
+    currRoleItem_.reset();
+    currRuleItem_.reset();
+    currMonItem_.reset();
+    currMemberItem_.reset();
+    currCustQryItem_.reset();
+    currTriItem_.reset();
+    currDTItem_.reset();
+    currRemoteSrvItem_.reset();
+}
+
+void DBApp::SayOtherInf(const std::string& text) { RaiseFrmMainSetValue("SbBottom_Panels_Text", text, "OtherInf"); }
+
+void DBApp::SayOtherInf1(const std::string& text) {
+    RaiseFrmMainSetValue("SbBottom_Panels_Visible", BoolText(true), "OtherInf1");
+    RaiseFrmMainSetValue("SbBottom_Panels_Text", text, "OtherInf1");
+}
+
+void DBApp::HideOtherInf1() { RaiseFrmMainSetValue("SbBottom_Panels_Visible", BoolText(false), "OtherInf1"); }
+
+void DBApp::SayRemark(const DCItem& conn, const std::string& remark) {
+    if (conn.IsUseRemDB)
+        SayOtherInf1(KelvoMainText("Main", "_Remark", "备注") + std::string(":") + remark);
+    else
+        HideOtherInf1();
+}
+
+std::string DBApp::GetTVKeyInf() {
+    m_Err.SetLogFileName(KelvoSettings().LogFilePath);
+    RunOpt("GetTVKeyInf", [&] {
+        ClearCurrRecords();
+        ResolveKey(RaiseFrmMainGetValue("TvLeft_SelectedItem_Key"));
+    });
+    if (OptStatus() != 0) {
+        currWebDCItem_.reset();
+        currKelvoTabItem_.reset();
+    }
+    return OptString();
+}
+
+void DBApp::ResolveKey(std::string key) {
+    const std::vector<std::string> segs = TVKeySegments(key);
+    std::size_t next = 0;
+    // The next segment's value; empty once the key has no more.
+    auto seg = [&]() -> std::string { return next < segs.size() ? segs[next++] : std::string(); };
+
+    currTVKeyType_ = static_cast<xpTreeViewKeyType>(TVKeyNumber(seg()));
+    const int32_t connType = TVKeyNumber(seg());
+    currDBConnType_ = static_cast<xpDBConnType>(connType);
+    if (connType < xpDBConnType_Kelvo || connType > xpDBConnType_DBA)
+        Fail("DBConnType error:" + std::to_string(connType));
+    if (connType != xpDBConnType_Kelvo) return;
+
+    const int32_t kind = currTVKeyType_;
+    auto kindIn = [kind](std::initializer_list<int32_t> l) {
+        for (int32_t k : l)
+            if (k == kind) return true;
+        return false;
+    };
+    if (kind == xpTreeViewKeyType_Root) return;
+    if (kind == xpTreeViewKeyType_Group) {
+        CurrGroupName = seg();
+        SayOtherInf(CurrGroupName);
+        return;
+    }
+
+    // Every other kind with a key starts with the connection.
+    static constexpr int32_t kKnown[] = {
+        1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 21, 26, 28, 29, 30, 31, 32, 33,
+        34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 53, 54, 56, 57, 58, 59, 61, 62, 63,
+        65, 66, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76, 81, 82, 83, 84, 85, 88, 89, 90, 91, 92, 93};
+    if (std::find(std::begin(kKnown), std::end(kKnown), kind) == std::end(kKnown))
+        Fail("KeyType Error:" + std::to_string(kind));
+
+    const std::string connName = seg();
+    currWebDCItem_ = webDCItems_ ? webDCItems_->Item(connName) : nullptr;
+    if (!currWebDCItem_) return;  // a connection that is gone: no current record
+    DCItem& conn = *currWebDCItem_;
+    const int32_t sys = conn.DBSType();
+
+    // ---- server-level kinds ----
+    if (kindIn({1, 28, 30, 31, 32, 46, 74, 76, 90})) {
+        SayOtherInf(conn.ConnUrl() + "{" + conn.Driver + "}");
+        SayOtherInf1(WithoutPathMarkers(conn.ConnStr));
+        return;
+    }
+    if (kind == xpTreeViewKeyType_MonItem) {
+        currMonItem_ = Req(conn.MonItems()).Item(seg());
+        SayOtherInf(currMonItem_->MonItemName);
+        SayOtherInf1("");
+        return;
+    }
+    if (kind == xpTreeViewKeyType_Login) {
+        currDBUserItem_ = Req(conn.SrvLogins()).Item(seg());
+        SayOtherInf(currDBUserItem_->UserName);
+        if (sys == xpDBSType_SQLServer)
+            SayOtherInf1(AttrText(currDBUserItem_->ssMSSQL, "DefDBName"));
+        else if (sys == xpDBSType_MySQL)
+            SayOtherInf1(currDBUserItem_->UserName + "@" + AttrText(currDBUserItem_->ssMySQL, "Host"));
+        else
+            SayOtherInf1("");
+        return;
+    }
+    if (kindIn({47, 48, 49, 50, 51})) {
+        currRoleItem_ = Req(conn.SrvRoles()).Item(seg());
+        if (kind == xpTreeViewKeyType_SrvRoleMem)
+            currMemberItem_ = Req(currRoleItem_->MemberList).Item(seg());
+        else if (kind == xpTreeViewKeyType_SrvRolePremi)
+            currMemberItem_ = Req(currRoleItem_->PermissionList).Item(seg());
+        SayOtherInf(currRoleItem_->RoleName);
+        SayOtherInf1(currRoleItem_->Remark);
+        return;
+    }
+    if (kind == xpTreeViewKeyType_DataType) {
+        currDTItem_ = Req(conn.DTItems()).Item(seg());
+        if (!currDTItem_) return;
+        SayOtherInf(currDTItem_->DBTypeName());
+        SayOtherInf1(currDTItem_->ID());
+        return;
+    }
+    if (kind == xpTreeViewKeyType_RemoteSrv) {
+        currRemoteSrvItem_ = Req(conn.RemoteSrvs()).Item(seg());
+        SayOtherInf(currRemoteSrvItem_->SrvName);
+        SayOtherInf1(sys == xpDBSType_SQLServer ? currRemoteSrvItem_->NetworkName : std::string());
+        return;
+    }
+
+    // ---- database-level kinds ----
+    currKelvoItem_ = Req(conn.KelvoItems()).Item(seg());
+    if (!currKelvoItem_) return;
+    DBItem& db = *currKelvoItem_;
+    if (kindIn({2, 3, 4, 5, 6, 29, 34, 36, 37})) {
+        SayOtherInf(db.DBName());
+        SayRemark(conn, db.Remark());
+        return;
+    }
+    if (kindIn({81, 82, 83, 84, 85})) return;
+    if (kind == xpTreeViewKeyType_DBUser) {
+        currDBUserItem_ = Req(db.DBUsers()).Item(seg());
+        SayOtherInf(currDBUserItem_->UserName);
+        SayOtherInf1(sys == xpDBSType_SQLServer ? AttrText(currDBUserItem_->ssMSSQL, "LoginName") : std::string());
+        return;
+    }
+    if (kindIn({42, 92, 93})) {
+        currRoleItem_ = Req(db.DBRoles()).Item(seg());
+        if (kind == xpTreeViewKeyType_RoleMem) currMemberItem_ = Req(currRoleItem_->MemberList).Item(seg());
+        SayOtherInf(currRoleItem_->RoleName);
+        SayOtherInf1(currRoleItem_->Remark);
+        return;
+    }
+    if (kind == xpTreeViewKeyType_Rule || kind == xpTreeViewKeyType_Default) {
+        const std::string owner = seg();
+        const std::string name = seg();
+        const auto& list = kind == xpTreeViewKeyType_Rule ? db.DBRules() : db.DBDefaults();
+        currRuleItem_ = Req(list).Item(owner + "." + name);
+        SayOtherInf(currRuleItem_->Key());
+        SayOtherInf1("");
+        return;
+    }
+
+    // ---- object-level kinds: owner and name of a table, view or procedure ----
+    const std::string owner = seg();
+    const std::string objName = seg();
+    std::shared_ptr<TabItems> list;
+    if (kindIn({7, 53, 54, 58, 88, 11, 56, 61, 57, 62}))
+        list = db.SysTables();
+    else if (kindIn({9, 16}))
+        list = db.Views();
+    else if (kindIn({10, 17}))
+        list = db.SPs();
+    else
+        list = db.Tables();
+    currKelvoTabItem_ = Req(list).Item(owner + "." + objName);
+    // A SQL Server procedure listed as "name;1" has a key that holds its
+    // procedure name without the suffix.
+    if (!currKelvoTabItem_ && list == db.SPs() && sys == xpDBSType_SQLServer)
+        currKelvoTabItem_ = Req(list).Item(owner + "." + objName + ";1");
+    if (!currKelvoTabItem_) return;
+    TabItem& tab = *currKelvoTabItem_;
+
+    if (kindIn({7, 53, 54, 58, 88, 8, 12, 13, 14, 38, 40, 59, 63, 9, 10})) {
+        SayOtherInf(tab.FullTabName());
+        SayRemark(conn, tab.Remark());
+        return;
+    }
+    if (kindIn({11, 16, 17, 26})) {
+        currKelvoColItem_ = Req(tab.ColItems()).Item(seg());
+        if (!currKelvoColItem_) return;
+        const ColItem& c = *currKelvoColItem_;
+        SayOtherInf(c.ColName() + " " + c.DataTypeName() + " " + (c.IsNull() ? "NULL" : "NOT NULL"));
+        SayRemark(conn, c.Remark());
+        return;
+    }
+    if (kind == xpTreeViewKeyType_TabTrigger) {
+        currTriItem_ = Req(tab.TriItems()).Item(seg());
+        const TriItem& t = *currTriItem_;
+        SayOtherInf(t.TriggerName);
+        SayOtherInf1(std::string(t.ForInsert ? "[Insert]" : "") + (t.ForDelete ? "[Delete]" : "") +
+                     (t.ForUpdate ? "[Update]" : ""));
+        return;
+    }
+    if (kind == xpTreeViewKeyType_TabCustQry) {
+        currCustQryItem_ = Req(tab.CustQryItems()).Item(seg());
+        SayOtherInf(currCustQryItem_->CustQryName);
+        return;
+    }
+    if (kind == xpTreeViewKeyType_TabCheck) {
+        currRuleItem_ = Req(tab.CheckItems()).Item(owner + "." + seg());
+        SayOtherInf(currRuleItem_->RuleName);
+        return;
+    }
+    if (kindIn({56, 61, 15, 18, 65, 68, 57, 62, 21, 89})) {
+        currKelvoIdxItem_ = Req(tab.IdxItems()).Item(seg());
+        if (kindIn({57, 62, 21, 89})) currKelvoColItem_ = Req(currKelvoIdxItem_->ColItems).Item(seg());
+        return;
+    }
+    if (kindIn({19, 66, 69, 70, 71, 72, 73})) {
+        const bool byRef = kind == xpTreeViewKeyType_TabKeyByRefFK || kind == xpTreeViewKeyType_TabKeyByRefFKCol;
+        currKelvoFKItem_ = Req(byRef ? tab.RefFKItems() : tab.FKItems()).Item(seg());
+        if (kindIn({71, 72, 73})) {
+            seg();  // the index segment: the foreign key names its own key records
+            currKelvoIdxItem_ = kind == xpTreeViewKeyType_TabFKRefPKCol ? currKelvoFKItem_->PUKeyItem
+                                                                         : currKelvoFKItem_->FKeyItem;
+            if (!currKelvoIdxItem_) pax::RaiseRunError(91, "Object variable or With block variable not set");
+            currKelvoColItem_ = Req(currKelvoIdxItem_->ColItems).Item(seg());
+        }
+        return;
+    }
+}

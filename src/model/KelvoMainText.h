@@ -1,0 +1,16 @@
+// User messages of the object model library. Every message is fetched by
+// dictionary set, key and default text; until the library's dictionary is
+// plugged in (the application object does that when it starts) the default
+// text is the message.
+#pragma once
+
+#include <functional>
+#include <string>
+
+// The message for (set, key); defaultText when no dictionary has it.
+std::string KelvoMainText(const char* set, const char* key, const char* defaultText);
+
+// The dictionary lookup behind KelvoMainText: the text for the key, or the
+// empty text when it has none. An empty function means "no dictionary".
+using KelvoMainTextLookup = std::function<std::string(const char* set, const char* key)>;
+void SetKelvoMainTextLookup(KelvoMainTextLookup lookup);

@@ -1,0 +1,799 @@
+#include "KelvoRecords.h"
+
+#include <algorithm>
+
+#include "DBApp.h"
+#include "DCItem.h"
+#include "KelvoClassify.h"
+#include "KelvoMainText.h"
+#include "KelvoNames.h"
+#include "KelvoSettings.h"
+#include "paxRunError.h"
+
+namespace {
+
+bool HasBlank(std::string_view s) { return s.find(' ') != std::string_view::npos; }
+
+// The database system, quote characters and quoting switch of a table, as
+// the names of its columns and triggers use them.
+struct TableSigns {
+    int32_t sys = 0;
+    std::string ls, rs;
+    bool isLeftRight = false;
+};
+
+TableSigns SignsOf(const std::shared_ptr<TabItem>& t) {
+    TableSigns s;
+    if (t) {
+        s.sys = t->DBSType();
+        s.ls = t->LeftSign;
+        s.rs = t->RightSign;
+        s.isLeftRight = t->IsLeftRight;
+    }
+    return s;
+}
+
+// "[x]" style quoting with the record's signs, the system's own when the
+// record has none; "as is unless unsafe" for parts written bare.
+std::string Q(std::string_view name, const TableSigns& s) { return pax::SQLNamePart(name, true, s.ls, s.rs, s.sys); }
+std::string P(std::string_view name, const TableSigns& s) { return pax::SQLNamePart(name, false, s.ls, s.rs, s.sys); }
+bool Plain(std::string_view name, const TableSigns& s) { return pax::IsPlainIdentifier(name, s.sys); }
+
+void Raise91() { pax::RaiseRunError(91, "Object variable or With block variable not set"); }
+
+}  // namespace
+
+// ===================== ColItem =====================
+
+void ColItem::SetNewValue(const std::string& v) {
+    newValue_ = v;
+    if (!isIdentity_) return;
+    // A cell that shows an automatic value in parentheses yields the bare
+    // value. Without a closing parenthesis the value is kept as typed.
+    std::size_t b = v.find('(');
+    if (b == std::string::npos) return;
+    std::size_t e = v.find(')', b + 1);
+    if (e == std::string::npos) return;
+    newValue_ = v.substr(b + 1, e - b - 1);
+}
+
+std::string ColItem::AppValue() const {
+    const auto t = Parent();
+    const int32_t sys = t ? t->DBSType() : 0;
+    auto item = [](const std::shared_ptr<SubStr>& s, const char* name) -> std::string {
+        if (!s || !s->SubStrItems().Exists(name)) return {};
+        return s->SubStrItems().Item(std::string(name))->StrValue();
+    };
+    if (sys == xpDBSType_MySQL) return item(ssMySQL, "Extra");
+    if (sys == xpDBSType_Informix) return item(ssInformix, "AppValue");
+    return {};
+}
+
+std::string ColItem::TabName() const {
+    const auto t = Parent();
+    return t ? t->FullTabName() : std::string();
+}
+
+std::string ColItem::Remark() const { return pax::DecodeRemark(remark_); }
+void ColItem::SetRemark(const std::string& v) {
+    oldRemark_ = remark_;
+    remark_ = pax::EncodeRemark(v);
+}
+std::string ColItem::OldRemark() const { return pax::DecodeRemark(oldRemark_); }
+
+xpAdoDataTypeType ColItem::DataTypeType() const {
+    const auto t = Parent();
+    return pax::GetDataTypeType(dataTypeID_, t ? t->DBSType() : 0);
+}
+
+std::string ColItem::ColName1() const {
+    const TableSigns s = SignsOf(Parent());
+    const std::string& c = colName_;
+    bool quote;
+    if (s.sys == xpDBSType_Oracle && pax::HasLCase(c))
+        quote = true;
+    else if (s.sys == xpDBSType_Informix)
+        quote = !Plain(c, s);  // Informix names are written bare unless that is unsafe
+    else
+        quote = HasBlank(c) || pax::IsQuotedReservedWord(c) || !Plain(c, s) || s.isLeftRight;
+    return quote ? Q(c, s) : c;
+}
+
+std::shared_ptr<ColItem> ColItems::Add(const std::string& ColName, const std::string& DataType, int32_t DataLen,
+                                       int32_t Precision, int32_t NumericScale, bool IsNull,
+                                       const std::string& DefaValue, const std::string& Remark, bool IsIdentity,
+                                       const std::shared_ptr<TabItem>& Parent) {
+    auto c = std::make_shared<ColItem>();
+    c->colName_ = ColName;
+    c->dataTypeID_ = DataType;
+    c->dataLen_ = std::to_string(DataLen);
+    c->precision_ = Precision;
+    c->numericScale_ = NumericScale;
+    c->isNull_ = IsNull;
+    c->defaValue_ = DefaValue;
+    c->remark_ = Remark;
+    c->isIdentity_ = IsIdentity;
+    c->parent_ = Parent;
+    switch (Parent ? Parent->DBSType() : 0) {
+    case xpDBSType_SQLServer: {
+        static const KelvoAttrDef d[] = {{"IdentitySeed", "种子", xpSubStrVarType_Long},
+                                         {"IdentityIncrement", "递增量", xpSubStrVarType_Long}};
+        c->ssMSSQL = NewAttrSubStr("ColItem.ssMSSQL", d, 2);
+        break;
+    }
+    case xpDBSType_MySQL: {
+        static const KelvoAttrDef d[] = {{"Attributes", "属性", xpSubStrVarType_String},
+                                         {"Extra", "额外", xpSubStrVarType_String}};
+        c->ssMySQL = NewAttrSubStr("ColItem.ssMySQL", d, 2);
+        break;
+    }
+    case xpDBSType_Informix: {
+        static const KelvoAttrDef d[] = {{"AppValue", "附加值", xpSubStrVarType_String}};
+        c->ssInformix = NewAttrSubStr("ColItem.ssInformix", d, 1);
+        break;
+    }
+    default:
+        break;
+    }
+    return Store(ColName, std::move(c));
+}
+
+// ===================== IdxItem =====================
+
+bool IdxItem::IsUnique() const noexcept {
+    return IdxType == xpIdxType_PrimaryKey || IdxType == xpIdxType_TableConstraints ||
+           IdxType == xpIdxType_UniqueIndex;
+}
+
+std::string IdxItem::Remark() const { return pax::DecodeRemark(remark_); }
+void IdxItem::SetRemark(const std::string& v) {
+    oldRemark_ = remark_;
+    remark_ = pax::EncodeRemark(v);
+}
+std::string IdxItem::OldRemark() const { return pax::DecodeRemark(oldRemark_); }
+
+std::string IdxItem::ColumnList() const {
+    std::string s;
+    if (ColItems)
+        for (const auto& c : *ColItems) s += c->ColName() + "\r\n";
+    return s;
+}
+
+std::string IdxItem::ColumnList1() const {
+    std::string s;
+    if (ColItems)
+        for (const auto& c : *ColItems) s += c->ColName1() + "\r\n";
+    return s;
+}
+
+std::shared_ptr<IdxItem> IdxItems::Add(const std::string& IndexName, bool IsClustered, xpIdxType IdxType,
+                                       bool IsDesc, const std::string& Remark) {
+    auto i = std::make_shared<IdxItem>();
+    i->IndexName = IndexName;
+    i->IsClustered = IsClustered;
+    i->IdxType = IdxType;
+    i->IsDesc = IsDesc;
+    i->remark_ = Remark;
+    i->parent_ = owner_;
+    return Store(IndexName, std::move(i));
+}
+
+// ===================== FKItem =====================
+
+std::shared_ptr<FKItem> FKItems::Add(const std::string& FKName, const std::string& FKDBName,
+                                     const std::string& FKDBUser, const std::string& FKTabName,
+                                     const std::shared_ptr<IdxItem>& FKeyItem, const std::string& PKDBName,
+                                     const std::string& PKDBUser, const std::string& PKTabName,
+                                     const std::shared_ptr<IdxItem>& PUKeyItem) {
+    auto f = std::make_shared<FKItem>();
+    f->FKName = FKName;
+    f->FKDBName = FKDBName;
+    f->FKDBUser = FKDBUser;
+    f->FKTabName = FKTabName;
+    f->FKeyItem = FKeyItem;
+    f->PKDBName = PKDBName;
+    f->PKDBUser = PKDBUser;
+    f->PKTabName = PKTabName;
+    f->PUKeyItem = PUKeyItem;
+    return Store(FKName, std::move(f));
+}
+
+// ===================== TriItem =====================
+
+std::string TriItem::TriggerName2() const {
+    const TableSigns s = SignsOf(Parent());
+    const std::string& g = TriggerName;
+    switch (s.sys) {
+    case xpDBSType_SQLServer:
+        return Q(g, s);
+    case xpDBSType_Informix:
+        return Q(Owner, s) + "." + P(g, s);
+    case xpDBSType_Oracle:
+        return P(Owner, s) + "." + Q(g, s);
+    default:
+        return P(g, s);
+    }
+}
+
+std::string TriItem::FullTriName() const {
+    const TableSigns s = SignsOf(Parent());
+    const std::string& g = TriggerName;
+    switch (s.sys) {
+    case xpDBSType_SQLServer:
+        return (s.isLeftRight || !Plain(g, s)) ? Q(g, s) : g;
+    case xpDBSType_Informix:
+        return (s.isLeftRight || !Plain(Owner, s) || !Plain(g, s)) ? Q(Owner, s) + "." + P(g, s) : Owner + "." + g;
+    case xpDBSType_Oracle:
+        return (s.isLeftRight || !Plain(Owner, s) || !Plain(g, s)) ? P(Owner, s) + "." + Q(g, s) : Owner + "." + g;
+    default:
+        return P(g, s);
+    }
+}
+
+void TriItem::FillProperties(const std::string& ID, const std::string& triggerName, bool forInsert, bool forDelete,
+                             bool forUpdate, const pax::paxDate& crDate, const pax::paxDate& refDate,
+                             const std::string& triggerText, const std::string& status, const std::string& owner,
+                             const std::shared_ptr<TabItem>& parent) {
+    id_ = ID;
+    TriggerName = triggerName;
+    ForInsert = forInsert;
+    ForDelete = forDelete;
+    ForUpdate = forUpdate;
+    CrDate = crDate;
+    RefDate = refDate;
+    TriggerText = triggerText;
+    Status = status;
+    Owner = owner;
+    parent_ = parent;
+}
+
+std::shared_ptr<TriItem> TriItems::Add(const std::string& ID, const std::string& TriggerName, bool ForInsert,
+                                       bool ForDelete, bool ForUpdate, const pax::paxDate& CrDate,
+                                       const pax::paxDate& RefDate, const std::string& TriggerText,
+                                       const std::string& Status, const std::string& Owner,
+                                       const std::shared_ptr<TabItem>& Parent) {
+    auto t = std::make_shared<TriItem>();
+    t->FillProperties(ID, TriggerName, ForInsert, ForDelete, ForUpdate, CrDate, RefDate, TriggerText, Status, Owner,
+                      Parent);
+    return Store(TriggerName, std::move(t));
+}
+
+// ===================== RuleItem =====================
+
+std::shared_ptr<RuleItem> RuleItems::Add(const std::string& ID, const std::string& DBUser,
+                                         const std::string& RuleName, const std::string& RuleText,
+                                         const std::string& BindUDTList, const std::string& BindColList,
+                                         const pax::paxDate& CrDate, const pax::paxDate& RefDate, bool IsDefault,
+                                         bool IsCheck, const std::shared_ptr<TabItem>& Parent) {
+    auto r = std::make_shared<RuleItem>();
+    r->id_ = ID;
+    r->DBUser = DBUser;
+    r->RuleName = RuleName;
+    r->RuleText = RuleText;
+    r->BindUDTList = BindUDTList;
+    r->BindColList = BindColList;
+    r->CrDate = CrDate;
+    r->RefDate = RefDate;
+    r->IsDefault = IsDefault;
+    r->IsCheck = IsCheck;
+    r->parent_ = Parent;
+    const std::string key = r->Key();
+    return Store(key, std::move(r));
+}
+
+// ===================== TabItem =====================
+
+TabItem::TabItem() { NewItems(); }
+
+void TabItem::SetIdxItems(std::shared_ptr<::IdxItems> v) {
+    idxItems_ = std::move(v);
+    if (idxItems_) idxItems_->SetOwner(weak_from_this());
+}
+
+void TabItem::NewItems() {
+    if (!colItems_) colItems_ = std::make_shared<::ColItems>();
+    if (!idxItems_) idxItems_ = std::make_shared<::IdxItems>();
+    // The owner is known once the record is held by a shared pointer.
+    idxItems_->SetOwner(weak_from_this());
+    if (!custQryItems_) custQryItems_ = std::make_shared<::CustQryItems>();
+    if (!fkItems_) fkItems_ = std::make_shared<::FKItems>();
+    if (!refFKItems_) refFKItems_ = std::make_shared<::FKItems>();
+    if (!triItems_) triItems_ = std::make_shared<::TriItems>();
+    if (!checkItems_) checkItems_ = std::make_shared<::RuleItems>();
+}
+
+std::string TabItem::Remark() const { return pax::DecodeRemark(remark_); }
+void TabItem::SetRemark(const std::string& v) {
+    oldRemark_ = remark_;
+    remark_ = pax::EncodeRemark(v);
+}
+std::string TabItem::OldRemark() const { return pax::DecodeRemark(oldRemark_); }
+
+int32_t TabItem::DBSType() const { return pax::GetDBSType(Driver); }
+
+std::string TabItem::DBNameOfParent() const {
+    const auto p = Parent();
+    return p ? p->DBName() : std::string();
+}
+
+std::shared_ptr<DCItem> TabItem::Connection() const {
+    const auto p = Parent();
+    return p ? p->Parent() : nullptr;
+}
+
+bool TabItem::NeedQuoteTab() const {
+    const TableSigns s{DBSType(), LeftSign, RightSign, IsLeftRight};
+    const std::string d = DBNameOfParent();
+    const std::string& o = DBUser;
+    const std::string& t = TabName;
+    if (s.sys == xpDBSType_Oracle && pax::HasLCase(t)) return true;
+    if (s.sys == xpDBSType_Informix && pax::HasUCase(o)) return true;
+    if (HasBlank(d) || HasBlank(o) || HasBlank(t)) return true;
+    if (pax::IsQuotedReservedWord(d) || pax::IsQuotedReservedWord(o) || pax::IsQuotedReservedWord(t)) return true;
+    // A part of the written name that is not a plain identifier.
+    switch (s.sys) {
+    case xpDBSType_SQLServer:
+    case xpDBSType_Oracle:
+    case xpDBSType_Informix:
+        if (!Plain(o, s) || !Plain(t, s)) return true;
+        break;
+    case xpDBSType_MySQL:
+        if (!Plain(d, s) || !Plain(t, s)) return true;
+        break;
+    default:
+        if (!Plain(t, s)) return true;
+        break;
+    }
+    return IsLeftRight;
+}
+
+std::string TabItem::TabName1() const {
+    const TableSigns s{DBSType(), LeftSign, RightSign, IsLeftRight};
+    const std::string d = DBNameOfParent();
+    switch (s.sys) {
+    case xpDBSType_SQLServer:
+        return Q(d, s) + "." + Q(DBUser, s) + "." + Q(TabName, s);
+    case xpDBSType_MySQL:
+        return Q(d, s) + "." + Q(TabName, s);
+    default:
+        return TabName2();
+    }
+}
+
+std::string TabItem::TabName2() const {
+    const TableSigns s{DBSType(), LeftSign, RightSign, IsLeftRight};
+    switch (s.sys) {
+    case xpDBSType_SQLServer:
+        return Q(DBUser, s) + "." + Q(TabName, s);
+    case xpDBSType_Oracle:
+        return P(DBUser, s) + "." + Q(TabName, s);
+    case xpDBSType_Informix:
+        return Q(DBUser, s) + "." + P(TabName, s);
+    case xpDBSType_Access:
+        return Q(TabName, s);
+    case xpDBSType_MySQL:
+        return Q(DBNameOfParent(), s) + "." + Q(TabName, s);
+    default:
+        return P(TabName, s);
+    }
+}
+
+std::string TabItem::SPName() const {
+    if (DBSType() == xpDBSType_SQLServer && TabName.size() >= 2 && TabName.compare(TabName.size() - 2, 2, ";1") == 0)
+        return TabName.substr(0, TabName.size() - 2);
+    return TabName;
+}
+
+std::string TabItem::FullTabName() const {
+    const TableSigns s{DBSType(), LeftSign, RightSign, IsLeftRight};
+    const std::string d = DBNameOfParent();
+    const bool quote = NeedQuoteTab();
+    switch (s.sys) {
+    case xpDBSType_SQLServer:
+        return quote ? Q(DBUser, s) + "." + Q(TabName, s) : DBUser + "." + TabName;
+    case xpDBSType_Oracle:
+        return quote ? P(DBUser, s) + "." + Q(TabName, s) : DBUser + "." + TabName;
+    case xpDBSType_Informix:
+        return quote ? Q(DBUser, s) + "." + P(TabName, s) : DBUser + "." + TabName;
+    case xpDBSType_Access:
+        return quote ? Q(TabName, s) : TabName;
+    case xpDBSType_MySQL:
+        if (!quote) return d + "." + TabName;
+        {
+            // `db`.`table`: the signs around the whole, "`.`" in the middle.
+            std::string ls = LeftSign.empty() ? pax::DefaultLeftSign(s.sys) : LeftSign;
+            std::string rs = RightSign.empty() ? pax::DefaultRightSign(s.sys) : RightSign;
+            std::string dq = pax::QuoteIdentifier(d, "", rs);
+            std::string tq = pax::QuoteIdentifier(TabName, "", rs);
+            return ls + dq.substr(0, dq.size() - rs.size()) + "`.`" + tq;
+        }
+    default:
+        return P(TabName, s);
+    }
+}
+
+std::string TabItem::FullSPName() const {
+    const TableSigns s{DBSType(), LeftSign, RightSign, IsLeftRight};
+    const std::string sp = SPName();
+    const std::string& o = DBUser;
+    switch (s.sys) {
+    case xpDBSType_SQLServer:
+    case xpDBSType_Informix:
+    case xpDBSType_Oracle: {
+        // SQL Server writes a numbered procedure as name;n: the number is
+        // no part of the name and stays outside the quotes.
+        std::string base = sp, number;
+        if (s.sys == xpDBSType_SQLServer) {
+            const std::size_t p = sp.rfind(';');
+            if (p != std::string::npos && p + 1 < sp.size() &&
+                sp.find_first_not_of("0123456789", p + 1) == std::string::npos) {
+                base = sp.substr(0, p);
+                number = sp.substr(p);
+            }
+        }
+        const bool quote = HasBlank(o) || HasBlank(base) ||
+                           (s.sys == xpDBSType_Oracle && (pax::HasLCase(o) || pax::HasLCase(base))) ||
+                           IsLeftRight || !Plain(o, s) || !Plain(base, s);
+        return (quote ? Q(o, s) + "." + Q(base, s) : o + "." + base) + number;
+    }
+    default:
+        return P(sp, s);
+    }
+}
+
+int32_t TabItem::Keys() const {
+    int32_t n = 0;
+    if (idxItems_)
+        for (const auto& i : *idxItems_)
+            if (i->IdxType == xpIdxType_PrimaryKey || i->IdxType == xpIdxType_TableConstraints) ++n;
+    return n;
+}
+
+int32_t TabItem::Indexes() const {
+    int32_t n = 0;
+    if (idxItems_)
+        for (const auto& i : *idxItems_)
+            if (i->IdxType == xpIdxType_PrimaryKey || i->IdxType == xpIdxType_TableConstraints ||
+                i->IdxType == xpIdxType_ForeignKey)
+                ++n;
+    return n;
+}
+
+std::shared_ptr<IdxItem> TabItem::PrimaryKey() const {
+    if (idxItems_)
+        for (const auto& i : *idxItems_)
+            if (i->IdxType == xpIdxType_PrimaryKey) return i;
+    return nullptr;
+}
+
+int32_t TabItem::IdentityColIndex() const {
+    int32_t n = 0;
+    if (colItems_)
+        for (const auto& c : *colItems_) {
+            ++n;
+            if (c->IsIdentity()) return n;
+        }
+    return 0;
+}
+
+bool TabItem::IsHasKey() const {
+    if (PrimaryKey()) return true;
+    if (idxItems_)
+        for (const auto& i : *idxItems_)
+            if (i->IsUnique()) return true;
+    return false;
+}
+
+std::shared_ptr<::ColItems> TabItem::GetKeyCols() const {
+    if (idxItems_)
+        for (const auto& i : *idxItems_)
+            if (i->IsUnique()) return i->ColItems;
+    return nullptr;
+}
+
+void TabItem::NewRow() {
+    if (colItems_)
+        for (const auto& c : *colItems_) c->SetNewValue("NULL");
+}
+
+void TabItem::CopyValues(bool IsNewToOld) {
+    if (!colItems_) return;
+    for (const auto& c : *colItems_) {
+        if (IsNewToOld)
+            c->Value = c->NewValue();
+        else
+            c->SetNewValue(c->Value);
+    }
+}
+
+void TabItem::CommitNewValues() {
+    if (!colItems_) return;
+    for (const auto& c : *colItems_) {
+        c->Value = c->NewValue();
+        c->SetNewValue(std::string());
+    }
+}
+
+void TabItem::GetColNameValues(std::vector<std::string>& Values) const {
+    Values.clear();
+    if (colItems_)
+        for (const auto& c : *colItems_) Values.push_back(c->ColName1());
+}
+
+void TabItem::GetValues(std::vector<std::string>& Values) const {
+    Values.clear();
+    if (colItems_)
+        for (const auto& c : *colItems_) Values.push_back(c->Value);
+}
+
+void TabItem::GetNewValues(std::vector<std::string>& NewValues) const {
+    NewValues.clear();
+    if (colItems_)
+        for (const auto& c : *colItems_) NewValues.push_back(c->NewValue());
+}
+
+void TabItem::SetNewValues(const std::vector<std::string>& NewValues) {
+    if (!colItems_) return;
+    std::size_t i = 0;
+    for (const auto& c : *colItems_) {
+        if (i >= NewValues.size()) break;
+        c->SetNewValue(NewValues[i++]);
+    }
+}
+
+std::string TabItem::FieldListXml() const {
+    // The recordset reads a description up to the next ">" and a value up to
+    // the next double quote: names and types go out escaped, and it decodes
+    // them again.
+    std::string s = "<Fields>";
+    if (colItems_)
+        for (const auto& c : *colItems_) {
+            s += "<Field Name=\"" + pax::XmlEscapeAttr(c->ColName()) + "\" Type=\"" +
+                 pax::XmlEscapeAttr(c->DataTypeName()) + "\" DefinedSize=\"" + pax::XmlEscapeAttr(c->DataLen()) +
+                 "\" >";
+        }
+    s += "</Fields>";
+    return s;
+}
+
+int32_t TabItem::GetRows() {
+    const auto conn = Connection();
+    if (!conn) {
+        Rows = -1;
+        return -1;
+    }
+    return conn->GetTabRows(shared_from_this());
+}
+
+void TabItem::Refresh(bool IsReload) {
+    if (const auto p = Parent()) p->RefreshTab(shared_from_this(), IsReload);
+}
+
+void TabItem::EnsureDetails() {
+    if (Expanded) return;
+    if (const auto conn = Connection()) conn->GetTableInf(shared_from_this(), false, true, xpTreeViewKeyType_Unknow);
+}
+
+std::string TabItem::GetSQL(xpWhatSQL WhatSQL, const std::string& AppData1, const std::string& AppData2,
+                            const std::string& AppData3) {
+    const auto conn = Connection();
+    return conn ? conn->GetSQL(shared_from_this(), WhatSQL, AppData1, AppData2, AppData3) : std::string();
+}
+
+std::string TabItem::ChkColsValueForInsert() {
+    const auto conn = Connection();
+    return conn ? conn->ChkColsValueForInsert(shared_from_this()) : std::string();
+}
+
+void TabItem::FillProperties(const std::string& dbUser, const std::string& tabName, xpTabType tabType,
+                             const std::string& remark, int32_t remID, int32_t id, const pax::paxDate& crDate,
+                             const pax::paxDate& refDate, const std::shared_ptr<DBItem>& parent) {
+    DBUser = dbUser.empty() ? "-" : dbUser;
+    TabName = tabName;
+    TabType = tabType;
+    remark_ = remark;
+    RemID = remID;
+    ID = id;
+    CrDate = crDate;
+    RefDate = refDate;
+    parent_ = parent;
+    Where.clear();
+    OrderBy.clear();
+    // The connection's quote characters and driver travel with the record.
+    if (const auto conn = parent ? parent->Parent() : nullptr) {
+        LeftSign = conn->LeftSign;
+        RightSign = conn->RightSign;
+        Driver = conn->Driver;
+    }
+    NewItems();
+}
+
+std::shared_ptr<TabItem> TabItems::Add(const std::string& DBUser, const std::string& TabName, xpTabType TabType,
+                                       const std::string& Remark, int32_t RemID, int32_t ID,
+                                       const pax::paxDate& CrDate, const pax::paxDate& RefDate,
+                                       const std::shared_ptr<DBItem>& Parent) {
+    auto t = std::make_shared<TabItem>();
+    t->FillProperties(DBUser, TabName, TabType, Remark, RemID, ID, CrDate, RefDate, Parent);
+    const bool wasEmpty = Count() == 0;
+    const std::string key = t->Key();
+    const std::string owner = t->DBUser;
+    const auto& stored = Store(key, std::move(t));
+    if (wasEmpty) {
+        UserTablesList.clear();
+        UserList.clear();
+    }
+    // "<owner>count</owner>": the owner's entry moves to the end with the
+    // count one higher.
+    const std::string open = "<" + owner + ">", close = "</" + owner + ">";
+    int32_t count = 0;
+    if (std::size_t b = UserTablesList.find(open); b != std::string::npos) {
+        std::size_t vb = b + open.size();
+        std::size_t e = UserTablesList.find(close, vb);
+        if (e != std::string::npos) {
+            try {
+                count = pax::ZoCLng(std::string_view(UserTablesList).substr(vb, e - vb));
+            } catch (...) {
+                count = 0;
+            }
+            UserTablesList.erase(b, e + close.size() - b);
+        }
+    }
+    UserTablesList += open + std::to_string(count + 1) + close;
+    if (UserList.find(open) == std::string::npos) UserList += open;
+    return stored;
+}
+
+void TabItems::GetSortUserList() {
+    std::vector<std::string> owners;
+    std::size_t pos = 0;
+    for (;;) {
+        std::size_t b = UserList.find('<', pos);
+        if (b == std::string::npos) break;
+        std::size_t e = UserList.find('>', b + 1);
+        if (e == std::string::npos) break;
+        owners.push_back(UserList.substr(b + 1, e - b - 1));
+        pos = e + 1;
+    }
+    std::sort(owners.begin(), owners.end());
+    std::string s;
+    for (const auto& o : owners) s += "<" + o + ">";
+    UserList = s;
+}
+
+// ===================== DBItem =====================
+
+DBItem::DBItem() : paxOptResult("DBItem") { NewItems(); }
+
+void DBItem::NewItems() {
+    if (!sysTables_) sysTables_ = std::make_shared<TabItems>();
+    if (!tables_) tables_ = std::make_shared<TabItems>();
+    if (!views_) views_ = std::make_shared<TabItems>();
+    if (!sps_) sps_ = std::make_shared<TabItems>();
+    if (!dbUsers_) dbUsers_ = std::make_shared<::DBUserItems>();
+    if (!dbRoles_) dbRoles_ = std::make_shared<::RoleItems>();
+    if (!dbRules_) dbRules_ = std::make_shared<::RuleItems>();
+    if (!dbDefaults_) dbDefaults_ = std::make_shared<::RuleItems>();
+}
+
+std::string DBItem::Remark() const { return pax::DecodeRemark(remark_); }
+void DBItem::SetRemark(const std::string& v) {
+    oldRemark_ = remark_;
+    remark_ = pax::EncodeRemark(v);
+}
+std::string DBItem::OldRemark() const { return pax::DecodeRemark(oldRemark_); }
+
+std::string DBItem::ShortDBName() const {
+    if (dbName_.size() >= 3 && dbName_.compare(1, 2, ":\\") == 0) {
+        std::size_t p = dbName_.find_last_of("\\/");
+        return dbName_.substr(p + 1);
+    }
+    return dbName_;
+}
+
+void DBItem::FillProperties(const std::string& dbName, int32_t remID, bool isDefaultDB, const std::string& remark,
+                            const pax::paxDate& crDate, const std::string& owner,
+                            const std::shared_ptr<DCItem>& parent) {
+    dbName_ = dbName;
+    RemID = remID;
+    IsDefaultDB = isDefaultDB;
+    remark_ = remark;
+    CrDate = crDate;
+    Owner = owner;
+    parent_ = parent;
+}
+
+void DBItem::Refresh(xpWhatDBRefresh WhatRefresh, bool IsReload, bool IsRefLeftTree) {
+    const auto conn = Parent();
+    DBApp* app = conn ? conn->Parent() : nullptr;
+    m_Err.SetLogFileName(KelvoSettings().LogFilePath);
+    RunOpt("Refresh", [&] {
+        if (!conn) Raise91();
+        auto me = shared_from_this();
+        const int32_t sys = conn->DBSType();
+        switch (WhatRefresh) {
+        case xpWhatDBRefresh_All: {
+            bool ok = true;
+            auto step = [&] { ok = ok && conn->OptStatus() == 0; };
+            conn->GetTables(me, xpTabType_Table, IsReload, IsRefLeftTree);
+            step();
+            if (sys != xpDBSType_Access && sys != xpDBSType_MySQL) {
+                if (conn->IsIncludeSysObj) {
+                    conn->GetTables(me, xpTabType_SysTable, IsReload, IsRefLeftTree);
+                    step();
+                }
+                conn->GetTables(me, xpTabType_View, IsReload, IsRefLeftTree);
+                step();
+                conn->GetTables(me, xpTabType_SP, IsReload, IsRefLeftTree);
+                step();
+            }
+            if (sys == xpDBSType_SQLServer || sys == xpDBSType_Informix || sys == xpDBSType_MySQL) {
+                conn->GetDBUsers(me, IsReload, IsRefLeftTree);
+                step();
+            }
+            if (sys == xpDBSType_SQLServer) {
+                conn->GetDBRoles(me, IsReload, IsRefLeftTree);
+                step();
+                conn->GetRulesAndDefaults(me, true, IsReload, IsRefLeftTree);
+                step();
+                conn->GetRulesAndDefaults(me, false, IsReload, IsRefLeftTree);
+                step();
+            }
+            if (ok) Expanded = true;
+            break;
+        }
+        case xpWhatDBRefresh_SysTables:
+            conn->GetTables(me, xpTabType_SysTable, IsReload, IsRefLeftTree);
+            break;
+        case xpWhatDBRefresh_Tables:
+            conn->GetTables(me, xpTabType_Table, IsReload, IsRefLeftTree);
+            break;
+        case xpWhatDBRefresh_Views:
+            conn->GetTables(me, xpTabType_View, IsReload, IsRefLeftTree);
+            break;
+        case xpWhatDBRefresh_SPs:
+            conn->GetTables(me, xpTabType_SP, IsReload, IsRefLeftTree);
+            break;
+        case xpWhatDBRefresh_DBUsers:
+            conn->GetDBUsers(me, IsReload, IsRefLeftTree);
+            break;
+        case xpWhatDBRefresh_Roles:
+            conn->GetDBRoles(me, IsReload, IsRefLeftTree);
+            break;
+        case xpWhatDBRefresh_Rules:
+            conn->GetRulesAndDefaults(me, true, IsReload, IsRefLeftTree);
+            break;
+        case xpWhatDBRefresh_Defaults:
+            conn->GetRulesAndDefaults(me, false, IsReload, IsRefLeftTree);
+            break;
+        default:
+            break;
+        }
+        if (app) {
+            app->RaiseFrmMainSayLetRunStatus(xpRunStatus_Free, "", "");
+            app->RaiseFrmMainSayMessage(xpMsgType_OK, KelvoMainText("Main", "_OK", "成功"), true, true, true);
+            app->RaiseFrmMainSetValue("SbBottom_Panels_Text", dbName_, "OtherInf");
+        }
+    });
+    if (OptStatus() != 0 && app) {
+        app->RaiseFrmMainSayLetRunStatus(xpRunStatus_Error, "", "");
+        app->RaiseFrmMainSayMessage(xpMsgType_Fail, OptString(), true, true, true);
+    }
+}
+
+void DBItem::RefreshTab(const std::shared_ptr<TabItem>& oTabItem, bool IsReload) {
+    m_Err.SetLogFileName(KelvoSettings().LogFilePath);
+    RunOpt("RefreshTab", [&] {
+        const auto conn = Parent();
+        if (!conn || !oTabItem) Raise91();
+        conn->GetTableInf(oTabItem, IsReload, true, xpTreeViewKeyType_Unknow);
+        if (conn->OptStatus() != 0) SetOpt(conn->OptStatus(), conn->OptString());
+    });
+}
+
+std::shared_ptr<DBItem> DBItems::Add(const std::string& DBName, int32_t RemID, bool IsDefaultDB,
+                                     const std::string& Remark, const pax::paxDate& CrDate, const std::string& Owner,
+                                     const std::shared_ptr<DCItem>& Parent) {
+    auto d = std::make_shared<DBItem>();
+    d->FillProperties(DBName, RemID, IsDefaultDB, Remark, CrDate, Owner, Parent);
+    return Store(DBName, std::move(d));
+}
