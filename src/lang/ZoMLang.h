@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "ZoMLangBind.h"
 #include "paxCollection.h"
 #include "paxErr.h"
 
@@ -114,6 +115,18 @@ public:
     // Never fails and leaves OptStatus alone.
     std::string GetText(std::string_view MLSetItemKey, std::string_view MLItemKey,
                         std::string_view DefaultValue) const;
+
+    // Window binding (ZoMLangBind.cpp). BindForm puts "<name>" in front of
+    // BindFormList unless it is there already.
+    void BindForm(const std::string& FormName);
+    void ClearBindForm();
+    // Writes the texts of the window's set into the window (fonts of the
+    // controls only with IsFont). Fails with "Form not Binded!" or
+    // " MultiLang Set not found(<name>)"; a property that cannot be set is
+    // skipped silently. Returns OptStatus.
+    int32_t RefreshBindForm(MLForm& frmAny, bool IsFont);
+    // The window's current texts as a dictionary set, each line ending in CR LF.
+    std::string MKDictString(MLForm& frmAny, bool IsFont);
 
     // The library's own settings (SoftName "ZoMLang", Version, LogFilePath,
     // DebugFilePath, IsDebug), built with their defaults at first use.
