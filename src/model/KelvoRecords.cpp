@@ -556,33 +556,43 @@ std::string TabItem::FieldListXml() const {
     return s;
 }
 
+// The requests below go to the connection with this record; a record that
+// is not held by a shared pointer cannot be handed on and is treated like
+// one without connection.
 int32_t TabItem::GetRows() {
     const auto conn = Connection();
-    if (!conn) {
+    const auto me = weak_from_this().lock();
+    if (!conn || !me) {
         Rows = -1;
         return -1;
     }
-    return conn->GetTabRows(shared_from_this());
+    return conn->GetTabRows(me);
 }
 
 void TabItem::Refresh(bool IsReload) {
-    if (const auto p = Parent()) p->RefreshTab(shared_from_this(), IsReload);
+    const auto p = Parent();
+    const auto me = weak_from_this().lock();
+    if (p && me) p->RefreshTab(me, IsReload);
 }
 
 void TabItem::EnsureDetails() {
     if (Expanded) return;
-    if (const auto conn = Connection()) conn->GetTableInf(shared_from_this(), false, true, xpTreeViewKeyType_Unknow);
+    const auto conn = Connection();
+    const auto me = weak_from_this().lock();
+    if (conn && me) conn->GetTableInf(me, false, true, xpTreeViewKeyType_Unknow);
 }
 
 std::string TabItem::GetSQL(xpWhatSQL WhatSQL, const std::string& AppData1, const std::string& AppData2,
                             const std::string& AppData3) {
     const auto conn = Connection();
-    return conn ? conn->GetSQL(shared_from_this(), WhatSQL, AppData1, AppData2, AppData3) : std::string();
+    const auto me = weak_from_this().lock();
+    return conn && me ? conn->GetSQL(me, WhatSQL, AppData1, AppData2, AppData3) : std::string();
 }
 
 std::string TabItem::ChkColsValueForInsert() {
     const auto conn = Connection();
-    return conn ? conn->ChkColsValueForInsert(shared_from_this()) : std::string();
+    const auto me = weak_from_this().lock();
+    return conn && me ? conn->ChkColsValueForInsert(me) : std::string();
 }
 
 void TabItem::FillProperties(const std::string& dbUser, const std::string& tabName, xpTabType tabType,
