@@ -502,6 +502,7 @@ void KelvoApp::ResolveSitePaths(std::string& conn) {
 
     Form f(*this);
     f.Raw("Opt", "P");
+    f.Secret("HandKey", handKey_);  // the site's folders only for those who know it
     std::string root, map;
     ParsePaths(Send(f, connTimeout_), root, map);
 
@@ -788,6 +789,12 @@ std::shared_ptr<WebRecordset> KelvoApp::OpenSchema(int32_t Schema, const std::ve
             f.Enc(name.c_str(), r.empty() ? std::string("Empty") : r);
         }
         f.Num("Debug", IsDebug() ? 1 : 0);
+        // The gateway logs in and checks the handshake as for every other
+        // database request: the user id, the handshake and the database go
+        // along (a gateway that does not read them ignores them).
+        f.Enc("Uid", uidSend_);
+        f.Secret("HandKey", handKey_);
+        f.Enc("DB", currDatabase_);
         std::string answer = Send(f, cmdTimeout_);
         rs->FillXmlText(std::move(answer), 2);
         if (rs->OptStatus() != 0) Fail(rs->OptString(), rs->OptStatus());
@@ -816,6 +823,7 @@ void KelvoApp::GetRootAndMapPath(std::string& RootPath, std::string& MapPath) {
     RunOpt("GetRootAndMapPath", [&] {
         Form f(*this);
         f.Raw("Opt", "P");
+        f.Secret("HandKey", handKey_);
         ParsePaths(Send(f, cmdTimeout_), RootPath, MapPath);
         status_ = xpDBConnStatus_Connected;
     });

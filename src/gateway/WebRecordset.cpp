@@ -1,7 +1,11 @@
 #include "WebRecordset.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "KelvoApp.h"
 #include "KelvoSettings.h"
@@ -59,12 +63,84 @@ std::optional<bool> NonZero(const std::string& s) {
 
 std::string Msg(const char* key, const char* text) { return KelvoText("Main", key, text); }
 
+inline uint64_t Load8(const char* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+const uint64_t kRowEnd8 = Load8("</RowValue>");   // "</RowVal"
+const uint64_t kRowStart8 = Load8("<RowValue>");  // "<RowValu"
+
 }  // namespace
+
+// Finds the "<" of a text 64 bytes at a time: the positions of one block
+// are kept as a bit mask, so the many tags of a row cost a bit scan each.
+// Rows are contiguous, so the mask carries over from one row to the next.
+struct WebRecordset::LtScan {
+    const char* base;
+    std::size_t size;
+    std::size_t blk = npos;  // start of the block whose mask is held
+    uint64_t mask = 0;
+
+    void Load(std::size_t at) {
+        blk = at;
+        // The next address depends on the last tag, which hides the stream
+        // from the hardware prefetcher: ask for the bytes ahead.
+        __builtin_prefetch(base + at + 1024);
+        const std::size_t left = size - at;
+        if (left >= 64) {
+#if defined(__SSE2__)
+            const __m128i lt = _mm_set1_epi8('<');
+            const char* q = base + at;
+            auto part = [&](int k) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16 * k));
+                return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lt))));
+            };
+            mask = part(0) | (part(1) << 16) | (part(2) << 32) | (part(3) << 48);
+            return;
+#else
+            mask = 0;
+            for (std::size_t i = 0; i < 64; ++i)
+                if (base[at + i] == '<') mask |= uint64_t(1) << i;
+            return;
+#endif
+        }
+        mask = 0;
+        for (std::size_t i = 0; i < left; ++i)
+            if (base[at + i] == '<') mask |= uint64_t(1) << i;
+    }
+    // The first "<" at or after p, or npos.
+    std::size_t Next(std::size_t p) {
+        for (;;) {
+            if (p >= size) return npos;
+            if (blk == npos || p < blk || p - blk >= 64) Load(p);
+            const uint64_t m = mask & (~uint64_t(0) << (p - blk));
+            if (m) return blk + static_cast<std::size_t>(__builtin_ctzll(m));
+            p = blk + 64;
+        }
+    }
+};
 
 // ---- WebField, WebFields ----
 
 WebField::WebField(const std::string& Name, const std::string& DataType, int32_t DefinedSize)
     : paxOptResult("WebField"), name_(Name), dataType_(DataType), definedSize_(DefinedSize) {}
+
+void WebField::Detach() const noexcept {
+    if (copied_) return;
+    try {
+        value_.assign(view_.data(), view_.size());
+    } catch (...) {
+        value_.clear();  // out of memory: an empty value, never a dangling one
+    }
+    copied_ = true;
+}
+
+const std::string& WebField::Value() const noexcept {
+    Detach();
+    return value_;
+}
 
 WebFields::WebFields() : paxOptResult("WebFields") {}
 
@@ -95,7 +171,12 @@ WebRecordset::WebRecordset(KelvoApp* app, bool singleAnswer)
     }
 }
 
-WebRecordset::~WebRecordset() = default;
+WebRecordset::~WebRecordset() { DetachFieldViews(); }
+
+void WebRecordset::DetachFieldViews() noexcept {
+    if (fields_)
+        for (const auto& f : fields_->order_) f->Detach();
+}
 
 KelvoApp* WebRecordset::App() const noexcept { return link_ ? link_->app : nullptr; }
 
@@ -134,11 +215,13 @@ void WebRecordset::FillXmlText(std::string answer, std::size_t offset) {
         try {
             Fill(std::move(answer), offset);
         } catch (...) {
+            DetachFieldViews();
             filling_ = false;
             received_ = 0;
             sliceBase_ = 0;
             serverEnd_ = true;
             rows_.clear();
+            fieldSpans_.clear();
             text_.clear();
             throw;
         }
@@ -149,6 +232,7 @@ void WebRecordset::FillXmlText(std::string answer, std::size_t offset) {
 void WebRecordset::Fill(std::string&& answer, std::size_t offset) {
     // The answer is kept whole; rows are spans of it. The previous answer's
     // rows go now, so memory stays bounded by one answer.
+    DetachFieldViews();
     text_ = std::move(answer);
     rows_.clear();
     const std::string_view all(text_);
@@ -223,30 +307,49 @@ void WebRecordset::Fill(std::string&& answer, std::size_t offset) {
         return (head.found && p >= head.start && p < head.end) ||
                (fieldsEl.found && p >= fieldsEl.start && p < fieldsEl.end);
     };
-    pax::XmlCursor cur(all, from);
+    const std::size_t n = static_cast<std::size_t>(fields_->Count());
+    if (startTags_.size() != n) BuildTagPatterns(n);
+    fieldSpans_.clear();
+    LtScan sc{all.data(), all.size()};
     pax::SteadyTime lastEvents = pax::SteadyNow();
+    std::size_t pos = from;
     for (;;) {
-        bool found = false;
-        std::string_view v = cur.Next("RowValue", &found);
-        if (!found) break;
-        const std::size_t vb = static_cast<std::size_t>(v.data() - all.data());
-        const std::size_t start = vb - 10;  // "<RowValue>"
-        if (inCut(start)) {
-            cur.SetOffset(head.found && start >= head.start && start < head.end ? head.end : fieldsEl.end);
+        // The next "<RowValue>" (usually right where the last row ended).
+        std::size_t p = (pos + 10 <= all.size() && Load8(all.data() + pos) == kRowStart8 && all[pos + 8] == 'e' &&
+                         all[pos + 9] == '>')
+                            ? pos
+                            : FindBytes(all, "<RowValue>", pos);
+        if (p == npos) break;
+        if (inCut(p)) {
+            pos = head.found && p >= head.start && p < head.end ? head.end : fieldsEl.end;
             continue;
         }
-        if (v.empty()) break;
-        rows_.push_back({vb, vb + v.size()});
+        const std::size_t vb = p + 10;
+        const std::size_t at = fieldSpans_.size();
+        fieldSpans_.resize(at + 2 * n, kNoSpan);
+        const std::size_t e = ScanRow(all, vb, n, fieldSpans_.data() + at, sc);
+        if (e == npos) {
+            fieldSpans_.resize(at);
+            // "<RowValue></RowValue>" at the very end is an empty last row
+            // (nothing follows); anything else was cut or damaged.
+            if (all.compare(vb, 11, "</RowValue>") != 0)
+                Fail(Msg("__AnswerBadRow", "The gateway answer ends inside a row; it is damaged or cut short."));
+            break;
+        }
+        if (rows_.empty()) {
+            // Room for as many rows as the first one's size suggests, so a
+            // large answer is not copied over and over as the lists grow.
+            const std::size_t est = (all.size() - vb) / (e + 11 - p) + 1;
+            rows_.reserve(std::min<std::size_t>(est + est / 8, all.size() / 22 + 1));
+            fieldSpans_.reserve(rows_.capacity() * 2 * n);
+        }
+        rows_.push_back({vb, e, at});
+        pos = e + 11;
         // Stay responsive on very large answers.
         if ((rows_.size() & 1023) == 0 && pax::SteadyNow() - lastEvents >= pax::Millis(10)) {
             pax::DoEvents();
             lastEvents = pax::SteadyNow();
         }
-    }
-    // A row that starts and never ends: the answer was cut or damaged.
-    if (std::size_t p = FindBytes(all, "<RowValue>", cur.Offset()); p != npos && !inCut(p)) {
-        if (all.compare(p + 10, 11, "</RowValue>") != 0)
-            Fail(Msg("__AnswerBadRow", "The gateway answer ends inside a row; it is damaged or cut short."));
     }
 
     sliceBase_ = received_;
@@ -306,57 +409,121 @@ void WebRecordset::ParseFields(const std::string& list, bool escapedValues) {
     }
 }
 
-void WebRecordset::LoadRow(std::size_t k) {
-    const auto& f = fields_->order_;
-    const std::size_t n = f.size();
-    if (k < 1 || k > rows_.size()) {
-        for (const auto& fld : f) fld->value_.clear();
-        return;
+void WebRecordset::BuildTagPatterns(std::size_t n) {
+    // "<~i_>" and "</~i_>" as 8-byte patterns, so the expected tags of a
+    // row are recognised with one load and one compare.
+    startTags_.assign(n, TagPat{});
+    endTags_.assign(n, TagPat{});
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string st = "<~" + std::to_string(i) + "_>";
+        const std::string et = "</~" + std::to_string(i) + "_>";
+        for (auto [tag, out] : {std::pair{&st, &startTags_[i]}, std::pair{&et, &endTags_[i]}}) {
+            if (tag->size() > 8) continue;  // very wide rows: the general path
+            char buf[8] = {0};
+            std::memcpy(buf, tag->data(), tag->size());
+            out->pat = Load8(buf);
+            out->mask = tag->size() == 8 ? ~uint64_t(0) : ((uint64_t(1) << (8 * tag->size())) - 1);
+            out->len = static_cast<uint8_t>(tag->size());
+        }
     }
-    const Span r = rows_[k - 1];
-    const char* base = text_.data() + r.b;
-    const std::size_t len = r.e - r.b;
-    // One pass over the row: the first start tag "<~i_>" of each field and
-    // the first end tag "</~i_>" after it, as the tag functions find them.
-    scratchStart_.assign(n, npos);
-    scratchEnd_.assign(n, npos);
-    std::size_t done = 0, p = 0;
-    while (done < n && p < len) {
-        const void* q = std::memchr(base + p, '<', len - p);
-        if (!q) break;
-        p = static_cast<std::size_t>(static_cast<const char*>(q) - base);
+}
+
+// One pass over a row from vb: the first start tag "<~i_>" of each field
+// and the first end tag "</~i_>" after it (as the tag functions find them),
+// and the row's end, the first "</RowValue>" after its start. Spans are
+// offsets from vb. Returns the end, or npos when the row never ends.
+std::size_t WebRecordset::ScanRow(std::string_view all, std::size_t vb, std::size_t n, uint32_t* spans,
+                                  LtScan& sc) const {
+    const char* base = all.data();
+    const std::size_t size = all.size();
+    std::size_t done = 0, p = vb;
+    std::size_t nextStart = 0;  // the start tag most likely to come next
+    std::size_t open = npos;    // the field whose end tag most likely comes next
+    const TagPat* starts = startTags_.data();
+    const TagPat* ends = endTags_.data();
+    auto take = [&](std::size_t idx, bool close, std::size_t tagEnd) {
+        uint32_t* s = spans + 2 * idx;
+        if (!close) {
+            if (s[0] == kNoSpan) s[0] = static_cast<uint32_t>(tagEnd - vb);
+            open = idx;
+            nextStart = idx + 1;
+        } else {
+            if (s[0] != kNoSpan && s[1] == kNoSpan && p - vb > s[0]) {
+                s[1] = static_cast<uint32_t>(p - vb);
+                ++done;
+            }
+            if (idx == open) open = npos;
+        }
+        p = tagEnd;
+    };
+    while (p < size) {
+        if (p - vb >= kNoSpan) return npos;  // a row past 4 GB is no row
+        p = sc.Next(p);
+        if (p == npos) return npos;
+        const char* q = base + p;
+        if (done == n) {
+            // Every field is known: only the row's end matters now.
+            if (p > vb && p + 11 <= size && Load8(q) == kRowEnd8 && q[8] == 'u' && q[9] == 'e' && q[10] == '>') return p;
+            ++p;
+            continue;
+        }
+        if (p + 8 <= size) {
+            const uint64_t w = Load8(q);
+            if (open != npos) {
+                const TagPat& t = ends[open];
+                if (t.len && (w & t.mask) == t.pat) {
+                    take(open, true, p + t.len);
+                    continue;
+                }
+            }
+            if (nextStart < n) {
+                const TagPat& t = starts[nextStart];
+                if (t.len && (w & t.mask) == t.pat) {
+                    take(nextStart, false, p + t.len);
+                    continue;
+                }
+            }
+        }
+        // Any other "<": a tag out of the expected order, the row's end, or text.
         std::size_t i = p + 1;
         bool close = false;
-        if (i < len && base[i] == '/') {
+        if (i < size && base[i] == '/') {
             close = true;
             ++i;
         }
-        if (i < len && base[i] == '~') {
+        if (i < size && base[i] == '~') {
             const std::size_t d0 = ++i;
             std::size_t idx = 0;
-            while (i < len && i - d0 < 9 && base[i] >= '0' && base[i] <= '9') idx = idx * 10 + static_cast<std::size_t>(base[i++] - '0');
-            if (i > d0 && (base[d0] != '0' || i - d0 == 1) && i + 1 < len && base[i] == '_' && base[i + 1] == '>') {
-                const std::size_t tagEnd = i + 2;
+            while (i < size && i - d0 < 9 && base[i] >= '0' && base[i] <= '9')
+                idx = idx * 10 + static_cast<std::size_t>(base[i++] - '0');
+            if (i > d0 && (base[d0] != '0' || i - d0 == 1) && i + 1 < size && base[i] == '_' && base[i + 1] == '>') {
                 if (idx < n) {
-                    if (!close) {
-                        if (scratchStart_[idx] == npos) scratchStart_[idx] = tagEnd;
-                    } else if (scratchStart_[idx] != npos && scratchEnd_[idx] == npos && p > scratchStart_[idx]) {
-                        scratchEnd_[idx] = p;
-                        ++done;
-                    }
+                    take(idx, close, i + 2);
+                } else {
+                    p = i + 2;
                 }
-                p = tagEnd;
                 continue;
             }
+        } else if (close && p > vb && p + 11 <= size && Load8(q) == kRowEnd8 && q[8] == 'u' && q[9] == 'e' &&
+                   q[10] == '>') {
+            return p;
         }
         ++p;
     }
-    for (std::size_t i = 0; i < n; ++i) {
-        if (scratchEnd_[i] != npos)
-            f[i]->value_.assign(base + scratchStart_[i], scratchEnd_[i] - scratchStart_[i]);
-        else
-            f[i]->value_.clear();
+    return npos;
+}
+
+void WebRecordset::LoadRow(std::size_t k) {
+    const auto& f = fields_->order_;
+    if (k < 1 || k > rows_.size()) {
+        for (const auto& fld : f) fld->SetView({});
+        return;
     }
+    const Row& r = rows_[k - 1];
+    const char* base = text_.data() + r.b;
+    const uint32_t* s = fieldSpans_.data() + r.spans;
+    for (std::size_t i = 0; i < f.size(); ++i, s += 2)
+        f[i]->SetView(s[1] != kNoSpan ? std::string_view(base + s[0], s[1] - s[0]) : std::string_view());
 }
 
 void WebRecordset::MoveNextRaw() {
@@ -389,6 +556,17 @@ void WebRecordset::MoveNextRaw() {
 }
 
 void WebRecordset::MoveNext() {
+    // Most moves only load a held row: no error object, no allocation.
+    if (!busy_ && !filling_ && currRowNo_ < received_) {
+        try {
+            if (OptStatus() != 0 || OptString() != "OK") SetOpt(0, "OK");
+            LoadRow(static_cast<std::size_t>(currRowNo_ - sliceBase_ + 1));
+            ++currRowNo_;
+            return;
+        } catch (...) {
+            // Out of memory on a large value: the full path reports it.
+        }
+    }
     m_Err.SetLogFileName(KelvoLogFile());
     RunOpt("MoveNext", [&] {
         if (busy_ || filling_) Fail(Msg("__RecordsetBusy", "This result is busy with another operation."));
@@ -419,7 +597,9 @@ void WebRecordset::MovePage(int32_t n) {
         }
         busy_ = true;
         currRowNo_ = received_ = sliceBase_ = (n - 1) * rpp;
+        DetachFieldViews();
         rows_.clear();
+        fieldSpans_.clear();
         text_.clear();
         KelvoApp* app = App();
         if (!app) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "paxCollection.h"
@@ -68,16 +69,28 @@ class WebField : public pax::paxOptResult {
 public:
     WebField(const std::string& Name, const std::string& DataType, int32_t DefinedSize);
     const std::string& Name() const noexcept { return name_; }
-    // "<Null>" for SQL NULL.
-    const std::string& Value() const noexcept { return value_; }
+    // The value in the current row; "<Null>" for SQL NULL.
+    const std::string& Value() const noexcept;
+    // The same without a copy: valid until the recordset moves or is
+    // released (readers of many rows use this).
+    std::string_view ValueView() const noexcept { return copied_ ? std::string_view(value_) : view_; }
     const std::string& DataType() const noexcept { return dataType_; }
     int32_t DefinedSize() const noexcept { return definedSize_; }
-    bool IsNull() const noexcept { return value_ == "<Null>"; }
+    bool IsNull() const noexcept { return ValueView() == "<Null>"; }
 
 private:
     friend class WebRecordset;
+    // A row's value is first a view into the held answer; it is copied
+    // when asked for as a string, or before the answer goes away.
+    void SetView(std::string_view v) noexcept {
+        view_ = v;
+        copied_ = false;
+    }
+    void Detach() const noexcept;
     std::string name_;
-    std::string value_;
+    std::string_view view_;
+    mutable std::string value_;
+    mutable bool copied_ = true;
     std::string dataType_;
     int32_t definedSize_;
 };
@@ -135,9 +148,18 @@ public:
 
 private:
     friend class KelvoApp;
-    struct Span {
-        std::size_t b, e;
+    struct Row {
+        std::size_t b, e;   // the row text inside text_
+        std::size_t spans;  // its field spans in fieldSpans_
     };
+    static constexpr uint32_t kNoSpan = 0xFFFFFFFFu;
+    struct TagPat {
+        uint64_t pat = 0, mask = 0;
+        uint8_t len = 0;  // 0: no pattern (tag longer than 8 bytes)
+    };
+    void BuildTagPatterns(std::size_t n);
+    struct LtScan;
+    std::size_t ScanRow(std::string_view all, std::size_t vb, std::size_t n, uint32_t* spans, LtScan& sc) const;
     KelvoApp* App() const noexcept;
     int32_t RowsPerPage() const noexcept;
     void Fill(std::string&& answer, std::size_t offset);
@@ -147,6 +169,7 @@ private:
     void MoveNextRaw();
     void LoadRow(std::size_t k);
     void ResetPosition() noexcept;  // RowsPerPage written on the app
+    void DetachFieldViews() noexcept;  // before the held answer changes
 
     std::shared_ptr<KelvoAppLink> link_;
     std::shared_ptr<KelvoApp> hold_;  // keeps a shared KelvoApp alive
@@ -164,6 +187,9 @@ private:
     int32_t beginRS_ = 1;
     uint64_t statementSerial_ = 0;
     std::string text_;          // the held answer
-    std::vector<Span> rows_;    // row texts inside text_
-    std::vector<std::size_t> scratchStart_, scratchEnd_;
+    std::vector<Row> rows_;
+    // Per held row, per field: start and end of its value from the row's
+    // start (kNoSpan when the field is absent).
+    std::vector<uint32_t> fieldSpans_;
+    std::vector<TagPat> startTags_, endTags_;
 };

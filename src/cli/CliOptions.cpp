@@ -1,0 +1,140 @@
+#include "CliOptions.h"
+
+#include <charconv>
+
+namespace kelvocli {
+
+const char* UsageText() {
+    return "usage: kelvo-cli --url URL --driver DRIVER [--conn TEXT] [--pwd PWD] [--handkey KEY]\n"
+           "          [--rows-per-comm N] [--max-rows N] [--conn-timeout S] [--cmd-timeout S]\n"
+           "          [--proxy HOST:PORT [--proxy-user U] [--proxy-pwd P]] [--format tsv|csv|json] [--debug]\n"
+           "          ( -e SQL | -f FILE | --schema N [--rest LIST] | --script-version | --paths )\n"
+           "The password and the handshake may also come from KELVO_PWD and KELVO_HANDKEY\n"
+           "(and the proxy password from KELVO_PROXY_PWD), which keeps them out of process lists.\n";
+}
+
+std::vector<std::string> SplitList(const std::string& list) {
+    std::vector<std::string> out;
+    std::size_t p = 0;
+    for (;;) {
+        std::size_t c = list.find(',', p);
+        out.push_back(list.substr(p, c == std::string::npos ? std::string::npos : c - p));
+        if (c == std::string::npos) break;
+        p = c + 1;
+    }
+    return out;
+}
+
+namespace {
+
+bool ToInt(const std::string& s, int32_t& v) {
+    const char* b = s.data();
+    const char* e = b + s.size();
+    auto r = std::from_chars(b, e, v);
+    return !s.empty() && r.ec == std::errc() && r.ptr == e;
+}
+
+}  // namespace
+
+bool ParseArgs(const std::vector<std::string>& args, CliOptions& o, std::string& error) {
+    auto setAction = [&](Action a, const std::string& name) {
+        if (o.action != Action::None) {
+            error = "only one of -e, -f, --schema, --script-version and --paths may be given (" + name + ")";
+            return false;
+        }
+        o.action = a;
+        return true;
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string a = args[i];
+        std::string value;
+        bool hasInline = false;
+        if (a.size() > 2 && a[0] == '-' && a[1] == '-') {
+            std::size_t eq = a.find('=');
+            if (eq != std::string::npos) {
+                value = a.substr(eq + 1);
+                a = a.substr(0, eq);
+                hasInline = true;
+            }
+        }
+        auto next = [&](std::string& out) {
+            if (hasInline) {
+                out = value;
+                return true;
+            }
+            if (i + 1 >= args.size()) {
+                error = a + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        auto nextInt = [&](std::optional<int32_t>& out) {
+            std::string s;
+            if (!next(s)) return false;
+            int32_t v = 0;
+            if (!ToInt(s, v)) {
+                error = a + " needs a whole number, not \"" + s + "\"";
+                return false;
+            }
+            out = v;
+            return true;
+        };
+        auto nextText = [&](std::optional<std::string>& out) {
+            std::string s;
+            if (!next(s)) return false;
+            out = s;
+            return true;
+        };
+        bool ok = true;
+        if (a == "--url") ok = next(o.url);
+        else if (a == "--driver") ok = next(o.driver);
+        else if (a == "--conn") ok = next(o.conn);
+        else if (a == "--pwd") ok = nextText(o.pwd);
+        else if (a == "--handkey") ok = nextText(o.handKey);
+        else if (a == "--rows-per-comm") ok = nextInt(o.rowsPerComm);
+        else if (a == "--max-rows") ok = nextInt(o.maxRows);
+        else if (a == "--conn-timeout") ok = nextInt(o.connTimeout);
+        else if (a == "--cmd-timeout") ok = nextInt(o.cmdTimeout);
+        else if (a == "--proxy") ok = next(o.proxy);
+        else if (a == "--proxy-user") ok = nextText(o.proxyUser);
+        else if (a == "--proxy-pwd") ok = nextText(o.proxyPwd);
+        else if (a == "--format") ok = next(o.format);
+        else if (a == "--debug") o.debug = true;
+        else if (a == "--help" || a == "-h") o.help = true;
+        else if (a == "-e") ok = setAction(Action::Sql, a) && next(o.sql);
+        else if (a == "-f") ok = setAction(Action::File, a) && next(o.file);
+        else if (a == "--schema") {
+            std::optional<int32_t> n;
+            ok = setAction(Action::Schema, a) && nextInt(n);
+            if (ok) o.schema = *n;
+        } else if (a == "--rest") ok = nextText(o.rest);
+        else if (a == "--script-version") ok = setAction(Action::ScriptVersion, a);
+        else if (a == "--paths") ok = setAction(Action::Paths, a);
+        else {
+            error = "unknown option \"" + a + "\"";
+            return false;
+        }
+        if (!ok) return false;
+    }
+    if (o.help) return true;
+    if (o.url.empty()) return error = "--url is required", false;
+    if (o.driver.empty()) return error = "--driver is required", false;
+    if (o.action == Action::None)
+        return error = "one of -e, -f, --schema, --script-version or --paths is required", false;
+    if (o.format != "tsv" && o.format != "csv" && o.format != "json")
+        return error = "--format must be tsv, csv or json", false;
+    if (o.rest && o.action != Action::Schema) return error = "--rest goes with --schema", false;
+    if ((o.proxyUser || o.proxyPwd) && o.proxy.empty()) return error = "--proxy-user and --proxy-pwd go with --proxy", false;
+    if (!o.proxy.empty()) {
+        std::size_t c = o.proxy.rfind(':');
+        int32_t port = 0;
+        if (c == std::string::npos || c == 0 || !ToInt(o.proxy.substr(c + 1), port) || port < 1 || port > 65535)
+            return error = "--proxy needs HOST:PORT", false;
+        o.proxyHost = o.proxy.substr(0, c);
+        o.proxyPort = port;
+    }
+    return true;
+}
+
+}  // namespace kelvocli

@@ -1,0 +1,46 @@
+// Command line of kelvo-cli.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kelvocli {
+
+enum class Action { None, Sql, File, Schema, ScriptVersion, Paths };
+
+struct CliOptions {
+    std::string url;
+    std::string driver;
+    std::string conn;
+    std::optional<std::string> pwd;      // else KELVO_PWD
+    std::optional<std::string> handKey;  // else KELVO_HANDKEY
+    std::optional<int32_t> rowsPerComm;
+    std::optional<int32_t> maxRows;
+    std::optional<int32_t> connTimeout;
+    std::optional<int32_t> cmdTimeout;
+    std::string proxy;  // HOST:PORT
+    std::string proxyHost;
+    int32_t proxyPort = 0;
+    std::optional<std::string> proxyUser;
+    std::optional<std::string> proxyPwd;  // else KELVO_PROXY_PWD
+    std::string format = "tsv";
+    bool debug = false;
+    bool help = false;
+    Action action = Action::None;
+    std::string sql;   // -e
+    std::string file;  // -f
+    int32_t schema = 0;
+    std::optional<std::string> rest;
+};
+
+// Parses argv[1..]; false with a message on a usage error.
+bool ParseArgs(const std::vector<std::string>& args, CliOptions& o, std::string& error);
+
+// Splits at commas, keeping empty elements (",,T1," is four).
+std::vector<std::string> SplitList(const std::string& list);
+
+const char* UsageText();
+
+}  // namespace kelvocli

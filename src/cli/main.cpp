@@ -1,0 +1,254 @@
+// kelvo-cli: runs statements and schema requests against a gateway script
+// from the command line, for users who script against a gateway.
+//
+// Exit codes: 0 success, 1 failure (the message on stderr), 2 usage error,
+// 130 cancelled with Ctrl+C.
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "CliOptions.h"
+#include "CliOutput.h"
+#include "KelvoApp.h"
+#include "KelvoSettings.h"
+#include "WebRecordset.h"
+#include "paxEventLoop.h"
+#include "paxFile.h"
+
+using namespace kelvocli;
+
+namespace {
+
+volatile std::sig_atomic_t g_interrupted = 0;
+
+void OnSigInt(int) { g_interrupted = 1; }
+
+std::optional<std::string> Env(const char* name) {
+    const char* v = std::getenv(name);
+    if (!v) return std::nullopt;
+    return std::string(v);
+}
+
+// Writes everything or gives up quietly (a closed pipe ends the program
+// through the failed write check below).
+bool WriteOut(std::string& buf) {
+    std::size_t off = 0;
+    while (off < buf.size()) {
+        ssize_t n = ::write(STDOUT_FILENO, buf.data() + off, buf.size() - off);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        off += static_cast<std::size_t>(n);
+    }
+    buf.clear();
+    return true;
+}
+
+// The progress line on a terminal: rows, bytes and elapsed time, fed by
+// NowRunning; a Ctrl+C cancels the running request.
+class Progress : public KelvoAppEvents {
+public:
+    explicit Progress(bool show) : show_(show), start_(std::chrono::steady_clock::now()) {}
+
+    void NowRunning(double, int32_t TotalBytes, bool& IsCancel) override {
+        if (g_interrupted) {
+            IsCancel = true;
+            return;
+        }
+        bytes_ = TotalBytes;
+        Draw(false);
+    }
+    void AddRows(long n) {
+        rows_ += n;
+        Draw(false);
+    }
+    void Clear() {
+        if (drawn_) {
+            std::fputs("\r\033[K", stderr);
+            std::fflush(stderr);
+            drawn_ = false;
+        }
+    }
+
+private:
+    void Draw(bool force) {
+        if (!show_) return;
+        auto now = std::chrono::steady_clock::now();
+        if (!force && now - last_ < std::chrono::milliseconds(200)) return;
+        last_ = now;
+        double secs = std::chrono::duration<double>(now - start_).count();
+        std::fprintf(stderr, "\r\033[K%ld rows, %ld bytes, %.1f s", rows_, static_cast<long>(bytes_), secs);
+        std::fflush(stderr);
+        drawn_ = true;
+    }
+
+    bool show_;
+    bool drawn_ = false;
+    long rows_ = 0;
+    int32_t bytes_ = 0;
+    std::chrono::steady_clock::time_point start_;
+    std::chrono::steady_clock::time_point last_{};
+};
+
+class Runner {
+public:
+    Runner(const CliOptions& o, Progress& p) : o_(o), progress_(p), writer_(MakeWriter(o.format)) {}
+
+    int Fail(const std::string& text) {
+        progress_.Clear();
+        WriteOut(writer_->Buffer());
+        std::fprintf(stderr, "%s\n", text.c_str());
+        return g_interrupted ? 130 : 1;
+    }
+
+    // Prints one result; false when reading it failed.
+    bool Print(WebRecordset& rs) {
+        WebFields& f = rs.Fields();
+        if (f.Count() == 0) {
+            progress_.Clear();
+            std::fprintf(stderr, "%d rows affected\n", rs.RowsAffected());
+            return true;
+        }
+        std::vector<FieldInfo> info;
+        for (const auto& fld : f) info.push_back({fld->Name(), fld->DataType(), fld->DefinedSize()});
+        writer_->Begin(info);
+        std::vector<std::string_view> values(info.size());
+        std::vector<bool> nulls(info.size());
+        long pending = 0;
+        while (!rs.IsEOF()) {
+            if (g_interrupted) return false;
+            std::size_t i = 0;
+            for (const auto& fld : f) {
+                values[i] = fld->ValueView();
+                nulls[i] = fld->IsNull();
+                ++i;
+            }
+            writer_->Row(values, nulls);
+            ++pending;
+            if (writer_->Buffer().size() > (1u << 16)) {
+                if (!WriteOut(writer_->Buffer())) return false;
+                progress_.AddRows(pending);
+                pending = 0;
+            }
+            rs.MoveNext();
+            if (rs.OptStatus() != 0) {
+                error_ = rs.OptString();
+                return false;
+            }
+        }
+        progress_.AddRows(pending);
+        writer_->End(rs.RowsAffected());
+        return WriteOut(writer_->Buffer());
+    }
+
+    // Prints a result and every further one.
+    int PrintAll(std::shared_ptr<WebRecordset> rs) {
+        while (rs) {
+            if (!Print(*rs)) return Fail(error_.empty() ? "Operate Canceled" : error_);
+            std::shared_ptr<WebRecordset> next = rs->NextRecordset();
+            if (!next && rs->OptStatus() != 0) return Fail(rs->OptString());
+            rs = next;
+        }
+        progress_.Clear();
+        return g_interrupted ? Fail("Operate Canceled") : 0;
+    }
+
+    int Run() {
+        auto app = std::make_shared<KelvoApp>();
+        app->SetListener(&progress_);
+        app->SetConnUrl(o_.url);
+        app->SetDriver(o_.driver);
+        std::optional<std::string> handKey = o_.handKey ? o_.handKey : Env("KELVO_HANDKEY");
+        app->SetHandKey(handKey.value_or(""));
+        if (o_.connTimeout) app->SetConnTimeout(*o_.connTimeout);
+        if (o_.cmdTimeout) app->SetCmdTimeout(*o_.cmdTimeout);
+        if (o_.rowsPerComm) app->SetRowsPerComm(*o_.rowsPerComm);
+        if (o_.maxRows) app->SetQryMaxRows(*o_.maxRows);
+        if (!o_.proxy.empty()) {
+            std::optional<std::string> ppwd = o_.proxyPwd ? o_.proxyPwd : Env("KELVO_PROXY_PWD");
+            app->SetProxy(xpNamedProxy, o_.proxyHost, o_.proxyPort, o_.proxyUser.value_or(""), ppwd.value_or(""));
+        }
+
+        if (o_.action == Action::ScriptVersion) {
+            app->GetScriptVersion(o_.driver);
+            if (app->OptStatus() != 0) return Fail(app->OptString());
+            return PrintPairs({"Version", "ScriptType", "WebSite"},
+                              {app->ScriptVersion(), app->ScriptTypeStr(), app->ScriptWebSite()});
+        }
+        if (o_.action == Action::Paths) {
+            std::string root, map;
+            app->GetRootAndMapPath(root, map);
+            if (app->OptStatus() != 0) return Fail(app->OptString());
+            return PrintPairs({"RootPath", "MapPath"}, {root, map});
+        }
+
+        std::string sql = o_.sql;
+        if (o_.action == Action::File) {
+            std::string err;
+            if (pax::ReadTextFile(o_.file, sql, err, paxCodePage_Auto) != 0) return Fail(err);
+        }
+        std::optional<std::string> pwd = o_.pwd ? o_.pwd : Env("KELVO_PWD");
+        app->ConnDB(o_.conn, "", pwd.value_or(""));
+        if (app->OptStatus() != 0) return Fail(app->OptString());
+
+        std::shared_ptr<WebRecordset> rs;
+        if (o_.action == Action::Schema) {
+            std::vector<std::string> rest = o_.rest ? SplitList(*o_.rest) : std::vector<std::string>();
+            // Restrictions left out are empty.
+            if (rest.size() < 16) rest.resize(16);
+            rs = app->OpenSchema(o_.schema, rest);
+        } else {
+            rs = app->Execute(sql);
+        }
+        if (!rs) return Fail(app->OptString());
+        return PrintAll(rs);
+    }
+
+private:
+    int PrintPairs(const std::vector<std::string>& names, const std::vector<std::string>& values) {
+        std::vector<FieldInfo> info;
+        for (const auto& n : names) info.push_back({n, "200", 0});
+        writer_->Begin(info);
+        std::vector<std::string_view> v(values.begin(), values.end());
+        writer_->Row(v, std::vector<bool>(v.size(), false));
+        writer_->End(0);
+        return WriteOut(writer_->Buffer()) ? 0 : 1;
+    }
+
+    const CliOptions& o_;
+    Progress& progress_;
+    std::unique_ptr<ResultWriter> writer_;
+    std::string error_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    CliOptions o;
+    std::string error;
+    if (!ParseArgs(args, o, error)) {
+        std::fprintf(stderr, "kelvo-cli: %s\n%s", error.c_str(), UsageText());
+        return 2;
+    }
+    if (o.help) {
+        std::fputs(UsageText(), stdout);
+        return 0;
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+    struct sigaction sa {};
+    sa.sa_handler = OnSigInt;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    if (o.debug) KelvoSettings().IsDebug = true;
+
+    Progress progress(::isatty(STDERR_FILENO) == 1);
+    Runner runner(o, progress);
+    return runner.Run();
+}
