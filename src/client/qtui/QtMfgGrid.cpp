@@ -654,6 +654,12 @@ void QtMfgGrid::keyPressEvent(QKeyEvent* e) {
         c = lastC;
         if (ctrl) r = lastR;
         break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // Enter stays with the grid (the end row reacts to it on release);
+        // a dialog must not take it for its default button.
+        e->accept();
+        return;
     default:
         e->ignore();
         return;
