@@ -4,8 +4,13 @@
 #include <initializer_list>
 #include <iterator>
 
+#include "KelvoMainSettings.h"
 #include "KelvoMainText.h"
 #include "KelvoSettings.h"
+#include "KelvoTxTable.h"
+#include "ZoMLang.h"
+#include "paxAppPath.h"
+#include "paxEventLoop.h"
 #include "paxRunError.h"
 
 namespace {
@@ -33,16 +38,150 @@ std::string AttrText(const std::shared_ptr<SubStr>& s, const char* name) {
 
 }  // namespace
 
-DBApp::DBApp() : paxOptResult("DBApp") {}
+namespace {
 
-DBApp::~DBApp() {
-    // Connections kept elsewhere must not reach a released application.
-    if (webDCItems_)
-        for (const auto& c : *webDCItems_) c->SetParent(nullptr);
+// The library's dictionary, shared by every application object of the
+// process.
+MultiLangApp& Dictionary() {
+    static MultiLangApp ml;
+    return ml;
+}
+
+// Loads the settings and the dictionary and builds the transaction table.
+// "OK" or the text of what failed (also logged).
+std::string InitKelvoMain() {
+    std::string result = "OK";
+    const std::string loaded = LoadKelvoMainSettings();
+    const std::string& log = KelvoMainSettings().LogFilePath;
+    KelvoEnsureFileFolder(log);
+    if (loaded != "OK") pax::ZoOptLogInf("LoadIniItems: " + loaded, log, true);
+
+    MultiLangApp& ml = Dictionary();
+    const int32_t st = ml.LoadDictFile(KelvoMainSettings().MLDictFilePath, "KelvoMain", 0);
+    if (st == 0 || st == 1)
+        SetKelvoMainTextLookup([](const char* set, const char* key) { return Dictionary().GetText(set, key, ""); });
+    if (st == 1) {
+        result = "Init MultiLang File Error,Detail Information view log file=" + log;
+        pax::ZoOptLogInf(ml.OptString(), log, true);
+    } else if (st != 0) {
+        result = "Init MultiLang File Fail:" + ml.OptString();
+        pax::ZoOptLogInf(result, log, true);
+    }
+    KelvoTxItems();
+    return result;
+}
+
+}  // namespace
+
+DBApp::DBApp() : paxOptResult("DBApp") {
+    std::string init;
+    try {
+        init = InitKelvoMain();
+    } catch (const std::exception& e) {
+        init = e.what();
+    }
+    m_Err.SetLogFileName(KelvoMainSettings().LogFilePath);
+    isDebug_ = KelvoMainSettings().IsDebug;
+    srvProgram_ = pax::ProgramFolder() + "/KelvoSrv3";
+    SetOpt(init == "OK" ? 0 : -1, init);
 }
 
 std::shared_ptr<GroupItem> DBApp::CurrGroupItem() const {
     return groupItems_ ? groupItems_->TryItem(CurrGroupName) : nullptr;
+}
+
+std::shared_ptr<DCItem> DBApp::CurrRightWebDCItem() const {
+    return webDCItems_ ? webDCItems_->TryItem(CurrRightWebDCItemKey) : nullptr;
+}
+
+std::shared_ptr<DBItem> DBApp::CurrRightKelvoItem() const {
+    const auto conn = CurrRightWebDCItem();
+    if (!conn) return nullptr;
+    const auto& dbs = conn->KelvoItems();
+    return dbs ? dbs->TryItem(CurrRightKelvoItemKey) : nullptr;
+}
+
+std::shared_ptr<TabItem> DBApp::CurrRightWebTabItem() const {
+    const auto db = CurrRightKelvoItem();
+    if (!db) return nullptr;
+    std::shared_ptr<TabItems> list;
+    switch (CurrRightView) {
+    case xpRightView_TabInf:
+    case xpRightView_TabColInf:
+    case xpRightView_KeyIdxInf:
+    case xpRightView_RefInf:
+    case xpRightView_TabContent:
+        list = db->Tables();
+        break;
+    case xpRightView_ViewInf:
+    case xpRightView_ViewColInf:
+    case xpRightView_ViewContent:
+        list = db->Views();
+        break;
+    case xpRightView_SPInf:
+    case xpRightView_SPPara:
+        list = db->SPs();
+        break;
+    case xpRightView_SysTabContent:
+        list = db->SysTables();
+        break;
+    default:
+        return nullptr;
+    }
+    return list ? list->TryItem(CurrRightKelvoTabItemKey) : nullptr;
+}
+
+void DBApp::SetCurrRight(int32_t SetWhat, const std::string& Key, xpRightView View) {
+    RunOpt("SetCurrRight", [&] {
+        switch (SetWhat) {
+        case xpCR_CurrRightWebDCItemKey: CurrRightWebDCItemKey = Key; break;
+        case xpCR_CurrRightKelvoItemKey: CurrRightKelvoItemKey = Key; break;
+        case xpCR_CurrRightKelvoTabItemKey: CurrRightKelvoTabItemKey = Key; break;
+        case xpCR_CurrRightView: CurrRightView = View; break;
+        default: break;
+        }
+    });
+}
+
+bool DBApp::IsLocalGroup(const std::string& GroupName) const {
+    static const char* const kLocal[] = {"Sample Group",     "Microsoft SQL Server Group", "Oracle Group",
+                                         "IBM DB2 Group",    "IBM Informix Group",         "Sybase SQL Server Group",
+                                         "Mysql Group",      "Microsoft Access Group"};
+    for (const char* g : kLocal)
+        if (GroupName == g) return true;
+    return false;
+}
+
+bool DBApp::IsSysGroup(const std::string& GroupName) const {
+    return GroupName == "My Group" || GroupName == "Sample Group";
+}
+
+void DBApp::SetIsDebug(bool v) {
+    isDebug_ = v;
+    // The gateway clients read the process-wide switch of their library.
+    KelvoSettings().IsDebug = v;
+}
+
+void DBApp::ChangeLangInf(int32_t LangID) {
+    RunOpt("ChangeLangInf", [&] {
+        MultiLangApp& ml = Dictionary();
+        const int32_t st = ml.ChangLang(LangID);
+        if (st != 0 && st != 1) {
+            SetOpt(st, ml.OptString());
+            return;
+        }
+        if (webDCItems_ && webDCItems_->Count() > 0) {
+            auto first = webDCItems_->Item(1);
+            first->ChangeLangInf(LangID);
+            SetOpt(first->OptStatus(), first->OptString());
+        }
+    });
+}
+
+void DBApp::LogLine(const std::string& text) const {
+    const std::string& log = KelvoMainSettings().LogFilePath;
+    KelvoEnsureFileFolder(log);
+    pax::ZoOptLogInf(pax::MaskSecrets(text), log, true);
 }
 
 // ---- events ----
@@ -50,10 +189,27 @@ std::shared_ptr<GroupItem> DBApp::CurrGroupItem() const {
 void DBApp::RaiseFrmMainSayMessage(xpMsgType MsgType, std::string MsgText, bool IsCrlf, bool IsTime,
                                    bool IsShowMsg) {
     if (listener_) listener_->EventFrmMainSayMessage(MsgType, MsgText, IsCrlf, IsTime, IsShowMsg);
+    if (KelvoMainSettings().IsDebug) {
+        const std::string& dbg = KelvoMainSettings().DebugFilePath;
+        KelvoEnsureFileFolder(dbg);
+        pax::ZoOptLogInf(std::string("FrmMain_SayMessage=") + BoolText(IsShowMsg), dbg, true);
+    }
 }
 
 void DBApp::RaiseFrmMainSayLetRunStatus(xpRunStatus lRunStatus, std::string OtherInf, std::string OtherInf1) {
     if (listener_) listener_->EventFrmMainSayLetRunStatus(lRunStatus, OtherInf, OtherInf1);
+}
+
+void DBApp::RaiseFrmMainSayUseTime(xpSayUseTime Opt) {
+    if (listener_) listener_->EventFrmMainSayUseTime(Opt);
+}
+
+void DBApp::RaiseFrmMainOptMenuForTvLeft(bool IsShowRightMenu) {
+    if (listener_) listener_->EventFrmMainOptMenuForTvLeft(IsShowRightMenu);
+}
+
+void DBApp::RaiseFrmMainShowRightDBConnInf(bool IsSetFocus) {
+    if (listener_) listener_->EventFrmMainShowRightDBConnInf(IsSetFocus);
 }
 
 std::string DBApp::RaiseFrmMainGetValue(std::string GetWhat, std::string Key) {
@@ -64,6 +220,79 @@ std::string DBApp::RaiseFrmMainGetValue(std::string GetWhat, std::string Key) {
 
 void DBApp::RaiseFrmMainSetValue(std::string SetWhat, std::string Value, std::string Key) {
     if (listener_) listener_->EventFrmMainSetValue(SetWhat, Value, Key);
+}
+
+void DBApp::RaiseDelWebDCItem(std::string DBConnName) {
+    if (listener_) listener_->EventDelWebDCItem(DBConnName);
+}
+
+void DBApp::RaiseFrmMainDelTVLeftNodes(std::string Key, bool IncludeKeyNode) {
+    if (listener_) listener_->EventFrmMainDelTVLeftNodes(Key, IncludeKeyNode);
+}
+
+void DBApp::RaiseLoadWebDCItemsOK() {
+    if (listener_) listener_->EventLoadWebDCItemsOK();
+}
+
+void DBApp::RaiseFrmSplashShowStep() {
+    if (listener_) listener_->EventFrmSplashShowStep();
+    pax::DoEvents();
+}
+
+void DBApp::RaiseConnKelvo(DCItem& oWebDCItem, int32_t Step, bool& IsReLogin, bool& IsChgInf, bool& IsExitSub,
+                           std::string& OptString) {
+    if (listener_) {
+        listener_->EventConnKelvo(oWebDCItem, Step, IsReLogin, IsChgInf, IsExitSub, OptString);
+    } else if (Step == 1) {
+        // No one to ask for a login: give up.
+        IsReLogin = false;
+        IsExitSub = true;
+    }
+}
+
+void DBApp::RaiseAddNewWebDCItem(DCItem& oWebDCItem) {
+    if (listener_) listener_->EventAddNewWebDCItem(oWebDCItem);
+}
+
+void DBApp::RaiseFrmMainSetCurrRightView(xpRightView View) {
+    if (listener_) listener_->EventFrmMainSetCurrRightView(View);
+}
+
+void DBApp::RaiseDisConnKelvo(std::string Key, std::string DBConnName) {
+    if (listener_) listener_->EventDisConnKelvo(Key, DBConnName);
+}
+
+void DBApp::RaiseFrmMainOptTsCmdClick() {
+    if (listener_) listener_->EventFrmMainOptTsCmdClick();
+}
+
+void DBApp::RaiseFrmMainTvLeftNodesAdd(std::string Repltive, xpTreeRelationshipConstants Relationship,
+                                       std::string Key, std::string Text, std::string Image,
+                                       std::string SelectedImage) {
+    if (listener_) listener_->EventFrmMainTvLeftNodesAdd(Repltive, Relationship, Key, Text, Image, SelectedImage);
+}
+
+void DBApp::RaiseFrmMainTvLeftChgChildrenText(std::string Key, int32_t Children) {
+    if (listener_) listener_->EventFrmMainTvLeftChgChildrenText(Key, Children);
+}
+
+void DBApp::RaiseFrmMainDisableMenu(xpMenu lMenu) {
+    if (listener_) listener_->EventFrmMainDisableMenu(lMenu);
+}
+
+int32_t DBApp::RaiseMsgBox(std::string Prompt, int32_t Buttons, std::string Title) {
+    int32_t res = 0;
+    if (listener_) listener_->EventMsgBox(Prompt, Buttons, Title, res);
+    pax::DoEvents();
+    return res;
+}
+
+std::string DBApp::RaiseInputBox(std::string Prompt, std::string Title, std::string Default, int32_t XPos,
+                                 int32_t YPos) {
+    std::string res;
+    if (listener_) listener_->EventInputBox(Prompt, Title, Default, XPos, YPos, res);
+    pax::DoEvents();
+    return res;
 }
 
 std::string DBApp::GetMLText(const std::string& Key, const std::string& DefaultValue, const std::string& MLSetKey) {
@@ -132,7 +361,6 @@ void DBApp::SayRemark(const DCItem& conn, const std::string& remark) {
 }
 
 std::string DBApp::GetTVKeyInf() {
-    m_Err.SetLogFileName(KelvoSettings().LogFilePath);
     RunOpt("GetTVKeyInf", [&] {
         ClearCurrRecords();
         ResolveKey(RaiseFrmMainGetValue("TvLeft_SelectedItem_Key"));

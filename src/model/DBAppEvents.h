@@ -55,10 +55,15 @@ public:
     virtual void EventDoSort(std::string& Value) { (void)Value; }
     // 13. A start-up step finished.
     virtual void EventFrmSplashShowStep() {}
-    // 14. A connection passes step 1 to 5 of connecting.
+    // 14. A connection passes step 1 to 5 of connecting: 1 asks for the
+    // login (IsExitSub: the user gave up; IsChgInf: saved data changed;
+    // IsReLogin: ask again), 2 offers the gateway-script upgrade (IsReLogin
+    // to retry, or a text in OptString to stop), 3 to 5 let the window show
+    // the open connection. A host without a login dialog gives up at step 1.
     virtual void EventConnKelvo(DCItem& oWebDCItem, int32_t& Step, bool& IsReLogin, bool& IsChgInf, bool& IsExitSub,
                                 std::string& OptString) {
-        (void)oWebDCItem, (void)Step, (void)IsReLogin, (void)IsChgInf, (void)IsExitSub, (void)OptString;
+        (void)oWebDCItem, (void)IsChgInf, (void)OptString;
+        if (Step == 1) IsReLogin = false, IsExitSub = true;
     }
     // 15. A connection definition was added in this window.
     virtual void EventAddNewWebDCItem(DCItem& oWebDCItem) { (void)oWebDCItem; }

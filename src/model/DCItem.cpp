@@ -1,11 +1,115 @@
 #include "DCItem.h"
 
+#include <cstdio>
+
+#include "DBApp.h"
 #include "KelvoMainText.h"
 #include "KelvoSettings.h"
+#include "KelvoTxTable.h"
+#include "SubStr.h"
+#include "paxEventLoop.h"
+#include "paxRunError.h"
 
-DCItem::DCItem() : paxOptResult("DCItem") { m_Err.SetLogFileName(KelvoSettings().LogFilePath); }
+namespace {
 
-DCItem::~DCItem() = default;
+const char* BoolText(bool v) { return v ? "True" : "False"; }
+
+std::string Item(SubStr& ss, const char* name) {
+    if (!ss.SubStrItems().Exists(name)) return {};
+    return ss.SubStrItems().Item(std::string(name))->StrValue();
+}
+
+void Put(SubStr& ss, const char* name, const std::string& value) {
+    if (!ss.SubStrItems().Exists(name)) return;
+    auto it = ss.SubStrItems().Item(std::string(name));
+    it->SetStrValue(value);
+    if (it->OptStatus() != 0) pax::RaiseRunError(it->OptStatus(), it->OptString());
+}
+
+int32_t Num(SubStr& ss, const char* name) { return pax::ZoCLng(Item(ss, name)); }
+bool Flag(SubStr& ss, const char* name) { return pax::ZoCBool(Item(ss, name)); }
+
+// The four path markers the gateway resolves, shown without them.
+std::string WithoutPathMarkers(std::string s) {
+    for (const char* m : {"\\~RootPath~/", "\\~/RootPath~/", "\\~MapPath~/", "\\~/MapPath~/", "~RootPath~/",
+                          "~/RootPath~/", "~MapPath~/", "~/MapPath~/"})
+        s = pax::ReplaceAll(s, m, "");
+    return s;
+}
+
+constexpr const char* kISQLPlusDriver = "[iSQL*Plus]Oracle 9i";
+// Gateway script versions this browser speaks with.
+constexpr const char* kAcceptedScriptVersions = "<2.2.x>";
+
+std::string T(const char* key, const char* def) { return KelvoMainText("Main", key, def); }
+
+}  // namespace
+
+class DCItem::ClientEvents : public KelvoAppEvents {
+public:
+    explicit ClientEvents(DCItem& owner) : owner_(owner) {}
+    void NowRunning(double, int32_t, bool& IsCancel) override { owner_.OnNowRunning(IsCancel); }
+
+private:
+    DCItem& owner_;
+};
+
+DCItem::DCItem()
+    : paxOptResult("DCItem"),
+      kelvoApp_(std::make_shared<::KelvoApp>()),
+      kelvoAppForSchema_(std::make_shared<::KelvoApp>()),
+      clientEvents_(std::make_unique<ClientEvents>(*this)) {
+    m_Err.SetLogFileName(KelvoSettings().LogFilePath);
+    kelvoApp_->SetListener(clientEvents_.get());
+    kelvoAppForSchema_->SetListener(clientEvents_.get());
+    kelvoApp_->SetRowsPerComm(rowsPerComm_);
+    kelvoAppForSchema_->SetRowsPerComm(rowsPerComm_);
+}
+
+DCItem::~DCItem() {
+    kelvoApp_->SetListener(nullptr);
+    kelvoAppForSchema_->SetListener(nullptr);
+}
+
+// ---- properties held by the clients ----
+
+void DCItem::SetConnUrl(const std::string& v) {
+    kelvoApp_->SetConnUrl(v);
+    kelvoAppForSchema_->SetConnUrl(v);
+}
+
+void DCItem::SetCmdTimeout(int32_t v) {
+    kelvoApp_->SetCmdTimeout(v);
+    kelvoAppForSchema_->SetCmdTimeout(v);
+}
+
+void DCItem::SetConnTimeout(int32_t v) {
+    kelvoApp_->SetConnTimeout(v);
+    kelvoAppForSchema_->SetConnTimeout(v);
+}
+
+void DCItem::SetRowsPerComm(int32_t v) {
+    rowsPerComm_ = v;
+    kelvoApp_->SetRowsPerComm(v);
+    kelvoAppForSchema_->SetRowsPerComm(v);
+}
+
+void DCItem::SetRowsPerPage(int32_t v) {
+    kelvoApp_->SetRowsPerPage(v);
+    kelvoAppForSchema_->SetRowsPerPage(v);
+    kelvoApp_->SetRowsPerComm(rowsPerComm_);
+    kelvoAppForSchema_->SetRowsPerComm(rowsPerComm_);
+}
+
+void DCItem::SetIsRemoveSpace(bool v) {
+    kelvoApp_->SetIsRemoveSpace(v);
+    kelvoAppForSchema_->SetIsRemoveSpace(v);
+}
+
+void DCItem::SetProxy() {
+    kelvoApp_->SetProxy(AccessType, ProxySrv, ProxyPort, ProxyUser, ProxyPwd);
+    kelvoAppForSchema_->SetProxy(AccessType, ProxySrv, ProxyPort, ProxyUser, ProxyPwd);
+}
 
 void DCItem::SetSignsFromDBSType() {
     switch (DBSType()) {
@@ -29,6 +133,525 @@ void DCItem::SetSignsFromDBSType() {
     }
 }
 
+std::string DCItem::ShorDriver() const {
+    const std::size_t b = Driver.find('[');
+    if (b == std::string::npos) return Driver;
+    const std::size_t e = Driver.find(']', b + 1);
+    if (e == std::string::npos) return Driver;
+    return Driver.substr(0, b) + Driver.substr(e + 1);
+}
+
+std::string DCItem::ConnectionText() const {
+    std::string c = ConnStr;
+    // Every part ends with ";", so that the user id never runs into it.
+    if (!c.empty() && c.back() != ';') c += ';';
+    c += "uid=" + Uid + ";";
+    return IsUserConnStr ? c : "driver={" + Driver + "};" + c;
+}
+
+std::string DCItem::DisplayConnText() const {
+    return "[" + ConnUrl() + "]{" + Driver + "}(" + WithoutPathMarkers(ConnStr) + "uid=" + Uid + ";)";
+}
+
+// ---- definition ----
+
+void DCItem::FillFromDefinition(SubStr& d, DBApp* Parent) {
+    RunOpt("FillFromDefinition", [&] {
+        DBConnName = Item(d, "DBConnName");
+        Remark = Item(d, "Remark");
+        AccessType = static_cast<xpAccessConstants>(Num(d, "AccessType"));
+        ProxySrv = Item(d, "ProxySrv");
+        ProxyPort = Num(d, "ProxyPort");
+        ProxyUser = Item(d, "ProxyUser");
+        ProxyPwd = Item(d, "ProxyPwd");
+        GroupName = Item(d, "GroupName");
+        IsUseTran = Flag(d, "IsUseTran");
+        IsMultiPage = Flag(d, "IsMultiPage");
+        IsDirtyRead = Flag(d, "IsDirtyRead");
+        parent_ = Parent;
+
+        SetConnUrl(Item(d, "ConnUrl"));
+        SetCmdTimeout(Num(d, "CmdTimeout"));
+        SetConnTimeout(Num(d, "ConnTimeout"));
+        SetProxy();
+        SetIsRemoveSpace(Flag(d, "IsRemoveSpace"));
+        int32_t rows = Num(d, "RowsPerComm");
+        if (rows <= 0) {
+            rows = 50;
+            Put(d, "RowsPerComm", "50");
+        }
+        SetRowsPerComm(rows);
+        SetRowsPerPage(rows);
+
+        ConnType = static_cast<xpConnType>(Num(d, "ConnType"));
+        Driver = Item(d, "Driver");
+        ConnStr = Item(d, "ConnStr");
+        Uid = Item(d, "Uid");
+        Pwd = Item(d, "Pwd");
+        IsSavePwd = Flag(d, "IsSavePwd");
+        IsPrompt = Flag(d, "IsPrompt");
+        RemID = Num(d, "RemID");
+        IsIncludeSysObj = Flag(d, "IsIncludeSysObj");
+        IsShowOtherDB = Flag(d, "IsShowOtherDB");
+        IsUseRemDB = Flag(d, "IsUseRemDB");
+        RemDBUser = Item(d, "RemDBUser");
+        HandKey = Item(d, "HandKey");
+        IsUserConnStr = Flag(d, "IsUserConnStr");
+
+        kelvoApp_->SetQryMaxRows(Driver == kISQLPlusDriver ? -1 : 0);
+        kelvoAppForSchema_->SetQryMaxRows(0);
+        kelvoApp_->SetDriver(Driver);
+        kelvoAppForSchema_->SetDriver(Driver);
+        SetSignsFromDBSType();
+    });
+}
+
+void DCItem::SaveToDefinition(SubStr& d) {
+    RunOpt("SaveToDefinition", [&] {
+        const ::KelvoApp& c = *kelvoAppForSchema_;
+        Put(d, "ConnUrl", c.ConnUrl());
+        Put(d, "CmdTimeout", std::to_string(c.CmdTimeout()));
+        Put(d, "ConnTimeout", std::to_string(c.ConnTimeout()));
+        Put(d, "IsRemoveSpace", BoolText(c.IsRemoveSpace()));
+        Put(d, "RowsPerComm", std::to_string(c.RowsPerComm()));
+        Put(d, "DBConnName", DBConnName);
+        Put(d, "Remark", Remark);
+        Put(d, "AccessType", std::to_string(static_cast<int32_t>(AccessType)));
+        Put(d, "ProxySrv", ProxySrv);
+        Put(d, "ProxyPort", std::to_string(ProxyPort));
+        Put(d, "ProxyUser", ProxyUser);
+        Put(d, "ProxyPwd", ProxyPwd);
+        Put(d, "GroupName", GroupName);
+        Put(d, "IsUseTran", BoolText(IsUseTran));
+        Put(d, "IsMultiPage", BoolText(IsMultiPage));
+        Put(d, "IsDirtyRead", BoolText(IsDirtyRead));
+        Put(d, "ConnType", std::to_string(static_cast<int32_t>(ConnType)));
+        Put(d, "Driver", Driver);
+        Put(d, "ConnStr", ConnStr);
+        Put(d, "Uid", Uid);
+        Put(d, "Pwd", Pwd);
+        Put(d, "IsSavePwd", BoolText(IsSavePwd));
+        Put(d, "IsPrompt", BoolText(IsPrompt));
+        Put(d, "RemID", std::to_string(RemID));
+        Put(d, "IsIncludeSysObj", BoolText(IsIncludeSysObj));
+        Put(d, "IsShowOtherDB", BoolText(IsShowOtherDB));
+        Put(d, "IsUseRemDB", BoolText(IsUseRemDB));
+        Put(d, "RemDBUser", RemDBUser);
+        Put(d, "HandKey", HandKey);
+        Put(d, "IsUserConnStr", BoolText(IsUserConnStr));
+    });
+}
+
+// ---- progress and cancel ----
+
+void DCItem::OnNowRunning(bool& IsCancel) {
+    if (!parent_) return;
+    parent_->RaiseFrmMainSayUseTime(xpSayUseTime_SayOnly);
+    if (pax::ZoCBool(parent_->RaiseFrmMainGetValue("RunIsCancel"))) IsCancel = true;
+}
+
+// ---- connecting ----
+
+void DCItem::SetImages(const std::string& key, const char* image) {
+    if (!parent_) return;
+    parent_->RaiseFrmMainSetValue("TvLeft_Nodes_Image", image, key);
+    parent_->RaiseFrmMainSetValue("TvLeft_Nodes_SelectedImage", image, key);
+}
+
+bool DCItem::LoginLoop(bool& IsReLogin, bool& IsChgInf, bool& IsExitSub) {
+    std::string opt = OptString();
+    do {
+        if (parent_)
+            parent_->RaiseConnKelvo(*this, 1, IsReLogin, IsChgInf, IsExitSub, opt);
+        else
+            IsReLogin = false, IsExitSub = true;
+    } while (IsReLogin && !IsExitSub);
+    return !IsExitSub;
+}
+
+// Steps 3 to 12 of connecting. Returns true when the login dialog is to
+// be shown again; false when connecting ended (connected or not).
+bool DCItem::ConnectAttempt(const std::string& key, bool& IsReLogin, bool& IsChgInf, bool& IsExitSub) {
+    DBApp* app = parent_;
+    auto say = [app](xpMsgType t, const std::string& text) {
+        if (app) app->RaiseFrmMainSayMessage(t, text, true, true, true);
+    };
+    auto box = [app, this](const std::string& text) {
+        if (app) app->RaiseMsgBox(text, 16, DBConnName);
+    };
+    // A connect that ends without connecting shows the node offline again.
+    auto failed = [&](int32_t status, const std::string& text) {
+        SetOpt(status == 0 ? -1 : status, text);
+        SetImages(key, "DBConnOffline");
+        return false;
+    };
+
+    // 3. Announce.
+    const std::string text = T("_ConnTo", "连接到") + " " + DBConnName + " " + DisplayConnText();
+    if (app) {
+        app->RaiseFrmMainSayLetRunStatus(xpRunStatus_Connecting, text, "");
+        say(xpMsgType_Text, text);
+        app->RaiseFrmMainDisableMenu(xpMainMenu_EditAndTbTop);
+        app->RaiseFrmMainSetValue("TbTop_Buttons_Enabled", "False", "Inst");
+        app->RaiseFrmMainSetValue("TbTop_Buttons_Enabled", "True", "Cancel");
+    }
+    SetImages(key, "DBConnecting");
+
+    // 4. The connection text; the proxy as stored.
+    const std::string conn = ConnectionText();
+    kelvoApp_->SetDriver(Driver);
+    SetProxy();
+
+    // 5. and 6. The gateway script's version.
+    if (Driver != kISQLPlusDriver) {
+        say(xpMsgType_Text, T("_ChkSrvScriptVersion", "检查服务器端脚本的版本"));
+        kelvoApp_->GetScriptVersion(ShorDriver());
+        if (kelvoApp_->OptStatus() != 0) {
+            const std::string t = kelvoApp_->OptString() + T("_ChkIEIsOfflineBrowser", "请检查浏览器是否被设为脱机浏览");
+            failed(kelvoApp_->OptStatus(), t);
+            box(t);
+            say(xpMsgType_Fail, t);
+            return false;
+        }
+        const std::string v = kelvoApp_->ScriptVersion();
+        std::string parts = v;
+        const std::string p1 = parts.substr(0, parts.find('.'));
+        parts = parts.find('.') == std::string::npos ? std::string() : parts.substr(parts.find('.') + 1);
+        const std::string p2 = parts.substr(0, parts.find('.'));
+        const std::string probe = "<" + p1 + "." + p2 + ".x>";
+        if (!v.empty() && std::string(kAcceptedScriptVersions).find(probe) != std::string::npos) {
+            say(xpMsgType_Text, T("_Version", "版本") + ":[" + v + "][" + kelvoApp_->ScriptWebSite() + "][" +
+                                    kelvoApp_->ScriptTypeStr() + "]");
+        } else {
+            std::string opt = "OK";
+            IsReLogin = false;
+            if (app) app->RaiseConnKelvo(*this, 2, IsReLogin, IsChgInf, IsExitSub, opt);
+            if (opt != "OK") {
+                failed(-1, opt);
+                say(xpMsgType_Fail, opt);
+                return false;
+            }
+            if (IsReLogin) {
+                SetImages(key, "DBConnOffline");
+                return true;
+            }
+            // Nobody upgraded the script: a gateway of another version is
+            // not spoken with.
+            const std::string t = T("_SrvScriptNeedUpg", "服务器端脚本的版本需要升级") + ":[" + v + "]";
+            failed(-1, t);
+            box(t);
+            say(xpMsgType_Fail, t);
+            return false;
+        }
+    }
+
+    // 7. and 8. Connect the statement client.
+    kelvoApp_->SetHandKey(HandKey);
+    kelvoApp_->ConnDB(conn, Uid, Pwd);
+    if (kelvoApp_->OptStatus() != 0) {
+        if (app && pax::ZoCBool(app->RaiseFrmMainGetValue("RunIsCancel"))) {
+            const std::string t = T("_Canceled", "被取消!");
+            box(t);
+            say(xpMsgType_Fail, t);
+            failed(1, t);
+            return false;
+        }
+        const int32_t st = kelvoApp_->OptStatus();
+        const std::string answer = pax::TrimWhite(kelvoApp_->OptString());
+        if (answer == "~HandKeyErr~") {
+            const std::string t = T("_HandKeyErr", "握手串不符，设置的握手串必须与网站服务器端脚本的 HAND_KEY 常量设置一致。");
+            failed(st, t);
+            box(t);
+            return false;
+        }
+        if (answer == "~ConnErrTomore~") {
+            const std::string t = T("_ConnFailTomore", "连接数据库失败的次数太多");
+            failed(st, t);
+            box(t);
+            return false;
+        }
+        failed(st, kelvoApp_->OptString());
+        box(kelvoApp_->OptString());
+        IsReLogin = true;
+        return true;
+    }
+
+    // 9. The catalogue client: a connection is only usable when both are.
+    kelvoAppForSchema_->SetDriver(Driver);
+    kelvoAppForSchema_->SetHandKey(HandKey);
+    kelvoAppForSchema_->ConnDB(conn, Uid, Pwd);
+    if (kelvoAppForSchema_->OptStatus() != 0) {
+        const std::string t = kelvoAppForSchema_->OptString();
+        failed(kelvoAppForSchema_->OptStatus(), t);
+        box(t);
+        say(xpMsgType_Fail, t);
+        return false;
+    }
+    if (app) app->AddNewUsedUrl(ConnUrl());
+    Status = xpDBConnStatus_Connected;
+    liveConnStr_ = kelvoApp_->ConnStr();
+
+    // 10. Remember what the login changed.
+    if (Uid.empty() && Pwd.empty()) {
+        IsSavePwd = true;
+        IsPrompt = false;
+        Update();
+        IsChgInf = false;
+    } else if (IsChgInf) {
+        if (IsSavePwd) IsPrompt = false;
+        Update();
+    }
+
+    // 11. Informix: the server's date order.
+    if (DBSType() == xpDBSType_Informix) {
+        dbDate_.clear();
+        auto rs = kelvoApp_->Execute(
+            "select ''||created||'' as date,year(created) as year,month(created) as month,day(created) as day "
+            "from systables where tabname = 'systables'");
+        if (rs && !rs->IsEOF()) {
+            auto f = [&rs](const char* n) {
+                auto p = rs->Fields().Item(n);
+                return p ? p->Value() : std::string();
+            };
+            dbDate_ = GetDateFormat(f("date"), pax::ZoCLng(f("year")), pax::ZoCLng(f("month")), pax::ZoCLng(f("day")));
+        }
+        say(xpMsgType_Text, "DBDATE=" + dbDate_);
+    }
+
+    // 12. Remarks store, the window's steps, the group count, the others.
+    if (IsUseRemDB) OpenRemDB();
+    std::string opt = "OK";
+    if (app) app->RaiseConnKelvo(*this, 3, IsReLogin, IsChgInf, IsExitSub, opt);
+    CurrSQLFileItem = std::make_shared<SQLFileItem>();
+    if (app) app->RaiseConnKelvo(*this, 4, IsReLogin, IsChgInf, IsExitSub, opt);
+    if (app && app->KelvoGroupItems())
+        if (auto g = app->KelvoGroupItems()->TryItem(GroupName)) g->SetConnectedDCItems(g->ConnectedDCItems() + 1);
+    if (app) app->RaiseConnKelvo(*this, 5, IsReLogin, IsChgInf, IsExitSub, opt);
+    if (app) {
+        const auto& entry = KelvoTxItems().Item(std::string("ConnKelvo"));
+        SubStr& rq = *entry->SSReqTitle();
+        rq.SubStrItems().Item(std::string("DBConnName"))->SetStrValue(DBConnName);
+        app->SendToKelvoSrv(rq.OutputXmlString(), 0);
+        pax::DoEvents();
+    }
+    SetOpt(0, "OK");
+    return false;
+}
+
+void DCItem::ConnFailed(const std::string& key) {
+    Status = xpDBConnStatus_ConnectFail;
+    SetImages(key, "DBConnOffline");
+    if (!parent_) return;
+    parent_->RaiseFrmMainSayLetRunStatus(xpRunStatus_ConnFail, ConnUrl() + "{" + Driver + "}", "");
+    parent_->RaiseFrmMainSayMessage(xpMsgType_Fail, OptString(), true, true, true);
+}
+
+void DCItem::ConnKelvo() {
+    std::string key;
+    bool unexpected = false;
+    RunOpt("ConnKelvo", [&] {
+        try {
+            if (parent_) key = parent_->GetTreeViewKey(xpTreeViewKeyType_DBConn, xpDBConnType_Kelvo, this);
+            bool IsReLogin = false, IsChgInf = false, IsExitSub = false;
+            bool login = !IsSavePwd || IsPrompt;
+            for (;;) {
+                if (login && !LoginLoop(IsReLogin, IsChgInf, IsExitSub)) break;
+                if (!ConnectAttempt(key, IsReLogin, IsChgInf, IsExitSub)) break;
+                login = true;
+            }
+            m_Err.Clear();
+            if (parent_) parent_->RaiseFrmMainSayLetRunStatus(xpRunStatus_Free, ConnUrl() + "{" + Driver + "}", "");
+        } catch (...) {
+            unexpected = true;
+            throw;
+        }
+    });
+    if (unexpected) ConnFailed(key);
+}
+
+void DCItem::Refresh(bool IsReload, bool IsRefLeftTree, bool& IsShowMsg) {
+    if (Status != xpDBConnStatus_Connected) return;
+    int32_t firstStatus = 0;
+    std::string firstText = "OK";
+    auto note = [&] {
+        if (OptStatus() != 0 && firstStatus == 0) firstStatus = OptStatus(), firstText = OptString();
+    };
+    GetDatabases(IsReload, IsRefLeftTree, true);
+    note();
+    GetDTItems();
+    note();
+    RunOpt("Refresh", [&] {
+        (void)IsShowMsg;
+        if (!parent_) return;
+        DBApp& app = *parent_;
+        app.RaiseFrmMainSetValue("TvLeft_Nodes_Expanded", "True",
+                                 app.GetTreeViewKey(xpTreeViewKeyType_DBConn, xpDBConnType_Kelvo, this));
+        app.RaiseFrmMainSetValue("TvLeft_Nodes_Expanded", "True",
+                                 app.GetTreeViewKey(xpTreeViewKeyType_DBs, xpDBConnType_Kelvo, this));
+        app.RaiseFrmMainOptTsCmdClick();
+    });
+    if (firstStatus != 0) SetOpt(firstStatus, firstText);
+}
+
+// ---- changing the definition ----
+
+void DCItem::Update() {
+    std::shared_ptr<SubStr> none;
+    Update(none);
+}
+
+void DCItem::Update(std::shared_ptr<SubStr>& ss) {
+    RunOpt("Update", [&] {
+        DBApp* app = parent_;
+        const bool apply = !app || app->IsServer() || app->IsInDownTx();
+        if (!apply) {
+            // A window sends its definition; the coordinator applies it,
+            // saves and passes it to the other windows.
+            KelvoTxItems().Item(std::string("UpdateWebDCItem"))->CopySubStr(ss, 0);
+            SaveToDefinition(*ss);
+            if (OptStatus() != 0) Fail(OptString(), OptStatus());
+            SetProxy();
+            app->SendToKelvoSrv(ss->OutputXmlString(), 1000);
+            return;
+        }
+        if (!ss) Fail("Update: no definition given");
+        if (app && app->IsServer() && app->ReloadIfReplaced()) {
+            // The file was replaced and read again: the change goes to the
+            // definition as it now stands.
+            auto now = app->WebDCItems()->TryItem(DBConnName);
+            if (!now) Fail("Update: " + DBConnName + " is not in the connection file");
+            if (now.get() != this) {
+                now->Update(ss);
+                SetOpt(now->OptStatus(), now->OptString());
+                return;
+            }
+        }
+        SubStr& d = *ss;
+        const std::string oldGroup = GroupName;
+        Remark = Item(d, "Remark");
+        SetConnUrl(Item(d, "ConnUrl"));
+        ConnType = static_cast<xpConnType>(Num(d, "ConnType"));
+        Driver = Item(d, "Driver");
+        Uid = Item(d, "Uid");
+        Pwd = Item(d, "Pwd");
+        ConnStr = Item(d, "ConnStr");
+        IsSavePwd = Flag(d, "IsSavePwd");
+        SetCmdTimeout(Num(d, "CmdTimeout"));
+        SetConnTimeout(Num(d, "ConnTimeout"));
+        SetIsRemoveSpace(Flag(d, "IsRemoveSpace"));
+        const int32_t rows = Num(d, "RowsPerComm");
+        SetRowsPerComm(rows > 0 ? rows : 50);
+        IsPrompt = Flag(d, "IsPrompt");
+        RemID = Num(d, "RemID");
+        IsIncludeSysObj = Flag(d, "IsIncludeSysObj");
+        IsShowOtherDB = Flag(d, "IsShowOtherDB");
+        AccessType = static_cast<xpAccessConstants>(Num(d, "AccessType"));
+        ProxySrv = Item(d, "ProxySrv");
+        ProxyPort = Num(d, "ProxyPort");
+        ProxyUser = Item(d, "ProxyUser");
+        ProxyPwd = Item(d, "ProxyPwd");
+        HandKey = Item(d, "HandKey");
+        IsUserConnStr = Flag(d, "IsUserConnStr");
+        IsUseRemDB = pax::ZoCBool(Item(d, "IsUseRemDB"));
+        RemDBUser = Item(d, "RemDBUser");
+        GroupName = Item(d, "GroupName");
+        IsUseTran = Flag(d, "IsUseTran");
+        IsMultiPage = Flag(d, "IsMultiPage");
+        IsDirtyRead = Flag(d, "IsDirtyRead");
+        // The clients take the new driver, quotes and proxy at once.
+        kelvoApp_->SetDriver(Driver);
+        kelvoAppForSchema_->SetDriver(Driver);
+        kelvoApp_->SetQryMaxRows(Driver == kISQLPlusDriver ? -1 : 0);
+        SetSignsFromDBSType();
+        SetProxy();
+        if (app && oldGroup != GroupName && app->KelvoGroupItems()) {
+            if (auto g = app->KelvoGroupItems()->TryItem(oldGroup); g && g->TotalDCItems() > 0)
+                g->SetTotalDCItems(g->TotalDCItems() - 1);
+            if (auto g = app->KelvoGroupItems()->TryItem(GroupName)) g->SetTotalDCItems(g->TotalDCItems() + 1);
+        }
+        if (app && app->IsServer()) {
+            app->SaveWebDCItems(false);
+            if (app->OptStatus() != 0) Fail(app->OptString(), app->OptStatus());
+        }
+    });
+}
+
+// ---- statements ----
+
+std::shared_ptr<WebRecordset> DCItem::ExecSQL(const std::string& SQL, const std::string& Database,
+                                              int32_t lngSQLType, const std::string& KnownedFieldList) {
+    (void)lngSQLType;
+    std::shared_ptr<WebRecordset> rs;
+    RunOpt("ExecSQL", [&] {
+        ::KelvoApp& c = *kelvoApp_;
+        if (!Database.empty()) c.SetCurrDatabase(Database);
+        c.SetKnownedFieldList(KnownedFieldList);
+        std::string pre;
+        auto add = [&pre](const char* s) { pre += std::string("<#SQL~>") + s + "</~SQL#>"; };
+        const xpDBSType sys = DBSType();
+        if (sys == xpDBSType_Informix && IsDirtyRead && IsUseTran) add("set isolation to dirty read");
+        if (sys == xpDBSType_SQLServer && IsDirtyRead) add("SET TRANSACTION ISOLATION LEVEL READ UNCOMMITTED");
+        rs = c.Execute(SQL, pre, IsUseTran, false, false);
+        SetOpt(c.OptStatus(), c.OptString());
+    });
+    return rs;
+}
+
+void DCItem::ChangeLangInf(int32_t LangID) {
+    RunOpt("ChangeLangInf", [&] {
+        kelvoAppForSchema_->ChangeLangInf(LangID);
+        SetOpt(kelvoAppForSchema_->OptStatus(), kelvoAppForSchema_->OptString());
+    });
+}
+
+std::string DCItem::GetConnParaValue(const std::string& ParaKey, bool IsFromDef) {
+    try {
+        if (!parent_ || !parent_->ConnItems()) return "~ERROR~";
+        auto tmpl = parent_->ConnItems()->TryItem(std::to_string(static_cast<int32_t>(ConnType)) + "." + Driver);
+        if (!tmpl) return "~ERROR~";
+        bool known = false;
+        for (const auto& p : *tmpl->ConnParaItems)
+            if (p->Key == ParaKey) known = true;
+        if (!known) return "~ERROR~";
+        std::string src = IsFromDef ? ConnStr : liveConnStr_;
+        return WithoutPathMarkers(pax::GetStr(src, ParaKey + "=", ";", false));
+    } catch (...) {
+        return "~ERROR~";
+    }
+}
+
+std::string GetDateFormat(const std::string& Sample, int32_t Year, int32_t Month, int32_t Day) {
+    std::string sep;
+    for (std::size_t at = 0; at < Sample.size(); ++at) {
+        const unsigned char u = static_cast<unsigned char>(Sample[at]);
+        if (u >= '0' && u <= '9') continue;
+        // The whole character, also when it is not a single byte.
+        const std::size_t n = u >= 0xF0 ? 4 : u >= 0xE0 ? 3 : u >= 0xC0 ? 2 : 1;
+        sep = Sample.substr(at, n);
+        break;
+    }
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d", Month);
+    const std::string m = buf;
+    std::snprintf(buf, sizeof buf, "%02d", Day);
+    const std::string d = buf;
+    std::snprintf(buf, sizeof buf, "%04d", Year);
+    const std::string y4 = buf;
+    const std::string y2 = y4.substr(y4.size() - 2);
+    const struct {
+        const char* code;
+        const std::string* a;
+        const std::string* b;
+        const std::string* c;
+    } forms[] = {{"MDY4", &m, &d, &y4}, {"DMY4", &d, &m, &y4}, {"Y4MD", &y4, &m, &d}, {"Y4DM", &y4, &d, &m},
+                 {"MDY2", &m, &d, &y2}, {"DMY2", &d, &m, &y2}, {"Y2MD", &y2, &m, &d}, {"Y2DM", &y2, &d, &m}};
+    for (const auto& f : forms)
+        if (Sample == *f.a + sep + *f.b + sep + *f.c) return std::string(f.code) + sep;
+    return {};
+}
+
+// ---- collections ----
+
 const std::shared_ptr<DBItems>& DCItem::KelvoItems() {
     if (!kelvoItems_) kelvoItems_ = std::make_shared<DBItems>();
     return kelvoItems_;
@@ -39,13 +662,35 @@ const std::shared_ptr<::MonItems>& DCItem::MonItems() {
     return monItems_;
 }
 
+void DCItem::ClearExpanded() {
+    if (kelvoItems_) {
+        kelvoItems_->SetExpanded(false);
+        for (const auto& db : *kelvoItems_) db->Expanded = false;
+    }
+    if (dtItems_) dtItems_->SetExpanded(false);
+    if (srvLogins_) srvLogins_->SetExpanded(false);
+    if (srvRoles_) srvRoles_->SetExpanded(false);
+    if (remoteSrvs_) remoteSrvs_->SetExpanded(false);
+    if (monItems_) monItems_->SetExpanded(false);
+}
+
 void DCItem::NotAvailable(const char* operation) {
     Fail(std::string(operation) + ": " +
          KelvoMainText("Main", "__NotAvailable", "this operation is not available in this version"));
 }
 
-// The catalogue readers, the row operations and the statement writer fill
-// these in; until then each reports that it is not available.
+// The catalogue readers, the remarks store, the row operations and the
+// statement writer fill these in; until then each reports that it is not
+// available.
+void DCItem::GetDatabases(bool, bool, bool) {
+    RunOpt("GetDatabases", [] { NotAvailable("GetDatabases"); });
+}
+void DCItem::GetDTItems() {
+    RunOpt("GetDTItems", [] { NotAvailable("GetDTItems"); });
+}
+// Opening the remarks tables never stops a connect; until the remarks
+// store is built there is nothing to open.
+void DCItem::OpenRemDB() {}
 void DCItem::GetTables(const std::shared_ptr<DBItem>&, xpTabType, bool, bool) {
     RunOpt("GetTables", [] { NotAvailable("GetTables"); });
 }

@@ -1,13 +1,12 @@
 // One connection definition and, once connected, its live connection and
-// the catalogue records read through it.
+// the catalogue records read through it. Each connection owns two gateway
+// clients with the same connection parameters: the statement client for
+// the user's statements and the catalogue client for everything the model
+// reads or changes on its own, so that a catalogue read never disturbs the
+// paging of a user's result.
 //
-// What stands here is the part the records and the tree keys rest on: the
-// properties they read, the collections they live in, and the catalogue,
-// row and statement operations they call. The definition's remaining
-// properties, its two gateway clients, connecting, Update and ExecSQL are
-// added by the connection lifecycle work; the catalogue operations below
-// answer "not available" until the catalogue readers and the statement
-// writer fill them in.
+// The catalogue operations below answer "not available" until the
+// catalogue readers and the statement writer fill them in.
 #pragma once
 
 #include <cstdint>
@@ -20,37 +19,133 @@
 #include "KelvoItems.h"
 #include "KelvoModelTypes.h"
 #include "KelvoRecords.h"
+#include "WebRecordset.h"
 #include "paxErr.h"
 
 class DBApp;
+class SubStr;
 
 class DCItem : public pax::paxOptResult, public std::enable_shared_from_this<DCItem> {
 public:
     DCItem();
     ~DCItem() override;
+    DCItem(const DCItem&) = delete;
+    DCItem& operator=(const DCItem&) = delete;
 
-    // ---- definition (the part the records and keys read) ----
+    // ---- stored definition ----
     std::string DBConnName;  // the key in DCItems and in every tree key
+    std::string Remark;
     std::string GroupName;
-    std::string Driver;   // e.g. "[ASP]SQL Server"
-    std::string ConnStr;  // may hold the gateway's path markers
-    bool IsUseRemDB = false;
+    xpConnType ConnType = xpConnType_Kelvo;
+    std::string Driver;   // e.g. "[ASP]SQL Server"; the bracketed part names the gateway script kind
+    std::string ConnStr;  // "key=value;" pairs; may hold the gateway's path markers
+    bool IsUserConnStr = false;  // ConnStr is complete: no driver head in front
+    std::string Uid;
+    std::string Pwd;
+    bool IsSavePwd = false;
+    bool IsPrompt = false;
+    std::string HandKey;
+    // Proxy: the stored values; SetProxy (and Update) hand them to both
+    // gateway clients.
+    xpAccessConstants AccessType = xpUseDefault;
+    std::string ProxySrv;
+    int32_t ProxyPort = 0;
+    std::string ProxyUser;
+    std::string ProxyPwd;
+    bool IsUseTran = false;
+    bool IsDirtyRead = false;
+    bool IsMultiPage = false;
     bool IsIncludeSysObj = false;
+    bool IsShowOtherDB = false;
+    bool IsUseRemDB = false;
+    std::string RemDBUser;
+    int32_t RemID = 0;
+
+    // Held by the gateway clients: read from the statement client, written
+    // to both.
+    const std::string& ConnUrl() const noexcept { return kelvoApp_->ConnUrl(); }
+    void SetConnUrl(const std::string& v);
+    int32_t CmdTimeout() const noexcept { return kelvoApp_->CmdTimeout(); }
+    void SetCmdTimeout(int32_t v);
+    int32_t ConnTimeout() const noexcept { return kelvoApp_->ConnTimeout(); }
+    void SetConnTimeout(int32_t v);
+    // Rows per HTTP exchange: kept here and set on both clients.
+    int32_t RowsPerComm() const noexcept { return rowsPerComm_; }
+    void SetRowsPerComm(int32_t v);
+    // Rows per page: read from the statement client; writing sets it on
+    // both and sends RowsPerComm to both again.
+    int32_t RowsPerPage() const noexcept { return kelvoApp_->RowsPerPage(); }
+    void SetRowsPerPage(int32_t v);
+    // Read from the catalogue client, written to both.
+    bool IsRemoveSpace() const noexcept { return kelvoAppForSchema_->IsRemoveSpace(); }
+    void SetIsRemoveSpace(bool v);
+    // Hands the stored proxy values to both clients.
+    void SetProxy();
+
+    // ---- run-time state ----
     // Identifier quote characters of the database system.
     std::string LeftSign, RightSign, LeftSign1, RightSign1;
     xpDBConnStatus Status = xpDBConnStatus_Unknow;
+    std::string SeleDBName;  // the command window's database box
+    // The command text of this connection; a new one on every connect.
+    std::shared_ptr<SQLFileItem> CurrSQLFileItem = std::make_shared<SQLFileItem>();
 
-    // The gateway URL. Held here until the gateway clients exist; then it
-    // lives in them.
-    const std::string& ConnUrl() const noexcept { return connUrl_; }
-    void SetConnUrl(const std::string& v) { connUrl_ = v; }
     // Database system, from Driver.
     xpDBSType DBSType() const { return pax::GetDBSType(Driver); }
+    // Driver without its bracketed prefix.
+    std::string ShorDriver() const;
+    // Informix: the date order code found at connect time.
+    const std::string& DBDate() const noexcept { return dbDate_; }
+    // The connection text the statement client reported after connecting.
+    const std::string& LiveConnStr() const noexcept { return liveConnStr_; }
     // Sets LeftSign/RightSign and LeftSign1/RightSign1 from DBSType.
     void SetSignsFromDBSType();
 
+    // The connection text sent to the gateway (the password never is part
+    // of it) and its display form for messages.
+    std::string ConnectionText() const;
+    std::string DisplayConnText() const;
+
+    // The statement client (the user's statements, the version check, the
+    // date probe) and the catalogue client (everything else).
+    ::KelvoApp& KelvoApp() noexcept { return *kelvoApp_; }
+    ::KelvoApp& KelvoAppForSchema() noexcept { return *kelvoAppForSchema_; }
+    const std::shared_ptr<::KelvoApp>& KelvoAppPtr() const noexcept { return kelvoApp_; }
+    const std::shared_ptr<::KelvoApp>& KelvoAppForSchemaPtr() const noexcept { return kelvoAppForSchema_; }
+
     DBApp* Parent() const noexcept { return parent_; }
     void SetParent(DBApp* p) noexcept { parent_ = p; }
+
+    // ---- definition ----
+    // Fills this new connection from a definition (the connection fields
+    // of the "AddNewWebDCItem"/"UpdateWebDCItem" forms) and sets up both
+    // clients. A RowsPerComm of 0 or less becomes 50, also in Definition.
+    void FillFromDefinition(SubStr& Definition, DBApp* Parent);
+    // Writes every stored property into the items of Definition that it has.
+    void SaveToDefinition(SubStr& Definition);
+
+    // ---- lifecycle ----
+    // Opens the connection (login loop, version check, handshake, both
+    // clients, the events of steps 1 to 5). Result in OptStatus/OptString
+    // and Status.
+    void ConnKelvo();
+    // Re-reads databases and data types and expands the tree (connected
+    // connections only).
+    void Refresh(bool IsReload, bool IsRefLeftTree, bool& IsShowMsg);
+    // In a window: sends this definition to the coordinator as
+    // "UpdateWebDCItem" (ssWebDCItem is filled; it may come in empty).
+    // In the coordinator or while a change from the coordinator is applied:
+    // takes every property from ssWebDCItem; the coordinator then saves.
+    void Update(std::shared_ptr<SubStr>& ssWebDCItem);
+    void Update();
+    // Runs a user statement on the statement client; null on failure.
+    std::shared_ptr<WebRecordset> ExecSQL(const std::string& SQL, const std::string& Database, int32_t lngSQLType,
+                                          const std::string& KnownedFieldList);
+    void ChangeLangInf(int32_t LangID);
+    // A parameter of this connection's driver template: from ConnStr
+    // (IsFromDef) or from the live connection text; "~ERROR~" when the
+    // template does not know the key.
+    std::string GetConnParaValue(const std::string& ParaKey, bool IsFromDef);
 
     // ---- collections ----
     // Databases; created on first use.
@@ -63,9 +158,14 @@ public:
     // Monitor entries; created on first use.
     const std::shared_ptr<::MonItems>& MonItems();
     const std::shared_ptr<::SQLFileItems>& SQLFileItems() const noexcept { return sqlFileItems_; }
+    // Marks every loaded list as not loaded (after a disconnect).
+    void ClearExpanded();
 
     // ---- catalogue, row and statement operations used by the records ----
     // Each reports through OptStatus/OptString.
+    virtual void GetDatabases(bool IsReload, bool IsRefLeftTree, bool IsShowMsg);
+    virtual void GetDTItems();
+    virtual void OpenRemDB();
     virtual void GetTables(const std::shared_ptr<DBItem>& oDBItem, xpTabType TabType, bool IsReload,
                            bool IsRefLeftTree);
     virtual void GetDBUsers(const std::shared_ptr<DBItem>& oDBItem, bool IsReload, bool IsRefLeftTree);
@@ -89,8 +189,21 @@ protected:
     [[noreturn]] static void NotAvailable(const char* operation);
 
 private:
+    class ClientEvents;
+    // ConnKelvo's steps; each returns false when the connect ends there.
+    bool ConnectAttempt(const std::string& key, bool& IsReLogin, bool& IsChgInf, bool& IsExitSub);
+    bool LoginLoop(bool& IsReLogin, bool& IsChgInf, bool& IsExitSub);
+    void ConnFailed(const std::string& key);
+    void OnNowRunning(bool& IsCancel);
+    void SetImages(const std::string& key, const char* image);
+
     DBApp* parent_ = nullptr;
-    std::string connUrl_;
+    std::shared_ptr<::KelvoApp> kelvoApp_;
+    std::shared_ptr<::KelvoApp> kelvoAppForSchema_;
+    std::unique_ptr<ClientEvents> clientEvents_;
+    int32_t rowsPerComm_ = 50;
+    std::string dbDate_;
+    std::string liveConnStr_;
     std::shared_ptr<DBItems> kelvoItems_;
     std::shared_ptr<::DTItems> dtItems_ = std::make_shared<::DTItems>();
     std::shared_ptr<DBUserItems> srvLogins_ = std::make_shared<DBUserItems>();
@@ -99,6 +212,11 @@ private:
     std::shared_ptr<::MonItems> monItems_;
     std::shared_ptr<::SQLFileItems> sqlFileItems_ = std::make_shared<::SQLFileItems>();
 };
+
+// Date order code of an Informix date text: "MDY4", "DMY4", "Y4MD", "Y4DM",
+// "MDY2", "DMY2", "Y2MD" or "Y2DM" followed by the separator (the first
+// character of Sample that is not a digit); empty when none matches.
+std::string GetDateFormat(const std::string& Sample, int32_t Year, int32_t Month, int32_t Day);
 
 // The connection definitions, keyed by DBConnName; a name that is not there
 // yields no record.

@@ -1,0 +1,107 @@
+// Statements of the command window and table browses, run on the right-hand
+// pane's connection, and closing a connection.
+#include "DBApp.h"
+#include "KelvoMainText.h"
+#include "KelvoTxTable.h"
+#include "paxEventLoop.h"
+
+namespace {
+
+// The database a statement runs in is sent for the systems whose gateway
+// switches databases; the others take theirs from the connection.
+bool SendsDatabase(xpDBSType sys) {
+    return sys == xpDBSType_SQLServer || sys == xpDBSType_Informix || sys == xpDBSType_SyBase ||
+           sys == xpDBSType_MySQL;
+}
+
+}  // namespace
+
+void DBApp::ExecSQL(bool IsUnix) {
+    RunOpt("ExecSQL", [&] {
+        if (pax::ZoCBool(RaiseFrmMainGetValue("IsBusy"))) return;
+        if (!CurrRightWebDCItemKey.empty()) {
+            RaiseFrmMainSetCurrRightView(xpRightView_SQLResult);
+            std::string sql = RaiseFrmMainGetValue("RtbCmd_SelText");
+            if (sql.empty()) sql = RaiseFrmMainGetValue("RtbCmd_Text");
+            if (IsUnix) sql = pax::ReplaceAll(sql, "\r\n", "\n");
+            if (sql.empty()) return;
+
+            RaiseFrmMainSayUseTime(xpSayUseTime_Start);
+            RaiseFrmMainSayLetRunStatus(xpRunStatus_Running, "", "");
+            RaiseFrmMainDisableMenu(xpMainMenu_EditAndTbTop);
+            RaiseFrmMainSetValue("TbTop_Buttons_Enabled", "False", "Inst");
+            RaiseFrmMainSetValue("TbTop_Buttons_Enabled", "False", "Cancel");
+            CurrPage = 1;
+            auto conn = webDCItems_->TryItem(CurrRightWebDCItemKey);
+            if (!conn) Fail(CurrRightWebDCItemKey + ": " + KelvoMainText("Main", "_DBConnNotFound", "数据库连接不存在"));
+            const xpSQLType type = conn->KelvoApp().GetSQLType(sql, conn->DBSType());
+            const std::string db = SendsDatabase(conn->DBSType()) ? CurrRightKelvoItemKey : std::string();
+            RaiseFrmMainSayMessage(xpMsgType_Text, sql, true, true, true);
+            RsExecSQL = conn->ExecSQL(sql, db, type, "");
+            if (conn->OptStatus() != 0) {
+                RaiseFrmMainSayLetRunStatus(xpRunStatus_Error, "", "");
+                RaiseFrmMainSayMessage(xpMsgType_Fail, conn->OptString(), true, true, true);
+                Fail(conn->OptString(), conn->OptStatus());
+            }
+            RaiseFrmMainShowRightDBConnInf(true);
+        }
+        RaiseFrmMainSayLetRunStatus(xpRunStatus_Free, "", "");
+    });
+}
+
+void DBApp::GetTabContent(const std::string& OrderBy, bool IsView, bool IsSysTab) {
+    RunOpt("GetTabContent", [&] {
+        if (!CurrRightWebDCItemKey.empty()) {
+            const xpRightView view =
+                IsView ? xpRightView_ViewContent : IsSysTab ? xpRightView_SysTabContent : xpRightView_TabContent;
+            RaiseFrmMainSetCurrRightView(view);
+            RaiseFrmMainSayUseTime(xpSayUseTime_Start);
+            RaiseFrmMainSayLetRunStatus(xpRunStatus_Running, "", "");
+            auto fail = [this](const std::string& text, int32_t status) {
+                RaiseFrmMainSayLetRunStatus(xpRunStatus_Error, "", "");
+                RaiseFrmMainSayMessage(xpMsgType_Fail, text, true, true, true);
+                Fail(text, status);
+            };
+            auto conn = webDCItems_->TryItem(CurrRightWebDCItemKey);
+            auto tab = CurrRightWebTabItem();
+            if (!conn || !tab)
+                fail(KelvoMainText("Main", "_TableNotFound", "找不到要浏览的表") + ":" + CurrRightKelvoTabItemKey,
+                     pax::paxErr_InvalidArgument);
+            if (!OrderBy.empty()) tab->OrderBy = OrderBy;
+            const std::string sql = tab->GetSQL(xpWhatSQL_SelectTable, "ForBrowse", "", "");
+            if (conn->OptStatus() != 0) fail(conn->OptString(), conn->OptStatus());
+            const std::string fields = tab->FieldListXml();
+            CurrPage = 1;
+            RaiseFrmMainSayMessage(xpMsgType_Text, sql, true, true, true);
+            const std::string db = SendsDatabase(conn->DBSType()) ? CurrRightKelvoItemKey : std::string();
+            RsExecSQL = conn->ExecSQL(sql, db, 0, fields);
+            if (conn->OptStatus() != 0) fail(conn->OptString(), conn->OptStatus());
+            RaiseFrmMainShowRightDBConnInf(true);
+        }
+        RaiseFrmMainSayLetRunStatus(xpRunStatus_Free, "", "");
+    });
+}
+
+void DBApp::DisConnKelvo(const std::string& DBConnName) {
+    RunOpt("DisConnKelvo", [&] {
+        auto conn = webDCItems_->TryItem(DBConnName);
+        if (!conn) Fail(DBConnName + ": " + KelvoMainText("Main", "_DBConnNotFound", "数据库连接不存在"));
+        // 1. Status; 2. the group's count of open connections.
+        const bool wasConnected = conn->Status == xpDBConnStatus_Connected;
+        conn->Status = xpDBConnStatus_Unknow;
+        if (wasConnected)
+            if (auto g = groupItems_->TryItem(conn->GroupName); g && g->ConnectedDCItems() > 0)
+                g->SetConnectedDCItems(g->ConnectedDCItems() - 1);
+        // 3. What was read through the connection counts as not loaded.
+        conn->ClearExpanded();
+        // 4. The window shows the node offline and drops the command tab.
+        RaiseDisConnKelvo(GetTreeViewKey(xpTreeViewKeyType_DBConn, xpDBConnType_Kelvo, conn.get()), DBConnName);
+        RaiseFrmMainOptTsCmdClick();
+        // 5. The other windows no longer list it as open here.
+        if (wasConnected) {
+            SubStr& rq = *KelvoTxItems().Item(std::string("DisConnKelvo"))->SSReqTitle();
+            rq.SubStrItems().Item(std::string("DBConnName"))->SetStrValue(DBConnName);
+            SendToKelvoSrv(rq.OutputXmlString(), 100);
+        }
+    });
+}

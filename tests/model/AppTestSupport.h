@@ -1,0 +1,214 @@
+// Pieces of the application-object tests: a private home (settings roots,
+// data, temporary and log folders of its own, so that no test touches the
+// real user's files), a host window that records every event, and file
+// helpers.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DBApp.h"
+#include "KelvoMainSettings.h"
+#include "KelvoSettings.h"
+#include "paxCodePage.h"
+#include "paxIni.h"
+
+namespace apptest {
+
+inline std::string ReadBytes(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+inline void WriteBytes(const std::string& path, const std::string& bytes) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f << bytes;
+}
+
+// UTF-8 text with LF line ends as a GBK file with CR LF line ends.
+inline std::string AsFileBytes(const std::string& text) {
+    std::string crlf;
+    for (char c : text) {
+        if (c == '\n') crlf += '\r';
+        crlf += c;
+    }
+    return pax::Utf8ToGbk(crlf);
+}
+
+// A home of its own for one test: HOME, the XDG folders and both settings
+// roots point into a fresh temporary folder, and the machine-wide settings
+// put the data, temporary and log folders there too (child processes read
+// the same settings).
+class TempHome {
+public:
+    explicit TempHome(const std::map<std::string, std::string>& extraMachine = {}) : saved_(KelvoSettings()) {
+        char tmpl[] = "/tmp/kelvo_app_XXXXXX";
+        Dir = mkdtemp(tmpl);
+        DataPath = Dir + "/data";
+        TempPath = Dir + "/temp";
+        LogPath = Dir + "/log/Kelvo.log";
+        for (const char* v : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME",
+                              "XDG_RUNTIME_DIR", "KELVO_USER_REGISTRY", "KELVO_MACHINE_REGISTRY"}) {
+            const char* old = std::getenv(v);
+            savedEnv_.emplace_back(v, old ? std::optional<std::string>(old) : std::nullopt);
+        }
+        setenv("HOME", Dir.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (Dir + "/config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (Dir + "/share").c_str(), 1);
+        setenv("XDG_STATE_HOME", (Dir + "/state").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (Dir + "/cache").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", (Dir + "/run").c_str(), 1);
+        setenv("KELVO_USER_REGISTRY", (Dir + "/userreg").c_str(), 1);
+        setenv("KELVO_MACHINE_REGISTRY", (Dir + "/machinereg").c_str(), 1);
+        std::map<std::string, std::string> m = {{"DataPath", DataPath},
+                                                {"TempPath", TempPath},
+                                                {"LogFilePath", LogPath},
+                                                {"DebugFilePath", TempPath + "/KelvoDebug.txt"},
+                                                {"MLDictFilePath", Dir + "/lang"}};
+        for (const auto& [k, v] : extraMachine) m[k] = v;
+        SetMachine(m);
+    }
+    ~TempHome() {
+        KelvoSettings() = saved_;
+        KelvoMainSettings() = KelvoMainDefaultSettings();
+        for (const auto& [name, value] : savedEnv_) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+        std::error_code ec;
+        std::filesystem::remove_all(Dir, ec);
+    }
+    TempHome(const TempHome&) = delete;
+    TempHome& operator=(const TempHome&) = delete;
+
+    // Writes machine-wide text settings.
+    void SetMachine(const std::map<std::string, std::string>& values) {
+        paxIniItems l;
+        for (const auto& [k, v] : values) l.Add(k, v, "", xpIniItemDataType_TextValue);
+        std::string opt;
+        pax::SaveIniItems(KelvoMainAppName(), l, KelvoMainEncKey(), opt, KelvoMainRegBasePath(),
+                          xpRegRoot_HKEY_LOCAL_MACHINE);
+    }
+    void SetMachineNumber(const std::string& name, int32_t value, xpIniItemDataType type) {
+        paxIniItems l;
+        if (type == xpIniItemDataType_BooleanValue)
+            l.Add(name, value != 0, "", type);
+        else
+            l.Add(name, value, "", type);
+        std::string opt;
+        pax::SaveIniItems(KelvoMainAppName(), l, KelvoMainEncKey(), opt, KelvoMainRegBasePath(),
+                          xpRegRoot_HKEY_LOCAL_MACHINE);
+    }
+    void SetUserNumber(const std::string& name, int32_t value) {
+        paxIniItems l;
+        l.Add(name, value, "", xpIniItemDataType_NumberValue);
+        std::string opt;
+        pax::SaveIniItems(KelvoMainAppName(), l, KelvoMainEncKey(), opt, KelvoMainRegBasePath(),
+                          xpRegRoot_HKEY_CURRENT_USER);
+    }
+    // The saved passwords as stored now.
+    std::string StoredPwd(const char* which = "Pwd") const {
+        paxIniItems l;
+        l.Add(which, std::string(), "", xpIniItemDataType_EncTextValue);
+        std::string opt;
+        pax::LoadIniItems(KelvoMainAppName(), l, KelvoMainEncKey(), opt, false, KelvoMainRegBasePath(),
+                          xpRegRoot_HKEY_CURRENT_USER);
+        return l.Item(std::string_view(which))->ValueText();
+    }
+
+    std::string ConnFile() const { return DataPath + "/" + KelvoMainDefaultSettings().KelvoFile; }
+    std::string Log() const { return ReadBytes(LogPath); }
+
+    std::string Dir, DataPath, TempPath, LogPath;
+
+private:
+    KelvoLibSettings saved_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> savedEnv_;
+};
+
+// A host window that records every event as one line and answers the
+// model's questions from a table.
+class AppHost : public DBAppEvents {
+public:
+    std::vector<std::string> Events;
+    std::map<std::string, std::string> Values;  // answers of EventFrmMainGetValue
+    // Step handler of EventConnKelvo; by default a host without a login
+    // dialog.
+    std::function<void(DCItem&, int32_t, bool&, bool&, bool&, std::string&)> OnConnKelvo;
+    std::function<void(const std::string&, std::string&)> OnGetValue;
+    int32_t MsgBoxAnswer = 1;
+
+    std::vector<std::string> Of(const std::string& prefix) const {
+        std::vector<std::string> r;
+        for (const auto& e : Events)
+            if (e.rfind(prefix, 0) == 0) r.push_back(e);
+        return r;
+    }
+
+    void EventFrmMainSayMessage(xpMsgType& t, std::string& m, bool&, bool&, bool&) override {
+        Events.push_back("SayMessage(" + std::to_string(t) + "," + m + ")");
+    }
+    void EventFrmMainSayLetRunStatus(xpRunStatus& s, std::string& a, std::string& b) override {
+        Events.push_back("SayLetRunStatus(" + std::to_string(s) + "," + a + "," + b + ")");
+    }
+    void EventFrmMainSayUseTime(xpSayUseTime& o) override {
+        if (o != xpSayUseTime_SayOnly) Events.push_back("SayUseTime(" + std::to_string(o) + ")");
+    }
+    void EventFrmMainShowRightDBConnInf(bool& f) override {
+        Events.push_back(std::string("ShowRightDBConnInf(") + (f ? "True" : "False") + ")");
+    }
+    void EventFrmMainGetValue(std::string& what, std::string& value, std::string& key) override {
+        if (what != "RunIsCancel") Events.push_back("GetValue(" + what + "," + key + ")");
+        auto it = Values.find(what);
+        if (it != Values.end()) value = it->second;
+        if (OnGetValue) OnGetValue(what, value);
+    }
+    void EventFrmMainSetValue(std::string& what, std::string& value, std::string& key) override {
+        Events.push_back("SetValue(" + what + "," + value + "," + key + ")");
+    }
+    void EventDelWebDCItem(std::string& name) override { Events.push_back("DelWebDCItem(" + name + ")"); }
+    void EventFrmMainDelTVLeftNodes(std::string& key, bool& inc) override {
+        Events.push_back("DelTVLeftNodes(" + key + "," + (inc ? "True" : "False") + ")");
+    }
+    void EventLoadWebDCItemsOK() override { Events.push_back("LoadWebDCItemsOK"); }
+    void EventConnKelvo(DCItem& c, int32_t& step, bool& reLogin, bool& chg, bool& exitSub,
+                        std::string& opt) override {
+        Events.push_back("ConnKelvo(" + std::to_string(step) + ")");
+        if (OnConnKelvo)
+            OnConnKelvo(c, step, reLogin, chg, exitSub, opt);
+        else
+            DBAppEvents::EventConnKelvo(c, step, reLogin, chg, exitSub, opt);
+    }
+    void EventAddNewWebDCItem(DCItem& c) override { Events.push_back("AddNewWebDCItem(" + c.DBConnName + ")"); }
+    void EventFrmMainSetCurrRightView(xpRightView& v) override {
+        Events.push_back("SetCurrRightView(" + std::to_string(v) + ")");
+    }
+    void EventDisConnKelvo(std::string& key, std::string& name) override {
+        Events.push_back("DisConnKelvo(" + key + "," + name + ")");
+    }
+    void EventFrmMainOptTsCmdClick() override { Events.push_back("OptTsCmdClick"); }
+    void EventFrmMainTvLeftNodesAdd(std::string& rel, xpTreeRelationshipConstants& r, std::string& key,
+                                    std::string& text, std::string& img, std::string& sel) override {
+        Events.push_back("TvLeftNodesAdd(" + rel + "," + std::to_string(r) + "," + key + "," + text + "," + img +
+                         "," + sel + ")");
+    }
+    void EventFrmMainDisableMenu(xpMenu& m) override { Events.push_back("DisableMenu(" + std::to_string(m) + ")"); }
+    void EventMsgBox(std::string& prompt, int32_t& buttons, std::string& title, int32_t& res) override {
+        Events.push_back("MsgBox(" + prompt + "," + std::to_string(buttons) + "," + title + ")");
+        res = MsgBoxAnswer;
+    }
+};
+
+}  // namespace apptest
