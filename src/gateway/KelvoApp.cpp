@@ -468,7 +468,7 @@ void KelvoApp::RaiseNowRunning(double UseTime, int32_t TotalBytes) {
 }
 
 std::string KelvoApp::Send(const Form& form, int32_t timeout) {
-    auto fail = [this](const std::string& text, int32_t number = pax::paxErr_NoNumber) {
+    auto fail = [](const std::string& text, int32_t number = pax::paxErr_NoNumber) {
         std::string clean = pax::TrimWhite(pax::RemoveHTML(CutUtf8(text, kMaxFailureInput)));
         if (clean.size() > kMaxFailureText) clean = CutUtf8(clean, kMaxFailureText) + " ...";
         Fail(clean, number);

@@ -29,6 +29,14 @@ class paxCollection {
 public:
     using Ptr = std::shared_ptr<T>;
 
+private:
+    // Declared before the iterator that names it (clang needs it there).
+    struct Entry {
+        std::string key;
+        Ptr item;
+    };
+
+public:
     int32_t Count() const noexcept { return static_cast<int32_t>(items_.size()); }
     bool Exists(std::string_view key) const { return index_.count(CollectionKey(key)) != 0; }
 
@@ -108,10 +116,6 @@ public:
     const_iterator end() const { return const_iterator(items_.end()); }
 
 private:
-    struct Entry {
-        std::string key;
-        Ptr item;
-    };
     const Ptr* Find(std::string_view key) const {
         auto it = index_.find(CollectionKey(key));
         return it == index_.end() ? nullptr : &it->second;

@@ -7,6 +7,34 @@
 #include <stdexcept>
 #include <string>
 
+// clang before 15 cannot build libstdc++'s std::source_location (the fuzz
+// targets are built with clang): supply the same interface from clang's
+// builtins there.
+#if !defined(__cpp_lib_source_location) && defined(__clang__)
+namespace std {
+struct source_location {
+    static constexpr source_location current(uint_least32_t line = __builtin_LINE(),
+                                             const char* file = __builtin_FILE(),
+                                             const char* function = __builtin_FUNCTION()) noexcept {
+        source_location s;
+        s.line_ = line;
+        s.file_ = file;
+        s.function_ = function;
+        return s;
+    }
+    constexpr uint_least32_t line() const noexcept { return line_; }
+    constexpr uint_least32_t column() const noexcept { return 0; }
+    constexpr const char* file_name() const noexcept { return file_; }
+    constexpr const char* function_name() const noexcept { return function_; }
+
+private:
+    uint_least32_t line_ = 0;
+    const char* file_ = "";
+    const char* function_ = "";
+};
+}  // namespace std
+#endif
+
 namespace pax {
 
 // Error numbers of the run-time errors the tools raise.
