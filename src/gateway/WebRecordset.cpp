@@ -80,7 +80,7 @@ const uint64_t kRowStart8 = Load8("<RowValue>");  // "<RowValu"
 struct WebRecordset::LtScan {
     const char* base;
     std::size_t size;
-    std::size_t blk = npos;  // start of the block whose mask is held
+    std::size_t blk = npos;  // start of the block whose mask is held (none: npos)
     uint64_t mask = 0;
 
     void Load(std::size_t at) {
@@ -114,7 +114,7 @@ struct WebRecordset::LtScan {
     std::size_t Next(std::size_t p) {
         for (;;) {
             if (p >= size) return npos;
-            if (blk == npos || p < blk || p - blk >= 64) Load(p);
+            if (p - blk >= 64) Load(p);  // also when p < blk (unsigned) or no block yet
             const uint64_t m = mask & (~uint64_t(0) << (p - blk));
             if (m) return blk + static_cast<std::size_t>(__builtin_ctzll(m));
             p = blk + 64;
@@ -221,7 +221,7 @@ void WebRecordset::FillXmlText(std::string answer, std::size_t offset) {
             sliceBase_ = 0;
             serverEnd_ = true;
             rows_.clear();
-            fieldSpans_.clear();
+            spanLen_ = 0;
             text_.clear();
             throw;
         }
@@ -309,7 +309,7 @@ void WebRecordset::Fill(std::string&& answer, std::size_t offset) {
     };
     const std::size_t n = static_cast<std::size_t>(fields_->Count());
     if (startTags_.size() != n) BuildTagPatterns(n);
-    fieldSpans_.clear();
+    spanLen_ = 0;
     LtScan sc{all.data(), all.size()};
     pax::SteadyTime lastEvents = pax::SteadyNow();
     std::size_t pos = from;
@@ -325,11 +325,11 @@ void WebRecordset::Fill(std::string&& answer, std::size_t offset) {
             continue;
         }
         const std::size_t vb = p + 10;
-        const std::size_t at = fieldSpans_.size();
-        fieldSpans_.resize(at + 2 * n, kNoSpan);
-        const std::size_t e = ScanRow(all, vb, n, fieldSpans_.data() + at, sc);
+        const std::size_t at = spanLen_;
+        uint32_t* spans = NewSpans(2 * n);
+        const std::size_t e = ScanRow(all, vb, n, spans, sc);
         if (e == npos) {
-            fieldSpans_.resize(at);
+            spanLen_ = at;
             // "<RowValue></RowValue>" at the very end is an empty last row
             // (nothing follows); anything else was cut or damaged.
             if (all.compare(vb, 11, "</RowValue>") != 0)
@@ -341,7 +341,7 @@ void WebRecordset::Fill(std::string&& answer, std::size_t offset) {
             // large answer is not copied over and over as the lists grow.
             const std::size_t est = (all.size() - vb) / (e + 11 - p) + 1;
             rows_.reserve(std::min<std::size_t>(est + est / 8, all.size() / 22 + 1));
-            fieldSpans_.reserve(rows_.capacity() * 2 * n);
+            ReserveSpans(rows_.capacity() * 2 * n);
         }
         rows_.push_back({vb, e, at});
         pos = e + 11;
@@ -407,6 +407,22 @@ void WebRecordset::ParseFields(const std::string& list, bool escapedValues) {
         if (name.empty()) name = "Col" + std::to_string(position);
         fields_->AddField(std::make_shared<WebField>(name, type, definedSize));
     }
+}
+
+void WebRecordset::ReserveSpans(std::size_t cap) {
+    if (cap <= spanCap_) return;
+    std::unique_ptr<uint32_t[]> buf(new uint32_t[cap]);
+    if (spanLen_) std::memcpy(buf.get(), spanBuf_.get(), spanLen_ * sizeof(uint32_t));
+    spanBuf_ = std::move(buf);
+    spanCap_ = cap;
+}
+
+uint32_t* WebRecordset::NewSpans(std::size_t k) {
+    if (spanLen_ + k > spanCap_) ReserveSpans(std::max(spanCap_ * 2, spanLen_ + k + 256));
+    uint32_t* p = spanBuf_.get() + spanLen_;
+    std::fill_n(p, k, kNoSpan);
+    spanLen_ += k;
+    return p;
 }
 
 void WebRecordset::BuildTagPatterns(std::size_t n) {
@@ -521,7 +537,7 @@ void WebRecordset::LoadRow(std::size_t k) {
     }
     const Row& r = rows_[k - 1];
     const char* base = text_.data() + r.b;
-    const uint32_t* s = fieldSpans_.data() + r.spans;
+    const uint32_t* s = spanBuf_.get() + r.spans;
     for (std::size_t i = 0; i < f.size(); ++i, s += 2)
         f[i]->SetView(s[1] != kNoSpan ? std::string_view(base + s[0], s[1] - s[0]) : std::string_view());
 }
@@ -599,7 +615,7 @@ void WebRecordset::MovePage(int32_t n) {
         currRowNo_ = received_ = sliceBase_ = (n - 1) * rpp;
         DetachFieldViews();
         rows_.clear();
-        fieldSpans_.clear();
+        spanLen_ = 0;
         text_.clear();
         KelvoApp* app = App();
         if (!app) {

@@ -150,7 +150,7 @@ private:
     friend class KelvoApp;
     struct Row {
         std::size_t b, e;   // the row text inside text_
-        std::size_t spans;  // its field spans in fieldSpans_
+        std::size_t spans;  // its field spans in spanBuf_
     };
     static constexpr uint32_t kNoSpan = 0xFFFFFFFFu;
     struct TagPat {
@@ -190,6 +190,9 @@ private:
     std::vector<Row> rows_;
     // Per held row, per field: start and end of its value from the row's
     // start (kNoSpan when the field is absent).
-    std::vector<uint32_t> fieldSpans_;
+    std::unique_ptr<uint32_t[]> spanBuf_;
+    std::size_t spanLen_ = 0, spanCap_ = 0;
+    void ReserveSpans(std::size_t cap);
+    uint32_t* NewSpans(std::size_t k);
     std::vector<TagPat> startTags_, endTags_;
 };
