@@ -275,7 +275,7 @@ private:
     void SortGroups();
     void SortDCItems();
     void StoreFailed(const std::string& what);
-    void Send(SubStr& ss);
+    void Send(SubStr& ss, const char* code);
 
     // Link helpers (DBAppLink.cpp).
     void SetUpLink();

@@ -94,10 +94,13 @@ void DBApp::ConnectSrv() {
     }
     LogLine("Connect KelvoSrv FileTxSrv");
     link_->Connect(WorkFilePath());
-    if (link_->OptStatus() != 0)
+    if (link_->OptStatus() != 0) {
+        // Announcing over a link that did not come up would only try the
+        // connect again; the heartbeat does that.
         LogLine("Connect TxFeleSrv Fail:" + link_->OptString());
-    else if (Debug())
-        LogLine("Connect TxFeleSrv OK");
+        return;
+    }
+    if (Debug()) LogLine("Connect TxFeleSrv OK");
     if (!inDownTx_) {
         pax::Delay(1000);
         NewCloseWindow(true);
@@ -174,15 +177,17 @@ void DBApp::HeartbeatTick() {
         bool reconnect = !link_ || link_->OptStatus() != 0;
         // The start count is checked before a start, and a tick starts the
         // coordinator at most once.
+        bool started = false;
         if (WorkFileStale() && StartCount() < kMaxStarts) {
             ++StartCount();
             StartKelvoSrv();
             pax::Delay(1000);
             ConnectSrv();
             pax::Delay(200);
-            reconnect = !link_ || link_->OptStatus() != 0;
+            started = true;
         }
-        if (reconnect) {
+        // The connect after a start was this tick's reconnect.
+        if (reconnect && !started) {
             ConnectSrv();
             pax::Delay(200);
         }
@@ -234,12 +239,14 @@ void DBApp::DownKelvoSrv() {
             link_->SetEvents(linkEvents_.get());
             link_->SetConnTimeout(1);
             link_->Pacing = LinkPacing;
-        } else if (link_->moFileTxItem().ConnStatus == ftConnStatus_Conneted) {
-            link_->CloseConnect();
         }
-        LogLine("Connect KelvoSrv FileTxSrv");
-        link_->Connect(WorkFilePath());
-        if (link_->OptStatus() != 0) Fail(link_->OptString(), link_->OptStatus());
+        // A working link is used as it is: reconnecting first only adds a
+        // chance to miss the one-second connect time of a busy coordinator.
+        if (link_->moFileTxItem().ConnStatus != ftConnStatus_Conneted || !link_->TimerEnabled()) {
+            LogLine("Connect KelvoSrv FileTxSrv");
+            link_->Connect(WorkFilePath());
+            if (link_->OptStatus() != 0) Fail(link_->OptString(), link_->OptStatus());
+        }
         pax::Delay(100);
         SubStr& rq = *KelvoTxItems().Item(std::string("DownKelvoSrv"))->SSReqTitle();
         SetField(rq, "IsHard", "True");
@@ -250,6 +257,10 @@ void DBApp::DownKelvoSrv() {
         const auto until = pax::SteadyNow() + std::chrono::seconds(5);
         while (!shutdownAnswered_ && pax::SteadyNow() < until) pax::Delay(10);
         if (!shutdownAnswered_) Fail("DownKelvoSrv: no answer from KelvoSrv");
+        // The coordinator is going: this window neither polls it any more
+        // nor starts it again.
+        if (heartbeat_) heartbeat_->SetEnabled(false);
+        link_->CloseConnect();
     });
 }
 

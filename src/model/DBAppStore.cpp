@@ -595,7 +595,11 @@ void DBApp::LoadConnItems() {
 
 // ---- store operations ----
 
-void DBApp::Send(SubStr& ss) { SendToKelvoSrv(ss.OutputXmlString(), 100); }
+void DBApp::Send(SubStr& ss, const char* code) {
+    // A form whose code was emptied still tells the coordinator what it is.
+    if (ItemText(ss, "TxCode").empty()) PutItem(ss, "TxCode", code);
+    SendToKelvoSrv(ss.OutputXmlString(), 100);
+}
 
 void DBApp::StoreFailed(const std::string& what) {
     // A failed save after a change: the operation's name in front.
@@ -636,7 +640,7 @@ void DBApp::AddNewWebDCItem(SubStr& ss) {
         if (auto g = groupItems_->TryItem(ItemText(ss, "GroupName"))) g->SetTotalDCItems(g->TotalDCItems() + 1);
         if (!isServer_) {
             RaiseAddNewWebDCItem(*conn);
-            Send(ss);
+            Send(ss, "AddNewWebDCItem");
         }
     });
 }
@@ -661,7 +665,7 @@ void DBApp::DelWebDCItem(SubStr& ss) {
         } else {
             RaiseFrmMainDelTVLeftNodes(key, true);
             RaiseDelWebDCItem(name);
-            Send(ss);
+            Send(ss, "DelWebDCItem");
         }
         CurrRightWebDCItemKey.clear();
     });
@@ -697,7 +701,7 @@ void DBApp::KelvoConnRename(SubStr& ss) {
             const std::string newKey = GetTreeViewKey(xpTreeViewKeyType_DBConn, xpDBConnType_Kelvo, conn.get());
             RaiseFrmMainSetValue("TvLeft_Nodes_KeyChange", newKey, oldKey);
             RaiseFrmMainSetValue("TvLeft_Nodes_Text", newName, newKey);
-            Send(ss);
+            Send(ss, "KelvoConnRename");
         }
     });
 }
@@ -721,7 +725,7 @@ void DBApp::AddNewGroup(SubStr& ss) {
                 GetTreeViewKey(xpTreeViewKeyType_Group, xpDBConnType_Kelvo, nullptr, nullptr, nullptr, nullptr,
                                nullptr, nullptr, group.get());
             RaiseFrmMainTvLeftNodesAdd(root, xpTRC_tvwChild, key, name, "Group", "Group");
-            Send(ss);
+            Send(ss, "AddNewGroup");
         }
     });
 }
@@ -740,7 +744,7 @@ void DBApp::DelGroup(SubStr& ss) {
             StoreFailed("DelGroup");
         } else {
             RaiseFrmMainDelTVLeftNodes(key, true);
-            Send(ss);
+            Send(ss, "DelGroup");
         }
     });
 }
@@ -782,7 +786,7 @@ void DBApp::KelvoGroupRename(SubStr& ss) {
                                                       nullptr, nullptr, nullptr, nullptr, group.get());
             RaiseFrmMainSetValue("TvLeft_Nodes_KeyChange", newKey, oldKey);
             RaiseFrmMainSetValue("TvLeft_Nodes_Text", newName, newKey);
-            Send(ss);
+            Send(ss, "KelvoGroupRename");
         }
     });
 }
@@ -799,7 +803,7 @@ void DBApp::AddNewUsedUrl(const std::string& Url) {
         } else {
             SubStr& rq = *KelvoTxItems().Item(std::string("AddNewUsedUrl"))->SSReqTitle();
             PutItem(rq, "Url", Url);
-            Send(rq);
+            Send(rq, "AddNewUsedUrl");
         }
     });
 }
@@ -826,7 +830,7 @@ void DBApp::AddNewSQLFile(SubStr& ss) {
             SaveWebDCItems(false);
             StoreFailed("AddNewSQLFile");
         } else {
-            Send(ss);
+            Send(ss, "AddNewSQLFile");
         }
     });
 }

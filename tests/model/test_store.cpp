@@ -24,6 +24,7 @@ std::string Golden(const std::string& name) { return ReadBytes(std::string(MODEL
 SubStr& Request(const char* code, const std::map<std::string, std::string>& fields) {
     SubStr& rq = *KelvoTxItems().Item(std::string(code))->SSReqTitle();
     rq.FillItemsByXML("");
+    rq.SubStrItems().Item(std::string("TxCode"))->SetStrValue(code);
     for (const auto& [k, v] : fields) rq.SubStrItems().Item(k)->SetStrValue(v);
     return rq;
 }
