@@ -8,7 +8,9 @@ const char* UsageText() {
     return "usage: kelvo-cli --url URL --driver DRIVER [--conn TEXT] [--pwd PWD] [--handkey KEY]\n"
            "          [--rows-per-comm N] [--max-rows N] [--conn-timeout S] [--cmd-timeout S]\n"
            "          [--proxy HOST:PORT [--proxy-user U] [--proxy-pwd P]] [--format tsv|csv|json] [--debug]\n"
+           "          [--lang ID]\n"
            "          ( -e SQL | -f FILE | --schema N [--rest LIST] | --script-version | --paths )\n"
+           "Messages follow the user's locale; --lang ID picks a language (2052 Chinese, 1033 English).\n"
            "The password and the handshake may also come from KELVO_PWD and KELVO_HANDKEY\n"
            "(and the proxy password from KELVO_PROXY_PWD), which keeps them out of process lists.\n";
 }
@@ -87,7 +89,7 @@ bool ParseArgs(const std::vector<std::string>& args, CliOptions& o, std::string&
             return true;
         };
         bool ok = true;
-        if (a == "--url") ok = next(o.url);
+        if (a == "--url") ok = o.urlGiven = next(o.url);
         else if (a == "--driver") ok = next(o.driver);
         else if (a == "--conn") ok = next(o.conn);
         else if (a == "--pwd") ok = nextText(o.pwd);
@@ -101,6 +103,7 @@ bool ParseArgs(const std::vector<std::string>& args, CliOptions& o, std::string&
         else if (a == "--proxy-pwd") ok = nextText(o.proxyPwd);
         else if (a == "--format") ok = next(o.format);
         else if (a == "--debug") o.debug = true;
+        else if (a == "--lang") ok = nextInt(o.lang);
         else if (a == "--help" || a == "-h") o.help = true;
         else if (a == "-e") ok = setAction(Action::Sql, a) && next(o.sql);
         else if (a == "-f") ok = setAction(Action::File, a) && next(o.file);
@@ -118,7 +121,8 @@ bool ParseArgs(const std::vector<std::string>& args, CliOptions& o, std::string&
         if (!ok) return false;
     }
     if (o.help) return true;
-    if (o.url.empty()) return error = "--url is required", false;
+    // An empty URL is the gateway client's to refuse, in the user's language.
+    if (!o.urlGiven) return error = "--url is required", false;
     if (o.driver.empty()) return error = "--driver is required", false;
     if (o.action == Action::None)
         return error = "one of -e, -f, --schema, --script-version or --paths is required", false;

@@ -27,6 +27,8 @@ struct CliOptions {
     std::optional<std::string> proxyPwd;  // else KELVO_PROXY_PWD
     std::string format = "tsv";
     bool debug = false;
+    std::optional<int32_t> lang;  // language id of the messages; else the user's locale
+    bool urlGiven = false;
     bool help = false;
     Action action = Action::None;
     std::string sql;   // -e

@@ -16,6 +16,7 @@
 #include "CliOutput.h"
 #include "KelvoApp.h"
 #include "KelvoSettings.h"
+#include "KelvoText.h"
 #include "WebRecordset.h"
 #include "paxEventLoop.h"
 #include "paxFile.h"
@@ -247,6 +248,14 @@ int main(int argc, char** argv) {
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, nullptr);
     if (o.debug) KelvoSettings().IsDebug = true;
+    if (o.lang) {
+        std::string why;
+        int32_t r = KelvoChangeLanguage(*o.lang, why);
+        if (r != 0 && r != 1) {
+            std::fprintf(stderr, "kelvo-cli: --lang %d: %s\n", *o.lang, why.c_str());
+            return 2;
+        }
+    }
 
     Progress progress(::isatty(STDERR_FILENO) == 1);
     Runner runner(o, progress);

@@ -836,9 +836,11 @@ void KelvoApp::SetProxy(xpAccessConstants AccessType, const std::string& ProxySr
 
 void KelvoApp::ChangeLangInf(int32_t LangID) {
     m_Err.SetLogFileName(KelvoLogFile());
-    // The library's dictionary is not there yet: messages keep their
-    // default texts whatever the language.
-    RunOpt("ChangeLangInf", [&] { (void)LangID; });
+    RunOpt("ChangeLangInf", [&] {
+        std::string opt;
+        int32_t r = KelvoChangeLanguage(LangID, opt);
+        if (r != 0 && r != 1) Fail(opt, r > 0 ? r : -1);
+    });
 }
 
 void KelvoApp::ZoOptLogInf(const std::string& OptString, const std::string& LogFileName, bool IsShowTime) {

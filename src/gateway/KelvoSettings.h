@@ -24,8 +24,9 @@ struct KelvoLibSettings {
 // passed through LoadKelvoSettings on first use.
 KelvoLibSettings& KelvoSettings();
 
-// The one place where stored settings replace the defaults. For now it
-// keeps the defaults; the settings store plugs in here.
+// Replaces the defaults by the machine-wide stored settings (application
+// "Tarvik Kelvo Browser" below "SOFTWARE\Tarvik"); writes nothing back. A
+// failed load (a missing key included) leaves the defaults.
 void LoadKelvoSettings(KelvoLibSettings& settings);
 
 // Folder of the library file (the "program folder" of the defaults).

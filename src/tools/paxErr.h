@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -135,8 +134,8 @@ protected:
 
     // A failure found by the code: ends the running operation with this text.
     [[noreturn]] static void Fail(const std::string& text, int32_t number = paxErr_NoNumber,
-                                  std::source_location where = std::source_location::current()) {
-        throw paxRunError(number, text, where);
+                                  int32_t line = __builtin_LINE()) {
+        throw paxRunError(number, text, line);
     }
 
     // Extra text of an error record; the time and thread by default.

@@ -1,0 +1,153 @@
+// Library start-up: stored settings and the dictionary, once per process.
+// Each case runs in a child process of its own, with its own environment,
+// because start-up happens only once in a process.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "KelvoApp.h"
+#include "KelvoSettings.h"
+#include "KelvoText.h"
+#include "paxIni.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        std::string t = (fs::temp_directory_path() / "kelvo-start-XXXXXX").string();
+        path = mkdtemp(t.data());
+    }
+    ~TempDir() { fs::remove_all(path); }
+};
+
+// Runs body in a child process with the registry roots in dir; the child's
+// failed expectations make it exit non-zero.
+void InChild(const fs::path& dir, const std::vector<std::pair<std::string, std::string>>& env,
+             const std::function<bool()>& body) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        setenv("KELVO_MACHINE_REGISTRY", (dir / "machine").c_str(), 1);
+        setenv("KELVO_USER_REGISTRY", (dir / "user").c_str(), 1);
+        for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+        bool ok = false;
+        try {
+            ok = body();
+        } catch (...) {
+        }
+        _exit(ok ? 0 : 1);
+    }
+    int st = 0;
+    waitpid(pid, &st, 0);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+}
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+bool Check(bool cond, const std::string& what) {
+    if (!cond) fprintf(stderr, "child: failed: %s\n", what.c_str());
+    return cond;
+}
+
+}  // namespace
+
+TEST(LibStart, NoStoredSettingsKeepsDefaultsAndWritesNothing) {
+    TempDir d;
+    InChild(d.path, {{"LC_ALL", "zh_CN.UTF-8"}}, [&] {
+        KelvoLibSettings def = KelvoLibSettings::Defaults(KelvoLibraryFolder());
+        const KelvoLibSettings& s = KelvoSettings();
+        bool ok = Check(s.LogFilePath == def.LogFilePath && s.TempPath == def.TempPath &&
+                            s.MLDictFilePath == def.MLDictFilePath && s.GetWebStrLvl == 2 && !s.IsDebug,
+                        "defaults");
+        ok &= Check(KelvoText("Main", "__NotConnected", "x") == "还没有连接数据库！", "Chinese text");
+        ok &= Check(!fs::exists(d.path / "machine") || fs::is_empty(d.path / "machine"), "nothing written");
+        return ok;
+    });
+}
+
+TEST(LibStart, StoredSettingsReplaceDefaults) {
+    TempDir d;
+    fs::create_directories(d.path / "emptylang");
+    // Stored as the settings store stores them, by a process of its own.
+    InChild(d.path, {}, [&] {
+        paxIniItems items;
+        items.Add("GetWebStrLvl", int32_t{1}, "", xpIniItemDataType_NumberValue);
+        items.Add("LogFilePath", (d.path / "log" / "k.log").string(), "", xpIniItemDataType_TextValue);
+        items.Add("MLDictFilePath", (d.path / "emptylang").string(), "", xpIniItemDataType_TextValue);
+        std::string opt;
+        return pax::SaveIniItems("Tarvik Kelvo Browser", items, "any", opt, "SOFTWARE\\Tarvik",
+                                 xpRegRoot_HKEY_LOCAL_MACHINE) == 0;
+    });
+    InChild(d.path, {{"LC_ALL", "en_US.UTF-8"}}, [&] {
+        const KelvoLibSettings& s = KelvoSettings();
+        bool ok = Check(s.GetWebStrLvl == 1, "stored level");
+        ok &= Check(s.MLDictFilePath == (d.path / "emptylang").string(), "stored dictionary folder");
+        // No dictionary file: the default (Chinese) texts, and a start-up note.
+        ok &= Check(KelvoText("Main", "__NotConnected", "还没有连接数据库！") == "还没有连接数据库！", "default text");
+        std::string log = ReadAll(d.path / "log" / "k.log");
+        ok &= Check(log.find("Init MultiLang File Fail:Can not find MultiFile!") != std::string::npos, "note: " + log);
+        return ok;
+    });
+}
+
+TEST(LibStart, LanguageFollowsTheLocaleAndCanChange) {
+    TempDir d;
+    InChild(d.path, {{"LC_ALL", "en_US.UTF-8"}}, [&] {
+        bool ok = Check(KelvoText("Main", "__NotConnected", "还没有连接数据库！") == "Not connected to a database yet!",
+                        "English");
+        ok &= Check(KelvoCurrentLanguage() == 1033, "1033");
+        auto app = std::make_shared<KelvoApp>();
+        app->ChangeLangInf(2052);
+        ok &= Check(app->OptStatus() == 0, "change to 2052");
+        ok &= Check(KelvoText("Main", "__NotConnected", "x") == "还没有连接数据库！", "Chinese after the change");
+        app->ChangeLangInf(1041);  // no such file: refused, the language stays
+        ok &= Check(app->OptStatus() != 0 && app->OptString().find("1041.ml not find!") != std::string::npos,
+                    "1041 refused: " + app->OptString());
+        ok &= Check(KelvoCurrentLanguage() == 2052, "still 2052");
+        // A message of the gateway client in the chosen language.
+        app->ChangeLangInf(1033);
+        app->ConnDB("", "", "");
+        ok &= Check(app->OptString() == "The connection URL must not be empty!", "message: " + app->OptString());
+        return ok;
+    });
+    // A language without a file falls back through its group (4100 -> 2052).
+    InChild(d.path, {{"LC_ALL", "zh_SG.UTF-8"}}, [&] { return Check(KelvoCurrentLanguage() == 0, "lazy") &&
+                                                              Check(KelvoText("Main", "__OptError", "x") == "操作错误", "zh") &&
+                                                              Check(KelvoCurrentLanguage() == 2052, "2052"); });
+}
+
+// Every message key the library uses has an entry in the English and the
+// Chinese dictionary.
+TEST(LibStart, DictionariesHaveEveryKeyTheCodeUses) {
+    std::set<std::string> keys;
+    std::regex call(R"re((?:KelvoText\(\s*"Main"\s*,\s*|Msg\(\s*)"(__[A-Za-z0-9]+)")re");
+    for (const char* folder : {"src/gateway", "src/exchange", "src/cli"}) {
+        fs::path dir = fs::path(KELVO_SOURCE_DIR) / folder;
+        if (!fs::exists(dir)) continue;
+        for (const auto& e : fs::directory_iterator(dir)) {
+            std::string text = ReadAll(e.path());
+            for (std::sregex_iterator it(text.begin(), text.end(), call), end; it != end; ++it) keys.insert((*it)[1]);
+        }
+    }
+    ASSERT_GT(keys.size(), 5u);
+    for (const char* lang : {"Kelvo32_1033.ml", "Kelvo32_2052.ml"}) {
+        std::string dict = ReadAll(fs::path(KELVO_SOURCE_DIR) / "Lang" / lang);
+        for (const auto& k : keys) EXPECT_NE(dict.find("[" + k + "]="), std::string::npos) << lang << " lacks " << k;
+    }
+}
