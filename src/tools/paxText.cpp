@@ -13,6 +13,8 @@ namespace {
 std::size_t FindBytes(std::string_view hay, std::string_view needle, std::size_t from) noexcept {
     if (from > hay.size()) return std::string_view::npos;
     if (needle.empty()) return from;
+    // Also keeps memmem away from the null data of an empty view.
+    if (hay.size() - from < needle.size()) return std::string_view::npos;
     const void* p = memmem(hay.data() + from, hay.size() - from, needle.data(), needle.size());
     return p ? static_cast<std::size_t>(static_cast<const char*>(p) - hay.data()) : std::string_view::npos;
 }
