@@ -320,6 +320,51 @@ TEST_F(AppTest, CurrentRightRecordsAndSetCurrRight) {
     EXPECT_EQ(app.CurrRightWebTabItem()->TabName, "v1");
 }
 
+// A connection whose statement writer gives a fixed browse statement.
+class BrowseConn : public DCItem {
+public:
+    std::string LastWhat;
+    std::string GetSQL(const std::shared_ptr<TabItem>& t, xpWhatSQL what, const std::string& a1, const std::string&,
+                       const std::string&) override {
+        LastWhat = std::to_string(what) + "," + a1 + "," + t->OrderBy;
+        return "select * from t1 order by " + t->OrderBy;
+    }
+};
+
+TEST_F(AppTest, GetTabContentEventSequence) {
+    auto c = std::make_shared<BrowseConn>();
+    c->FillFromDefinition(*Definition({{"DBConnName", "b"}, {"Driver", "[PHP]MySQL"}, {"ConnUrl", gw.Url()}}), &app);
+    app.WebDCItems()->AddDCItem(c);
+    c->ConnKelvo();
+    ASSERT_EQ(c->Status, xpDBConnStatus_Connected) << c->OptString();
+    auto db = c->KelvoItems()->Add("demo", 0, false, "", {}, "", c);
+    db->NewItems();
+    auto t1 = db->Tables()->Add("-", "t1", xpTabType_Table, "", 0, 0, {}, {}, db);
+    t1->ColItems()->Add("n", "3", 4, 10, 0, true, "", "", false, t1);
+    app.CurrRightWebDCItemKey = "b";
+    app.CurrRightKelvoItemKey = "demo";
+    app.CurrRightKelvoTabItemKey = "-.t1";
+    app.CurrRightView = xpRightView_TabContent;
+    gw.Replay("E|select * from t1 order by n desc|BeginRS=1|MoveRows=0", GatewayAnswer({"n"}, {{"2"}, {"1"}}, 1));
+    host.Events.clear();
+    app.GetTabContent("n desc", false, false);
+    ASSERT_EQ(app.OptStatus(), 0) << app.OptString();
+    EXPECT_EQ(c->LastWhat, "7,ForBrowse,n desc");
+    EXPECT_EQ(NoQueries(), (std::vector<std::string>{"SetCurrRightView(9)", "SayUseTime(1)", "SayLetRunStatus(1,,)",
+                                                     "SayMessage(3,select * from t1 order by n desc)",
+                                                     "ShowRightDBConnInf(True)", "SayLetRunStatus(0,,)"}));
+    EXPECT_EQ(gw.Requests().back().Field("DB"), "demo");
+    ASSERT_TRUE(app.RsExecSQL->Fields().Item("n"));
+    EXPECT_EQ(app.RsExecSQL->Fields().Item("n")->Value(), "2");
+
+    // A table the pane does not know: the error is shown.
+    host.Events.clear();
+    app.CurrRightKelvoTabItemKey = "-.gone";
+    app.GetTabContent("", false, false);
+    EXPECT_NE(app.OptStatus(), 0);
+    EXPECT_EQ(host.Of("SayLetRunStatus(7,,)").size(), 1u);
+}
+
 TEST(ConnTexts, ConnectionTextDisplayAndDriver) {
     DCItem c;
     c.Driver = "[PHP]MySQL";
