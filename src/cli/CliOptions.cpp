@@ -10,9 +10,13 @@ const char* UsageText() {
            "          [--proxy HOST:PORT [--proxy-user U] [--proxy-pwd P]] [--format tsv|csv|json] [--debug]\n"
            "          [--lang ID]\n"
            "          ( -e SQL | -f FILE | --schema N [--rest LIST] | --script-version | --paths )\n"
+           "       kelvo-cli --list [--data-path DIR] [--format tsv|csv|json]\n"
+           "       kelvo-cli --connect NAME [--data-path DIR] [--format tsv|csv|json] ( -e SQL | -f FILE )\n"
            "Messages follow the user's locale; --lang ID picks a language (2052 Chinese, 1033 English).\n"
            "The password and the handshake may also come from KELVO_PWD and KELVO_HANDKEY\n"
-           "(and the proxy password from KELVO_PROXY_PWD), which keeps them out of process lists.\n";
+           "(and the proxy password from KELVO_PROXY_PWD), which keeps them out of process lists.\n"
+           "--list and --connect read the user's connection file (never write it); --connect takes the\n"
+           "saved password, else KELVO_PWD, else asks on the terminal.\n";
 }
 
 std::vector<std::string> SplitList(const std::string& list) {
@@ -41,7 +45,7 @@ bool ToInt(const std::string& s, int32_t& v) {
 bool ParseArgs(const std::vector<std::string>& args, CliOptions& o, std::string& error) {
     auto setAction = [&](Action a, const std::string& name) {
         if (o.action != Action::None) {
-            error = "only one of -e, -f, --schema, --script-version and --paths may be given (" + name + ")";
+            error = "only one of -e, -f, --schema, --script-version, --paths and --list may be given (" + name + ")";
             return false;
         }
         o.action = a;
@@ -114,6 +118,9 @@ bool ParseArgs(const std::vector<std::string>& args, CliOptions& o, std::string&
         } else if (a == "--rest") ok = nextText(o.rest);
         else if (a == "--script-version") ok = setAction(Action::ScriptVersion, a);
         else if (a == "--paths") ok = setAction(Action::Paths, a);
+        else if (a == "--list") ok = setAction(Action::List, a);
+        else if (a == "--connect") ok = next(o.connect) && (!o.connect.empty() || (error = "--connect needs a name", false));
+        else if (a == "--data-path") ok = next(o.dataPath);
         else {
             error = "unknown option \"" + a + "\"";
             return false;
@@ -121,6 +128,19 @@ bool ParseArgs(const std::vector<std::string>& args, CliOptions& o, std::string&
         if (!ok) return false;
     }
     if (o.help) return true;
+    // A stored definition brings its own gateway and connection.
+    if (o.action == Action::List || !o.connect.empty()) {
+        if (o.action == Action::List && !o.connect.empty()) return error = "--list and --connect go separately", false;
+        if (!o.connect.empty() && o.action != Action::Sql && o.action != Action::File)
+            return error = "--connect needs -e or -f", false;
+        if (o.urlGiven || !o.driver.empty() || !o.conn.empty() || o.pwd || o.handKey || !o.proxy.empty() ||
+            o.rowsPerComm || o.maxRows || o.connTimeout || o.cmdTimeout)
+            return error = "the connection options go without --list and --connect", false;
+        if (o.format != "tsv" && o.format != "csv" && o.format != "json")
+            return error = "--format must be tsv, csv or json", false;
+        return true;
+    }
+    if (!o.dataPath.empty()) return error = "--data-path goes with --list or --connect", false;
     // An empty URL is the gateway client's to refuse, in the user's language.
     if (!o.urlGiven) return error = "--url is required", false;
     if (o.driver.empty()) return error = "--driver is required", false;

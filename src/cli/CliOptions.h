@@ -8,7 +8,7 @@
 
 namespace kelvocli {
 
-enum class Action { None, Sql, File, Schema, ScriptVersion, Paths };
+enum class Action { None, Sql, File, Schema, ScriptVersion, Paths, List };
 
 struct CliOptions {
     std::string url;
@@ -35,6 +35,8 @@ struct CliOptions {
     std::string file;  // -f
     int32_t schema = 0;
     std::optional<std::string> rest;
+    std::string connect;   // --connect: a stored connection definition
+    std::string dataPath;  // --data-path: folder of the connection file
 };
 
 // Parses argv[1..]; false with a message on a usage error.

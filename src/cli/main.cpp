@@ -9,12 +9,16 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 #include <vector>
 
 #include "CliOptions.h"
 #include "CliOutput.h"
+#include "DBApp.h"
 #include "KelvoApp.h"
+#include "KelvoMainSettings.h"
 #include "KelvoSettings.h"
 #include "KelvoText.h"
 #include "WebRecordset.h"
@@ -95,6 +99,65 @@ private:
     int32_t bytes_ = 0;
     std::chrono::steady_clock::time_point start_;
     std::chrono::steady_clock::time_point last_{};
+};
+
+// The host of a stored connection: answers the model's questions as the
+// window would (the statement, the cancel flag) and logs in with the
+// saved password, else KELVO_PWD, else one asked on the terminal.
+class StoredHost : public DBAppEvents {
+public:
+    StoredHost(std::string sql, Progress& p) : sql_(std::move(sql)), progress_(p) {}
+
+    void EventFrmMainGetValue(std::string& GetWhat, std::string& Value, std::string&) override {
+        if (GetWhat == "RtbCmd_Text") Value = sql_;
+        else if (GetWhat == "RunIsCancel") Value = g_interrupted ? "True" : "False";
+        else if (GetWhat == "IsBusy") Value = "False";
+    }
+    void EventFrmMainSayUseTime(xpSayUseTime&) override {
+        bool cancel = false;
+        progress_.NowRunning(0, 0, cancel);
+    }
+    void EventConnKelvo(DCItem& c, int32_t& Step, bool& IsReLogin, bool&, bool& IsExitSub, std::string&) override {
+        if (Step != 1) return;
+        IsReLogin = false;
+        // One login: a refused password ends the run with the gateway's text.
+        if (asked_) {
+            IsExitSub = true;
+            return;
+        }
+        asked_ = true;
+        if (!c.Pwd.empty()) return;
+        if (std::optional<std::string> env = Env("KELVO_PWD")) {
+            c.Pwd = *env;
+        } else if (::isatty(STDIN_FILENO) == 1) {
+            c.Pwd = AskPassword(c.DBConnName);
+        } else {
+            IsExitSub = true;
+        }
+    }
+
+private:
+    static std::string AskPassword(const std::string& name) {
+        std::fprintf(stderr, "Password for %s: ", name.c_str());
+        std::fflush(stderr);
+        termios old {};
+        const bool tty = ::tcgetattr(STDIN_FILENO, &old) == 0;
+        if (tty) {
+            termios quiet = old;
+            quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+            ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+        }
+        std::string pwd;
+        char ch = 0;
+        while (::read(STDIN_FILENO, &ch, 1) == 1 && ch != '\n') pwd += ch;
+        if (tty) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &old);
+        std::fputs("\n", stderr);
+        return pwd;
+    }
+
+    std::string sql_;
+    Progress& progress_;
+    bool asked_ = false;
 };
 
 class Runner {
@@ -211,7 +274,62 @@ public:
         return PrintAll(rs);
     }
 
+    // --list and --connect: the user's connection file, read only.
+    int RunStored() {
+        std::string sql = o_.sql;
+        if (o_.action == Action::File) {
+            std::string err;
+            if (pax::ReadTextFile(o_.file, sql, err, paxCodePage_Auto) != 0) return Fail(err);
+        }
+        StoredHost host(sql, progress_);
+        DBApp app;
+        app.SetIsLinkKelvoSrv(false);
+        if (!o_.dataPath.empty()) KelvoMainSettings().DataPath = o_.dataPath;
+        const std::string file = app.ConnFilePath();
+        struct stat st {};
+        if (::stat(file.c_str(), &st) != 0) return Fail("kelvo-cli: no connection file " + file);
+        app.LoadWebDCItems(false);
+        if (app.OptStatus() != 0) return Fail(app.OptString());
+
+        if (o_.action == Action::List) {
+            std::vector<std::vector<std::string>> rows;
+            for (const auto& g : *app.KelvoGroupItems()) {
+                bool any = false;
+                for (const auto& c : *app.WebDCItems())
+                    if (c->GroupName == g->GroupName) {
+                        rows.push_back({g->GroupName, c->DBConnName, c->Driver, c->ConnUrl(), c->Uid, c->Remark});
+                        any = true;
+                    }
+                if (!any) rows.push_back({g->GroupName, "", "", "", "", ""});
+            }
+            return PrintTable({"Group", "DBConnName", "Driver", "ConnUrl", "Uid", "Remark"}, rows);
+        }
+
+        auto conn = app.WebDCItems()->TryItem(o_.connect);
+        if (!conn) return Fail("kelvo-cli: no connection named " + o_.connect + " in " + file);
+        app.SetListener(&host);
+        conn->ConnKelvo();
+        if (conn->Status != xpDBConnStatus_Connected)
+            return Fail(conn->OptStatus() != 0 ? conn->OptString() : "kelvo-cli: not connected to " + o_.connect);
+        app.CurrRightWebDCItemKey = conn->DBConnName;
+        app.ExecSQL(conn->DBSType() == xpDBSType_Informix);
+        if (app.OptStatus() != 0 || !app.RsExecSQL) return Fail(app.OptString());
+        return PrintAll(app.RsExecSQL);
+    }
+
 private:
+    int PrintTable(const std::vector<std::string>& names, const std::vector<std::vector<std::string>>& rows) {
+        std::vector<FieldInfo> info;
+        for (const auto& n : names) info.push_back({n, "200", 0});
+        writer_->Begin(info);
+        for (const auto& r : rows) {
+            std::vector<std::string_view> v(r.begin(), r.end());
+            writer_->Row(v, std::vector<bool>(v.size(), false));
+        }
+        writer_->End(0);
+        return WriteOut(writer_->Buffer()) ? 0 : 1;
+    }
+
     int PrintPairs(const std::vector<std::string>& names, const std::vector<std::string>& values) {
         std::vector<FieldInfo> info;
         for (const auto& n : names) info.push_back({n, "200", 0});
@@ -259,5 +377,6 @@ int main(int argc, char** argv) {
 
     Progress progress(::isatty(STDERR_FILENO) == 1);
     Runner runner(o, progress);
+    if (o.action == Action::List || !o.connect.empty()) return runner.RunStored();
     return runner.Run();
 }

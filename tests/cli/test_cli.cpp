@@ -12,10 +12,15 @@
 #include <thread>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "CliOptions.h"
 #include "CliOutput.h"
 #include "GatewayDouble.h"
+#include "KelvoMainSettings.h"
 #include "TestSettings.h"
+#include "paxFile.h"
+#include "paxIni.h"
 
 extern char** environ;
 
@@ -244,3 +249,157 @@ TEST_F(CliTest, CtrlCCancelsTheRunningRequest) {
 }
 
 }  // namespace
+
+// --list and --connect: the user's connection file in a home of its own.
+class CliStoredTest : public CliTest {
+protected:
+    CliStoredTest() : home_(settings_.Dir()) {
+        data_ = home_ + "/data";
+        std::filesystem::create_directories(data_);
+        env_ = {"HOME=" + home_,
+                "XDG_CONFIG_HOME=" + home_ + "/config",
+                "XDG_DATA_HOME=" + home_ + "/share",
+                "XDG_STATE_HOME=" + home_ + "/state",
+                "XDG_CACHE_HOME=" + home_ + "/cache",
+                "XDG_RUNTIME_DIR=" + home_ + "/run",
+                "KELVO_USER_REGISTRY=" + home_ + "/userreg",
+                "KELVO_MACHINE_REGISTRY=" + home_ + "/machinereg"};
+        // The machine settings put log and temporary files into the home.
+        WithRoots([&] {
+            paxIniItems l;
+            l.Add("LogFilePath", home_ + "/log/Kelvo.log", "", xpIniItemDataType_TextValue);
+            l.Add("TempPath", home_ + "/temp", "", xpIniItemDataType_TextValue);
+            std::string opt;
+            pax::SaveIniItems(KelvoMainAppName(), l, KelvoMainEncKey(), opt, KelvoMainRegBasePath(),
+                              xpRegRoot_HKEY_LOCAL_MACHINE);
+        });
+    }
+    // Runs f with this home's settings roots.
+    void WithRoots(const std::function<void()>& f) {
+        setenv("KELVO_USER_REGISTRY", (home_ + "/userreg").c_str(), 1);
+        setenv("KELVO_MACHINE_REGISTRY", (home_ + "/machinereg").c_str(), 1);
+        f();
+        unsetenv("KELVO_USER_REGISTRY");
+        unsetenv("KELVO_MACHINE_REGISTRY");
+    }
+    std::string File() const { return data_ + "/Kelvo_" + pax::GetUserName() + ".dat"; }
+    void WriteConnFile(const std::string& isSavePwd) {
+        std::string t = "<Version>3.0</Version>\n<Groups>\n\t<Group>\n\t\t<GroupName>Work</GroupName>\n\t</Group>\n"
+                        "</Groups>\n<UsedUrls>\n</UsedUrls>\n<DCs>\n<DC>\n\t<DBConnName>dbl</DBConnName>\n"
+                        "\t<ConnUrl>" + server_.Url() + "</ConnUrl>\n\t<ConnType>1</ConnType>\n"
+                        "\t<Driver>[PHP]MySQL</Driver>\n\t<Uid>u</Uid>\n\t<ConnStr>host=h;database=d;</ConnStr>\n"
+                        "\t<Remark>double</Remark>\n\t<IsSavePwd>" + isSavePwd + "</IsSavePwd>\n"
+                        "\t<CmdTimeout>30</CmdTimeout>\n\t<ConnTimeout>5</ConnTimeout>\n\t<RowsPerComm>2</RowsPerComm>\n"
+                        "\t<HandKey>hk</HandKey>\n\t<IsUseRemDB>False</IsUseRemDB>\n\t<GroupName>Work</GroupName>\n"
+                        "</DC>\n</DCs>\n";
+        std::ofstream f(File(), std::ios::binary | std::ios::trunc);
+        f << pax::ReplaceAll(t, "\n", "\r\n");
+    }
+    std::vector<std::string> Stored(std::initializer_list<std::string> more) {
+        std::vector<std::string> a = {"--data-path", data_};
+        a.insert(a.end(), more);
+        return a;
+    }
+    std::vector<std::string> Env(std::initializer_list<std::string> more = {}) {
+        std::vector<std::string> e = env_;
+        e.insert(e.end(), more);
+        return e;
+    }
+
+    std::string home_, data_;
+    std::vector<std::string> env_;
+};
+
+TEST_F(CliStoredTest, ListsGroupsAndDefinitions) {
+    WriteConnFile("False");
+    CliRun r = RunCli(Stored({"--list"}), Env());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "Group\tDBConnName\tDriver\tConnUrl\tUid\tRemark\n"
+                     "Work\tdbl\t[PHP]MySQL\t" + server_.Url() + "\tu\tdouble\n"
+                     "Sample Group\t\t\t\t\t\n"
+                     "My Group\t\t\t\t\t\n");
+    EXPECT_TRUE(server_.Requests().empty());
+
+    std::filesystem::remove(File());
+    r = RunCli(Stored({"--list"}), Env());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "kelvo-cli: no connection file " + File() + "\n");
+    EXPECT_FALSE(std::filesystem::exists(File())) << "the shipped template is not copied";
+}
+
+TEST_F(CliStoredTest, ConnectsAStoredDefinitionAndRunsTheStatement) {
+    WriteConnFile("False");
+    const std::string before = kelvotest::ReadFile(File());
+    const std::string sql = "select id from t";
+    server_.Replay("T", "OK<Version>2.2.0</Version><KelvoScript>PHP</KelvoScript><WebSite>Apache</WebSite>");
+    server_.Replay("C", "OK");
+    server_.Replay("E|" + sql + "|BeginRS=1|MoveRows=0", GatewayAnswer({"id"}, {{"1"}, {"2"}}, 0));
+    server_.Replay("E|" + sql + "|BeginRS=1|MoveRows=2", GatewayAnswer({"id"}, {{"3"}}, 1, 0, 0, false));
+    CliRun r = RunCli(Stored({"--connect", "dbl", "-e", sql}), Env({"KELVO_PWD=envpwd"}));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "id\n1\n2\n3\n");
+    EXPECT_EQ(Opts(), (std::vector<std::string>{"T", "C", "C", "E", "E"}));
+    EXPECT_EQ(server_.Requests()[1].Field("Pwd"), "envpwd");
+    EXPECT_EQ(server_.Requests()[1].Field("HandKey"), "hk");
+    EXPECT_EQ(server_.Requests()[3].Field("RowsPerComm"), "2");
+    // Read, never written; no coordinator started.
+    EXPECT_EQ(kelvotest::ReadFile(File()), before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(data_), {}), 1);
+    EXPECT_FALSE(std::filesystem::exists(home_ + "/temp/" + pax::GetUserName() + "_KL_Y4DL456b.ayz"));
+
+    // A saved password wins over KELVO_PWD.
+    WriteConnFile("True");
+    WithRoots([] {
+        std::string opt;
+        ASSERT_EQ(SaveKelvoMainPasswords("<" + pax::UnicodeStrToHexStr("dbl") + ">saved</" +
+                                             pax::UnicodeStrToHexStr("dbl") + ">",
+                                         "", opt),
+                  0)
+            << opt;
+    });
+    server_.ClearLog();
+    r = RunCli(Stored({"--connect", "dbl", "--format", "csv", "-e", sql}), Env({"KELVO_PWD=envpwd"}));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "id\r\n1\r\n2\r\n3\r\n");
+    EXPECT_EQ(server_.Requests()[1].Field("Pwd"), "saved");
+}
+
+TEST_F(CliStoredTest, TheSystemsOwnMessages) {
+    WriteConnFile("False");
+    struct Case {
+        const char* version;
+        const char* connectAnswer;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"2.3.0", "OK", "服务器端脚本的版本需要升级:[2.3.0]"},
+        {"2.2.0", "~HandKeyErr~", "握手串不符，设置的握手串必须与网站服务器端脚本的 HAND_KEY 常量设置一致。"},
+        {"2.2.0", "~ConnErrTomore~", "连接数据库失败的次数太多"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        server_.Replay("T", std::string("OK<Version>") + c.version + "</Version><KelvoScript>PHP</KelvoScript>");
+        server_.Replay("C", c.connectAnswer);
+        CliRun r = RunCli(Stored({"--connect", "dbl", "-e", "select 1"}), Env({"KELVO_PWD=p"}));
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, c.message + "\n");
+        EXPECT_EQ(r.out, "");
+    }
+    CliRun r = RunCli(Stored({"--connect", "nope", "-e", "select 1"}), Env());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "kelvo-cli: no connection named nope in " + File() + "\n");
+
+    const std::vector<std::vector<std::string>> usage = {
+        {"--connect", "dbl"},
+        {"--connect", "dbl", "--schema", "20"},
+        {"--list", "-e", "x"},
+        {"--list", "--connect", "dbl", "-e", "x"},
+        {"--connect", "dbl", "--url", "http://h/", "-e", "x"},
+        {"--url", "http://h/", "--driver", "d", "--data-path", "x", "-e", "x"},
+    };
+    for (const auto& args : usage) {
+        r = RunCli(args, Env());
+        EXPECT_EQ(r.exitCode, 2) << args.back();
+        EXPECT_NE(r.err.find("usage: kelvo-cli"), std::string::npos);
+    }
+}
