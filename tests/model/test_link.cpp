@@ -44,6 +44,8 @@ protected:
         harnessLog = home.Dir + "/harness.log";
         setenv("KELVO_HARNESS_LOG", harnessLog.c_str(), 1);
         setenv("KELVO_HARNESS_LIFE", "90", 1);
+        // With every debug trace on, no secret may reach a log either.
+        home.SetMachineNumber("IsDebug", 1, xpIniItemDataType_BooleanValue);
     }
     ~LinkTest() override {
         unsetenv("KELVO_HARNESS_LOG");
@@ -90,9 +92,11 @@ TEST_F(LinkTest, FirstWindowStartsTheCoordinatorAndChangesReachTheOthers) {
     EXPECT_EQ(h1.Of("TvLeftNodesAdd(").size(), 1u);
 
     // A definition added in one window, changed there, reaches the other.
-    std::map<std::string, std::string> def = {{"DBConnName", "remote"}, {"Driver", "[PHP]MySQL"},
+    std::map<std::string, std::string> def = {{"DBConnName", "remote"},     {"Driver", "[PHP]MySQL"},
                                               {"ConnUrl", "http://h/kelvo_mysql.php"}, {"GroupName", "Shared"},
-                                              {"RowsPerComm", "50"}, {"IsUseRemDB", "False"}};
+                                              {"RowsPerComm", "50"},          {"IsUseRemDB", "False"},
+                                              {"Pwd", "TopSecret1"},          {"IsSavePwd", "True"},
+                                              {"HandKey", "HandSecret2"},     {"ProxyPwd", "ProxySecret3"}};
     w1.AddNewWebDCItem(Request("AddNewWebDCItem", def));
     ASSERT_TRUE(WaitFor([&] { return w2.WebDCItems()->TryItem("remote") != nullptr; })) << home.Log();
     EXPECT_TRUE(Has(h2, "AddNewWebDCItem(remote)"));
@@ -131,6 +135,14 @@ TEST_F(LinkTest, FirstWindowStartsTheCoordinatorAndChangesReachTheOthers) {
     w2p.reset();  // the window closes itself
     EXPECT_TRUE(WaitFor([&] { return ReadBytes(harnessLog).find("STOPPED") != std::string::npos; }));
     EXPECT_FALSE(std::filesystem::exists(w1.WorkFilePath()));
+
+    // The logs and the debug file saw the changes but none of the secrets.
+    for (const std::string& file : {home.LogPath, home.TempPath + "/KelvoDebug.txt", harnessLog}) {
+        const std::string text = ReadBytes(file);
+        for (const char* secret : {"TopSecret1", "HandSecret2", "ProxySecret3"})
+            EXPECT_EQ(text.find(secret), std::string::npos) << file << " holds " << secret;
+    }
+    EXPECT_NE(ReadBytes(home.LogPath).find("moFileTxCli_DownTxReq"), std::string::npos);
 }
 
 TEST_F(LinkTest, ShutdownWithoutCoordinatorReturnsAfterTheFailedConnect) {
