@@ -175,6 +175,12 @@ public:
     // the coordinator.
     bool IsLinkKelvoSrv() const noexcept { return linkKelvoSrv_; }
     void SetIsLinkKelvoSrv(bool v) noexcept { linkKelvoSrv_ = v; }
+    // Makes the link now, as LoadWebDCItems does after a load: the
+    // heartbeat, a coordinator start when its work file is missing or stale,
+    // the connect and the announcement. For a window that loads its store
+    // with IsLinkKelvoSrv off so that it stands on screen first, then turns
+    // it on and links. Does nothing while IsLinkKelvoSrv is off.
+    void LinkKelvoSrv();
     // One heartbeat: reconnects a lost link and starts the coordinator when
     // its work file is missing or stale (at most one start per tick and
     // five per process). The 60-second timer calls it.

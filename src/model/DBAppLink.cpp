@@ -82,6 +82,10 @@ void DBApp::SetUpLink() {
     ConnectSrv();
 }
 
+void DBApp::LinkKelvoSrv() {
+    RunOpt("LinkKelvoSrv", [&] { SetUpLink(); });
+}
+
 void DBApp::ConnectSrv() {
     if (!link_) {
         link_ = std::make_unique<FileTxCli>();
