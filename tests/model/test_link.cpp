@@ -91,6 +91,16 @@ TEST_F(LinkTest, FirstWindowStartsTheCoordinatorAndChangesReachTheOthers) {
     EXPECT_TRUE(WaitFor([&] { return ReadBytes(home.ConnFile()).find("<GroupName>Shared</GroupName>") != std::string::npos; }));
     EXPECT_EQ(h1.Of("TvLeftNodesAdd(").size(), 1u);
 
+    // Changes one after the other from the other window, each saved.
+    for (const char* g : {"Beta", "Gamma"}) {
+        w2.AddNewGroup(Request("AddNewGroup", {{"GroupName", g}}));
+        ASSERT_EQ(w2.OptStatus(), 0) << w2.OptString();
+    }
+    ASSERT_TRUE(WaitFor([&] { return w1.KelvoGroupItems()->TryItem("Gamma") != nullptr; })) << home.Log();
+    for (const char* g : {"Shared", "Beta", "Gamma"})
+        EXPECT_NE(ReadBytes(home.ConnFile()).find(std::string("<GroupName>") + g + "</GroupName>"), std::string::npos)
+            << g;
+
     // A definition added in one window, changed there, reaches the other.
     std::map<std::string, std::string> def = {{"DBConnName", "remote"},     {"Driver", "[PHP]MySQL"},
                                               {"ConnUrl", "http://h/kelvo_mysql.php"}, {"GroupName", "Shared"},
