@@ -9,6 +9,8 @@
 
 #include "AppTestSupport.h"
 #include "DBApp.h"
+#include "FileTx.h"
+#include "KelvoMainSettings.h"
 #include "KelvoTxTable.h"
 #include "paxEventLoop.h"
 
@@ -190,6 +192,35 @@ TEST_F(LinkTest, HeartbeatStartsAtMostOncePerTickAndFiveTimesInAll) {
          p = log.find("Start KelvoSrv at KelvoMain", p + 1))
         ++starts;
     EXPECT_LE(starts, 5u);
+}
+
+// A coordinator that takes the shutdown request and never answers it: the
+// wait ends after five seconds of the loop's steady clock (a manual clock
+// here, which only the waits move; the time of day plays no part).
+TEST_F(LinkTest, ShutdownWaitEndsOnTheSteadyClock) {
+    pax::ManualClock clock;
+    pax::PlainEventLoop loop(&clock);
+    pax::InstallEventLoop(&loop);
+    {
+        class Mute : public FileTxSrvEvents {
+        public:
+            void UpTxReq(const std::string&, std::string&, std::string& Res, std::string&) override { Res = "OK"; }
+            void DownTxRes(const std::string&, std::string&, std::string&) override {}
+        } mute;
+        DBApp w;
+        FileTxSrv srv;
+        srv.SetEvents(&mute);
+        const KelvoExchangePaths p = KelvoSrvExchangePaths();
+        srv.Start(p.WorkFile, p.ReqWorkFile, p.WorkFile1, p.ReqWorkFile1, -1, 0.1);
+        ASSERT_EQ(srv.OptStatus(), 0) << srv.OptString();
+        const auto start = pax::SteadyNow();
+        w.DownKelvoSrv();
+        EXPECT_EQ(w.OptString(), "DownKelvoSrv: no answer from KelvoSrv");
+        EXPECT_GE(pax::SteadyNow() - start, std::chrono::seconds(5));
+        EXPECT_LT(pax::SteadyNow() - start, std::chrono::seconds(10));
+        srv.Shutdown();
+    }
+    pax::InstallEventLoop(nullptr);
 }
 
 }  // namespace
