@@ -874,6 +874,12 @@ void FileTxCli::Tick() {
         // again every few ticks anyway (the entry is read only when due).
         bool look = ++ticks_ % 10 == 0;
         FileKey key = StatKey(workFile_);
+        // A missing work file means the server has ended: nothing to read
+        // (waiting for it here would stall the window on every tick).
+        if (key.size < 0) {
+            seenKey_ = key;
+            return;
+        }
         if (key != seenKey_ || look) {
             seenKey_ = key;
             pax::DoEvents();
@@ -904,7 +910,7 @@ void FileTxCli::Tick() {
             }
         }
         FileKey key1 = StatKey(workFile1_);
-        if (key1 != seenKey1_ || look) {
+        if (key1.size >= 0 && (key1 != seenKey1_ || look)) {
             seenKey1_ = key1;
             pax::DoEvents();
             ReadOwnEntry(false);

@@ -237,6 +237,17 @@ TEST(FileTx, StartAndShutdownCleanUpOnlyOurFiles) {
     ASSERT_TRUE(fs::exists(upReq));
     s.srv.Shutdown();
     for (const std::string* f : {&p.work, &p.req, &p.work1, &p.req1, &upReq}) EXPECT_FALSE(fs::exists(*f)) << *f;
+    {
+        // With the server gone a client's tick finds nothing to read and
+        // returns at once (on a manual clock: no time passes in it).
+        pax::ManualClock clock;
+        pax::PlainEventLoop loop(&clock);
+        pax::InstallEventLoop(&loop);
+        auto t0 = clock.Now();
+        a.cli.Tick();
+        EXPECT_EQ(clock.Now(), t0);
+        pax::InstallEventLoop(nullptr);
+    }
     s.srv.Shutdown();
     EXPECT_EQ(s.srv.OptString(), "FileTxServer(" + p.work + ") Not Started");
     fs::remove_all(outsideDir);
