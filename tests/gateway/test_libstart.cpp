@@ -132,22 +132,35 @@ TEST(LibStart, LanguageFollowsTheLocaleAndCanChange) {
                                                               Check(KelvoCurrentLanguage() == 2052, "2052"); });
 }
 
-// Every message key the library uses has an entry in the English and the
+// Every message key a library uses has an entry in its English and its
 // Chinese dictionary.
 TEST(LibStart, DictionariesHaveEveryKeyTheCodeUses) {
-    std::set<std::string> keys;
-    std::regex call(R"re((?:KelvoText\(\s*"Main"\s*,\s*|Msg\(\s*)"(__[A-Za-z0-9]+)")re");
-    for (const char* folder : {"src/gateway", "src/exchange", "src/cli"}) {
-        fs::path dir = fs::path(KELVO_SOURCE_DIR) / folder;
-        if (!fs::exists(dir)) continue;
-        for (const auto& e : fs::directory_iterator(dir)) {
-            std::string text = ReadAll(e.path());
-            for (std::sregex_iterator it(text.begin(), text.end(), call), end; it != end; ++it) keys.insert((*it)[1]);
+    struct Lib {
+        std::vector<const char*> folders;
+        const char* title;
+        std::regex call;
+    } libs[] = {
+        {{"src/gateway", "src/exchange", "src/cli"}, "Kelvo32",
+         std::regex(R"re((?:KelvoText\(\s*"Main"\s*,\s*|Msg\(\s*)"(__[A-Za-z0-9]+)")re")},
+        {{"src/model"}, "KelvoMain",
+         std::regex(R"re((?:KelvoMainText\(\s*"Main"\s*,\s*|\bT\(\s*)"(_[A-Za-z0-9_]+)")re")},
+    };
+    for (const Lib& lib : libs) {
+        std::set<std::string> keys;
+        for (const char* folder : lib.folders) {
+            fs::path dir = fs::path(KELVO_SOURCE_DIR) / folder;
+            if (!fs::exists(dir)) continue;
+            for (const auto& e : fs::directory_iterator(dir)) {
+                std::string text = ReadAll(e.path());
+                for (std::sregex_iterator it(text.begin(), text.end(), lib.call), end; it != end; ++it)
+                    keys.insert((*it)[1]);
+            }
         }
-    }
-    ASSERT_GT(keys.size(), 5u);
-    for (const char* lang : {"Kelvo32_1033.ml", "Kelvo32_2052.ml"}) {
-        std::string dict = ReadAll(fs::path(KELVO_SOURCE_DIR) / "Lang" / lang);
-        for (const auto& k : keys) EXPECT_NE(dict.find("[" + k + "]="), std::string::npos) << lang << " lacks " << k;
+        ASSERT_GT(keys.size(), 5u) << lib.title;
+        for (const char* lang : {"_1033.ml", "_2052.ml"}) {
+            std::string file = std::string(lib.title) + lang;
+            std::string dict = ReadAll(fs::path(KELVO_SOURCE_DIR) / "Lang" / file);
+            for (const auto& k : keys) EXPECT_NE(dict.find("[" + k + "]="), std::string::npos) << file << " lacks " << k;
+        }
     }
 }
