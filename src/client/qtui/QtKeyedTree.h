@@ -9,7 +9,10 @@
 
 #include "UiControls.h"
 
-// Where a node goes relative to the node it is added to.
+namespace kelvo::qt {
+// Where a node goes relative to the node it is added to (the numbers of the
+// object model's xpTreeRelationshipConstants, which a program may include
+// beside this header).
 enum xpTreeRelationshipConstants : int32_t {
     xpTRC_tvwFirst = 0,
     xpTRC_tvwLast = 1,
@@ -17,6 +20,7 @@ enum xpTreeRelationshipConstants : int32_t {
     xpTRC_tvwPrevious = 3,
     xpTRC_tvwChild = 4,
 };
+}  // namespace kelvo::qt
 
 class QtKeyedTree final : public QTreeWidget, public UiTreeView {
 public:

@@ -268,6 +268,10 @@ void Collect(QObject* parent, std::vector<std::unique_ptr<MLControl>>& out) {
         const QString name = c->objectName();
         if ((c->isWidgetType() || qobject_cast<QAction*>(c)) && !name.isEmpty() && !name.startsWith("qt_"))
             out.push_back(std::make_unique<QtMLControl>(c, KindOf(c)));
+        // What a tab bar or an item view is made of (its scroll buttons,
+        // viewport and scroll bars) belongs to that control, not to the
+        // window.
+        if (qobject_cast<QTabBar*>(c) || qobject_cast<QAbstractItemView*>(c)) continue;
         Collect(c, out);
     }
 }

@@ -1,0 +1,400 @@
+// The real main window, offscreen, in a home of its own: start-up with the
+// shipped store, busy state (commands off, close refused), a language
+// switch, the message pane, the splitter, the model's window values, the
+// stored window state, start-up errors and "/shutdown" without a
+// coordinator. Message boxes are answered by the tests.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTabBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QToolBar>
+#include <filesystem>
+#include <fstream>
+
+#include "FrmMainLogic.h"
+#include "QtControls.h"
+#include "QtEventLoop.h"
+#include "QtKeyedTree.h"
+#include "frmMain.h"
+#include "paxIni.h"
+
+namespace fs = std::filesystem;
+using kelvo::qt::FromQ;
+
+namespace {
+
+struct Box {
+    std::string Prompt, Title;
+    int32_t Buttons;
+};
+
+class MainWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/kelvo_frmmain_XXXXXX";
+        dir_ = mkdtemp(tmpl);
+        for (const auto& [k, v] : std::vector<std::pair<const char*, std::string>>{
+                 {"HOME", dir_},
+                 {"XDG_CONFIG_HOME", dir_ + "/config"},
+                 {"XDG_DATA_HOME", dir_ + "/share"},
+                 {"XDG_STATE_HOME", dir_ + "/state"},
+                 {"XDG_CACHE_HOME", dir_ + "/cache"},
+                 {"XDG_RUNTIME_DIR", dir_ + "/run"},
+                 {"KELVO_USER_REGISTRY", dir_ + "/userreg"},
+                 {"KELVO_MACHINE_REGISTRY", dir_ + "/machinereg"},
+                 {"LANG", "zh_CN.UTF-8"}})
+            setenv(k, v.c_str(), 1);
+        fs::create_directories(dir_ + "/run");
+        fs::permissions(dir_ + "/run", fs::perms::owner_all);
+        unsetenv("LC_ALL");
+        unsetenv("LC_MESSAGES");
+        // The store, temporary files and logs live in the test's home.
+        paxIniItems m;
+        m.Add("DataPath", dir_ + "/data");
+        m.Add("TempPath", dir_ + "/temp");
+        m.Add("LogFilePath", dir_ + "/log/Kelvo.log");
+        m.Add("DebugFilePath", dir_ + "/temp/KelvoDebug.txt");
+        std::string opt;
+        ASSERT_EQ(pax::SaveIniItems(BrowserSettings::AppName(), m, "k", opt, BrowserSettings::BasePath(),
+                                    xpRegRoot_HKEY_LOCAL_MACHINE),
+                  0)
+            << opt;
+    }
+    void TearDown() override {
+        w_.reset();
+        fs::remove_all(dir_);
+    }
+
+    void SetUser(const char* name, paxIniValue v) {
+        paxIniItems u;
+        u.Add(name, std::move(v));
+        std::string opt;
+        ASSERT_EQ(pax::SaveIniItems(BrowserSettings::AppName(), u, "k", opt, BrowserSettings::BasePath(),
+                                    xpRegRoot_HKEY_CURRENT_USER),
+                  0)
+            << opt;
+    }
+
+    frmMain& Load(std::vector<std::string> args = {}) {
+        StartOptions o;
+        o.LinkKelvoSrv = false;
+        o.ShowTips = false;
+        o.Maximize = false;
+        w_ = std::make_unique<frmMain>(o);
+        w_->MsgBoxHook = [this](const std::string& p, int32_t b, const std::string& t) {
+            boxes_.push_back({p, t, b});
+            return answer_;
+        };
+        w_->resize(1000, 700);
+        loaded_ = w_->FormLoad(args);
+        QApplication::processEvents();
+        return *w_;
+    }
+
+    static bool On(QAction* a) { return a && a->isEnabled(); }
+    static std::string Text(QLabel* l) { return FromQ(l->text()); }
+
+    std::string dir_;
+    std::unique_ptr<frmMain> w_;
+    std::vector<Box> boxes_;
+    int32_t answer_ = 1;
+    bool loaded_ = false;
+};
+
+// The buttons other than the database list's slot.
+std::vector<std::string> ButtonKeys() {
+    std::vector<std::string> keys;
+    for (const auto& b : kelvo::frame::ToolbarButtons())
+        if (b.Key[0] && std::string(b.Key) != "CmdDB") keys.push_back(b.Key);
+    return keys;
+}
+
+}  // namespace
+
+TEST_F(MainWindow, StartsWithTheStoreInTheTreeAndReady) {
+    frmMain& w = Load();
+    ASSERT_TRUE(loaded_);
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front().Prompt;
+    EXPECT_EQ(FromQ(w.windowTitle()), "Kelvo浏览器");
+    QtKeyedTree* tv = w.Tree();
+    const std::string root = tv->SelectedKey();
+    EXPECT_EQ(tv->NodeText(root), "Kelvo");
+    EXPECT_TRUE(tv->NodeExpanded(root));
+    // The shipped store: three groups, the sample connection in its group.
+    EXPECT_EQ(tv->Children(root), 3);
+    QTreeWidgetItem* sample = tv->Node(tv->FirstChildKey(root));
+    ASSERT_NE(sample, nullptr);
+    EXPECT_EQ(FromQ(sample->text(0)), "Sample Group");
+    ASSERT_EQ(sample->childCount(), 1);
+    const std::string conn = tv->KeyOf(sample->child(0));
+    EXPECT_EQ(tv->NodeText(conn), "MySQL Sample");
+    EXPECT_EQ(tv->NodeImage(conn), "DBConnOffline");
+
+    EXPECT_EQ(Text(w.Panel("Status")), "状态:就绪");
+    EXPECT_FALSE(w.IsBusy());
+    EXPECT_TRUE(w.MenuItem("mnuView_ToolBar")->isChecked());
+    EXPECT_FALSE(w.findChild<QToolBar*>("tbTop")->isHidden());
+    // The root node's commands: new group and export; no editing, no run.
+    EXPECT_TRUE(On(w.MenuItem("mnuFile")));
+    EXPECT_TRUE(On(w.MenuItem("mnuFile_NewGroup")));
+    EXPECT_TRUE(On(w.MenuItem("mnuFile_ExportConnDef")));
+    EXPECT_TRUE(On(w.MenuItem("mnuFile_Exit")));
+    EXPECT_FALSE(On(w.MenuItem("mnuFile_NewConn")));
+    EXPECT_FALSE(On(w.MenuItem("mnuEdit_Copy")));
+    EXPECT_FALSE(On(w.MenuItem("mnuQuery_Execute")));
+    EXPECT_FALSE(On(w.Button("Execute")));
+    EXPECT_TRUE(On(w.Button("Help")));
+    EXPECT_TRUE(On(w.Button("Inst")));
+    // The debug items stay hidden, the grid tab is in front, no command tab.
+    EXPECT_FALSE(w.MenuItem("mnuFile_Debug")->isVisible());
+    EXPECT_EQ(FromQ(w.ResultTabs()->tabText(w.ResultTabs()->currentIndex())), "网格");
+    EXPECT_EQ(w.CmdTabs()->count(), 0);
+    EXPECT_TRUE(w.MessagePane()->isHidden());
+}
+
+TEST_F(MainWindow, BusyStateDisablesEverythingButCancelHelpAndInstallAndRefusesClose) {
+    frmMain& w = Load();
+    w.SayLetRunStatus(xpRunStatus_Running, "http://localhost/kelvo.php", "");
+    EXPECT_TRUE(w.IsBusy());
+    EXPECT_EQ(Text(w.Panel("Status")), "状态:正在执行查询...");
+    EXPECT_EQ(Text(w.Panel("OtherInf")), "http://localhost/kelvo.php");
+    for (const auto& k : ButtonKeys()) {
+        const bool want = k == "Cancel" || k == "Help" || k == "Inst";
+        EXPECT_EQ(On(w.Button(k)), want) << k;
+    }
+    for (const auto& m : kelvo::frame::TopMenuNames()) EXPECT_FALSE(On(w.MenuItem(m))) << m;
+    EXPECT_TRUE(On(w.MenuItem("mnuQuery_Cancel")));
+    EXPECT_FALSE(On(w.MenuItem("mnuQuery_Execute")));
+    EXPECT_FALSE(w.Tree()->isEnabled());
+    EXPECT_FALSE(w.ResultTabs()->isEnabled());
+    EXPECT_FALSE(w.CmdTabs()->isEnabled());
+    EXPECT_FALSE(reinterpret_cast<QWidget*>(w.Grid())->isEnabled());
+
+    // The close box does nothing, not even ask.
+    EXPECT_FALSE(w.close());
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(boxes_.empty());
+
+    // Filling keeps the busy state; the model asks through its value.
+    w.SayLetRunStatus(xpRunStatus_Filling, "", "");
+    EXPECT_TRUE(w.IsBusy());
+    EXPECT_EQ(Text(w.Panel("Status")), "状态:已返回数据...");
+    EXPECT_EQ(Text(w.Panel("OtherInf")), "http://localhost/kelvo.php");
+    std::string what = "IsBusy", value, key;
+    w.EventFrmMainGetValue(what, value, key);
+    EXPECT_EQ(value, "True");
+
+    w.SayLetRunStatus(xpRunStatus_Free, "", "");
+    EXPECT_FALSE(w.IsBusy());
+    for (const auto& m : kelvo::frame::TopMenuNames()) EXPECT_TRUE(On(w.MenuItem(m))) << m;
+    EXPECT_FALSE(On(w.Button("Cancel")));
+    EXPECT_FALSE(On(w.MenuItem("mnuQuery_Cancel")));
+    EXPECT_TRUE(w.Tree()->isEnabled());
+    EXPECT_EQ(Text(w.Panel("UseTime")).rfind("使用时间:00:00:", 0), 0u) << Text(w.Panel("UseTime"));
+
+    // Now the close asks, and Cancel keeps the window.
+    answer_ = 2;
+    EXPECT_FALSE(w.close());
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].Prompt, "是否确定退出？");
+    EXPECT_EQ(boxes_[0].Buttons, 1 + 32 + 256);
+    EXPECT_TRUE(w.isVisible());
+
+    // The coordinator's hard close asks nothing.
+    std::string set = "CloseKelvo", hard = "True", none;
+    w.EventFrmMainSetValue(set, hard, none);
+    QApplication::processEvents();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(boxes_.size(), 1u);
+}
+
+TEST_F(MainWindow, ALanguageSwitchRetextsTheWindow) {
+    frmMain& w = Load();
+    ASSERT_EQ(w.Dictionary().CurrentLangID(), 2052);
+    EXPECT_EQ(FromQ(w.Menu("mnuFile")->title()), "文件(&F)");
+
+    w.ChangeLanguage(1033);
+    EXPECT_EQ(FromQ(w.Menu("mnuFile")->title()), "&File");
+    EXPECT_EQ(FromQ(w.MenuItem("mnuQuery_Execute")->text()), "&Run SQL statement");
+    EXPECT_EQ(FromQ(w.ResultTabs()->tabText(0)), "Grid");
+    EXPECT_EQ(FromQ(w.ResultTabs()->tabToolTip(1)), "Shows the messages of the running work");
+    EXPECT_EQ(FromQ(w.Button("Execute")->toolTip()), "Run SQL statement");
+    EXPECT_EQ(Text(w.Panel("Status")), "Status:Ready");
+    EXPECT_EQ(FromQ(w.windowTitle()), "Kelvo Browser");
+    // The language menu marks the new language.
+    w.FillLanguageMenu();
+    int checked = 0;
+    for (QAction* a : w.LanguageMenu()->actions())
+        if (a->isChecked()) {
+            ++checked;
+            EXPECT_EQ(a->data().toInt(), 1033);
+        }
+    EXPECT_EQ(checked, 1);
+    EXPECT_EQ(w.LanguageMenu()->actions().size(), 2);
+
+    w.ChangeLanguage(2052);
+    EXPECT_EQ(FromQ(w.Menu("mnuFile")->title()), "文件(&F)");
+    EXPECT_EQ(Text(w.Panel("Status")), "状态:就绪");
+    EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(MainWindow, MessagesAreColouredStampedAndTrimmed) {
+    frmMain& w = Load();
+    w.SayMessage(xpMsgType_Text, "SELECT * FROM orders", true, true, true);
+    w.SayMessage(xpMsgType_OK, "成功", true, true, true);
+    // The message tab comes to the front.
+    EXPECT_EQ(FromQ(w.ResultTabs()->tabData(w.ResultTabs()->currentIndex()).toString()), "Message");
+    EXPECT_FALSE(w.MessagePane()->isHidden());
+    const std::string text = w.MessageText();
+    EXPECT_NE(text.find(":>"), std::string::npos);
+    EXPECT_NE(text.find("SELECT * FROM orders"), std::string::npos);
+    // A blank line stands before the result line.
+    EXPECT_NE(text.find("orders\n\n"), std::string::npos) << text;
+    QTextCursor c(w.MessagePane()->document());
+    c.setPosition(static_cast<int>(w.MessagePane()->toPlainText().indexOf(QStringLiteral("成功"))) + 1);
+    EXPECT_EQ(c.charFormat().foreground().color(), QColor(0, 0, 255));
+    c.setPosition(static_cast<int>(w.MessagePane()->toPlainText().indexOf(QStringLiteral(":>"))));
+    EXPECT_EQ(c.charFormat().foreground().color(), QColor(0, 0x80, 0));
+
+    for (int i = 0; i < 130; ++i) w.SayMessage(xpMsgType_Text, "第" + std::to_string(i) + "行 消息", true, false, false);
+    const int blocks = w.MessagePane()->document()->blockCount();
+    EXPECT_LE(blocks, 101);
+    EXPECT_GE(blocks, 50);
+    // Cut at a line start: the first line is a whole message.
+    const std::string first = FromQ(w.MessagePane()->document()->firstBlock().text());
+    EXPECT_TRUE(first.empty() || first.rfind("第", 0) == 0) << first;
+    EXPECT_NE(w.MessageText().find("第129行 消息"), std::string::npos);
+}
+
+TEST_F(MainWindow, DraggingTheSplitterShowsTheGhostWithinLimitsAndLaysOut) {
+    frmMain& w = Load();
+    QWidget* h = w.VSplitterHandle();
+    ASSERT_TRUE(h->isVisible());
+    EXPECT_EQ(w.HandleLeft(), kelvo::frame::kDesignLeft);
+    const QPoint start = h->mapToGlobal(h->rect().center());
+    auto send = [&](QEvent::Type t, QPoint global, Qt::MouseButtons buttons) {
+        QMouseEvent e(t, h->mapFromGlobal(global), global, Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(h, &e);
+    };
+    send(QEvent::MouseButtonPress, start, Qt::LeftButton);
+    EXPECT_TRUE(w.VGhostBar()->isVisible());
+    // Dragged towards x = 200 twips: the ghost stops at 500.
+    const int toPx = 200 / kelvo::frame::kTwipsPerPixel;
+    const QPoint far(start.x() - (h->x() - toPx), start.y());
+    send(QEvent::MouseMove, far, Qt::LeftButton);
+    EXPECT_EQ(w.GhostLeft(), 500);
+    send(QEvent::MouseButtonRelease, far, Qt::NoButton);
+    EXPECT_FALSE(w.VGhostBar()->isVisible());
+    EXPECT_EQ(w.HandleLeft(), 1500);
+    EXPECT_EQ(w.GhostLeft(), 1500);
+    EXPECT_EQ(w.Tree()->width(), 1500 / kelvo::frame::kTwipsPerPixel);
+}
+
+TEST_F(MainWindow, TheModelReadsAndChangesWindowValues) {
+    frmMain& w = Load();
+    QtKeyedTree* tv = w.Tree();
+    QTreeWidgetItem* sample = tv->Node(tv->FirstChildKey(tv->SelectedKey()));
+    const std::string conn = tv->KeyOf(sample->child(0));
+    auto set = [&](std::string what, std::string value, std::string key) {
+        w.EventFrmMainSetValue(what, value, key);
+        return w.OptStatus();
+    };
+    auto get = [&](std::string what, std::string key) {
+        std::string value;
+        w.EventFrmMainGetValue(what, value, key);
+        return value;
+    };
+    // Connecting and failed icons arrive as image values.
+    EXPECT_EQ(set("TvLeft_Nodes_Image", "DBConnecting", conn), 0);
+    EXPECT_EQ(set("TvLeft_Nodes_SelectedImage", "DBConnecting", conn), 0);
+    EXPECT_EQ(tv->NodeImage(conn), "DBConnecting");
+    EXPECT_EQ(tv->NodeSelectedImage(conn), "DBConnecting");
+    EXPECT_EQ(set("TvLeft_Nodes_Image", "DBConnOffline", conn), 0);
+    EXPECT_EQ(tv->NodeImage(conn), "DBConnOffline");
+
+    EXPECT_EQ(set("SbBottom_Panels_Text", "kelvo_demo", "OtherInf1"), 0);
+    EXPECT_EQ(get("SbBottom_Panels_Text", "OtherInf1"), "kelvo_demo");
+    EXPECT_EQ(set("SbBottom_Panels_Visible", "False", "OtherInf1"), 0);
+    EXPECT_EQ(get("SbBottom_Panels_Visible", "OtherInf1"), "False");
+    EXPECT_EQ(set("TbTop_Buttons_Enabled", "True", "Execute"), 0);
+    EXPECT_TRUE(On(w.Button("Execute")));
+    EXPECT_EQ(set("TvLeft_Nodes_Text", "MySQL 示例", conn), 0);
+    EXPECT_EQ(get("TvLeft_Nodes_Text", conn), "MySQL 示例");
+    EXPECT_EQ(set("TvLeft_Nodes_Expanded", "True", tv->KeyOf(sample)), 0);
+    EXPECT_TRUE(sample->isExpanded());
+    EXPECT_EQ(get("TvLeft_SelectedItem_Key", ""), tv->SelectedKey());
+    EXPECT_EQ(get("RunIsCancel", ""), "False");
+    w.CmdEditor()->setPlainText("select 1\nfrom dual");
+    EXPECT_EQ(get("RtbCmd_Text", ""), "select 1\r\nfrom dual");
+    EXPECT_EQ(get("NoSuchValue", ""), "");
+
+    // A key that is not there fails the handler, not the window.
+    EXPECT_NE(set("TvLeft_Nodes_Image", "DBConnOnline", "~!1!~/~!1!~/~!nobody!~/"), 0);
+    EXPECT_NE(set("SbBottom_Panels_Text", "x", "NoPanel"), 0);
+    EXPECT_EQ(set("SbBottom_Panels_Text", "still", "OtherInf"), 0);
+    EXPECT_TRUE(boxes_.empty());
+
+    std::string sorted = "<Item>b</Item><Item>A</Item><Item>a</Item>";
+    w.EventDoSort(sorted);
+    EXPECT_EQ(sorted, "<Item>A</Item><Item>a</Item><Item>b</Item>");
+}
+
+TEST_F(MainWindow, StoredWindowStateComesBack) {
+    SetUser("LastStatus", std::string("<TB>0</TB><SB>1</SB><x>4000</x><y>3000</y>"));
+    frmMain& w = Load();
+    EXPECT_FALSE(w.MenuItem("mnuView_ToolBar")->isChecked());
+    EXPECT_TRUE(w.findChild<QToolBar*>("tbTop")->isHidden());
+    EXPECT_TRUE(w.MenuItem("mnuView_StatusBar")->isChecked());
+    EXPECT_EQ(w.HandleLeft(), 4000);
+    EXPECT_EQ(w.GhostLeft(), 4000);
+    // The View command brings the toolbar back.
+    w.MenuItem("mnuView_ToolBar")->trigger();
+    EXPECT_TRUE(w.MenuItem("mnuView_ToolBar")->isChecked());
+    EXPECT_FALSE(w.findChild<QToolBar*>("tbTop")->isHidden());
+}
+
+TEST_F(MainWindow, StartupErrorsAreShownOnceInTheBoxAndThePane) {
+    const std::string key = dir_ + "/userreg/SOFTWARE/Tarvik/Tarvik Kelvo Browser/IniItems";
+    fs::create_directories(key);
+    std::ofstream(key + "/.values") << "garbage\n";
+    frmMain& w = Load();
+    ASSERT_TRUE(loaded_);
+    int startupBoxes = 0;
+    for (const auto& b : boxes_)
+        if (b.Prompt.rfind("16=", 0) == 0) {
+            ++startupBoxes;
+            EXPECT_EQ(b.Title, "Tarvik Kelvo Browser");
+            EXPECT_EQ(b.Buttons, 16);
+        }
+    EXPECT_EQ(startupBoxes, 1);
+    EXPECT_NE(w.MessageText().find("16="), std::string::npos);
+    // The window still starts, with the defaults.
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(Text(w.Panel("Status")), "状态:就绪");
+}
+
+TEST_F(MainWindow, ShutdownWithoutACoordinatorEndsWithoutAWindow) {
+    frmMain& w = Load({"/SHUTDOWN"});
+    EXPECT_FALSE(loaded_);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(boxes_.empty());
+    std::ifstream log(dir_ + "/log/Kelvo.log");
+    const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("DownKelvoSrv Fail:"), std::string::npos) << text;
+}
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QtEventLoop loop;
+    loop.Install();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
