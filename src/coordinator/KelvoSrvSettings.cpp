@@ -1,0 +1,164 @@
+#include "KelvoSrvSettings.h"
+
+#include <ctime>
+
+#include "KelvoMainSettings.h"
+#include "paxAppPath.h"
+#include "paxFile.h"
+#include "paxReg.h"
+
+#ifndef KELVO_VERSION
+#define KELVO_VERSION "3.0.0"
+#endif
+
+namespace {
+
+std::string ValuesKey() { return std::string(KelvoMainRegBasePath()) + "\\" + KelvoMainAppName() + "\\IniItems"; }
+
+pax::paxDate Today() {
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    pax::paxDate d;
+    d.Year = tm.tm_year + 1900;
+    d.Month = tm.tm_mon + 1;
+    d.Day = tm.tm_mday;
+    d.Hour = tm.tm_hour;
+    d.Minute = tm.tm_min;
+    d.Second = tm.tm_sec;
+    return d;
+}
+
+// After a load that failed, no item may keep its default marked as a
+// change unless the store holds no value for it at all: a later save would
+// write that default over the stored value that could not be read. When
+// the store cannot be read, nothing is known and nothing is marked.
+void KeepStoredValues(paxIniItems& list, int32_t root) {
+    pax::paxRegValues stored;
+    std::string err;
+    const bool readable = pax::ReadRegKey(root, ValuesKey(), stored, err) == 0;
+    for (const auto& item : list)
+        if (!readable || stored.Find(item->Name())) item->SetIsSaveToReg(false);
+}
+
+void AddNote(std::string& notes, int number, const std::string& text) {
+    notes += std::to_string(number) + "=" + text + "\r\n";
+}
+
+}  // namespace
+
+std::string KelvoSrvSettings::DefaultKelvoFile() { return "Kelvo_" + pax::GetUserName() + ".dat"; }
+
+std::string KelvoSrvSettings::ProgramVersion() { return KELVO_VERSION; }
+
+KelvoSrvSettings::KelvoSrvSettings() {
+    // The shared folders and files default to what the libraries compute
+    // from the same program folder, so every process agrees on them.
+    const KelvoMainLibSettings d = KelvoMainDefaultSettings();
+    using T = xpIniItemDataType;
+    sys_.Add("Version", ProgramVersion(), "", T::xpIniItemDataType_TextValue);
+    sys_.Add("LogFilePath", d.LogFilePath, "", T::xpIniItemDataType_TextValue);
+    sys_.Add("DataPath", d.DataPath, "", T::xpIniItemDataType_TextValue);
+    sys_.Add("TempPath", d.TempPath, "", T::xpIniItemDataType_TextValue);
+    sys_.Add("DebugFilePath", d.TempPath + "/KelvoDebug.txt", "", T::xpIniItemDataType_TextValue);
+    sys_.Add("IsDebug", false, "", T::xpIniItemDataType_BooleanValue);
+    sys_.Add("InitDate", Today(), "", T::xpIniItemDataType_EncDateValue);
+    sys_.Add("KelvoConnFile", std::string("KelvoConn.ini"), "", T::xpIniItemDataType_TextValue);
+    sys_.Add("MLDictFilePath", d.MLDictFilePath, "", T::xpIniItemDataType_TextValue);
+    sys_.Add("SQLFilePath", pax::RunTimeFolder(pax::ProgramFolder(), "SQL"), "", T::xpIniItemDataType_TextValue);
+    sys_.Add("GetWebStrLvl", int32_t{2}, "", T::xpIniItemDataType_NumberValue);
+
+    user_.Add("KelvoFile", DefaultKelvoFile(), "", T::xpIniItemDataType_TextValue);
+    user_.Add("Pwd", std::string(16, ' '), "", T::xpIniItemDataType_EncTextValue);
+    user_.Add("Pwd1", std::string(16, ' '), "", T::xpIniItemDataType_EncTextValue);
+    user_.Add("LastStatus", std::string("<TB>1</TB><SB>1</SB>"), "", T::xpIniItemDataType_TextValue);
+    user_.Add("MaxMsgRows", int32_t{100}, "", T::xpIniItemDataType_NumberValue);
+    user_.Add("MaxListSQLFile", int32_t{5}, "", T::xpIniItemDataType_NumberValue);
+    user_.Add("MsgOKColor", int32_t{16711680}, "", T::xpIniItemDataType_NumberValue);
+    user_.Add("MsgFailColor", int32_t{255}, "", T::xpIniItemDataType_NumberValue);
+    // The platform's system colour 1 as a colour value (0x80000001).
+    user_.Add("MsgTextColor", int32_t{-2147483647}, "", T::xpIniItemDataType_NumberValue);
+    user_.Add("MsgTimeColor", int32_t{32768}, "", T::xpIniItemDataType_NumberValue);
+    user_.Add("IsShowTips", true, "", T::xpIniItemDataType_BooleanValue);
+    user_.Add("TextFontName", std::string("MS Sans Serif"), "", T::xpIniItemDataType_TextValue);
+    user_.Add("TextFontSize", std::string("9"), "", T::xpIniItemDataType_TextValue);
+    user_.Add("TextFontBold", false, "", T::xpIniItemDataType_BooleanValue);
+    user_.Add("TextFontItalic", false, "", T::xpIniItemDataType_BooleanValue);
+    user_.Add("TextFontStrikethru", false, "", T::xpIniItemDataType_BooleanValue);
+    user_.Add("TextFontUnderline", false, "", T::xpIniItemDataType_BooleanValue);
+}
+
+std::string KelvoSrvSettings::Load() {
+    std::string notes;
+    paxToolsApp tools;
+    std::string opt;
+    const std::string app = KelvoMainAppName();
+    const std::string base = KelvoMainRegBasePath();
+    const std::string& key = KelvoMainEncKey();
+
+    if (tools.LoadIniItems(app, sys_, key, opt, true, base, xpRegRoot_HKEY_LOCAL_MACHINE) != 0) {
+        AddNote(notes, 14, tools.OptString());
+        KeepStoredValues(sys_, xpRegRoot_HKEY_LOCAL_MACHINE);
+        if (tools.SaveIniItems(app, sys_, key, opt, base, xpRegRoot_HKEY_LOCAL_MACHINE) != 0)
+            AddNote(notes, 15, tools.OptString());
+    }
+
+    const int32_t r = tools.LoadIniItems(app, user_, key, opt, true, base, xpRegRoot_HKEY_CURRENT_USER);
+    const std::string loadText = tools.OptString();
+    if (r != 0) KeepStoredValues(user_, xpRegRoot_HKEY_CURRENT_USER);
+    // The connection file is always the one named after the log-on name.
+    // A stored value of the wrong kind is left alone (the libraries then use
+    // the same default); a different stored name is replaced.
+    auto kf = user_.Item(std::string_view("KelvoFile"));
+    pax::paxRegValues stored;
+    std::string err;
+    const bool readable = pax::ReadRegKey(xpRegRoot_HKEY_CURRENT_USER, ValuesKey(), stored, err) == 0;
+    const pax::paxRegValue* v = readable ? stored.Find("KelvoFile") : nullptr;
+    if (readable && (!v || v->Type == pax::paxRegType_String) && kf->ValueText() != DefaultKelvoFile())
+        kf->SetValue(DefaultKelvoFile());
+    else if (kf->ValueText() != DefaultKelvoFile())
+        kf->SetValue(DefaultKelvoFile()), kf->SetIsSaveToReg(false);
+
+    if (r != 0) AddNote(notes, 16, loadText);
+    bool anyChanged = false;
+    for (const auto& item : user_) anyChanged = anyChanged || item->IsSaveToReg();
+    if ((r != 0 || anyChanged) &&
+        tools.SaveIniItems(app, user_, key, opt, base, xpRegRoot_HKEY_CURRENT_USER) != 0)
+        AddNote(notes, 17, tools.OptString());
+    return notes;
+}
+
+int32_t KelvoSrvSettings::SaveUser(std::string& OptString) {
+    paxToolsApp tools;
+    return tools.SaveIniItems(KelvoMainAppName(), user_, KelvoMainEncKey(), OptString, KelvoMainRegBasePath(),
+                              xpRegRoot_HKEY_CURRENT_USER);
+}
+
+std::string KelvoSrvSettings::SysText(const char* name) const {
+    auto i = sys_.TryItem(name);
+    return i ? i->ValueText() : std::string();
+}
+
+bool KelvoSrvSettings::SysBool(const char* name) const {
+    auto i = sys_.TryItem(name);
+    return i && i->ValueBool();
+}
+
+std::string KelvoSrvSettings::UserText(const char* name) const {
+    auto i = user_.TryItem(name);
+    return i ? i->ValueText() : std::string();
+}
+
+bool KelvoSrvSettings::UserBool(const char* name) const {
+    auto i = user_.TryItem(name);
+    return i && i->ValueBool();
+}
+
+int32_t KelvoSrvSettings::UserLong(const char* name) const {
+    auto i = user_.TryItem(name);
+    return i ? i->ValueLong() : 0;
+}
+
+void KelvoSrvSettings::SetUser(const char* name, paxIniValue value) {
+    if (auto i = user_.TryItem(name)) i->SetValue(std::move(value));
+}
