@@ -178,7 +178,10 @@ void DBApp::HeartbeatTick() {
     inHeartbeat_ = true;
     try {
         ReapChildren();
-        bool reconnect = !link_ || link_->OptStatus() != 0;
+        // A link whose registration has gone (a coordinator started anew
+        // knows nothing of it) reconnects too, and so announces the window.
+        bool reconnect = !link_ || link_->OptStatus() != 0 ||
+                         link_->moFileTxItem().ConnStatus != ftConnStatus_Conneted;
         // The start count is checked before a start, and a tick starts the
         // coordinator at most once.
         bool started = false;
