@@ -259,7 +259,9 @@ void frmKelvoSrv::GetMLPackage() {
     frmAbout about;
     frmTip tip({}, false, true);
     for (QWidget* w : std::initializer_list<QWidget*>{&about, this, &tip}) {
+        // As each form is when it loads: with the dictionary's texts.
         QtMLForm form(w);
+        if (w != this) core_->Dictionary().RefreshBindForm(form, false);
         text += core_->Dictionary().MKDictString(form, true);
     }
     txtResult_->setPlainText(ToQ(text));

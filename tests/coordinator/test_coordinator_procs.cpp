@@ -242,7 +242,6 @@ TEST_F(SrvProcs, AWindowThatLeavesOrDiesReleasesItsConnections) {
 }
 
 TEST_F(SrvProcs, AKilledCoordinatorIsStartedAgainByAHeartbeatAndNoChangeIsLost) {
-    if (getenv("KDEBUG")) TempHome::SetDebug(true);
     StartSrv();
     Proc& w1 = Window("w1");
     Proc& w2 = Window("w2");
