@@ -28,6 +28,10 @@
 [_AllFiles]=All files
 [_About]=About
 [_Version]=Version
+[_CloseTrayNeedCloseAllWindowsAndIsDo]=Closing the tray program also closes every Kelvo Browser window. Close it?
+[_Thanks]=Thanks to everyone who uses Kelvo Browser and helps to make it better!
+[_OpenKelvoBrowserFail]=Opening a new Kelvo Browser window failed: 
+[_OpenFileFail]=Opening the file failed: 
 [_InputNewGroup]=Enter the name of the new group
 [_Group]=Group
 [_ReConn]=Reconnect
@@ -204,3 +208,12 @@
 [cmdOK_Caption]=OK
 {frmAbout}
 [cmdOK_Caption]=OK
+; The tray coordinator KelvoSrv3
+{frmKelvoSrv}
+[mnuPopup_OpenKelvoBrowser_Caption]=Open a new window
+[mnuPopup_DownNewVersion_Caption]=&Download the latest version
+[mnuFile_GetMLPackage_Caption]=Get the language package of all windows
+[mnuPopup_Help_Caption]=&Help
+[mnuPopup_ShowTips_Caption]=Show the &tip of the day
+[mnuPopup_About_Caption]=About Kelvo Browser
+[mnuPopup_Exit_Caption]=&Exit

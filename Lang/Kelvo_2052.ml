@@ -28,6 +28,10 @@
 [_AllFiles]=所有文件
 [_About]=关于
 [_Version]=版本
+[_CloseTrayNeedCloseAllWindowsAndIsDo]=关闭托盘程序同时会关闭全部Kelvo浏览器窗口，是否关闭？
+[_Thanks]=感谢每一位使用和帮助改进Kelvo浏览器的朋友！
+[_OpenKelvoBrowserFail]=打开新的Kelvo浏览器窗口失败:
+[_OpenFileFail]=打开文件失败:
 [_InputNewGroup]=输入新建的组名
 [_Group]=组
 [_ReConn]=重新连接
@@ -204,3 +208,12 @@
 [cmdOK_Caption]=确定
 {frmAbout}
 [cmdOK_Caption]=确定
+; 托盘协调程序 KelvoSrv3
+{frmKelvoSrv}
+[mnuPopup_OpenKelvoBrowser_Caption]=打开新的窗口
+[mnuPopup_DownNewVersion_Caption]=下载最新版本(&D)
+[mnuFile_GetMLPackage_Caption]=获取全部窗体的多语言包
+[mnuPopup_Help_Caption]=帮助(&H)
+[mnuPopup_ShowTips_Caption]=显示每日提示(&T)
+[mnuPopup_About_Caption]=关于Kelvo浏览器
+[mnuPopup_Exit_Caption]=退出(&E)
