@@ -171,6 +171,9 @@ TEST_F(SrvUi, ExitFromTheMenuAsksOnlyWhileWindowsAreOpen) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // These tests never need a display of their own (the test list is read
+    // without the tests' environment too).
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QtEventLoop loop;
     loop.Install();
