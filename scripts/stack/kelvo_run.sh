@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # `./kelvo.sh run`: the private stack with the demo database, kept up until
-# Ctrl+C. Prints how to reach the gateway and runs a sample query through
-# kelvo-cli when it is built.
+# Ctrl+C. Prints how to reach the gateway, runs a sample query through
+# kelvo-cli when it is built, and opens the browser Kelvo3 with the demo's
+# connection definition in its tree (in a settings home of its own inside
+# the stack folder, so the user's own definitions are never touched).
 #
 #   scripts/stack/kelvo_run.sh BUILD_DIR
 set -euo pipefail
@@ -12,11 +14,25 @@ stackdir="$build/demo-stack"
 scripts="$build/bin/Script"
 [ -f "$scripts/kelvo_mysql.php" ] || scripts="$here/../../Script"
 
+browser="$build/bin/Kelvo3"
+demohome="$stackdir/kelvo-home"
+browser_started=0
+
+# The browser's settings roots inside the demo home.
+browser_env() {
+    env KELVO_MACHINE_REGISTRY="$demohome/registry/machine" KELVO_USER_REGISTRY="$demohome/registry/user" "$@"
+}
+
 stopping=0
 stop() {
     [ $stopping -eq 1 ] && return
     stopping=1
     echo
+    if [ $browser_started -eq 1 ]; then
+        # The coordinator closes the demo's browser windows on its way out.
+        echo "== closing the browser"
+        browser_env "$browser" /shutdown >/dev/null 2>&1 || true
+    fi
     echo "== stopping the demo stack"
     "$here/kelvo_stack.sh" stop "$stackdir"
 }
@@ -60,6 +76,64 @@ else
         --data-urlencode "HandKey=$KELVO_STACK_HANDKEY" --data-urlencode "DB=kelvo_demo" \
         --data-urlencode "RowsPerComm=50" --data-urlencode "SQL=$sample" "$KELVO_STACK_URL" | iconv -f GBK -t UTF-8
     echo
+fi
+
+# The browser's demo home: its folders, and the demo connection added to
+# the shipped connection-file template. Made anew with every stack, since
+# the gateway's port and handshake are new too.
+prepare_demo_home() {
+    local machine="$demohome/registry/machine/SOFTWARE/Tarvik/Tarvik Kelvo Browser/IniItems"
+    local user_name tmpl data="$demohome/data"
+    user_name=$(id -un)
+    mkdir -p "$machine" "$data" "$demohome/log"
+    mkdir -p -m 700 "$demohome/registry/user" "$demohome/temp"
+    # Only the folders are set; the browser writes every other default.
+    printf '#tarvik-registry 1\nsz\tDataPath\t%s\nsz\tTempPath\t%s\nsz\tLogFilePath\t%s\nsz\tDebugFilePath\t%s\n' \
+        "$data" "$demohome/temp" "$demohome/log/Kelvo.log" "$demohome/temp/KelvoDebug.txt" >"$machine/.values"
+    tmpl="$build/bin/Data/Kelvo.dat"
+    [ -f "$tmpl" ] || tmpl="$here/../../Data/Kelvo.dat"
+    local conn_file="$data/Kelvo_$user_name.dat"
+    # The template is GBK with CR LF lines; what is added is plain ASCII.
+    awk -v url="$KELVO_STACK_URL" -v conn="$KELVO_STACK_DEMO_CONN" -v key="$KELVO_STACK_HANDKEY" \
+        -v uid="$KELVO_STACK_DB_USER" -v drv="$KELVO_STACK_DRIVER" '
+        { line = $0; sub(/\r$/, "", line) }
+        line == "<Groups>" { print; printf "\t<Group>\r\n\t\t<GroupName>Kelvo Demo</GroupName>\r\n\t</Group>\r\n"; next }
+        line == "<UsedUrls>" { print; printf "\t<UsedUrl>%s</UsedUrl>\r\n", url; next }
+        line == "</DCs>" {
+            printf "<DC>\r\n"
+            n = split("DBConnName=kelvo_demo (MariaDB)|ConnID=0|ConnUrl=" url "|ConnType=1|Driver=" drv "|Uid=" uid \
+                      "|ConnStr=" conn "|Remark=Demo database of ./kelvo.sh run|IsSavePwd=False|CmdTimeout=120" \
+                      "|ConnTimeout=12|IsRemoveSpace=False|IsPrompt=True|RemID=0|IsIncludeSysObj=False" \
+                      "|IsShowOtherDB=False|IsUseRemDB=False|IsUseTran=False|RowsPerComm=50|AccessType=0" \
+                      "|ProxySrv=|ProxyPort=0|ProxyUser=|HandKey=" key "|IsUserConnStr=False|GroupName=Kelvo Demo" \
+                      "|IsMultiPage=True|IsDirtyRead=True", f, "|")
+            for (i = 1; i <= n; i++) {
+                eq = index(f[i], "=")
+                printf "\t<%s>%s</%s>\r\n", substr(f[i], 1, eq - 1), substr(f[i], eq + 1), substr(f[i], 1, eq - 1)
+            }
+            printf "\t<SQLFileList>\r\n\t</SQLFileList>\r\n</DC>\r\n"
+        }
+        { print }' "$tmpl" >"$conn_file.tmp"
+    mv "$conn_file.tmp" "$conn_file"
+    chmod 600 "$conn_file"
+}
+
+if [ -x "$browser" ]; then
+    prepare_demo_home
+    if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || [ -n "${QT_QPA_PLATFORM:-}" ]; then
+        echo
+        echo "== opening the browser Kelvo3 (the demo connection is in the group \"Kelvo Demo\")"
+        browser_env "$browser" >"$demohome/log/Kelvo3.out" 2>&1 &
+        browser_started=1
+    else
+        cat <<TXT
+
+== no display: the browser Kelvo3 was not opened. On a desktop, or under Xvfb:
+  KELVO_MACHINE_REGISTRY='$demohome/registry/machine' KELVO_USER_REGISTRY='$demohome/registry/user' \\
+    xvfb-run -a $browser
+TXT
+        browser_started=1
+    fi
 fi
 
 echo

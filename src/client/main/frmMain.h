@@ -179,6 +179,8 @@ private:
     void InitSettings();
     void InitMultiLang();
     void SplashStep(int32_t Pause);
+    // The command editor's font from the settings.
+    void ApplyCmdTextFont();
     void AfterFirstPaint();
     void OnSelectNode();
     void SetPointer(int kind);  // 0 default, 1 hourglass, 2 arrow with hourglass
@@ -241,10 +243,11 @@ private:
     BrowserSettings settings_;
     MultiLangApp ml_;
     std::unique_ptr<DBApp> app_;
-    ZoMfgItem mfg_;
-    ZoTreeViewItem tv_;
+    // The cell editors' adapters outlive the grid wrapper that drives them.
     std::unique_ptr<QtTextBox> txtCellAdapter_;
     std::unique_ptr<QtComboBox> cboCellAdapter_;
+    ZoMfgItem mfg_;
+    ZoTreeViewItem tv_;
     QPointer<frmSplash> splash_;
     QPointer<frmTip> tip_;
 

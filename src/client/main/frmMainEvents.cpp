@@ -267,7 +267,11 @@ void frmMain::EventAddNewWebDCItem(DCItem& oWebDCItem) {
         if (!tvLeft_->AddNode(groupKey, kelvo::qt::xpTRC_tvwChild, key, oWebDCItem.DBConnName, "DBConnOffline",
                               "DBConnOffline"))
             pax::RaiseRunError(35601, "Element not found");
+        // Selected the way code selects: the model reads the selection
+        // when the user makes one, not inside its own operation.
+        tvLeft_->SetTag("~SeeMeExit~");
         tvLeft_->SelectNode(key);
+        tvLeft_->SetTag("");
     });
 }
 

@@ -1,5 +1,9 @@
 // Start-up and shut-down of the main window.
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QTextEdit>
+#include <cstdlib>
 #include <QCloseEvent>
 #include <QScreen>
 #include <QTabBar>
@@ -61,6 +65,23 @@ void frmMain::InitMultiLang() {
         MsgBox(text, 16, MLText("_ProductName", "Kelvo浏览器"));
         pax::ZoOptLogInf(text, log, true);
     }
+}
+
+void frmMain::ApplyCmdTextFont() {
+    QFont f(ToQ(settings_.User("TextFontName")));
+    const double size = std::atof(settings_.User("TextFontSize").c_str());
+    // A family this desktop does not have (the stored default is a Windows
+    // one) gives way to the desktop's fixed-width font at the stored size.
+    if (QFontInfo(f).family().compare(f.family(), Qt::CaseInsensitive) != 0) {
+        f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        f.setStyleHint(QFont::Monospace);
+    }
+    if (size > 0) f.setPointSizeF(size);
+    f.setBold(settings_.UserBool("TextFontBold"));
+    f.setItalic(settings_.UserBool("TextFontItalic"));
+    f.setStrikeOut(settings_.UserBool("TextFontStrikethru"));
+    f.setUnderline(settings_.UserBool("TextFontUnderline"));
+    rtbCmd_->setFont(f);
 }
 
 void frmMain::SplashStep(int32_t Pause) {
@@ -134,7 +155,10 @@ bool frmMain::FormLoad(const std::vector<std::string>& args) {
     LoadWindowState();
     SayLetRunStatus(xpRunStatus_Free, "", "");
     for (int32_t g : {1, 2, 3, 6, 7, 10}) DisableMenu(g, false);
+    tvLeft_->SetTag("~SeeMeExit~");
     tvLeft_->SelectNode(root);
+    tvLeft_->SetTag("");
+    app_->GetTVKeyInf();
     OptMenuForTvLeft(false);
     SplashStep(5);
     // 12. Debug items.
@@ -154,6 +178,7 @@ bool frmMain::FormLoad(const std::vector<std::string>& args) {
     mfg_.CurrRowFlag = "*";
     mfg_.BindControl(mfgRight_, txtCellAdapter_.get(), cboCellAdapter_.get());
     mfg_.SetEvents(&gridEvents_);
+    ApplyCmdTextFont();
     tv_.ShowError = [this](const std::string& text, const std::string& title) { MsgBox(text, 16, title); };
     tv_.BindControl(tvLeft_);
     tv_.SetEvents(&treeEvents_);
@@ -238,5 +263,6 @@ void frmMain::closeEvent(QCloseEvent* e) {
     // The model and the window are released when the event loop has
     // returned (main), never inside one of the model's own waits.
     SetPointer(0);
-    QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+    // exit(), not quit(): quit() would offer every window a close again.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
 }
