@@ -346,6 +346,37 @@ TEST_F(MainWindow, TheModelReadsAndChangesWindowValues) {
     EXPECT_EQ(sorted, "<Item>A</Item><Item>a</Item><Item>b</Item>");
 }
 
+TEST_F(MainWindow, SelectingANodeSwitchesTheTreeCommands) {
+    frmMain& w = Load();
+    QtKeyedTree* tv = w.Tree();
+    const std::string root = tv->SelectedKey();
+    QTreeWidgetItem* sample = tv->Node(tv->FirstChildKey(root));
+    // The user selects the shipped group: new connection yes, delete and
+    // rename no (a shipped group), new group yes.
+    tv->setCurrentItem(sample);
+    EXPECT_EQ(w.App()->CurrTVKeyType(), xpTreeViewKeyType_Group);
+    EXPECT_EQ(w.App()->CurrGroupName, "Sample Group");
+    EXPECT_TRUE(On(w.MenuItem("mnuFile_NewConn")));
+    EXPECT_TRUE(On(w.MenuItem("mnuFile_NewGroup")));
+    EXPECT_FALSE(On(w.MenuItem("mnuEdit_Delete")));
+    EXPECT_FALSE(On(w.MenuItem("mnuEdit_Rename")));
+    EXPECT_FALSE(On(w.MenuItem("mnuFile_ExportConnDef")));
+    // Its connection, not connected: delete, rename and properties.
+    tv->setCurrentItem(sample->child(0));
+    EXPECT_EQ(w.App()->CurrTVKeyType(), xpTreeViewKeyType_DBConn);
+    EXPECT_TRUE(On(w.MenuItem("mnuEdit_Delete")));
+    EXPECT_TRUE(On(w.MenuItem("mnuEdit_Rename")));
+    EXPECT_TRUE(On(w.MenuItem("mnuFile_Property")));
+    EXPECT_TRUE(On(w.Button("Property")));
+    EXPECT_FALSE(On(w.MenuItem("mnuFile_NewConn")));
+    EXPECT_FALSE(On(w.MenuItem("mnuFile_OpenScript")));
+    // Back at the root.
+    tv->setCurrentItem(tv->Node(root));
+    EXPECT_TRUE(On(w.MenuItem("mnuFile_ExportConnDef")));
+    EXPECT_FALSE(On(w.MenuItem("mnuFile_Property")));
+    EXPECT_TRUE(boxes_.empty());
+}
+
 TEST_F(MainWindow, StoredWindowStateComesBack) {
     SetUser("LastStatus", std::string("<TB>0</TB><SB>1</SB><x>4000</x><y>3000</y>"));
     frmMain& w = Load();
