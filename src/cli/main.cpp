@@ -284,6 +284,8 @@ public:
         StoredHost host(sql, progress_);
         DBApp app;
         app.SetIsLinkKelvoSrv(false);
+        // --lang picks the language of the object model's messages too.
+        if (o_.lang) app.ChangeLangInf(*o_.lang);
         if (!o_.dataPath.empty()) KelvoMainSettings().DataPath = o_.dataPath;
         const std::string file = app.ConnFilePath();
         struct stat st {};

@@ -380,11 +380,16 @@ TEST_F(CliStoredTest, TheSystemsOwnMessages) {
         SCOPED_TRACE(c.message);
         server_.Replay("T", std::string("OK<Version>") + c.version + "</Version><KelvoScript>PHP</KelvoScript>");
         server_.Replay("C", c.connectAnswer);
-        CliRun r = RunCli(Stored({"--connect", "dbl", "-e", "select 1"}), Env({"KELVO_PWD=p"}));
+        CliRun r = RunCli(Stored({"--lang", "2052", "--connect", "dbl", "-e", "select 1"}), Env({"KELVO_PWD=p"}));
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(r.err, c.message + "\n");
         EXPECT_EQ(r.out, "");
     }
+    // The same messages in English.
+    server_.Replay("T", "OK<Version>2.2.0</Version><KelvoScript>PHP</KelvoScript>");
+    server_.Replay("C", "~ConnErrTomore~");
+    CliRun en = RunCli(Stored({"--lang", "1033", "--connect", "dbl", "-e", "select 1"}), Env({"KELVO_PWD=p"}));
+    EXPECT_EQ(en.err, "Too many failed attempts to connect to the database\n");
     CliRun r = RunCli(Stored({"--connect", "nope", "-e", "select 1"}), Env());
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "kelvo-cli: no connection named nope in " + File() + "\n");
