@@ -10,6 +10,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <spawn.h>
 #include <string>
 #include <sys/file.h>
@@ -122,8 +124,26 @@ TEST(Kelvo3Process, StartsTheCoordinatorAndShutdownEndsBoth) {
     const std::string workFile = temp + "/" + pax::GetUserName() + "_KL_Y4DL456b.ayz";
     const std::string lockFile = temp + "/" + pax::GetUserName() + "_KelvoSrv.lock";
 
+    // Whatever happens, nothing this test started outlives it: the window
+    // is its child, the coordinator writes its process id into its lock.
+    pid_t window = -1;
+    struct Cleanup {
+        std::function<void()> fn;
+        ~Cleanup() { fn(); }
+    } cleanup{[&] {
+        if (window > 0 && ::waitpid(window, nullptr, WNOHANG) == 0) {
+            ::kill(window, SIGKILL);
+            ::waitpid(window, nullptr, 0);
+        }
+        if (Locked(lockFile)) {
+            const long pid = std::atol(ReadAll(lockFile).c_str());
+            if (pid > 1) ::kill(static_cast<pid_t>(pid), SIGTERM);
+        }
+        fs::remove_all(dir);
+    }};
+
     // A window with no coordinator running starts one.
-    const pid_t window = Spawn({kBin + "/Kelvo3"}, dir + "/window.out");
+    window = Spawn({kBin + "/Kelvo3"}, dir + "/window.out");
     ASSERT_GT(window, 0);
     EXPECT_TRUE(WaitFor([&] { return fs::exists(workFile) && Locked(lockFile); }, 20s))
         << ReadAll(dir + "/log/Kelvo.log");
@@ -143,14 +163,10 @@ TEST(Kelvo3Process, StartsTheCoordinatorAndShutdownEndsBoth) {
     EXPECT_TRUE(WaitFor([&] { return !Locked(lockFile); }, 15s))
         << "the coordinator is still running: " << ReadAll(dir + "/log/Kelvo.log");
     const auto windowRc = WaitExit(window, 15s);
-    if (!windowRc) {
-        ::kill(window, SIGKILL);
-        ::waitpid(window, nullptr, 0);
-    }
+    if (windowRc) window = -1;
     ASSERT_TRUE(windowRc) << "the window did not close: " << ReadAll(dir + "/log/Kelvo.log");
     EXPECT_EQ(*windowRc, 0);
     const std::string log = ReadAll(dir + "/log/Kelvo.log");
     EXPECT_NE(log.find("Start KelvoSrv at KelvoMain"), std::string::npos) << log;
     EXPECT_EQ(log.find("DownKelvoSrv Fail"), std::string::npos) << log;
-    fs::remove_all(dir);
 }
