@@ -16,6 +16,7 @@
 #include "KelvoApp.h"
 #include "KelvoSettings.h"
 #include "KelvoText.h"
+#include "ZoMLang.h"
 #include "paxIni.h"
 
 namespace fs = std::filesystem;
@@ -163,4 +164,22 @@ TEST(LibStart, DictionariesHaveEveryKeyTheCodeUses) {
             for (const auto& k : keys) EXPECT_NE(dict.find("[" + k + "]="), std::string::npos) << file << " lacks " << k;
         }
     }
+}
+
+// Every shipped dictionary loads without a line report (a duplicate key or
+// set, an unclosed multi-line entry): start-up would show its error box.
+TEST(LibStart, ShippedDictionariesLoadCleanly) {
+    std::regex name(R"re(([A-Za-z0-9]+)_([0-9]+)\.ml)re");
+    int files = 0;
+    for (const auto& e : fs::directory_iterator(fs::path(KELVO_SOURCE_DIR) / "Lang")) {
+        std::smatch m;
+        const std::string file = e.path().filename().string();
+        if (!std::regex_match(file, m, name)) continue;
+        MultiLangApp ml;
+        EXPECT_EQ(ml.LoadDictFile((fs::path(KELVO_SOURCE_DIR) / "Lang").string(), m[1], std::stoi(m[2])), 0)
+            << file << ": " << ml.OptString();
+        EXPECT_GT(ml.MLSetItems().Count(), 0) << file;
+        ++files;
+    }
+    EXPECT_GE(files, 6);
 }
