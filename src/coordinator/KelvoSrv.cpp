@@ -220,24 +220,6 @@ void KelvoSrv::LoadDictionary(std::string& errText) {
 
 namespace {
 
-// A whole file of the private exchange folder (no links, only ours).
-bool ReadOwnFile(const std::string& path, std::string& out) {
-    std::string err;
-    const int fd = pax::OpenPrivateFile(path, O_RDONLY, err);
-    if (fd < 0) return false;
-    out.clear();
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ::close(fd);
-            return n == 0;
-        }
-        out.append(buf, static_cast<std::size_t>(n));
-    }
-}
-
 // The store changes and settings a window sends; nothing that concerns the
 // windows of the dead coordinator's time (their list, their connections,
 // its end).
@@ -253,39 +235,8 @@ bool IsReplayable(const std::string& code) {
 
 std::vector<std::string> KelvoSrv::TakeLeftRequests() const {
     std::vector<std::string> out;
-    const std::string folder = pax::GetFilePart(paths_.WorkFile, xpFilePart_Path);
-    std::string work, records;
-    if (!ReadOwnFile(paths_.WorkFile, work) || !ReadOwnFile(paths_.ReqWorkFile, records)) return out;
-    // A request record still in the request file was never taken: its
-    // client's request file holds the request (numbered, when the record
-    // is). Every path must be one of our data files in our folder.
-    std::size_t p = 0;
-    std::string done;
-    while ((p = records.find("<UpTxReq>", p)) != std::string::npos) {
-        const std::size_t e = records.find("</UpTxReq>", p);
-        if (e == std::string::npos) break;
-        std::string inner = records.substr(p + 9, e - p - 9);
-        p = e + 10;
-        const std::string id = pax::GetStr(inner, "<ID>", "</ID>", false);
-        const std::string seq = pax::GetStr(inner, "<Seq>", "</Seq>", false);
-        if (id.empty() || id.find_first_of("<>") != std::string::npos) continue;
-        if (!TagListAdd(done, id + "/" + seq)) continue;
-        std::string entry = pax::GetStr(work, "<FileTx ID=" + id + ">", "</FileTx>", false);
-        const std::string file = pax::GetStr(entry, "<UpReqFile>", "</UpReqFile>", false);
-        if (file.empty() || !pax::IsDirectlyInside(folder, file) ||
-            !IsKelvoDataFileName(pax::GetFilePart(file, xpFilePart_FileTitle)))
-            continue;
-        std::string text;
-        if (!ReadOwnFile(file, text)) continue;
-        if (text.rfind("<UpSeq>", 0) == 0) {
-            const std::size_t close = text.find("</UpSeq>");
-            if (close == std::string::npos) continue;
-            // The file holds a newer request than this record names.
-            if (!seq.empty() && text.substr(7, close - 7) != seq) continue;
-            text.erase(0, close + 8);
-        }
-        if (IsReplayable(TxCodeOf(text))) out.push_back(text);
-    }
+    for (std::string& text : FileTxSrv::LeftUpRequests(paths_.WorkFile, paths_.ReqWorkFile))
+        if (IsReplayable(TxCodeOf(text))) out.push_back(std::move(text));
     return out;
 }
 
@@ -519,19 +470,8 @@ void KelvoSrv::WindowLeft(const std::string& PID) {
 
 void KelvoSrv::DropClient(const std::string& ID) {
     // A window that has gone never says goodbye to the exchange: its
-    // registration is ended the way a client ends it, so that no request
-    // waits for it any more.
-    FileTxItems* clients = srv_ ? srv_->GetFileTxItems() : nullptr;
-    if (!clients || !clients->TryItem(ID)) return;
-    std::string err;
-    const int fd = pax::OpenPrivateFile(paths_.ReqWorkFile, O_WRONLY | O_APPEND, err);
-    if (fd < 0) return;
-    const std::string rec = "<CloseReq><ID>" + ID + "</ID></CloseReq>";
-    if (::flock(fd, LOCK_EX) == 0) {
-        ssize_t n = ::write(fd, rec.data(), rec.size());
-        (void)n;
-    }
-    ::close(fd);
+    // registration is ended for it, so that no request waits for it any more.
+    if (srv_ && srv_->GetFileTxItems() && srv_->GetFileTxItems()->TryItem(ID)) srv_->CloseClient(ID);
 }
 
 void KelvoSrv::PruneGoneWindows() {

@@ -1,5 +1,7 @@
 #include "KelvoSrvFiles.h"
 
+#include "FileTx.h"
+
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -81,15 +83,6 @@ KelvoSrvLock::Result KelvoSrvLock::Acquire(const std::string& folder) {
 
 // ---- stale data files ----
 
-bool IsKelvoDataFileName(const std::string& name) {
-    if (name.size() != 4 + 8 + 4 || name.compare(0, 4, "KLtx") != 0 || name.compare(12, 4, ".tmp") != 0) return false;
-    for (std::size_t i = 4; i < 12; ++i) {
-        const char c = name[i];
-        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
-    }
-    return true;
-}
-
 int32_t CleanStaleDataFiles(const std::string& folder, std::time_t now) {
     // Only a folder that is ours and private: never someone else's files.
     if (folder.empty() || pax::CheckPrivateFolder(folder) != "OK") return 0;
@@ -104,7 +97,7 @@ int32_t CleanStaleDataFiles(const std::string& folder, std::time_t now) {
     const uid_t me = ::geteuid();
     while (dirent* e = ::readdir(d)) {
         const std::string name = e->d_name;
-        if (!IsKelvoDataFileName(name)) continue;
+        if (!IsFileTxDataFileName(name)) continue;
         struct stat st {};
         if (::fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         if (!S_ISREG(st.st_mode) || st.st_uid != me) continue;

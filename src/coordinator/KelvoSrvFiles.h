@@ -34,9 +34,6 @@ private:
     std::string error_;
 };
 
-// True for the names of the exchange's data files: "KLtx", 8 letters or
-// digits, ".tmp".
-bool IsKelvoDataFileName(const std::string& name);
 
 // Deletes the exchange's data files left over by earlier runs: in folder
 // only (which must be a private folder of this user), only our own data

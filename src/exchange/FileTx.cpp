@@ -1,5 +1,6 @@
 #include "FileTx.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -19,10 +20,7 @@ namespace {
 const char kDataPrefix[] = "KLtx";
 const char kDataSuffix[] = ".tmp";
 
-bool IsDataFileName(const std::string& path) {
-    std::string t = pax::GetFilePart(path, xpFilePart_FileTitle);
-    return t.size() == 4 + 8 + 4 && t.compare(0, 4, kDataPrefix) == 0 && t.compare(t.size() - 4, 4, kDataSuffix) == 0;
-}
+bool IsDataFileName(const std::string& path) { return IsFileTxDataFileName(pax::GetFilePart(path, xpFilePart_FileTitle)); }
 
 std::string FolderOf(const std::string& path) { return pax::GetFilePart(path, xpFilePart_Path); }
 
@@ -50,23 +48,7 @@ FileKey StatKey(const std::string& path) {
 
 // Reads a whole file of the private folder (no links, only our own files).
 bool ReadPrivate(const std::string& path, std::string& out, std::string& err) {
-    int fd = pax::OpenPrivateFile(path, O_RDONLY, err);
-    if (fd < 0) return false;
-    out.clear();
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            err = Errno();
-            ::close(fd);
-            return false;
-        }
-        if (n == 0) break;
-        out.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return true;
+    return pax::ReadPrivateFile(path, out, err);
 }
 
 // Replaces a whole file at once: a reader sees the old or the new text,
@@ -80,21 +62,7 @@ bool WritePrivate(const std::string& path, const std::string& text, std::string&
 bool AppendLocked(const std::string& path, const std::string& record, std::string& err) {
     int fd = pax::OpenPrivateFile(path, O_WRONLY | O_APPEND, err);
     if (fd < 0) return false;
-    bool ok = ::flock(fd, LOCK_EX) == 0;
-    if (ok) {
-        const char* p = record.data();
-        std::size_t left = record.size();
-        while (left > 0) {
-            ssize_t n = ::write(fd, p, left);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                ok = false;
-                break;
-            }
-            p += n;
-            left -= static_cast<std::size_t>(n);
-        }
-    }
+    bool ok = ::flock(fd, LOCK_EX) == 0 && pax::WriteAllFd(fd, record) == 0;
     if (!ok) err = Errno();
     ::close(fd);  // releases the lock
     return ok;
@@ -104,20 +72,8 @@ bool AppendLocked(const std::string& path, const std::string& record, std::strin
 bool TakeLocked(const std::string& path, std::string& out, std::string& err) {
     int fd = pax::OpenPrivateFile(path, O_RDWR, err);
     if (fd < 0) return false;
-    bool ok = ::flock(fd, LOCK_EX) == 0;
     out.clear();
-    char buf[65536];
-    while (ok) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        if (n == 0) break;
-        out.append(buf, static_cast<std::size_t>(n));
-    }
-    if (ok && ::ftruncate(fd, 0) != 0) ok = false;
+    bool ok = ::flock(fd, LOCK_EX) == 0 && pax::ReadAllFd(fd, out) == 0 && ::ftruncate(fd, 0) == 0;
     if (!ok) err = Errno();
     ::close(fd);
     return ok;
@@ -201,6 +157,16 @@ bool SecondsPassed(pax::SteadyTime since, double seconds) {
 }
 
 }  // namespace
+
+bool IsFileTxDataFileName(const std::string& name) {
+    if (name.size() != 4 + 8 + 4 || name.compare(0, 4, kDataPrefix) != 0 || name.compare(12, 4, kDataSuffix) != 0)
+        return false;
+    for (std::size_t i = 4; i < 12; ++i) {
+        const char c = name[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
+    }
+    return true;
+}
 
 // ---- FileTxItems ----
 
@@ -355,6 +321,38 @@ void FileTxSrv::WriteWorkFile1() {
     if (!WritePrivate(workFile1_, t, err)) Fail("Save WorkFile1 Fail:" + err + "\r\n" + workFile1_);
     mustSave1_ = false;
     pax::Delay(Pacing.AfterWorkFileWrite);
+}
+
+void FileTxSrv::CloseClient(const std::string& ID) { closeQueue_.push_back(ID); }
+
+std::vector<std::string> FileTxSrv::LeftUpRequests(const std::string& WorkFilePath,
+                                                   const std::string& ReqWorkFilePath) {
+    std::vector<std::string> out;
+    const std::string folder = FolderOf(WorkFilePath);
+    std::string work, records, err;
+    if (!pax::IsDirectlyInside(folder, ReqWorkFilePath) || !ReadPrivate(WorkFilePath, work, err) ||
+        !ReadPrivate(ReqWorkFilePath, records, err))
+        return out;
+    // A request record still in the request file was never taken: its
+    // client's request file holds the request, unless that file already
+    // holds a newer one. Only our own data files in our folder are read.
+    std::vector<std::string> done;
+    for (const Record& r : ParseRecords(records)) {
+        if (r.kind != "UpTxReq" || r.id.find_first_of("<>") != std::string::npos) continue;
+        const std::string key = r.id + "/" + std::to_string(r.seq);
+        if (std::find(done.begin(), done.end(), key) != done.end()) continue;
+        done.push_back(key);
+        std::string entry = pax::GetStr(work, "<FileTx ID=" + r.id + ">", "</FileTx>", false);
+        const std::string file = pax::GetStr(entry, "<UpReqFile>", "</UpReqFile>", false);
+        if (file.empty() || !pax::IsDirectlyInside(folder, file) || !IsDataFileName(file)) continue;
+        std::string text;
+        if (!ReadPrivate(file, text, err)) continue;
+        int64_t fileSeq = 0;
+        std::string req = SplitSeq(text, fileSeq);
+        if (r.seq > 0 && fileSeq > 0 && fileSeq != r.seq) continue;
+        out.push_back(req);
+    }
+    return out;
 }
 
 void FileTxSrv::SaveFileTxItems() {
@@ -531,6 +529,17 @@ void FileTxSrv::Tick() {
             if (!items_) return;
             if (mustSave_) WriteWorkFile();
         }
+        // Clients the owner closed, as if they had sent their close record.
+        while (!closeQueue_.empty() && items_) {
+            std::string id = std::move(closeQueue_.front());
+            closeQueue_.pop_front();
+            auto c = items_->TryItem(id);
+            if (!c) continue;
+            DeleteClientFiles(*c);
+            if (items_ && items_->TryItem(id)) items_->Remove(id);
+            mustSave_ = mustSave1_ = true;
+        }
+        if (!items_) return;
 
         if (FileSize(reqWorkFile1_) > 0) {
             if (!TakeLocked(reqWorkFile1_, text, err)) Fail("Take ReqWorkFile1 Fail:" + err + "\r\n" + reqWorkFile1_);

@@ -7,6 +7,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "paxCollection.h"
 #include "paxErr.h"
@@ -26,6 +27,10 @@ enum ftTxStatus : int32_t {
     ftTxStatus_Res = 2,
     ftTxStatus_ReqTimeout = 3,
 };
+
+// True for the name (without folder) of a data file of the exchange:
+// "KLtx" + 8 letters or digits + ".tmp". Clean-ups touch no other file.
+bool IsFileTxDataFileName(const std::string& name);
 
 // One registered client.
 class FileTxItem {
@@ -138,6 +143,15 @@ public:
     void SaveFileTxItems();
     void SaveFileTxItems1();
     void Shutdown();
+    // Ends a client's registration from this side (a window whose process
+    // has gone never says goodbye): done at the next tick, as if the client
+    // had sent its close record.
+    void CloseClient(const std::string& ID);
+    // The up requests an earlier server left untaken in these files (it
+    // ended before handling them), oldest first; a request its client has
+    // since replaced is left out. Read before Start, which clears them.
+    static std::vector<std::string> LeftUpRequests(const std::string& WorkFilePath,
+                                                   const std::string& ReqWorkFilePath);
     // The registered clients; null while stopped.
     FileTxItems* GetFileTxItems() const noexcept { return items_.get(); }
     bool IsRunning() const noexcept { return items_ != nullptr; }
@@ -174,6 +188,7 @@ private:
     bool refreshedOnce_ = false;
     bool inTick_ = false;
     std::unique_ptr<FileTxItems> items_;
+    std::deque<std::string> closeQueue_;
     std::unique_ptr<paxZoTimer> timer_;
     FileTxSrvEvents* events_ = nullptr;
 };

@@ -8,6 +8,7 @@
 #include <syslog.h>
 #include <unistd.h>
 
+#include "paxFile.h"
 #include "paxText.h"
 
 namespace {
@@ -122,19 +123,7 @@ bool AppendLog(const std::string& path, std::string_view text) noexcept {
     if (fd < 0) return false;
     // One write per record: O_APPEND makes it land whole after whatever
     // other processes appended.
-    const char* p = text.data();
-    std::size_t left = text.size();
-    bool ok = true;
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
+    bool ok = WriteAllFd(fd, text) == 0;
     ::close(fd);
     return ok;
 }

@@ -275,20 +275,12 @@ int32_t ReadTextFile(const std::string& path, std::string& out, std::string& err
     std::string bytes;
     struct stat st {};
     if (::fstat(fd, &st) == 0 && st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int e = errno;
-            ::close(fd);
-            errText = path + ": " + ErrText(e);
-            return ErrNumberFor(e);
-        }
-        if (n == 0) break;
-        bytes.append(buf, static_cast<std::size_t>(n));
-    }
+    int e = ReadAllFd(fd, bytes);
     ::close(fd);
+    if (e != 0) {
+        errText = path + ": " + ErrText(e);
+        return ErrNumberFor(e);
+    }
     if (cp == paxCodePage_Auto) {
         if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
             out = bytes.substr(3);
@@ -328,17 +320,7 @@ int32_t WriteFileAtomic(const std::string& path, std::string_view bytes, std::st
         m = mode & ~um;
     }
     if (::fchmod(fd, m) != 0) return fail(errno);
-    const char* p = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail(errno);
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
+    if (int e = WriteAllFd(fd, bytes); e != 0) return fail(e);
     if (::fsync(fd) != 0) return fail(errno);
     if (::close(fd) != 0) {
         int e = errno;
@@ -369,21 +351,12 @@ int32_t AppendTextFile(const std::string& path, std::string_view text, std::stri
         errText = ErrText(e);
         return ErrNumberFor(e);
     }
-    const char* p = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int e = errno;
-            ::close(fd);
-            errText = ErrText(e);
-            return ErrNumberFor(e);
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
+    int e = WriteAllFd(fd, bytes);
     ::close(fd);
+    if (e != 0) {
+        errText = ErrText(e);
+        return ErrNumberFor(e);
+    }
     return 0;
 }
 
@@ -494,6 +467,48 @@ int OpenPrivateFile(const std::string& path, int flags, std::string& errText, mo
         return -1;
     }
     return fd;
+}
+
+bool ReadPrivateFile(const std::string& path, std::string& out, std::string& errText) {
+    int fd = OpenPrivateFile(path, O_RDONLY, errText);
+    if (fd < 0) return false;
+    out.clear();
+    int e = ReadAllFd(fd, out);
+    ::close(fd);
+    if (e != 0) errText = ErrText(e);
+    return e == 0;
+}
+
+int ReadAllFd(int fd, std::string& out) noexcept {
+    try {
+        char buf[65536];
+        for (;;) {
+            ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return errno;
+            }
+            if (n == 0) return 0;
+            out.append(buf, static_cast<std::size_t>(n));
+        }
+    } catch (...) {
+        return ENOMEM;
+    }
+}
+
+int WriteAllFd(int fd, std::string_view data) noexcept {
+    const char* p = data.data();
+    std::size_t left = data.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return 0;
 }
 
 // ---- URLs ----

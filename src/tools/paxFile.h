@@ -83,6 +83,13 @@ bool IsDirectlyInside(const std::string& folder, const std::string& path);
 // Opens a file of a private folder without following a link and checks
 // that it is a regular file owned by this user. -1 with errText otherwise.
 int OpenPrivateFile(const std::string& path, int flags, std::string& errText, mode_t mode = 0600);
+// The whole of such a file (false with errText when it cannot be read).
+bool ReadPrivateFile(const std::string& path, std::string& out, std::string& errText);
+
+// Everything from fd to its end, appended to out / all of data to fd,
+// retrying interrupted calls. 0, or the errno of the failure.
+int ReadAllFd(int fd, std::string& out) noexcept;
+int WriteAllFd(int fd, std::string_view data) noexcept;
 
 std::string GetURLPart(std::string_view Url, int32_t URLPart);
 

@@ -146,17 +146,9 @@ int ReadWhole(const std::string& path, std::string& out) {
     out.clear();
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return errno;
-    char buf[16384];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int e = errno;
-            ::close(fd);
-            return e;
-        }
-        if (n == 0) break;
-        out.append(buf, static_cast<std::size_t>(n));
+    if (int e = ReadAllFd(fd, out); e != 0) {
+        ::close(fd);
+        return e;
     }
     ::close(fd);
     return 0;

@@ -296,3 +296,32 @@ TEST(FileTx, MissingServerTimesOut) {
     EXPECT_EQ(a.cli.OptString().rfind("Connect Timeout(0.3)", 0), 0u) << a.cli.OptString();
     EXPECT_NE(a.cli.OptString().find("Open WorkFile:"), std::string::npos);
 }
+
+TEST(FileTx, LeftRequestsAndClientsClosedByTheServer) {
+    Dir d;
+    Paths p(d.path);
+    // What an ended server left: a work file, request records never taken,
+    // and the clients' request files.
+    std::string mine = d.path + "/KLtxAAAAaaaa.tmp", replaced = d.path + "/KLtxBBBBbbbb.tmp";
+    std::string outside = MakePrivateDir() + "/KLtxCCCCcccc.tmp";
+    std::ofstream(mine) << "<UpSeq>3</UpSeq><TxCode>AddNewGroup</TxCode>";
+    std::ofstream(replaced) << "<UpSeq>9</UpSeq>newer";
+    std::ofstream(outside) << "<UpSeq>1</UpSeq>not ours";
+    std::ofstream(p.work) << "<FileTx ID=a1><UpReqFile>" << mine << "</UpReqFile></FileTx><FileTx ID=b2><UpReqFile>"
+                          << replaced << "</UpReqFile></FileTx><FileTx ID=c3><UpReqFile>" << outside
+                          << "</UpReqFile></FileTx><TotalFileTx>3</TotalFileTx>";
+    std::ofstream(p.req) << "<UpTxReq><ID>a1</ID><Seq>3</Seq></UpTxReq><UpTxReq><ID>b2</ID><Seq>8</Seq></UpTxReq>"
+                         << "<UpTxReq><ID>c3</ID><Seq>1</Seq></UpTxReq><UpTxReq><ID>a1</ID><Seq>3</Seq></UpTxReq>";
+    EXPECT_EQ(FileTxSrv::LeftUpRequests(p.work, p.req), std::vector<std::string>{"<TxCode>AddNewGroup</TxCode>"});
+    fs::remove_all(fs::path(outside).parent_path());
+
+    Server s{p};
+    s.StartIt();
+    Client a;
+    a.cli.Connect(p.work);
+    ASSERT_EQ(a.cli.OptStatus(), 0) << a.cli.OptString();
+    s.srv.CloseClient(a.cli.moFileTxItem().ID);
+    ASSERT_TRUE(WaitFor([&] { return s.srv.GetFileTxItems()->Count() == 0; }));
+    EXPECT_FALSE(fs::exists(a.cli.moFileTxItem().UpTxReqFileName));
+    s.srv.Shutdown();
+}

@@ -104,7 +104,9 @@ TEST(FileTxProcesses, ThreeClientsNothingLostNothingTwice) {
     for (const auto& l : Lines(log)) {
         if (l.rfind("UP ", 0) == 0) ++ups[l.substr(3)];
         if (l.rfind("DN ", 0) == 0) ++downs[l.substr(3)];
-        if (l.rfind("DONE ", 0) == 0) EXPECT_EQ(l.substr(l.size() - 2), " 0") << l;
+        if (l.rfind("DONE ", 0) == 0) {
+            EXPECT_EQ(l.substr(l.size() - 2), " 0") << l;
+        }
     }
     EXPECT_EQ(ups.size(), 3u * kCount);
     for (const auto& [req, n] : ups) EXPECT_EQ(n, 1) << req;
