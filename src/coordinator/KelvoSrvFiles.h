@@ -34,7 +34,6 @@ private:
     std::string error_;
 };
 
-
 // Deletes the exchange's data files left over by earlier runs: in folder
 // only (which must be a private folder of this user), only our own data
 // file names, only regular files of this user (links are not followed),
@@ -52,32 +51,6 @@ struct KelvoLangFile {
 };
 KelvoLangFile FindLangFile(const std::string& folder, const std::string& title, int32_t LangID,
                            const std::string& ext);
-
-// The tips of a tip file: one a line (GBK or UTF-8); blank lines are no
-// tips. 0, or the read error number with its text.
-int32_t LoadTips(const std::string& path, std::vector<std::string>& tips, std::string& err);
-
-// Walks a tip list: starts at a random tip; Next and Prev step with
-// wrap-around, or pick a random tip each time in random mode.
-class TipCursor {
-public:
-    TipCursor(std::vector<std::string> tips, bool IsRandom);
-    bool Empty() const noexcept { return tips_.empty(); }
-    std::size_t Index() const noexcept { return index_; }
-    std::size_t Count() const noexcept { return tips_.size(); }
-    const std::string& Current() const;
-    void Next();
-    void Prev();
-    void SetIndex(std::size_t i) {
-        if (!tips_.empty()) index_ = i % tips_.size();
-    }
-
-private:
-    void Random();
-    std::vector<std::string> tips_;
-    bool random_;
-    std::size_t index_ = 0;
-};
 
 // "<" + tag + ">" lists (open windows, connections): add unless there,
 // remove every occurrence.

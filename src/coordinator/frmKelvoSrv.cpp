@@ -1,5 +1,7 @@
 #include "frmKelvoSrv.h"
 
+#include "TipText.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 #include "KelvoSrvFiles.h"
+#include "TipText.h"
 
 class QCheckBox;
 class QLabel;

@@ -11,6 +11,7 @@
 
 #include "KelvoSrv.h"
 #include "KelvoSrvFiles.h"
+#include "TipText.h"
 #include "KelvoSrvSettings.h"
 #include "KelvoTxTable.h"
 #include "SrvTestSupport.h"

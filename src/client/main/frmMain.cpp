@@ -3,6 +3,8 @@
 // splitters, window state, language, help).
 #include "frmMain.h"
 
+#include "TipText.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -1011,18 +1013,9 @@ void frmMain::ShowTips() {
     OpenLangFile(".tip", "_ThisLangTipFileNotFound",
                  "当前语言版本的每日提示文件找不到,是否打开其他语言版本的每日提示文件?", "_OpenTipFile",
                  "打开每日提示文件", "_TIP_File", "TIP文件", "tip", [this](const std::string& path) {
-                     std::string text, err;
-                     if (pax::ReadTextFile(path, text, err, paxCodePage_Auto) != 0) return;
                      std::vector<std::string> tips;
-                     std::size_t p = 0;
-                     while (p <= text.size()) {
-                         std::size_t e = text.find('\n', p);
-                         if (e == std::string::npos) e = text.size();
-                         std::string line = text.substr(p, e - p);
-                         if (!line.empty() && line.back() == '\r') line.pop_back();
-                         if (!pax::TrimWhite(line).empty()) tips.push_back(line);
-                         p = e + 1;
-                     }
+                     std::string err;
+                     if (LoadTips(path, tips, err) != 0) return;
                      // A window without tips closes itself: none is shown.
                      if (tips.empty()) return;
                      if (tip_) tip_->close();
