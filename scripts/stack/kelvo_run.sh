@@ -120,6 +120,12 @@ prepare_demo_home() {
 
 if [ -x "$browser" ]; then
     prepare_demo_home
+    cat <<TXT
+
+The demo definition, through the object model (read only):
+  KELVO_PWD=$KELVO_STACK_DB_PWD $build/bin/kelvo-cli --data-path '$demohome/data' \\
+    --connect 'kelvo_demo (MariaDB)' -e 'SELECT * FROM customers'
+TXT
     if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || [ -n "${QT_QPA_PLATFORM:-}" ]; then
         echo
         echo "== opening the browser Kelvo3 (the demo connection is in the group \"Kelvo Demo\")"
