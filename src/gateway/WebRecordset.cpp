@@ -1,6 +1,7 @@
 #include "WebRecordset.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #if defined(__SSE2__)
@@ -114,7 +115,7 @@ struct WebRecordset::LtScan {
     std::size_t Next(std::size_t p) {
         for (;;) {
             if (p >= size) return npos;
-            if (p - blk >= 64) Load(p);  // also when p < blk (unsigned) or no block yet
+            if (blk == npos || p - blk >= 64) Load(p);  // also when p < blk (unsigned)
             const uint64_t m = mask & (~uint64_t(0) << (p - blk));
             if (m) return blk + static_cast<std::size_t>(__builtin_ctzll(m));
             p = blk + 64;
@@ -327,7 +328,20 @@ void WebRecordset::Fill(std::string&& answer, std::size_t offset) {
         const std::size_t vb = p + 10;
         const std::size_t at = spanLen_;
         uint32_t* spans = NewSpans(2 * n);
-        const std::size_t e = ScanRow(all, vb, n, spans, sc);
+        std::size_t e = ScanRowInOrder(all, vb, n, spans, sc);
+        if (e == kOutOfOrder) {
+            std::fill_n(spans, 2 * n, kNoSpan);
+            e = ScanRow(all, vb, n, spans, sc);
+        }
+#ifdef KELVO_CHECK_ROW_SCAN
+        // Fuzz builds: the in-order scan must agree with the general one.
+        else {
+            std::vector<uint32_t> check(2 * n, kNoSpan);
+            LtScan fresh{all.data(), all.size()};
+            if (ScanRow(all, vb, n, check.data(), fresh) != e || !std::equal(check.begin(), check.end(), spans))
+                std::abort();
+        }
+#endif
         if (e == npos) {
             spanLen_ = at;
             // "<RowValue></RowValue>" at the very end is an empty last row
@@ -420,7 +434,6 @@ void WebRecordset::ReserveSpans(std::size_t cap) {
 uint32_t* WebRecordset::NewSpans(std::size_t k) {
     if (spanLen_ + k > spanCap_) ReserveSpans(std::max(spanCap_ * 2, spanLen_ + k + 256));
     uint32_t* p = spanBuf_.get() + spanLen_;
-    std::fill_n(p, k, kNoSpan);
     spanLen_ += k;
     return p;
 }
@@ -442,6 +455,49 @@ void WebRecordset::BuildTagPatterns(std::size_t n) {
             out->len = static_cast<uint8_t>(tag->size());
         }
     }
+}
+
+// The row as the gateways write it: each field's start tag right where the
+// previous element ended, no tag of ours and no row end inside a value, the
+// row's end right after the last field. Fills every span and returns the
+// row's end, or kOutOfOrder for any other row, which the general scan below
+// then reads from its start (it gives the same spans for rows of this form).
+std::size_t WebRecordset::ScanRowInOrder(std::string_view all, std::size_t vb, std::size_t n, uint32_t* spans,
+                                         LtScan& scan) const {
+    const char* base = all.data();
+    const std::size_t size = all.size();
+    const TagPat* starts = startTags_.data();
+    const TagPat* ends = endTags_.data();
+    LtScan sc = scan;  // in registers while the row is read
+    struct Keep {
+        LtScan& to;
+        const LtScan& from;
+        ~Keep() { to = from; }
+    } keep{scan, sc};
+    std::size_t p = vb;
+    for (std::size_t i = 0; i < n; ++i) {
+        const TagPat& st = starts[i];
+        const TagPat& et = ends[i];
+        if (!st.len || !et.len || p + 8 > size || (Load8(base + p) & st.mask) != st.pat) return kOutOfOrder;
+        const std::size_t v = p + st.len;
+        std::size_t q = v;
+        for (;;) {
+            q = sc.Next(q);
+            if (q == npos || q + 8 > size) return kOutOfOrder;
+            const char* c = base + q;
+            if ((Load8(c) & et.mask) == et.pat) break;
+            if (c[1] == '~' || (c[1] == '/' && (c[2] == '~' || c[2] == 'R'))) return kOutOfOrder;
+            ++q;
+        }
+        // An empty value: the end tag is searched from one character on.
+        if (q == v || q - vb >= kNoSpan) return kOutOfOrder;
+        spans[2 * i] = static_cast<uint32_t>(v - vb);
+        spans[2 * i + 1] = static_cast<uint32_t>(q - vb);
+        p = q + et.len;
+    }
+    const char* c = base + p;
+    if (p + 11 <= size && Load8(c) == kRowEnd8 && c[8] == 'u' && c[9] == 'e' && c[10] == '>') return p;
+    return kOutOfOrder;
 }
 
 // One pass over a row from vb: the first start tag "<~i_>" of each field
@@ -575,7 +631,8 @@ void WebRecordset::MoveNext() {
     // Most moves only load a held row: no error object, no allocation.
     if (!busy_ && !filling_ && currRowNo_ < received_) {
         try {
-            if (OptStatus() != 0 || OptString() != "OK") SetOpt(0, "OK");
+            const std::string& os = OptString();
+            if (OptStatus() != 0 || os.size() != 2 || os[0] != 'O' || os[1] != 'K') SetOpt(0, "OK");
             LoadRow(static_cast<std::size_t>(currRowNo_ - sliceBase_ + 1));
             ++currRowNo_;
             return;

@@ -160,6 +160,9 @@ private:
     void BuildTagPatterns(std::size_t n);
     struct LtScan;
     std::size_t ScanRow(std::string_view all, std::size_t vb, std::size_t n, uint32_t* spans, LtScan& sc) const;
+    static constexpr std::size_t kOutOfOrder = static_cast<std::size_t>(-2);
+    std::size_t ScanRowInOrder(std::string_view all, std::size_t vb, std::size_t n, uint32_t* spans,
+                               LtScan& sc) const;
     KelvoApp* App() const noexcept;
     int32_t RowsPerPage() const noexcept;
     void Fill(std::string&& answer, std::size_t offset);

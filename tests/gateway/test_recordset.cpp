@@ -51,6 +51,16 @@ TEST_F(RecordsetTest, FieldDescriptionsAndRowValues) {
     EXPECT_NE(rs->Fields().OptStatus(), 0);
 }
 
+// A later slice with a short head has its first row within the first bytes
+// of the text; every value of that row is read.
+TEST_F(RecordsetTest, LaterSliceWithShortHead) {
+    auto rs = Filled(GatewayAnswer({"a", "b"}, {{"1", "x"}}, 0));
+    rs->FillXmlText("OK<Head><EOF>1</EOF></Head><RowValue><~0_>3</~0_><~1_>y<b>z</~1_></RowValue>", 2);
+    ASSERT_EQ(rs->OptStatus(), 0) << rs->OptString();
+    EXPECT_EQ(rs->Fields().Item("a")->Value(), "3");
+    EXPECT_EQ(rs->Fields().Item("b")->Value(), "y<b>z");
+}
+
 TEST_F(RecordsetTest, EndOfResultRule) {
     auto rs = Filled(GatewayAnswer({"a"}, {{"1"}, {"2"}, {"3"}}, 1));
     EXPECT_EQ(rs->CurrRowNo(), 1);
