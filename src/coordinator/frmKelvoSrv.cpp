@@ -237,7 +237,7 @@ void frmKelvoSrv::ShowTips(bool IsRandom) {
 
 void frmKelvoSrv::ShowAbout() {
     if (!core_) return;
-    frmAbout dlg;
+    frmAbout dlg(AppIcon());
     dlg.setWindowIcon(AppIcon());
     QtMLForm form(&dlg);
     core_->Dictionary().RefreshBindForm(form, false);
@@ -258,7 +258,7 @@ void frmKelvoSrv::GetMLPackage() {
     if (!core_) return;
     // Every form of the program, loaded hidden, as dictionary sections.
     std::string text;
-    frmAbout about;
+    frmAbout about(AppIcon());
     frmTip tip({}, false, true);
     for (QWidget* w : std::initializer_list<QWidget*>{&about, this, &tip}) {
         // As each form is when it loads: with the dictionary's texts.

@@ -42,7 +42,8 @@
 #include "QtKeyedTree.h"
 #include "QtMLForm.h"
 #include "QtMfgGrid.h"
-#include "frmInfo.h"
+#include "frmAbout.h"
+#include "frmTip.h"
 #include "frmSplash.h"
 #include "KelvoTxTable.h"
 #include "paxAppPath.h"
@@ -1019,7 +1020,7 @@ void frmMain::ShowTips() {
                      // A window without tips closes itself: none is shown.
                      if (tips.empty()) return;
                      if (tip_) tip_->close();
-                     tip_ = new frmTip(std::move(tips), settings_.UserBool("IsShowTips"), this);
+                     tip_ = new frmTip(std::move(tips), false, settings_.UserBool("IsShowTips"), this);
                      tip_->setAttribute(Qt::WA_DeleteOnClose);
                      ml_.BindForm("frmTip");
                      QtMLForm form(tip_);
@@ -1038,12 +1039,17 @@ void frmMain::ShowAbout() {
     const std::string product = MLText("_ProductName", "Kelvo浏览器");
     std::string license, err;
     pax::ReadTextFile(pax::ProgramFolder() + "/License.txt", license, err, paxCodePage_Auto);
-    frmAbout about(product + " " + MLText("_About", "关于"),
-                   product + "\n" + MLText("_Version", "版本") + ":" + settings_.Sys("Version"), license, this);
+    frmAbout about(kelvo::qt::TreeImage("Root1"), this);
     ml_.BindForm("frmAbout");
     QtMLForm form(&about);
     ml_.RefreshBindForm(form, false);
-    about.setWindowTitle(ToQ(product + " " + MLText("_About", "关于")));
+    frmAbout::Texts t;
+    t.ProductName = product;
+    t.About = MLText("_About", "关于");
+    t.Version = MLText("_Version", "版本");
+    t.VersionNumber = settings_.Sys("Version");
+    t.License = license;
+    about.SetTexts(t);
     about.exec();
 }
 
@@ -1059,10 +1065,10 @@ std::string frmMain::MLPackage() {
     frmSplash splash;
     QtMLForm s(&splash);
     out += ml_.MKDictString(s, true);
-    frmTip tip({"-"}, true);
+    frmTip tip({"-"}, false, true);
     QtMLForm t(&tip);
     out += ml_.MKDictString(t, true);
-    frmAbout about("", "", "");
+    frmAbout about(QIcon{});
     QtMLForm a(&about);
     out += ml_.MKDictString(a, true);
     return out;

@@ -1,10 +1,11 @@
-// The about window: product name and version, the licence text and the
-// acknowledgements.
+// The about window of both programs: product name and version, the licence
+// text and the acknowledgements.
 #pragma once
 
 #include <QDialog>
 #include <string>
 
+class QIcon;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -15,7 +16,8 @@ public:
     struct Texts {
         std::string ProductName, About, Version, VersionNumber, License, Thanks;
     };
-    explicit frmAbout(QWidget* parent = nullptr);
+    // logo: the program's own picture.
+    explicit frmAbout(const QIcon& logo, QWidget* parent = nullptr);
     // Caption, title and body from the texts (after the dictionary).
     void SetTexts(const Texts& t);
 

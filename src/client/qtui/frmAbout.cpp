@@ -10,7 +10,7 @@
 
 using kelvo::qt::ToQ;
 
-frmAbout::frmAbout(QWidget* parent) : QDialog(parent) {
+frmAbout::frmAbout(const QIcon& logo, QWidget* parent) : QDialog(parent) {
     setObjectName("frmAbout");
     lblTitle_ = new QLabel(this);
     lblTitle_->setObjectName("lblTitle");
@@ -25,7 +25,7 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent) {
     cmdOK_->setObjectName("cmdOK");
     cmdOK_->setDefault(true);
     auto* iconLabel = new QLabel(this);
-    iconLabel->setPixmap(QIcon(":/kelvosrv/KelvoSrv.svg").pixmap(48, 48));
+    iconLabel->setPixmap(logo.pixmap(QSize(48, 48), devicePixelRatioF()));
 
     auto* head = new QHBoxLayout;
     head->addWidget(iconLabel);
@@ -45,7 +45,7 @@ void frmAbout::SetTexts(const Texts& t) {
     setWindowTitle(ToQ(t.ProductName + " " + t.About));
     lblTitle_->setText(ToQ(t.ProductName + "\n" + t.Version + ":" + t.VersionNumber));
     std::string body = t.License;
-    if (!body.empty()) body += "\n\n";
+    if (!body.empty() && !t.Thanks.empty()) body += "\n\n";
     body += t.Thanks;
     txtLicense_->setPlainText(ToQ(body));
 }

@@ -1,10 +1,9 @@
-// The tip window: one tip at a time, stepping forward and back, and the
-// "show at start-up" check box the browser windows read.
+// The tip window of both programs: one tip at a time, stepping forward and
+// back (in order, or at random), and the "show at start-up" check box.
 #pragma once
 
 #include <QDialog>
 
-#include "KelvoSrvFiles.h"
 #include "TipText.h"
 
 class QCheckBox;
