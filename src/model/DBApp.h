@@ -280,7 +280,9 @@ private:
     bool ConnFileReplaced() const;
     void SortGroups();
     void SortDCItems();
-    void StoreFailed(const std::string& what);
+    // Saves the store (coordinator) and fails with what in front when that fails.
+    void SaveStore(bool IsOrderBy, const std::string& what);
+    std::string GroupKey(const GroupItem& group);
     void Send(SubStr& ss, const char* code);
 
     // Link helpers (DBAppLink.cpp).

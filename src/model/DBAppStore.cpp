@@ -601,9 +601,15 @@ void DBApp::Send(SubStr& ss, const char* code) {
     SendToKelvoSrv(ss.OutputXmlString(), 100);
 }
 
-void DBApp::StoreFailed(const std::string& what) {
+void DBApp::SaveStore(bool IsOrderBy, const std::string& what) {
+    SaveWebDCItems(IsOrderBy);
     // A failed save after a change: the operation's name in front.
     if (OptStatus() != 0) Fail(what + "\r\n" + OptString(), OptStatus());
+}
+
+std::string DBApp::GroupKey(const GroupItem& group) {
+    return GetTreeViewKey(xpTreeViewKeyType_Group, xpDBConnType_Kelvo, nullptr, nullptr, nullptr, nullptr, nullptr,
+                          nullptr, &group);
 }
 
 void DBApp::AddNewWebDCItem(SubStr& ss) {
@@ -634,8 +640,7 @@ void DBApp::AddNewWebDCItem(SubStr& ss) {
             if (!conn->SQLFileItems()->Exists(path)) conn->SQLFileItems()->Add(st, len, path);
         currWebDCItem_ = conn;
         if (isServer_) {
-            SaveWebDCItems(true);
-            StoreFailed("AddNewWebDCItem");
+            SaveStore(true, "AddNewWebDCItem");
         }
         if (auto g = groupItems_->TryItem(ItemText(ss, "GroupName"))) g->SetTotalDCItems(g->TotalDCItems() + 1);
         if (!isServer_) {
@@ -660,8 +665,7 @@ void DBApp::DelWebDCItem(SubStr& ss) {
             g->SetTotalDCItems(g->TotalDCItems() - 1);
         if (currWebDCItem_ == conn) currWebDCItem_.reset();
         if (isServer_) {
-            SaveWebDCItems(false);
-            StoreFailed("DelWebDCItem");
+            SaveStore(false, "DelWebDCItem");
         } else {
             RaiseFrmMainDelTVLeftNodes(key, true);
             RaiseDelWebDCItem(name);
@@ -695,8 +699,7 @@ void DBApp::KelvoConnRename(SubStr& ss) {
         conn->DBConnName = newName;
         webDCItems_->AddDCItem(conn);
         if (isServer_) {
-            SaveWebDCItems(true);
-            StoreFailed("KelvoConnRename");
+            SaveStore(true, "KelvoConnRename");
         } else {
             const std::string newKey = GetTreeViewKey(xpTreeViewKeyType_DBConn, xpDBConnType_Kelvo, conn.get());
             RaiseFrmMainSetValue("TvLeft_Nodes_KeyChange", newKey, oldKey);
@@ -717,13 +720,10 @@ void DBApp::AddNewGroup(SubStr& ss) {
             }
         auto group = groupItems_->Add(name);
         if (isServer_) {
-            SaveWebDCItems(true);
-            StoreFailed("AddNewGroup");
+            SaveStore(true, "AddNewGroup");
         } else {
             const std::string root = GetTreeViewKey(xpTreeViewKeyType_Root, xpDBConnType_Kelvo);
-            const std::string key =
-                GetTreeViewKey(xpTreeViewKeyType_Group, xpDBConnType_Kelvo, nullptr, nullptr, nullptr, nullptr,
-                               nullptr, nullptr, group.get());
+            const std::string key = GroupKey(*group);
             RaiseFrmMainTvLeftNodesAdd(root, xpTRC_tvwChild, key, name, "Group", "Group");
             Send(ss, "AddNewGroup");
         }
@@ -736,12 +736,10 @@ void DBApp::DelGroup(SubStr& ss) {
         const std::string name = ItemText(ss, "GroupName");
         auto group = groupItems_->TryItem(name);
         if (!group) return;
-        const std::string key = GetTreeViewKey(xpTreeViewKeyType_Group, xpDBConnType_Kelvo, nullptr, nullptr,
-                                               nullptr, nullptr, nullptr, nullptr, group.get());
+        const std::string key = GroupKey(*group);
         groupItems_->Remove(name);
         if (isServer_) {
-            SaveWebDCItems(false);
-            StoreFailed("DelGroup");
+            SaveStore(false, "DelGroup");
         } else {
             RaiseFrmMainDelTVLeftNodes(key, true);
             Send(ss, "DelGroup");
@@ -765,8 +763,7 @@ void DBApp::KelvoGroupRename(SubStr& ss) {
         if (!old) Fail(oldName + ": " + T("_GroupNotFound", "组不存在"), pax::paxErr_InvalidArgument);
         for (const auto& c : *webDCItems_)
             if (c->GroupName == oldName) c->GroupName = newName;
-        const std::string oldKey = GetTreeViewKey(xpTreeViewKeyType_Group, xpDBConnType_Kelvo, nullptr, nullptr,
-                                                  nullptr, nullptr, nullptr, nullptr, old.get());
+        const std::string oldKey = GroupKey(*old);
         groupItems_->Remove(oldName);
         auto group = groupItems_->Add(newName);
         int32_t total = 0, connected = 0;
@@ -779,11 +776,9 @@ void DBApp::KelvoGroupRename(SubStr& ss) {
         group->SetConnectedDCItems(connected);
         CurrGroupName = newName;
         if (isServer_) {
-            SaveWebDCItems(true);
-            StoreFailed("KelvoGroupRename");
+            SaveStore(true, "KelvoGroupRename");
         } else {
-            const std::string newKey = GetTreeViewKey(xpTreeViewKeyType_Group, xpDBConnType_Kelvo, nullptr, nullptr,
-                                                      nullptr, nullptr, nullptr, nullptr, group.get());
+            const std::string newKey = GroupKey(*group);
             RaiseFrmMainSetValue("TvLeft_Nodes_KeyChange", newKey, oldKey);
             RaiseFrmMainSetValue("TvLeft_Nodes_Text", newName, newKey);
             Send(ss, "KelvoGroupRename");
@@ -798,8 +793,7 @@ void DBApp::AddNewUsedUrl(const std::string& Url) {
             if (u->Value == Url) return;
         usedUrls_->Add("", Url, false);
         if (isServer_) {
-            SaveWebDCItems(true);
-            StoreFailed("AddNewUsedUrl");
+            SaveStore(true, "AddNewUsedUrl");
         } else {
             SubStr& rq = *KelvoTxItems().Item(std::string("AddNewUsedUrl"))->SSReqTitle();
             PutItem(rq, "Url", Url);
@@ -827,8 +821,7 @@ void DBApp::AddNewSQLFile(SubStr& ss) {
         files.Add(pax::ZoCLng(ItemText(ss, "SelStart")), pax::ZoCLng(ItemText(ss, "SelLength")), path);
         if (files.Count() > KelvoMainSettings().MaxListSQLFile) files.Remove(1);
         if (isServer_) {
-            SaveWebDCItems(false);
-            StoreFailed("AddNewSQLFile");
+            SaveStore(false, "AddNewSQLFile");
         } else {
             Send(ss, "AddNewSQLFile");
         }
