@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "TestHome.h"
 #include "FrmMainLogic.h"
 #include "QtControls.h"
 #include "QtEventLoop.h"
@@ -38,21 +39,9 @@ struct Box {
 class MainWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/kelvo_frmmain_XXXXXX";
-        dir_ = mkdtemp(tmpl);
-        for (const auto& [k, v] : std::vector<std::pair<const char*, std::string>>{
-                 {"HOME", dir_},
-                 {"XDG_CONFIG_HOME", dir_ + "/config"},
-                 {"XDG_DATA_HOME", dir_ + "/share"},
-                 {"XDG_STATE_HOME", dir_ + "/state"},
-                 {"XDG_CACHE_HOME", dir_ + "/cache"},
-                 {"XDG_RUNTIME_DIR", dir_ + "/run"},
-                 {"KELVO_USER_REGISTRY", dir_ + "/userreg"},
-                 {"KELVO_MACHINE_REGISTRY", dir_ + "/machinereg"},
-                 {"LANG", "zh_CN.UTF-8"}})
-            setenv(k, v.c_str(), 1);
-        fs::create_directories(dir_ + "/run");
-        fs::permissions(dir_ + "/run", fs::perms::owner_all);
+        dir_ = kelvotest::MakeTempDir("kelvo_frmmain");
+        kelvotest::PointHomeAt(dir_);
+        setenv("LANG", "zh_CN.UTF-8", 1);
         unsetenv("LC_ALL");
         unsetenv("LC_MESSAGES");
         // The store, temporary files and logs live in the test's home.

@@ -20,6 +20,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "TestHome.h"
 #include "paxFile.h"
 #include "paxIni.h"
 
@@ -86,21 +87,9 @@ std::string ReadAll(const std::string& path) {
 
 TEST(Kelvo3Process, StartsTheCoordinatorAndShutdownEndsBoth) {
     if (!fs::exists(kBin + "/KelvoSrv3")) GTEST_SKIP() << "KelvoSrv3 is not built";
-    char tmpl[] = "/tmp/kelvo_k3proc_XXXXXX";
-    const std::string dir = mkdtemp(tmpl);
-    for (const auto& [k, v] : std::vector<std::pair<const char*, std::string>>{
-             {"HOME", dir},
-             {"XDG_CONFIG_HOME", dir + "/config"},
-             {"XDG_DATA_HOME", dir + "/share"},
-             {"XDG_STATE_HOME", dir + "/state"},
-             {"XDG_CACHE_HOME", dir + "/cache"},
-             {"XDG_RUNTIME_DIR", dir + "/run"},
-             {"KELVO_USER_REGISTRY", dir + "/userreg"},
-             {"KELVO_MACHINE_REGISTRY", dir + "/machinereg"},
-             {"QT_QPA_PLATFORM", "offscreen"}})
-        setenv(k, v.c_str(), 1);
-    fs::create_directories(dir + "/run");
-    fs::permissions(dir + "/run", fs::perms::owner_all);
+    const std::string dir = kelvotest::MakeTempDir("kelvo_k3proc");
+    kelvotest::PointHomeAt(dir);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const std::string temp = dir + "/temp";
     paxIniItems m;
     m.Add("DataPath", dir + "/data");

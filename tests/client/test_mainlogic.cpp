@@ -12,6 +12,7 @@
 
 #include "BrowserSettings.h"
 #include "FrmMainLogic.h"
+#include "TestHome.h"
 #include "paxText.h"
 
 using namespace kelvo::frame;
@@ -424,20 +425,8 @@ namespace {
 // Settings roots of their own for one test.
 class SettingsHome : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/kelvo_main_settings_XXXXXX";
-        dir_ = mkdtemp(tmpl);
-        setenv("KELVO_USER_REGISTRY", (dir_ + "/user").c_str(), 1);
-        setenv("KELVO_MACHINE_REGISTRY", (dir_ + "/machine").c_str(), 1);
-        setenv("HOME", dir_.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (dir_ + "/config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (dir_ + "/share").c_str(), 1);
-        setenv("XDG_STATE_HOME", (dir_ + "/state").c_str(), 1);
-        setenv("XDG_CACHE_HOME", (dir_ + "/cache").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", (dir_ + "/run").c_str(), 1);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    std::string dir_;
+    kelvotest::ScopedHome home_{kelvotest::MakeTempDir("kelvo_main_settings")};
+    const std::string dir_ = home_.Dir();
 };
 
 }  // namespace
@@ -504,7 +493,7 @@ TEST_F(SettingsHome, StoredValuesWinAndTheVersionMarkFollowsTheProgram) {
 }
 
 TEST_F(SettingsHome, AnUnreadableStoreIsAStartupError) {
-    const std::string key = dir_ + "/user/SOFTWARE/Tarvik/Tarvik Kelvo Browser/IniItems";
+    const std::string key = dir_ + "/userreg/SOFTWARE/Tarvik/Tarvik Kelvo Browser/IniItems";
     fs::create_directories(key);
     {
         std::FILE* f = std::fopen((key + "/.values").c_str(), "w");

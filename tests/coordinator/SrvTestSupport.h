@@ -5,6 +5,8 @@
 // output read line by line.
 #pragma once
 
+#include "TestHome.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -62,26 +64,12 @@ inline bool WaitFor(const std::function<bool()>& pred, int seconds = 30) {
 // folder of the programs there; child processes inherit the environment.
 class TempHome {
 public:
-    explicit TempHome(bool IsDebug = false) : saved_(KelvoSettings()) {
-        char tmpl[] = "/tmp/kelvo_srv_XXXXXX";
-        Dir = mkdtemp(tmpl);
+    explicit TempHome(bool IsDebug = false) : home_(kelvotest::MakeTempDir("kelvo_srv")), saved_(KelvoSettings()) {
+        Dir = home_.Dir();
         DataPath = Dir + "/data";
         TempPath = Dir + "/temp";
         LogPath = Dir + "/log/Kelvo.log";
         LangPath = Dir + "/lang";
-        for (const char* v : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME",
-                              "XDG_RUNTIME_DIR", "KELVO_USER_REGISTRY", "KELVO_MACHINE_REGISTRY"}) {
-            const char* old = std::getenv(v);
-            savedEnv_.emplace_back(v, old ? std::optional<std::string>(old) : std::nullopt);
-        }
-        setenv("HOME", Dir.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (Dir + "/config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (Dir + "/share").c_str(), 1);
-        setenv("XDG_STATE_HOME", (Dir + "/state").c_str(), 1);
-        setenv("XDG_CACHE_HOME", (Dir + "/cache").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", (Dir + "/run").c_str(), 1);
-        setenv("KELVO_USER_REGISTRY", (Dir + "/userreg").c_str(), 1);
-        setenv("KELVO_MACHINE_REGISTRY", (Dir + "/machinereg").c_str(), 1);
         paxIniItems l;
         l.Add("DataPath", DataPath, "", xpIniItemDataType_TextValue);
         l.Add("TempPath", TempPath, "", xpIniItemDataType_TextValue);
@@ -105,14 +93,6 @@ public:
     ~TempHome() {
         KelvoSettings() = saved_;
         KelvoMainSettings() = KelvoMainDefaultSettings();
-        for (const auto& [name, value] : savedEnv_) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
-        std::error_code ec;
-        std::filesystem::remove_all(Dir, ec);
     }
     TempHome(const TempHome&) = delete;
     TempHome& operator=(const TempHome&) = delete;
@@ -160,8 +140,8 @@ public:
     std::string Dir, DataPath, TempPath, LogPath, LangPath;
 
 private:
+    kelvotest::ScopedHome home_;
     KelvoLibSettings saved_;
-    std::vector<std::pair<std::string, std::optional<std::string>>> savedEnv_;
 };
 
 // A child process. With Piped, its stdin is a pipe for commands and its

@@ -4,6 +4,8 @@
 // helpers.
 #pragma once
 
+#include "TestHome.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -51,25 +53,12 @@ inline std::string AsFileBytes(const std::string& text) {
 // the same settings).
 class TempHome {
 public:
-    explicit TempHome(const std::map<std::string, std::string>& extraMachine = {}) : saved_(KelvoSettings()) {
-        char tmpl[] = "/tmp/kelvo_app_XXXXXX";
-        Dir = mkdtemp(tmpl);
+    explicit TempHome(const std::map<std::string, std::string>& extraMachine = {})
+        : home_(kelvotest::MakeTempDir("kelvo_app")), saved_(KelvoSettings()) {
+        Dir = home_.Dir();
         DataPath = Dir + "/data";
         TempPath = Dir + "/temp";
         LogPath = Dir + "/log/Kelvo.log";
-        for (const char* v : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME",
-                              "XDG_RUNTIME_DIR", "KELVO_USER_REGISTRY", "KELVO_MACHINE_REGISTRY"}) {
-            const char* old = std::getenv(v);
-            savedEnv_.emplace_back(v, old ? std::optional<std::string>(old) : std::nullopt);
-        }
-        setenv("HOME", Dir.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (Dir + "/config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (Dir + "/share").c_str(), 1);
-        setenv("XDG_STATE_HOME", (Dir + "/state").c_str(), 1);
-        setenv("XDG_CACHE_HOME", (Dir + "/cache").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", (Dir + "/run").c_str(), 1);
-        setenv("KELVO_USER_REGISTRY", (Dir + "/userreg").c_str(), 1);
-        setenv("KELVO_MACHINE_REGISTRY", (Dir + "/machinereg").c_str(), 1);
         std::map<std::string, std::string> m = {{"DataPath", DataPath},
                                                 {"TempPath", TempPath},
                                                 {"LogFilePath", LogPath},
@@ -81,14 +70,6 @@ public:
     ~TempHome() {
         KelvoSettings() = saved_;
         KelvoMainSettings() = KelvoMainDefaultSettings();
-        for (const auto& [name, value] : savedEnv_) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
-        std::error_code ec;
-        std::filesystem::remove_all(Dir, ec);
     }
     TempHome(const TempHome&) = delete;
     TempHome& operator=(const TempHome&) = delete;
@@ -134,8 +115,8 @@ public:
     std::string Dir, DataPath, TempPath, LogPath;
 
 private:
+    kelvotest::ScopedHome home_;
     KelvoLibSettings saved_;
-    std::vector<std::pair<std::string, std::optional<std::string>>> savedEnv_;
 };
 
 // A host window that records every event as one line and answers the

@@ -9,21 +9,12 @@
 #include <filesystem>
 #include <string>
 
+#include "TestHome.h"
+
 int main(int argc, char** argv) {
-    char tmpl[] = "/tmp/kelvo_model_home_XXXXXX";
-    const char* made = mkdtemp(tmpl);
-    if (!made) return 2;
-    const std::string home = made;
-    const std::pair<const char*, const char*> vars[] = {
-        {"HOME", ""},
-        {"XDG_CONFIG_HOME", "/config"},
-        {"XDG_DATA_HOME", "/share"},
-        {"XDG_STATE_HOME", "/state"},
-        {"XDG_CACHE_HOME", "/cache"},
-        {"XDG_RUNTIME_DIR", "/run"},
-        {"KELVO_USER_REGISTRY", "/userreg"},
-        {"KELVO_MACHINE_REGISTRY", "/machinereg"}};
-    for (const auto& [name, sub] : vars) setenv(name, (home + sub).c_str(), 1);
+    const std::string home = kelvotest::MakeTempDir("kelvo_model_home");
+    if (home.empty()) return 2;
+    kelvotest::PointHomeAt(home);
     // The tests compare the system's messages in Chinese, whatever the
     // locale they are started in.
     setenv("LC_ALL", "zh_CN.UTF-8", 1);
