@@ -77,15 +77,10 @@ int32_t KelvoCurrentLanguage() { return Lib().dict.CurrentLangID(); }
 std::string KelvoText(const char* set, const char* key, const char* defaultText) {
     try {
         KelvoLibStart();
-        const KelvoTextLookup& f = Lookup();
-        if (f) {
-            std::string t = f(set ? set : "", key ? key : "");
-            if (!t.empty()) return t;
-        }
     } catch (...) {
-        // A broken dictionary never hides a message: fall back to the default.
+        // A library that cannot start still gives its default texts.
     }
-    return defaultText ? defaultText : "";
+    return MLTextOrDefault(Lookup(), set, key, defaultText);
 }
 
 void SetKelvoTextLookup(KelvoTextLookup lookup) { Lookup() = std::move(lookup); }

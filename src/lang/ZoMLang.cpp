@@ -94,23 +94,32 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 
 }  // namespace
 
+// ---- text lookup ----
+
+std::string MLTextOrDefault(const MLTextLookup& lookup, const char* set, const char* key, const char* defaultText) {
+    try {
+        if (lookup) {
+            std::string t = lookup(set ? set : "", key ? key : "");
+            if (!t.empty()) return t;
+        }
+    } catch (...) {
+        // A broken dictionary never hides a message: the default stands.
+    }
+    return defaultText ? defaultText : "";
+}
+
 // ---- collections ----
 
-MLItems::MLItems() : pax::paxOptResult("MLItems") {}
-MLItems::Ptr MLItems::Item(int32_t index) {
+template <class T>
+typename MLKeyedItems<T>::Ptr MLKeyedItems<T>::Item(int32_t index) {
     return RunOpt("Item", [&] { return items_.Item(index); });
 }
-MLItems::Ptr MLItems::Item(std::string_view key) {
+template <class T>
+typename MLKeyedItems<T>::Ptr MLKeyedItems<T>::Item(std::string_view key) {
     return RunOpt("Item", [&] { return items_.Item(key); });
 }
-
-MLSetItems::MLSetItems() : pax::paxOptResult("MLSetItems") {}
-MLSetItems::Ptr MLSetItems::Item(int32_t index) {
-    return RunOpt("Item", [&] { return items_.Item(index); });
-}
-MLSetItems::Ptr MLSetItems::Item(std::string_view key) {
-    return RunOpt("Item", [&] { return items_.Item(key); });
-}
+template class MLKeyedItems<MLItem>;
+template class MLKeyedItems<MLSetItem>;
 
 // ---- MultiLangApp ----
 

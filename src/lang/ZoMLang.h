@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -37,12 +38,14 @@ private:
     std::string value_;
 };
 
-// The entries of one set, in file order. Item gives null (and OptStatus 9
-// or 5) for a position or key that is not there.
-class MLItems : public pax::paxOptResult {
+// The entries of one set (MLItems) or the loaded sets (MLSetItems), in file
+// order. Item gives null (and OptStatus 9 or 5) for a position or key that
+// is not there.
+template <class T>
+class MLKeyedItems : public pax::paxOptResult {
 public:
-    using Ptr = std::shared_ptr<MLItem>;
-    MLItems();
+    using Ptr = std::shared_ptr<T>;
+    explicit MLKeyedItems(const char* className) : pax::paxOptResult(className) {}
     Ptr Item(int32_t index);
     Ptr Item(std::string_view key);
     Ptr TryItem(std::string_view key) const { return items_.TryItem(key); }
@@ -52,7 +55,12 @@ public:
 
 private:
     friend class MultiLangApp;
-    pax::paxCollection<MLItem> items_;
+    pax::paxCollection<T> items_;
+};
+
+class MLItems : public MLKeyedItems<MLItem> {
+public:
+    MLItems() : MLKeyedItems("MLItems") {}
 };
 
 class MLSetItem {
@@ -70,22 +78,20 @@ private:
     ::MLItems items_;
 };
 
-// The loaded sets, in file order.
-class MLSetItems : public pax::paxOptResult {
-public:
-    using Ptr = std::shared_ptr<MLSetItem>;
-    MLSetItems();
-    Ptr Item(int32_t index);
-    Ptr Item(std::string_view key);
-    Ptr TryItem(std::string_view key) const { return items_.TryItem(key); }
-    int32_t Count() const noexcept { return items_.Count(); }
-    auto begin() const { return items_.begin(); }
-    auto end() const { return items_.end(); }
+// Both kinds are built inside the library, with its error handling.
+extern template class MLKeyedItems<MLItem>;
+extern template class MLKeyedItems<MLSetItem>;
 
-private:
-    friend class MultiLangApp;
-    pax::paxCollection<MLSetItem> items_;
+class MLSetItems : public MLKeyedItems<MLSetItem> {
+public:
+    MLSetItems() : MLKeyedItems("MLSetItems") {}
 };
+
+// A library's lookup of its messages in its dictionary: set and key to text.
+using MLTextLookup = std::function<std::string(const char* set, const char* key)>;
+// The lookup's text, or defaultText when there is no lookup, it gives the
+// empty text or it fails: a broken dictionary never hides a message.
+std::string MLTextOrDefault(const MLTextLookup& lookup, const char* set, const char* key, const char* defaultText);
 
 class MultiLangApp : public pax::paxOptResult {
 public:
