@@ -5,6 +5,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <optional>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -438,41 +439,44 @@ int32_t DeleteRegValue(int32_t hKey, std::string_view path, std::string_view nam
 
 // ---- single values ----
 
-int32_t GetRegString(int32_t hKey, std::string_view Path, std::string_view ValueName, std::string& Value,
-                     std::string& OptString) {
-    Value.clear();
+namespace {
+
+// The value ValueName of the key at Path when it has the type; otherwise
+// nothing, with the text of a missing key or value or of the other type.
+std::optional<paxRegValue> ReadTypedValue(int32_t hKey, std::string_view Path, std::string_view ValueName,
+                                          paxRegType type, const char* otherType, std::string& OptString) {
     paxRegValues vals;
-    if (ReadRegKey(hKey, Path, vals, OptString) != 0) return -1;
+    if (ReadRegKey(hKey, Path, vals, OptString) != 0) return std::nullopt;
     const paxRegValue* v = vals.Find(ValueName);
     if (!v) {
         OptString = kRegQueryValueExFail;
-        return -1;
+        return std::nullopt;
     }
-    if (v->Type != paxRegType_String) {
-        OptString = kRegNotString;
-        return -1;
+    if (v->Type != type) {
+        OptString = otherType;
+        return std::nullopt;
     }
-    Value = v->Text.substr(0, v->Text.find('\0'));
     OptString = kRegOK;
+    return *v;
+}
+
+}  // namespace
+
+int32_t GetRegString(int32_t hKey, std::string_view Path, std::string_view ValueName, std::string& Value,
+                     std::string& OptString) {
+    Value.clear();
+    const auto v = ReadTypedValue(hKey, Path, ValueName, paxRegType_String, kRegNotString, OptString);
+    if (!v) return -1;
+    Value = v->Text.substr(0, v->Text.find('\0'));
     return 0;
 }
 
 int32_t GetRegDWord(int32_t hKey, std::string_view Path, std::string_view ValueName, int32_t& Value,
                     std::string& OptString) {
     Value = 0;
-    paxRegValues vals;
-    if (ReadRegKey(hKey, Path, vals, OptString) != 0) return -1;
-    const paxRegValue* v = vals.Find(ValueName);
-    if (!v) {
-        OptString = kRegQueryValueExFail;
-        return -1;
-    }
-    if (v->Type != paxRegType_DWord) {
-        OptString = kRegNotDWord;
-        return -1;
-    }
+    const auto v = ReadTypedValue(hKey, Path, ValueName, paxRegType_DWord, kRegNotDWord, OptString);
+    if (!v) return -1;
     Value = static_cast<int32_t>(v->DWord);
-    OptString = kRegOK;
     return 0;
 }
 
