@@ -155,26 +155,45 @@ std::string DCItem::DisplayConnText() const {
 
 // ---- definition ----
 
+// The fields a stored definition and an update both carry: all but the
+// name and the rows per request, which each treats in its own way.
+void DCItem::ReadDefinitionFields(SubStr& d) {
+    Remark = Item(d, "Remark");
+    GroupName = Item(d, "GroupName");
+    ConnType = static_cast<xpConnType>(Num(d, "ConnType"));
+    Driver = Item(d, "Driver");
+    ConnStr = Item(d, "ConnStr");
+    Uid = Item(d, "Uid");
+    Pwd = Item(d, "Pwd");
+    IsSavePwd = Flag(d, "IsSavePwd");
+    SetConnUrl(Item(d, "ConnUrl"));
+    SetCmdTimeout(Num(d, "CmdTimeout"));
+    SetConnTimeout(Num(d, "ConnTimeout"));
+    SetIsRemoveSpace(Flag(d, "IsRemoveSpace"));
+    AccessType = static_cast<xpAccessConstants>(Num(d, "AccessType"));
+    ProxySrv = Item(d, "ProxySrv");
+    ProxyPort = Num(d, "ProxyPort");
+    ProxyUser = Item(d, "ProxyUser");
+    ProxyPwd = Item(d, "ProxyPwd");
+    HandKey = Item(d, "HandKey");
+    IsUserConnStr = Flag(d, "IsUserConnStr");
+    IsPrompt = Flag(d, "IsPrompt");
+    RemID = Num(d, "RemID");
+    IsIncludeSysObj = Flag(d, "IsIncludeSysObj");
+    IsShowOtherDB = Flag(d, "IsShowOtherDB");
+    IsUseRemDB = Flag(d, "IsUseRemDB");
+    RemDBUser = Item(d, "RemDBUser");
+    IsUseTran = Flag(d, "IsUseTran");
+    IsMultiPage = Flag(d, "IsMultiPage");
+    IsDirtyRead = Flag(d, "IsDirtyRead");
+}
+
 void DCItem::FillFromDefinition(SubStr& d, DBApp* Parent) {
     RunOpt("FillFromDefinition", [&] {
         DBConnName = Item(d, "DBConnName");
-        Remark = Item(d, "Remark");
-        AccessType = static_cast<xpAccessConstants>(Num(d, "AccessType"));
-        ProxySrv = Item(d, "ProxySrv");
-        ProxyPort = Num(d, "ProxyPort");
-        ProxyUser = Item(d, "ProxyUser");
-        ProxyPwd = Item(d, "ProxyPwd");
-        GroupName = Item(d, "GroupName");
-        IsUseTran = Flag(d, "IsUseTran");
-        IsMultiPage = Flag(d, "IsMultiPage");
-        IsDirtyRead = Flag(d, "IsDirtyRead");
         parent_ = Parent;
-
-        SetConnUrl(Item(d, "ConnUrl"));
-        SetCmdTimeout(Num(d, "CmdTimeout"));
-        SetConnTimeout(Num(d, "ConnTimeout"));
+        ReadDefinitionFields(d);
         SetProxy();
-        SetIsRemoveSpace(Flag(d, "IsRemoveSpace"));
         int32_t rows = Num(d, "RowsPerComm");
         if (rows <= 0) {
             rows = 50;
@@ -182,21 +201,6 @@ void DCItem::FillFromDefinition(SubStr& d, DBApp* Parent) {
         }
         SetRowsPerComm(rows);
         SetRowsPerPage(rows);
-
-        ConnType = static_cast<xpConnType>(Num(d, "ConnType"));
-        Driver = Item(d, "Driver");
-        ConnStr = Item(d, "ConnStr");
-        Uid = Item(d, "Uid");
-        Pwd = Item(d, "Pwd");
-        IsSavePwd = Flag(d, "IsSavePwd");
-        IsPrompt = Flag(d, "IsPrompt");
-        RemID = Num(d, "RemID");
-        IsIncludeSysObj = Flag(d, "IsIncludeSysObj");
-        IsShowOtherDB = Flag(d, "IsShowOtherDB");
-        IsUseRemDB = Flag(d, "IsUseRemDB");
-        RemDBUser = Item(d, "RemDBUser");
-        HandKey = Item(d, "HandKey");
-        IsUserConnStr = Flag(d, "IsUserConnStr");
 
         kelvoApp_->SetQryMaxRows(Driver == kISQLPlusDriver ? -1 : 0);
         kelvoAppForSchema_->SetQryMaxRows(0);
@@ -528,36 +532,9 @@ void DCItem::Update(std::shared_ptr<SubStr>& ss) {
         }
         SubStr& d = *ss;
         const std::string oldGroup = GroupName;
-        Remark = Item(d, "Remark");
-        SetConnUrl(Item(d, "ConnUrl"));
-        ConnType = static_cast<xpConnType>(Num(d, "ConnType"));
-        Driver = Item(d, "Driver");
-        Uid = Item(d, "Uid");
-        Pwd = Item(d, "Pwd");
-        ConnStr = Item(d, "ConnStr");
-        IsSavePwd = Flag(d, "IsSavePwd");
-        SetCmdTimeout(Num(d, "CmdTimeout"));
-        SetConnTimeout(Num(d, "ConnTimeout"));
-        SetIsRemoveSpace(Flag(d, "IsRemoveSpace"));
+        ReadDefinitionFields(d);
         const int32_t rows = Num(d, "RowsPerComm");
         SetRowsPerComm(rows > 0 ? rows : 50);
-        IsPrompt = Flag(d, "IsPrompt");
-        RemID = Num(d, "RemID");
-        IsIncludeSysObj = Flag(d, "IsIncludeSysObj");
-        IsShowOtherDB = Flag(d, "IsShowOtherDB");
-        AccessType = static_cast<xpAccessConstants>(Num(d, "AccessType"));
-        ProxySrv = Item(d, "ProxySrv");
-        ProxyPort = Num(d, "ProxyPort");
-        ProxyUser = Item(d, "ProxyUser");
-        ProxyPwd = Item(d, "ProxyPwd");
-        HandKey = Item(d, "HandKey");
-        IsUserConnStr = Flag(d, "IsUserConnStr");
-        IsUseRemDB = pax::ZoCBool(Item(d, "IsUseRemDB"));
-        RemDBUser = Item(d, "RemDBUser");
-        GroupName = Item(d, "GroupName");
-        IsUseTran = Flag(d, "IsUseTran");
-        IsMultiPage = Flag(d, "IsMultiPage");
-        IsDirtyRead = Flag(d, "IsDirtyRead");
         // The clients take the new driver, quotes and proxy at once.
         kelvoApp_->SetDriver(Driver);
         kelvoAppForSchema_->SetDriver(Driver);

@@ -196,6 +196,7 @@ private:
     void ConnFailed(const std::string& key);
     void OnNowRunning(bool& IsCancel);
     void SetImages(const std::string& key, const char* image);
+    void ReadDefinitionFields(SubStr& d);
 
     DBApp* parent_ = nullptr;
     std::shared_ptr<::KelvoApp> kelvoApp_;
