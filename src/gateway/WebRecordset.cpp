@@ -463,17 +463,11 @@ void WebRecordset::BuildTagPatterns(std::size_t n) {
 // row's end, or kOutOfOrder for any other row, which the general scan below
 // then reads from its start (it gives the same spans for rows of this form).
 std::size_t WebRecordset::ScanRowInOrder(std::string_view all, std::size_t vb, std::size_t n, uint32_t* spans,
-                                         LtScan& scan) const {
+                                         LtScan& sc) const {
     const char* base = all.data();
     const std::size_t size = all.size();
     const TagPat* starts = startTags_.data();
     const TagPat* ends = endTags_.data();
-    LtScan sc = scan;  // in registers while the row is read
-    struct Keep {
-        LtScan& to;
-        const LtScan& from;
-        ~Keep() { to = from; }
-    } keep{scan, sc};
     std::size_t p = vb;
     for (std::size_t i = 0; i < n; ++i) {
         const TagPat& st = starts[i];
