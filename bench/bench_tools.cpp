@@ -1,4 +1,5 @@
-// Taking many elements out of one large answer text.
+// Taking many elements out of one large answer text; folding the case of
+// names.
 //   ./build/bin/bench_tools
 #include <benchmark/benchmark.h>
 
@@ -78,6 +79,22 @@ void BM_XmlGetStrCut(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(small.size()));
 }
 BENCHMARK(BM_XmlGetStrCut)->Unit(benchmark::kMillisecond);
+
+// Keys compared without letter case (collection lookups of field and item
+// names): ASCII names take no locale work; others fold every letter.
+void BM_FoldCase(benchmark::State& state) {
+    static const char* const kNames[] = {"RecordsAffected", "DBConnName", "GroupName", "My Group"};
+    static const char* const kWide[] = {"Банк", "Ärzte", "数据组", "ΣΟΦΟΣ"};
+    const char* const* names = state.range(0) == 0 ? kNames : kWide;
+    for (auto _ : state) {
+        for (int i = 0; i < 4; ++i) {
+            std::string k = pax::FoldCase(names[i]);
+            benchmark::DoNotOptimize(k.data());
+        }
+    }
+    state.SetLabel(state.range(0) == 0 ? "ASCII" : "beyond ASCII");
+}
+BENCHMARK(BM_FoldCase)->Arg(0)->Arg(1);
 
 }  // namespace
 

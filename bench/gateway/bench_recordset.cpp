@@ -82,16 +82,16 @@ void BM_MemmemScan(benchmark::State& state) {
 }
 BENCHMARK(BM_MemmemScan)->Unit(benchmark::kMillisecond);
 
-// For reference: the GBK decoding every answer passes through first.
-void BM_GbkToUtf8(benchmark::State& state) {
-    static const std::string gbk = pax::Utf8ToGbk(Answer());
+// For reference: the GB18030 decoding every answer passes through first.
+void BM_Gb18030ToUtf8(benchmark::State& state) {
+    static const std::string gb = pax::Utf8ToGb18030(Answer());
     for (auto _ : state) {
-        std::string u = pax::GbkToUtf8(gbk);
+        std::string u = pax::Gb18030ToUtf8(gb);
         benchmark::DoNotOptimize(u.data());
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(gbk.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(gb.size()));
 }
-BENCHMARK(BM_GbkToUtf8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Gb18030ToUtf8)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

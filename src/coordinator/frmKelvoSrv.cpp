@@ -26,7 +26,7 @@ using kelvo::qt::ToQ;
 
 namespace {
 
-// Cuts a text to at most max GBK bytes at a character boundary.
+// Cuts a text to at most max code-page (GB18030) bytes at a character boundary.
 std::string CutToBytes(std::string s, int32_t max) {
     while (!s.empty() && pax::LenA(s) > max) {
         std::size_t n = s.size() - 1;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "KelvoSettings.h"
+#include "paxCodePage.h"
 #include "paxFile.h"
 #include "paxText.h"
 
@@ -46,15 +47,26 @@ FileKey StatKey(const std::string& path) {
                    static_cast<uint64_t>(st.st_ino)};
 }
 
+// Every file of the exchange is text in the system's code page (GB18030),
+// as the system's other files are; inside, texts are UTF-8.
+
 // Reads a whole file of the private folder (no links, only our own files).
 bool ReadPrivate(const std::string& path, std::string& out, std::string& err) {
-    return pax::ReadPrivateFile(path, out, err);
+    std::string bytes;
+    if (!pax::ReadPrivateFile(path, bytes, err)) return false;
+    out = pax::Gb18030ToUtf8(bytes);
+    return true;
 }
 
-// Replaces a whole file at once: a reader sees the old or the new text,
-// never half of it. An empty text is written as one blank.
+// Replaces a whole file at once with bytes already in the code page: a
+// reader sees the old or the new version, never half of it.
+bool WritePrivateBytes(const std::string& path, const std::string& bytes, std::string& err) {
+    return pax::WriteFileAtomic(path, bytes, err, 0600) == 0;
+}
+
+// The same for a text. An empty text is written as one blank.
 bool WritePrivate(const std::string& path, const std::string& text, std::string& err) {
-    return pax::WriteFileAtomic(path, text.empty() ? std::string(" ") : text, err, 0600) == 0;
+    return WritePrivateBytes(path, text.empty() ? std::string(" ") : pax::Utf8ToGb18030(text), err);
 }
 
 // Appends one record under an exclusive lock, so that it cannot fall
@@ -62,7 +74,7 @@ bool WritePrivate(const std::string& path, const std::string& text, std::string&
 bool AppendLocked(const std::string& path, const std::string& record, std::string& err) {
     int fd = pax::OpenPrivateFile(path, O_WRONLY | O_APPEND, err);
     if (fd < 0) return false;
-    bool ok = ::flock(fd, LOCK_EX) == 0 && pax::WriteAllFd(fd, record) == 0;
+    bool ok = ::flock(fd, LOCK_EX) == 0 && pax::WriteAllFd(fd, pax::Utf8ToGb18030(record)) == 0;
     if (!ok) err = Errno();
     ::close(fd);  // releases the lock
     return ok;
@@ -72,10 +84,11 @@ bool AppendLocked(const std::string& path, const std::string& record, std::strin
 bool TakeLocked(const std::string& path, std::string& out, std::string& err) {
     int fd = pax::OpenPrivateFile(path, O_RDWR, err);
     if (fd < 0) return false;
-    out.clear();
-    bool ok = ::flock(fd, LOCK_EX) == 0 && pax::ReadAllFd(fd, out) == 0 && ::ftruncate(fd, 0) == 0;
+    std::string bytes;
+    bool ok = ::flock(fd, LOCK_EX) == 0 && pax::ReadAllFd(fd, bytes) == 0 && ::ftruncate(fd, 0) == 0;
     if (!ok) err = Errno();
     ::close(fd);
+    out = pax::Gb18030ToUtf8(bytes);
     return ok;
 }
 
@@ -285,15 +298,17 @@ void FileTxSrv::WriteWorkFile() {
         }
     }
     t += "<TotalFileTx>" + std::to_string(n) + "</TotalFileTx>";
-    // Readers notice a change by the size alone: never write the same size twice.
-    int64_t sum = static_cast<int64_t>(t.size());
+    // Readers notice a change by the size alone: never write the same size
+    // twice. The size is that of the file, in code-page bytes.
+    std::string bytes = pax::Utf8ToGb18030(t);
+    int64_t sum = static_cast<int64_t>(bytes.size());
     if (sum == lastSum_) {
-        t += " ";
+        bytes += " ";
         ++sum;
     }
     lastSum_ = sum;
     std::string err;
-    if (!WritePrivate(workFile_, t, err)) Fail("Save WorkFile Fail:" + err + "\r\n" + workFile_);
+    if (!WritePrivateBytes(workFile_, bytes, err)) Fail("Save WorkFile Fail:" + err + "\r\n" + workFile_);
     mustSave_ = false;
     pax::Delay(Pacing.AfterWorkFileWrite);
 }
@@ -311,14 +326,15 @@ void FileTxSrv::WriteWorkFile1() {
         }
     }
     t += "<TotalFileTx>" + std::to_string(n) + "</TotalFileTx>";
-    int64_t sum = static_cast<int64_t>(t.size());
+    std::string bytes = pax::Utf8ToGb18030(t);
+    int64_t sum = static_cast<int64_t>(bytes.size());
     if (sum == lastSum1_) {
-        t += " ";
+        bytes += " ";
         ++sum;
     }
     lastSum1_ = sum;
     std::string err;
-    if (!WritePrivate(workFile1_, t, err)) Fail("Save WorkFile1 Fail:" + err + "\r\n" + workFile1_);
+    if (!WritePrivateBytes(workFile1_, bytes, err)) Fail("Save WorkFile1 Fail:" + err + "\r\n" + workFile1_);
     mustSave1_ = false;
     pax::Delay(Pacing.AfterWorkFileWrite);
 }

@@ -31,9 +31,9 @@ std::string CutUtf8(std::string_view s, std::size_t n) {
     return std::string(s.substr(0, e));
 }
 
-bool IEqualsN(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
+// Equal in byte length and equal without regard to letter case: the keys
+// are ASCII, the values (database names) may hold any letter.
+bool IEqualsN(std::string_view a, std::string_view b) { return a.size() == b.size() && pax::IEquals(a, b); }
 
 // ---- connection-text keys ("key=value;") ----
 // A key counts at the start of the text or after a ";" (blanks allowed),
@@ -282,28 +282,28 @@ std::string EncodeWebStr(std::string_view value, int32_t scriptType, int32_t lev
         }
         switch (level) {
         case 0:
-            for (unsigned char c : pax::Utf8ToGbk(value)) out += Hex2(c);
+            for (unsigned char c : pax::Utf8ToGb18030(value)) out += Hex2(c);
             return out;
         case 1: {
-            // Per character: a double-byte character's trail byte may look
-            // like a letter, but the whole character is encoded.
-            const std::string g = pax::Utf8ToGbk(value);
-            for (std::size_t i = 0; i < g.size(); ++i) {
+            // Per character: the trail bytes of a two-byte character and
+            // the digits inside a four-byte one may look like letters or
+            // digits, but the whole character is encoded.
+            const std::string g = pax::Utf8ToGb18030(value);
+            for (std::size_t i = 0; i < g.size();) {
+                const std::size_t w = pax::Gb18030CharLen(g, i);
                 const unsigned char c = static_cast<unsigned char>(g[i]);
-                if (pax::IsGbkLeadByte(c) && i + 1 < g.size()) {
-                    out += Hex2(c);
-                    out += Hex2(static_cast<unsigned char>(g[++i]));
-                } else if (IsAlnum(c)) {
+                if (w == 1 && IsAlnum(c)) {
                     out.push_back(static_cast<char>(c));
                 } else {
-                    out += Hex2(c);
+                    for (std::size_t k = 0; k < w; ++k) out += Hex2(static_cast<unsigned char>(g[i + k]));
                 }
+                i += w;
             }
             return out;
         }
         case 2:
-            // Double-byte characters go as they are: the HTTP layer sends
-            // their GBK bytes.
+            // Characters beyond ASCII (two- and four-byte ones) go as they
+            // are: the HTTP layer sends their GB18030 bytes.
             for (unsigned char c : value) {
                 if (IsAlnum(c) || c == 0 || c >= 0x80) out.push_back(static_cast<char>(c));
                 else out += Hex2(c);

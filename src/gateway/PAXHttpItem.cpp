@@ -69,7 +69,7 @@ struct PAXHttpItem::Transfer {
 
     Kind kind = Kind::Text;
     bool sync = true;
-    std::string post;       // request body in GBK
+    std::string post;       // request body in GB18030
     std::string body;       // response body bytes
     std::string head;       // the last block of response headers
     std::string savePath;
@@ -190,7 +190,7 @@ void PAXHttpItem::Start(Kind kind, const std::string& url, const std::string& bo
     }
     t.kind = kind;
     t.sync = sync;
-    t.post = kind == Kind::Text ? pax::Utf8ToGbk(body) : std::string();
+    t.post = kind == Kind::Text ? pax::Utf8ToGb18030(body) : std::string();
     t.body.clear();
     t.head.clear();
     t.savePath = savePath;
@@ -397,7 +397,7 @@ bool PAXHttpItem::Complete() {
     if (t.kind == Kind::Text) {
         if (!RaiseNowRunning(totalBytes_)) return false;
         if (!t_ || status_ != xpStatus_Runing) return true;  // cancelled: the body is dropped
-        responseText_ = pax::GbkToUtf8(t_->body);
+        responseText_ = pax::Gb18030ToUtf8(t_->body);
         t_->body.clear();
         t_->body.shrink_to_fit();
         status_ = xpStatus_RunOK;

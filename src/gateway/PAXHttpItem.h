@@ -68,7 +68,7 @@ public:
     int32_t ProxyPort() const noexcept { return proxyPort_; }
     const std::string& UserName() const noexcept { return userName_; }
     const std::string& Password() const noexcept { return password_; }
-    // Body of the last text exchange (UTF-8, converted from GBK), or the
+    // Body of the last text exchange (UTF-8, converted from GB18030), or the
     // header text of the last HEAD exchange.
     const std::string& ResponseText() const noexcept { return responseText_; }
     // Moves the body out (large answers are not copied); ResponseText is
@@ -84,7 +84,7 @@ public:
     int64_t MaxBodyBytes() const noexcept { return maxBodyBytes_; }
     void SetMaxBodyBytes(int64_t v) noexcept { maxBodyBytes_ = v; }
 
-    // POST CgiData (form content type, sent in GBK) when it is not empty,
+    // POST CgiData (form content type, sent in GB18030) when it is not empty,
     // else GET. IsOpenUrl fetches at once and raises no event.
     void GetText(const std::string& Url, const std::string& CgiData, bool IsSync = true, bool IsOpenUrl = false);
     // GET Url and store the body, byte for byte, in SaveFilePath.

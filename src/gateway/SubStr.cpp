@@ -344,13 +344,13 @@ std::string SubStr::OutputString(const std::string& WhatCall) {
 
 void SubStr::FillItems(const std::string& InputMsg, const std::string& WhatCall) {
     Run("FillItems", [&] {
-        // Positions and lengths count bytes of the multibyte (GBK) form.
-        std::string g = pax::Utf8ToGbk(InputMsg);
+        // Positions and lengths count bytes of the multibyte (GB18030) form.
+        std::string g = pax::Utf8ToGb18030(InputMsg);
         auto take = [&g](std::size_t& at, std::size_t n) {
             std::size_t b = at < g.size() ? at : g.size();
             std::size_t e = (n > g.size() - b) ? g.size() : b + n;
             at = b + n;
-            return pax::GbkSliceToUtf8(g, b, e);
+            return pax::Gb18030SliceToUtf8(g, b, e);
         };
         if (isRemoveSpace_) {
             // Expand the trimmed form into the padded one.
@@ -367,7 +367,7 @@ void SubStr::FillItems(const std::string& InputMsg, const std::string& WhatCall)
                 else
                     padded += pax::StrAlign(value, it->DataLen(), it->AlignStyle());
             }
-            g = pax::Utf8ToGbk(padded);
+            g = pax::Utf8ToGb18030(padded);
         }
         const std::size_t total = static_cast<std::size_t>(TotalLen());
         if (g.size() < total) g.append(total - g.size(), ' ');

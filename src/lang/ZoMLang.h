@@ -3,7 +3,7 @@
 //
 // A dictionary file "<title>_<language id>.ml" (the id a decimal language
 // identifier: 2052 Chinese (PRC), 1033 English (United States) ...) holds
-// GBK or UTF-8 text:
+// GB18030 (GBK included) or UTF-8 text:
 //   ; comment
 //   {Main}
 //   [__NotConnected]=Not connected to a database!

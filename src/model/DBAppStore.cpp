@@ -2,7 +2,8 @@
 // connection definitions), the saved passwords and the driver templates,
 // and the store operations in their window and coordinator forms.
 //
-// The connection file is GBK text with CR LF line ends and TAB indents.
+// The connection file is GB18030 text (GBK files read as they always did)
+// with CR LF line ends and TAB indents.
 // Only the coordinator writes it, always whole, through a temporary file
 // and a rename, after copying the old one to the backup in the private
 // temporary folder. A file that exists but cannot be read is never
@@ -88,6 +89,23 @@ int32_t CopyBytes(const std::string& from, const std::string& to, std::string& e
     return pax::WriteFileAtomic(to, bytes, err, 0600);
 }
 
+// The key of a connection's element in a password store: the hex form of
+// its name's code-page bytes. Before GB18030 the euro sign was the single
+// byte 0x80; a name holding it finds its stored password under that key
+// until the next save writes the new one.
+std::string PasswordKey(const std::string& store, const std::string& name) {
+    const std::string hex = pax::UnicodeStrToHexStr(name);
+    if (name.find("€") == std::string::npos || store.find("<" + hex + ">") != std::string::npos) return hex;
+    std::string old;
+    for (std::size_t i = 0; i < name.size();) {
+        const std::size_t n = pax::Utf8CharLen(name, i);
+        const std::string_view c = std::string_view(name).substr(i, n);
+        old += c == "€" ? std::string("80") : pax::UnicodeStrToHexStr(c);
+        i += n;
+    }
+    return old;
+}
+
 // Why a text is not a connection file; empty when its structure is sound.
 std::string StructureFault(const std::string& text) {
     bool any = false;
@@ -162,7 +180,7 @@ DBApp::ReadResult DBApp::ReadConnFile(std::string& text, std::string& err) {
         err = path + ": No such file or directory";
         return ReadResult::Missing;
     }
-    int32_t r = pax::ReadTextFile(path, text, err, paxCodePage_GBK);
+    int32_t r = pax::ReadTextFile(path, text, err, paxCodePage_GB18030);
     if (r == pax::paxErr_FileNotFound) return ReadResult::Missing;
     if (r != 0) return ReadResult::Failed;
     const std::string fault = StructureFault(text);
@@ -216,8 +234,14 @@ void DBApp::ParseConnFile(const std::string& text, bool IsOrderBy) {
                 damaged.push_back("a group without a name");
                 continue;
             }
-            if (groupItems_->Exists(name)) {
-                damaged.push_back("group " + name + " is listed twice");
+            if (auto same = groupItems_->TryItem(name)) {
+                // Names that differ only in letter case are one group: an
+                // earlier version let both exist. Its definitions join the
+                // first one, so nothing is lost.
+                damaged.push_back(same->GroupName == name ? "group " + name + " is listed twice"
+                                                          : "group " + name + " differs from group " + same->GroupName +
+                                                                " only in letter case; its definitions join " +
+                                                                same->GroupName);
                 continue;
             }
             groupItems_->Add(name);
@@ -283,14 +307,14 @@ void DBApp::ParseConnFile(const std::string& text, bool IsOrderBy) {
             std::string driver = ItemText(*ss, "Driver");
             std::string probe = driver;
             if (pax::GetStr(probe, "[", "]", false).empty()) PutItem(*ss, "Driver", "[ASP]" + driver);
-            const std::string hex = pax::UnicodeStrToHexStr(name);
             std::string pwds = set.Pwd, pwds1 = set.Pwd1;
+            const std::string hex = PasswordKey(pwds, name), hex1 = PasswordKey(pwds1, name);
             // A password the user chose not to keep is not read back either.
             PutItem(*ss, "Pwd",
                     pax::ZoCBool(ItemText(*ss, "IsSavePwd"))
                         ? Unesc(pax::GetStr(pwds, "<" + hex + ">", "</" + hex + ">", false))
                         : std::string());
-            PutItem(*ss, "ProxyPwd", Unesc(pax::GetStr(pwds1, "<" + hex + ">", "</" + hex + ">", false)));
+            PutItem(*ss, "ProxyPwd", Unesc(pax::GetStr(pwds1, "<" + hex1 + ">", "</" + hex1 + ">", false)));
             if (ItemText(*ss, "IsUseRemDB").empty()) PutItem(*ss, "IsUseRemDB", "True");
 
             // Recent script files.
@@ -313,7 +337,19 @@ void DBApp::ParseConnFile(const std::string& text, bool IsOrderBy) {
             auto conn = std::make_shared<DCItem>();
             conn->FillFromDefinition(*ss, this);
             if (conn->OptStatus() != 0) pax::RaiseRunError(conn->OptStatus(), conn->OptString());
-            if (!groupItems_->Exists(conn->GroupName)) conn->GroupName = "My Group";
+            if (auto g = groupItems_->TryItem(conn->GroupName)) conn->GroupName = g->GroupName;
+            else conn->GroupName = "My Group";
+            if (auto same = webDCItems_->TryItem(name); same && same->DBConnName != name) {
+                // An earlier version let names that differ only in letter
+                // case exist side by side; they cannot share a key. The later
+                // one is kept under a free name, its passwords with it.
+                std::string freeName;
+                for (int k = 2; freeName.empty() || webDCItems_->Exists(freeName); ++k)
+                    freeName = name + " (" + std::to_string(k) + ")";
+                conn->DBConnName = freeName;
+                damaged.push_back("definition " + std::to_string(number) + " (" + name + ") differs from " +
+                                  same->DBConnName + " only in letter case; it is loaded as " + freeName);
+            }
             webDCItems_->AddDCItem(conn);
             auto g = groupItems_->Item(conn->GroupName);
             g->SetTotalDCItems(g->TotalDCItems() + 1);
@@ -463,7 +499,7 @@ void DBApp::SaveWebDCItems(bool IsOrderBy) {
             for (const char* u : kDefaultUrls) usedUrls_->Add("", u, false);
 
         std::string pwd, pwd1;
-        const std::string gbk = pax::Utf8ToGbk(BuildConnFileText(pwd, pwd1));
+        const std::string bytes = pax::Utf8ToGb18030(BuildConnFileText(pwd, pwd1));
         const KelvoMainLibSettings& s = KelvoMainSettings();
         std::string err;
         bool written = false;
@@ -484,7 +520,7 @@ void DBApp::SaveWebDCItems(bool IsOrderBy) {
                     continue;
                 }
             }
-            if (pax::WriteFileAtomic(path, gbk, err, 0600) != 0) {
+            if (pax::WriteFileAtomic(path, bytes, err, 0600) != 0) {
                 err = "Save File Fail:" + err;
                 continue;
             }
@@ -535,7 +571,7 @@ void DBApp::LoadConnItems() {
         connItems_ = std::make_shared<::ConnItems>();
         const std::string path = ConnItemsFilePath();
         std::string text, err;
-        if (pax::ReadTextFile(path, text, err, paxCodePage_GBK) != 0) {
+        if (pax::ReadTextFile(path, text, err, paxCodePage_GB18030) != 0) {
             const std::string t = "(" + path + ")";
             RaiseFrmMainSayMessage(xpMsgType_Fail,
                                    T("_LoadConnItemsFail", "导入数据库驱动程序定义失败") + ":" + t + " " + err, true,
@@ -560,7 +596,7 @@ void DBApp::LoadConnItems() {
                     line.erase(0, close + 1);
                 }
             }
-            const std::size_t d = pax::LCase(line).find("driver={");
+            const std::size_t d = pax::LCaseAscii(line).find("driver={");
             if (d == std::string::npos) continue;
             const std::size_t de = line.find("};", d + 8);
             if (de == std::string::npos) continue;
@@ -621,6 +657,10 @@ void DBApp::AddNewWebDCItem(SubStr& ss) {
                 if (!isServer_) RaiseMsgBox(T("_DBConnExist", "数据库连接已存在！"), 16, name);
                 return;
             }
+        // A name that differs from another only in letter case is the same
+        // key: refused, and the message names the one that exists.
+        if (auto other = webDCItems_->TryItem(name))
+            Fail(other->DBConnName + ": " + T("_DBConnExist", "数据库连接已存在！"), pax::paxErr_KeyExists);
         auto conn = std::make_shared<DCItem>();
         conn->FillFromDefinition(ss, this);
         if (conn->OptStatus() != 0) Fail(conn->OptString(), conn->OptStatus());
@@ -694,7 +734,7 @@ void DBApp::KelvoConnRename(SubStr& ss) {
         // A name that differs from another one only in letter case cannot
         // be a key of its own: the connection keeps its name and place.
         if (auto other = webDCItems_->TryItem(newName); other && other != conn)
-            pax::RaiseRunError(pax::paxErr_KeyExists, "This key is already associated with an element of this collection");
+            Fail(other->DBConnName + ": " + T("_KelvoConnExist", "数据库连接已存在"), pax::paxErr_KeyExists);
         webDCItems_->Remove(oldName);
         conn->DBConnName = newName;
         webDCItems_->AddDCItem(conn);
@@ -718,6 +758,9 @@ void DBApp::AddNewGroup(SubStr& ss) {
                 if (!isServer_) RaiseMsgBox(T("_GroupNameExist", "组名已存在。"), 16, name);
                 return;
             }
+        // "Äa" beside "äa": one key, refused with the name that exists.
+        if (auto other = groupItems_->TryItem(name))
+            Fail(other->GroupName + ": " + T("_GroupNameExist", "组名已存在。"), pax::paxErr_KeyExists);
         auto group = groupItems_->Add(name);
         if (isServer_) {
             SaveStore(true, "AddNewGroup");
@@ -833,7 +876,7 @@ void DBApp::AddNewSQLFile(SubStr& ss) {
 void DBApp::ImportWebDCItems(const std::string& FilePath) {
     RunOpt("ImportWebDCItems", [&] {
         std::string text, err;
-        if (pax::ReadTextFile(FilePath, text, err, paxCodePage_GBK) != 0) Fail(err);
+        if (pax::ReadTextFile(FilePath, text, err, paxCodePage_GB18030) != 0) Fail(err);
         const std::string fault = StructureFault(text);
         if (!fault.empty()) Fail(FilePath + ": " + fault);
         if (pax::ZoMkDir(KelvoMainSettings().DataPath, 0700) != "OK" ||

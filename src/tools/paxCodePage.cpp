@@ -49,19 +49,19 @@ private:
     iconv_t cd_;
 };
 
-Converter& ToGbk() {
-    thread_local Converter c("GBK", "UTF-8");
+Converter& ToGb18030() {
+    thread_local Converter c("GB18030", "UTF-8");
     return c;
 }
 
-Converter& FromGbk() {
-    thread_local Converter c("UTF-8", "GBK");
+Converter& FromGb18030() {
+    thread_local Converter c("UTF-8", "GB18030");
     return c;
 }
 
-bool IsGbkTrailByte(unsigned char c) noexcept {
-    return c >= 0x40 && c <= 0xFE && c != 0x7F;
-}
+bool IsLead(unsigned char c) noexcept { return c >= 0x81 && c <= 0xFE; }
+bool IsDigitByte(unsigned char c) noexcept { return c >= 0x30 && c <= 0x39; }
+bool IsTwoByteTrail(unsigned char c) noexcept { return c >= 0x40 && c <= 0xFE && c != 0x7F; }
 
 }  // namespace
 
@@ -80,22 +80,43 @@ std::size_t Utf8CharLen(std::string_view s, std::size_t i) noexcept {
     return n;
 }
 
+long Utf8CodePoint(std::string_view s, std::size_t i, std::size_t len) noexcept {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (len == 1) return c < 0x80 ? static_cast<long>(c) : -1;
+    long cp = c & (0x7F >> len);
+    for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    // Refuse overlong forms, surrogates and values beyond U+10FFFF, as iconv does.
+    static const long kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kMin[len] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return -1;
+    return cp;
+}
+
+void AppendUtf8(std::string& out, unsigned long cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
 bool IsValidUtf8(std::string_view s) noexcept {
     for (std::size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
+        if (static_cast<unsigned char>(s[i]) < 0x80) {
             ++i;
             continue;
         }
         std::size_t n = Utf8CharLen(s, i);
-        if (n == 1) return false;
-        // Refuse overlong forms and surrogates, as iconv does.
-        unsigned char c1 = static_cast<unsigned char>(s[i + 1]);
-        if (c < 0xC2) return false;
-        if (c == 0xE0 && c1 < 0xA0) return false;
-        if (c == 0xED && c1 >= 0xA0) return false;
-        if (c == 0xF0 && c1 < 0x90) return false;
-        if (c > 0xF4 || (c == 0xF4 && c1 >= 0x90)) return false;
+        if (n == 1 || Utf8CodePoint(s, i, n) < 0) return false;
         i += n;
     }
     return true;
@@ -107,55 +128,71 @@ std::size_t Utf8CharCount(std::string_view s) noexcept {
     return n;
 }
 
-std::string Utf8ToGbk(std::string_view utf8) {
+std::string Utf8ToGb18030(std::string_view utf8) {
     if (IsAscii(utf8)) return std::string(utf8);
     std::string out;
-    out.reserve(utf8.size());
-    ToGbk().Run(utf8, out, [](std::string_view in, std::size_t pos, std::string& o) {
+    out.reserve(utf8.size() + utf8.size() / 4);
+    ToGb18030().Run(utf8, out, [](std::string_view in, std::size_t pos, std::string& o) {
         o.push_back('?');
         return Utf8CharLen(in, pos);
     });
     return out;
 }
 
-bool IsGbkLeadByte(unsigned char c) noexcept { return c >= 0x81 && c <= 0xFE; }
-
-std::string GbkToUtf8(std::string_view gbk) {
-    if (IsAscii(gbk)) return std::string(gbk);
-    std::string out;
-    out.reserve(gbk.size() + gbk.size() / 2);
-    FromGbk().Run(gbk, out, [](std::string_view in, std::size_t pos, std::string& o) -> std::size_t {
-        o.push_back('?');
-        unsigned char c = static_cast<unsigned char>(in[pos]);
-        if (IsGbkLeadByte(c) && pos + 1 < in.size() && IsGbkTrailByte(static_cast<unsigned char>(in[pos + 1])))
-            return 2;
+std::size_t Gb18030CharLen(std::string_view gb, std::size_t i) noexcept {
+    const unsigned char c = static_cast<unsigned char>(gb[i]);
+    if (!IsLead(c) || i + 1 >= gb.size()) return 1;
+    const unsigned char c1 = static_cast<unsigned char>(gb[i + 1]);
+    if (IsDigitByte(c1)) {
+        if (i + 3 < gb.size() && IsLead(static_cast<unsigned char>(gb[i + 2])) &&
+            IsDigitByte(static_cast<unsigned char>(gb[i + 3])))
+            return 4;
         return 1;
+    }
+    return IsTwoByteTrail(c1) ? 2 : 1;
+}
+
+std::string Gb18030ToUtf8(std::string_view gb) {
+    if (IsAscii(gb)) return std::string(gb);
+    std::string out;
+    out.reserve(gb.size() + gb.size() / 2);
+    FromGb18030().Run(gb, out, [](std::string_view in, std::size_t pos, std::string& o) -> std::size_t {
+        // GBK as Windows writes it holds the euro sign in the single byte
+        // 0x80, which GB18030 leaves unassigned: old files read as before.
+        if (static_cast<unsigned char>(in[pos]) == 0x80) {
+            o.append("\xE2\x82\xAC");
+            return 1;
+        }
+        o.push_back('?');
+        return Gb18030CharLen(in, pos);
     });
     return out;
 }
 
-std::string GbkSliceToUtf8(std::string_view gbk, std::size_t begin, std::size_t end) {
-    if (end > gbk.size()) end = gbk.size();
+std::string Gb18030SliceToUtf8(std::string_view gb, std::size_t begin, std::size_t end) {
+    if (end > gb.size()) end = gb.size();
     if (begin >= end) return {};
     // Find the character boundaries around both edges by scanning from the
-    // start: GBK cannot be scanned backwards.
+    // start: GB18030 cannot be scanned backwards.
     std::size_t i = 0;
-    while (i < begin) i += (IsGbkLeadByte(static_cast<unsigned char>(gbk[i])) && i + 1 < gbk.size()) ? 2 : 1;
+    while (i < begin) i += Gb18030CharLen(gb, i);
     std::string out;
     std::size_t from = begin;
-    if (i > begin) {  // begin falls on the second byte of a character
-        out.push_back('?');
+    if (i > begin) {  // begin falls inside a character
+        const std::size_t cut = (i < end ? i : end) - begin;
+        out.append(cut, '?');
+        if (i >= end) return out;
         from = i;
     }
     // Walk to the last character that fits entirely before end.
     std::size_t j = from;
     while (j < end) {
-        std::size_t w = (IsGbkLeadByte(static_cast<unsigned char>(gbk[j])) && j + 1 < gbk.size()) ? 2 : 1;
+        std::size_t w = Gb18030CharLen(gb, j);
         if (j + w > end) break;
         j += w;
     }
-    if (from < j) out += GbkToUtf8(gbk.substr(from, j - from));
-    if (j < end) out.push_back('?');  // the slice ends inside a character
+    if (from < j) out += Gb18030ToUtf8(gb.substr(from, j - from));
+    if (j < end) out.append(end - j, '?');  // the slice ends inside a character
     return out;
 }
 

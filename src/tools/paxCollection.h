@@ -21,8 +21,9 @@ enum : int32_t {
     paxErr_SubscriptRange = 9,  // "Subscript out of range"
 };
 
-// Folds ASCII letters; other characters (Chinese names among them) have no case.
-inline std::string CollectionKey(std::string_view key) { return LCase(key); }
+// Folds the case of every letter ("Банк" and "банк" are one key); Chinese
+// and other characters without case stay as they are.
+inline std::string CollectionKey(std::string_view key) { return FoldCase(key); }
 
 template <class T>
 class paxCollection {

@@ -286,9 +286,9 @@ int32_t ReadTextFile(const std::string& path, std::string& out, std::string& err
             out = bytes.substr(3);
             return 0;
         }
-        cp = IsValidUtf8(bytes) ? paxCodePage_UTF8 : paxCodePage_GBK;
+        cp = IsValidUtf8(bytes) ? paxCodePage_UTF8 : paxCodePage_GB18030;
     }
-    out = cp == paxCodePage_UTF8 ? std::move(bytes) : GbkToUtf8(bytes);
+    out = cp == paxCodePage_UTF8 ? std::move(bytes) : Gb18030ToUtf8(bytes);
     return 0;
 }
 
@@ -340,11 +340,11 @@ int32_t WriteFileAtomic(const std::string& path, std::string_view bytes, std::st
 int32_t WriteTextFile(const std::string& path, std::string_view text, std::string& errText, paxCodePage cp,
                       mode_t mode) {
     if (cp == paxCodePage_UTF8) return WriteFileAtomic(path, text, errText, mode);
-    return WriteFileAtomic(path, Utf8ToGbk(text), errText, mode);
+    return WriteFileAtomic(path, Utf8ToGb18030(text), errText, mode);
 }
 
 int32_t AppendTextFile(const std::string& path, std::string_view text, std::string& errText, paxCodePage cp) {
-    std::string bytes = cp == paxCodePage_UTF8 ? std::string(text) : Utf8ToGbk(text);
+    std::string bytes = cp == paxCodePage_UTF8 ? std::string(text) : Utf8ToGb18030(text);
     int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) {
         int e = errno;
@@ -516,7 +516,8 @@ int WriteAllFd(int fd, std::string_view data) noexcept {
 std::string GetURLPart(std::string_view Url, int32_t URLPart) {
     try {
         std::string orig = Trim(Url);
-        std::string low = LCase(orig);
+        // Positions found in the lower-cased form are used in the original.
+        std::string low = LCaseAscii(orig);
         std::string proto, prefix;
         for (const char* s : {"ftp://", "http://", "https://"}) {
             if (low.rfind(s, 0) == 0) {
@@ -534,7 +535,7 @@ std::string GetURLPart(std::string_view Url, int32_t URLPart) {
         case xpURLPart_Protocol:
             return proto;
         case xpURLPart_WebSite:
-            return low.substr(0, hostEnd);
+            return LCase(orig.substr(0, hostEnd));
         case xpURLPart_Path: {
             std::size_t last = pathPart.rfind('/');
             if (last == std::string::npos || last == 0) return "/";
@@ -545,8 +546,8 @@ std::string GetURLPart(std::string_view Url, int32_t URLPart) {
             return last == std::string::npos ? std::string() : pathPart.substr(last + 1);
         }
         case xpURLPart_CgiPara: {
-            std::size_t qq = low.find('?');
-            return qq == std::string::npos ? std::string() : low.substr(qq + 1);
+            std::size_t qq = orig.find('?');
+            return qq == std::string::npos ? std::string() : LCase(orig.substr(qq + 1));
         }
         default:
             return {};

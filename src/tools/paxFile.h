@@ -1,5 +1,5 @@
 // File, URL and system functions of the tools object, and the small text
-// file helper that reads and writes whole files in GBK or UTF-8.
+// file helper that reads and writes whole files in GB18030 or UTF-8.
 #pragma once
 
 #include <cstdint>
@@ -31,8 +31,8 @@ enum xpGetRandString : int32_t {
 
 // Encoding of a text file on disk.
 enum paxCodePage : int32_t {
-    paxCodePage_Auto = 0,  // reading only: UTF-8 when the bytes are UTF-8 (or carry its BOM), else GBK
-    paxCodePage_GBK = 1,
+    paxCodePage_Auto = 0,  // reading only: UTF-8 when the bytes are UTF-8 (or carry its BOM), else GB18030
+    paxCodePage_GB18030 = 1,  // the system's code page; reads GBK files as they always read
     paxCodePage_UTF8 = 2,
 };
 
@@ -55,7 +55,7 @@ int32_t LoadFile1(const std::string& FilePath, std::string& strData, std::string
 // so a crash or a full disk leaves the old file whole. 0, or -1 with
 // "BackupFile Fail:", "Save File Fail:" or "Save Mirror File Fail:" + text.
 int32_t SaveFile1(const std::string& FilePath, std::string_view sData, const std::string& MirrorFile,
-                  const std::string& BackupFile, std::string& OptString, paxCodePage cp = paxCodePage_GBK);
+                  const std::string& BackupFile, std::string& OptString, paxCodePage cp = paxCodePage_GB18030);
 
 // The text file helper under LoadFile1/SaveFile1. Each returns 0 or an error
 // number (53 file not found, 70 permission denied, 75 other) with errText.
@@ -64,9 +64,9 @@ int32_t ReadTextFile(const std::string& path, std::string& out, std::string& err
 // Atomic replace (temporary file, fsync, rename). A new file gets `mode`;
 // an existing one keeps its mode.
 int32_t WriteTextFile(const std::string& path, std::string_view text, std::string& errText,
-                      paxCodePage cp = paxCodePage_GBK, mode_t mode = 0666);
+                      paxCodePage cp = paxCodePage_GB18030, mode_t mode = 0666);
 int32_t AppendTextFile(const std::string& path, std::string_view text, std::string& errText,
-                       paxCodePage cp = paxCodePage_GBK);
+                       paxCodePage cp = paxCodePage_GB18030);
 // Byte-exact atomic write used by the text helpers.
 int32_t WriteFileAtomic(const std::string& path, std::string_view bytes, std::string& errText, mode_t mode = 0666);
 

@@ -263,7 +263,7 @@ bool EncUnicodeStrChecked(std::string_view strSourse, std::string_view strEncKey
     bool scrambling = lngOpt == xpEncStr_EncWithKeyHead || lngOpt == xpEncStr_EncNoKeyHead;
     std::string in;
     if (scrambling) {
-        in = Utf8ToGbk(strSourse);
+        in = Utf8ToGb18030(strSourse);
     } else {
         if (strSourse.size() % 2 != 0) return false;
         in.reserve(strSourse.size() / 2);
@@ -273,7 +273,7 @@ bool EncUnicodeStrChecked(std::string_view strSourse, std::string_view strEncKey
             in.push_back(static_cast<char>(hi * 16 + lo));
         }
     }
-    std::string key = Utf8ToGbk(strEncKey);
+    std::string key = Utf8ToGb18030(strEncKey);
     if (key.empty()) key = std::string(kDefaultScrambleKey);
     int k = 0;
     for (unsigned char c : key) k = (k + c) % 255;
@@ -316,7 +316,7 @@ bool EncUnicodeStrChecked(std::string_view strSourse, std::string_view strEncKey
             out.push_back(kHex[c & 15]);
         }
     } else {
-        out = GbkToUtf8(res);
+        out = Gb18030ToUtf8(res);
     }
     return true;
 }
@@ -332,7 +332,7 @@ std::string EncCharStr(std::string_view strSourse, std::string_view strEncKey, i
     for (char c : strSourse)
         if (c < 32 || c > 126) return {};
     bool scrambling = lngOpt == xpEncStr_EncWithKeyHead || lngOpt == xpEncStr_EncNoKeyHead;
-    std::string key = Utf8ToGbk(strEncKey);
+    std::string key = Utf8ToGb18030(strEncKey);
     if (key.empty()) key = std::string(kDefaultScrambleKey);
     int k = 0;
     for (unsigned char c : key) k = (k + c) % 94;
@@ -655,11 +655,11 @@ int32_t LoadIniItems1(const std::string& AppName, paxIniItems& oIniItems, const 
     PreparedKey key(xpRegRoot_HKEY_CURRENT_USER, EncKey);
     std::string firstErr;
     for (const auto& item : oIniItems) {
-        std::string prefix = LCase("[" + item->Name() + "(");
+        const std::string prefix = "[" + item->Name() + "(";
         std::string_view found;
         bool has = false;
         for (std::string_view line : lines) {
-            if (line.size() >= prefix.size() && LCase(line.substr(0, prefix.size())) == prefix) {
+            if (line.size() >= prefix.size() && IEquals(line.substr(0, prefix.size()), prefix)) {
                 found = line;
                 has = true;
                 break;

@@ -120,7 +120,7 @@ inline constexpr const char* kDefaultRegBasePath = "SOFTWARE\\Tarvik";
 
 // ---- scramblers ----
 
-// Keyed byte substitution of the GBK bytes of a text: scrambling gives two
+// Keyed byte substitution of the GB18030 bytes of a text: scrambling gives two
 // upper-case hexadecimal digits a byte (after a random head byte in mode
 // xpEncStr_EncWithKeyHead); unscrambling reads them back. The empty text on
 // any failure.

@@ -105,11 +105,11 @@ std::string FindChildFolder(const std::string& folder, const std::string& name) 
     if (IsRealDir(folder + "/" + name)) return name;
     DIR* d = ::opendir(folder.c_str());
     if (!d) return {};
-    std::string want = LCase(name), found;
+    std::string want = FoldCase(name), found;
     while (dirent* e = ::readdir(d)) {
         std::string_view n(e->d_name);
         if (n.empty() || n[0] == '.') continue;
-        if (LCase(n) == want && IsRealDir(folder + "/" + std::string(n))) {
+        if (FoldCase(n) == want && IsRealDir(folder + "/" + std::string(n))) {
             found = std::string(n);
             break;
         }
@@ -218,12 +218,12 @@ bool RandomPrintable(std::size_t n, std::string& out) {
 // ---- paxRegValues ----
 
 const paxRegValue* paxRegValues::Find(std::string_view name) const {
-    auto it = index_.find(LCase(name));
+    auto it = index_.find(FoldCase(name));
     return it == index_.end() ? nullptr : &values_[it->second];
 }
 
 paxRegValue& paxRegValues::Slot(std::string_view name) {
-    std::string k = LCase(name);
+    std::string k = FoldCase(name);
     auto it = index_.find(k);
     if (it != index_.end()) return values_[it->second];
     values_.push_back(paxRegValue{std::string(name), paxRegType_String, {}, 0});
@@ -246,11 +246,11 @@ void paxRegValues::SetDWord(std::string_view name, uint32_t value) {
 }
 
 bool paxRegValues::Remove(std::string_view name) {
-    auto it = index_.find(LCase(name));
+    auto it = index_.find(FoldCase(name));
     if (it == index_.end()) return false;
     values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(it->second));
     index_.clear();
-    for (std::size_t i = 0; i < values_.size(); ++i) index_.emplace(LCase(values_[i].Name), i);
+    for (std::size_t i = 0; i < values_.size(); ++i) index_.emplace(FoldCase(values_[i].Name), i);
     return true;
 }
 

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <locale.h>
+#include <wctype.h>
 
 #include "paxCodePage.h"
 
@@ -17,11 +19,6 @@ std::size_t FindBytes(std::string_view hay, std::string_view needle, std::size_t
     if (hay.size() - from < needle.size()) return std::string_view::npos;
     const void* p = memmem(hay.data() + from, hay.size() - from, needle.data(), needle.size());
     return p ? static_cast<std::size_t>(static_cast<const char*>(p) - hay.data()) : std::string_view::npos;
-}
-
-// Width of the GBK character starting at byte i.
-inline std::size_t GbkCharWidth(std::string_view g, std::size_t i) noexcept {
-    return (IsGbkLeadByte(static_cast<unsigned char>(g[i])) && i + 1 < g.size()) ? 2 : 1;
 }
 
 // Shared by GetStr (characters) and GetStrB (bytes).
@@ -215,22 +212,22 @@ std::string paxCurrency::ToString() const {
 
 int32_t LenA(std::string_view strData) {
     if (IsAscii(strData)) return static_cast<int32_t>(strData.size());
-    return static_cast<int32_t>(Utf8ToGbk(strData).size());
+    return static_cast<int32_t>(Utf8ToGb18030(strData).size());
 }
 
 std::string LeftA(std::string_view strData, int32_t lngLength) {
     if (lngLength < 0) RaiseRunError(paxErr_InvalidArgument, "Invalid procedure call or argument");
     if (IsAscii(strData)) return std::string(strData.substr(0, static_cast<std::size_t>(lngLength)));
-    std::string g = Utf8ToGbk(strData);
-    return GbkSliceToUtf8(g, 0, static_cast<std::size_t>(lngLength));
+    std::string g = Utf8ToGb18030(strData);
+    return Gb18030SliceToUtf8(g, 0, static_cast<std::size_t>(lngLength));
 }
 
 std::string RightA(std::string_view strData, int32_t lngLength) {
     if (lngLength < 0) RaiseRunError(paxErr_InvalidArgument, "Invalid procedure call or argument");
     std::size_t n = static_cast<std::size_t>(lngLength);
     if (IsAscii(strData)) return std::string(n >= strData.size() ? strData : strData.substr(strData.size() - n));
-    std::string g = Utf8ToGbk(strData);
-    return GbkSliceToUtf8(g, n >= g.size() ? 0 : g.size() - n, g.size());
+    std::string g = Utf8ToGb18030(strData);
+    return Gb18030SliceToUtf8(g, n >= g.size() ? 0 : g.size() - n, g.size());
 }
 
 std::string MidA(std::string_view strData, int32_t lngStart, int32_t lngLength) {
@@ -240,22 +237,23 @@ std::string MidA(std::string_view strData, int32_t lngStart, int32_t lngLength) 
         if (b >= strData.size()) return {};
         return std::string(lngLength <= 0 ? strData.substr(b) : strData.substr(b, static_cast<std::size_t>(lngLength)));
     }
-    std::string g = Utf8ToGbk(strData);
+    std::string g = Utf8ToGb18030(strData);
     if (b >= g.size()) return {};
     std::size_t e = lngLength <= 0 ? g.size() : std::min(g.size(), b + static_cast<std::size_t>(lngLength));
-    return GbkSliceToUtf8(g, b, e);
+    return Gb18030SliceToUtf8(g, b, e);
 }
 
 std::string InStrA1(int32_t Start, std::string_view Source, std::string_view Compare) {
     if (Start < 1) RaiseRunError(paxErr_InvalidArgument, "Invalid procedure call or argument");
-    std::string g = Utf8ToGbk(Source);
-    std::string c = Utf8ToGbk(Compare);
+    std::string g = Utf8ToGb18030(Source);
+    std::string c = Utf8ToGb18030(Compare);
     std::size_t from = static_cast<std::size_t>(Start - 1);
     if (g.empty() || from >= g.size()) return "0";
     if (c.empty()) return std::to_string(Start);
     // Only matches that start a character count: a trail byte of a Chinese
-    // character can equal an ASCII byte.
-    for (std::size_t i = 0; i + c.size() <= g.size(); i += GbkCharWidth(g, i)) {
+    // character, and the second and fourth byte of a four-byte one, can
+    // equal an ASCII byte.
+    for (std::size_t i = 0; i + c.size() <= g.size(); i += Gb18030CharLen(g, i)) {
         if (i < from) continue;
         if (std::memcmp(g.data() + i, c.data(), c.size()) == 0) return std::to_string(i + 1);
     }
@@ -473,7 +471,7 @@ std::string ZoNow() {
 
 std::string UnicodeStrToHexStr(std::string_view UnicodeString) {
     static const char hex[] = "0123456789ABCDEF";
-    std::string g = Utf8ToGbk(UnicodeString);
+    std::string g = Utf8ToGb18030(UnicodeString);
     std::string out;
     out.reserve(g.size() * 2);
     for (unsigned char c : g) {
@@ -501,7 +499,7 @@ std::string HexStrToUniCodeStr(std::string_view HexString) {
         }
         bytes.push_back(static_cast<char>(v));
     }
-    return GbkToUtf8(bytes);
+    return Gb18030ToUtf8(bytes);
 }
 
 std::string ChangeHTML(std::string_view strInput, int32_t lngOpt) {
@@ -610,29 +608,94 @@ std::string TrimWhite(std::string_view s) {
     return std::string(s.substr(b, e - b + 1));
 }
 
-std::string LCase(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+namespace {
+
+// Letter case beyond ASCII comes from the C library's wide-character
+// tables of a locale made for that purpose, whatever the process locale is.
+// Without it (a C library that has no C.UTF-8) only ASCII letters fold.
+locale_t CaseLocale() {
+    static const locale_t loc = [] {
+        for (const char* name : {"C.UTF-8", "C.utf8"})
+            if (locale_t l = ::newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(nullptr))) return l;
+        return static_cast<locale_t>(nullptr);
+    }();
+    return loc;
+}
+
+char AsciiLower(char c) noexcept { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+char AsciiUpper(char c) noexcept { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+// Maps every character of UTF-8 text: ASCII through ascii, other code points
+// through wide. Bytes that are not well-formed UTF-8 stay as they are.
+template <class Ascii, class Wide>
+std::string MapChars(std::string_view s, Ascii ascii, Wide wide) {
+    std::string r;
+    r.reserve(s.size() + s.size() / 8);
+    const locale_t loc = CaseLocale();
+    for (std::size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            r.push_back(ascii(static_cast<char>(c)));
+            ++i;
+            continue;
+        }
+        const std::size_t n = Utf8CharLen(s, i);
+        const long cp = n > 1 && loc ? Utf8CodePoint(s, i, n) : -1;
+        if (cp < 0) {
+            r.append(s.substr(i, n));
+        } else {
+            AppendUtf8(r, static_cast<unsigned long>(wide(static_cast<wint_t>(cp), loc)));
+        }
+        i += n;
+    }
     return r;
+}
+
+}  // namespace
+
+std::string LCase(std::string_view s) {
+    if (IsAscii(s)) {
+        std::string r(s);
+        for (char& c : r) c = AsciiLower(c);
+        return r;
+    }
+    return MapChars(s, AsciiLower, [](wint_t c, locale_t l) { return ::towlower_l(c, l); });
 }
 
 std::string UCase(std::string_view s) {
+    if (IsAscii(s)) {
+        std::string r(s);
+        for (char& c : r) c = AsciiUpper(c);
+        return r;
+    }
+    return MapChars(s, AsciiUpper, [](wint_t c, locale_t l) { return ::towupper_l(c, l); });
+}
+
+std::string LCaseAscii(std::string_view s) {
     std::string r(s);
-    for (char& c : r)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    for (char& c : r) c = AsciiLower(c);
     return r;
 }
 
-bool IEquals(std::string_view a, std::string_view b) noexcept {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-        if (x != y) return false;
+std::string FoldCase(std::string_view s) {
+    if (IsAscii(s)) return LCaseAscii(s);
+    return MapChars(s, AsciiLower, [](wint_t c, locale_t l) -> wint_t {
+        // The Turkish dotted capital I and dotless small i have no case
+        // partner of their own; upper then lower would make both "i".
+        if (c == 0x130 || c == 0x131) return c;
+        // Upper first, so that "ς" and "σ", "ſ" and "s", "µ" and "μ" meet.
+        return ::towlower_l(::towupper_l(c, l), l);
+    });
+}
+
+bool IEquals(std::string_view a, std::string_view b) {
+    if (IsAscii(a) && IsAscii(b)) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+        return true;
     }
-    return true;
+    return FoldCase(a) == FoldCase(b);
 }
 
 long double RoundHalfEven(long double v) noexcept {

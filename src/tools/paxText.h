@@ -1,4 +1,4 @@
-// Text and value functions of the tools object: byte-counted texts (GBK
+// Text and value functions of the tools object: byte-counted texts (GB18030
 // bytes), tag and marker texts, and conversions of texts into values.
 #pragma once
 
@@ -51,9 +51,11 @@ struct paxCurrency {
     double ToDouble() const noexcept { return static_cast<double>(Scaled) / 10000.0; }
 };
 
-// ---- byte-oriented texts (GBK bytes; positions 1-based) ----
-// A cut that falls inside a double-byte character gives "?" for the half,
-// so the result always has the byte width asked for.
+// ---- byte-oriented texts (GB18030 bytes; positions 1-based) ----
+// A GBK character counts its two bytes, ASCII one, every other character
+// four. A cut that falls inside a character gives one "?" for each of its
+// bytes on this side of the cut, so the result always has the byte width
+// asked for.
 
 int32_t LenA(std::string_view strData);
 std::string LeftA(std::string_view strData, int32_t lngLength);
@@ -120,7 +122,7 @@ bool ZoCBool(std::string_view vData);
 std::string ZoHex(int32_t Number);
 // Current local time "M/d/yyyy hh:mm:ss.fff".
 std::string ZoNow();
-// Two upper-case hex digits per GBK byte, and back.
+// Two upper-case hex digits per GB18030 byte, and back.
 std::string UnicodeStrToHexStr(std::string_view UnicodeString);
 std::string HexStrToUniCodeStr(std::string_view HexString);
 std::string ChangeHTML(std::string_view strInput, int32_t lngOpt);
@@ -135,9 +137,18 @@ std::string XmlUnescapeAttr(std::string_view value);
 std::string ReplaceAll(std::string_view s, std::string_view from, std::string_view to);
 std::string Trim(std::string_view s);  // blanks only, as the text functions trim
 std::string TrimWhite(std::string_view s);  // blanks, tabs, CR and LF
-std::string LCase(std::string_view s);  // ASCII letters only
+// Lower and upper case of every letter (Cyrillic, Greek, Latin with marks
+// ... as well as ASCII); the byte length of the text can change.
+std::string LCase(std::string_view s);
 std::string UCase(std::string_view s);
-bool IEquals(std::string_view a, std::string_view b) noexcept;  // ASCII, case-insensitive
+// ASCII letters only, every byte staying where it is: for finding ASCII
+// markers in a text and using the position in the original.
+std::string LCaseAscii(std::string_view s);
+// The form in which two names that differ only in letter case are equal:
+// the key of names compared without regard to letter case.
+std::string FoldCase(std::string_view s);
+// Equal without regard to the letter case of any letter.
+bool IEquals(std::string_view a, std::string_view b);
 // Banker's rounding of value / 10^k.
 long double RoundHalfEven(long double v) noexcept;
 

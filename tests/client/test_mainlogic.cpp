@@ -360,6 +360,9 @@ TEST(WindowStateText, ReadsBarsAndSplitters) {
         {"<TB>TRUE</TB><SB>abc</SB>", true, false, 0, 0},
         {"<tb>1</tb><x>oops</x><y>99999999999</y>", true, false, 0, 0},
         {"", false, false, 0, 0},
+        // Letters whose lower case is shorter before the elements: the
+        // values are still read where they are.
+        {"<Note>\u212A\u212A\u0130</Note><X>12</X><Y>34</Y>", false, false, 12, 34},
     };
     for (const auto& c : cases) {
         const WindowState s = ParseLastStatus(c.text);

@@ -89,6 +89,10 @@ TEST(MfgWidth, TextUnitsCountDoubleByteCharactersAsTwoPointOne) {
     EXPECT_DOUBLE_EQ(TextUnits("abc"), 3);
     EXPECT_NEAR(TextUnits("ab中文c"), 7.2, 1e-9);
     EXPECT_DOUBLE_EQ(TextUnits(""), 0);
+    // A character of four bytes in the code page is a wide one too, not
+    // four characters wide.
+    EXPECT_NEAR(TextUnits("a😀𠀀"), 5.2, 1e-9);
+    EXPECT_NEAR(TextUnits("Ärzte"), 6.1, 1e-9);
 }
 
 TEST_F(Grid, ColumnFittingInCharacterUnits) {

@@ -236,11 +236,12 @@ TEST(SrvFiles, HelpAndTipFilesFallBackWithinTheLanguageGroup) {
 TEST(SrvFiles, TipsStepWithWrapAroundOrAtRandom) {
     TempHome home;
     const std::string path = home.Dir + "/Kelvo_2052.tip";
-    WriteBytes(path, pax::Utf8ToGbk("第一条提示\r\n\r\nsecond tip\r\n  \r\nthird tip"));
+    // In the code page, with a character beyond GBK.
+    WriteBytes(path, pax::Utf8ToGb18030("第一条提示\r\n\r\nsecond tip 😀\r\n  \r\nthird tip"));
     std::vector<std::string> tips;
     std::string err;
     ASSERT_EQ(LoadTips(path, tips, err), 0) << err;
-    ASSERT_EQ(tips, (std::vector<std::string>{"第一条提示", "second tip", "third tip"}));
+    ASSERT_EQ(tips, (std::vector<std::string>{"第一条提示", "second tip 😀", "third tip"}));
 
     TipCursor seq(tips, false);
     seq.SetIndex(2);
@@ -249,7 +250,7 @@ TEST(SrvFiles, TipsStepWithWrapAroundOrAtRandom) {
     seq.Prev();
     EXPECT_EQ(seq.Current(), "third tip");
     seq.Prev();
-    EXPECT_EQ(seq.Current(), "second tip");
+    EXPECT_EQ(seq.Current(), "second tip 😀");
 
     TipCursor rnd(tips, true);
     for (int i = 0; i < 20; ++i) {

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include "SrvTestSupport.h"
+#include "paxCodePage.h"
 
 using srvtest::Proc;
 using srvtest::ReadBytes;
@@ -145,15 +146,19 @@ TEST_F(SrvProcs, ChangesReachEveryOtherWindowAndTheConnectionFile) {
     EXPECT_EQ(w1.Out().find("DOWN AddNewWebDCItem"), std::string::npos);
     EXPECT_EQ(w2.Out().find("GroupName>Beta"), std::string::npos) << "the sender gets its own change back";
     EXPECT_EQ(w2.Out().find("DOWN SaveLastStatus"), std::string::npos) << w2.Out();
-    EXPECT_TRUE(w2.Do("group Gamma"));
+    // A name beyond GBK travels through the exchange files and into the
+    // connection file (both in the code page) whole.
+    EXPECT_TRUE(w2.Do("group Gamma测试组😀"));
     w2.Send("groups");
     auto groups = w2.WaitLine("GROUPS ");
     ASSERT_TRUE(groups);
-    for (const char* g : {"<Alpha>", "<Beta>", "<Gamma>"}) EXPECT_NE(groups->find(g), std::string::npos) << *groups;
-    ASSERT_TRUE(WaitDown(w1, "AddNewGroup", "<GroupName>Gamma<"));
+    for (const char* g : {"<Alpha>", "<Beta>", "<Gamma测试组😀>"})
+        EXPECT_NE(groups->find(g), std::string::npos) << *groups;
+    ASSERT_TRUE(WaitDown(w1, "AddNewGroup", "<GroupName>Gamma测试组😀<"));
     const std::string file = ReadBytes(home.ConnFile());
-    for (const char* g : {"Alpha", "Beta", "Gamma"})
-        EXPECT_NE(file.find(std::string("<GroupName>") + g + "</GroupName>"), std::string::npos) << g;
+    for (const char* g : {"Alpha", "Beta", "Gamma测试组😀"})
+        EXPECT_NE(file.find(pax::Utf8ToGb18030(std::string("<GroupName>") + g + "</GroupName>")), std::string::npos)
+            << g;
 
     // A code the table does not know is answered with its error.
     auto before = w1.Out().size();

@@ -4,10 +4,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sys/stat.h>
 #include <vector>
 
 #include "exchange_fixture.h"
+#include "paxCodePage.h"
 #include "paxEventLoop.h"
 #include "paxText.h"
 
@@ -134,6 +136,56 @@ TEST(FileTx, RegisterRequestAndAnswer) {
     ASSERT_TRUE(WaitFor([&] { return s.srv.GetFileTxItems()->Count() == 1; }));
     s.srv.Shutdown();
     EXPECT_EQ(s.srv.OptStatus(), 0);
+}
+
+// Every file of the exchange is text in the code page (GB18030), as the
+// system's other files are: texts beyond GBK and the paths in the work
+// file travel whole, and what another copy wrote in the code page reads.
+TEST(FileTx, FilesAreInTheCodePageAndEveryCharacterTravels) {
+    Dir d;
+    const std::string dir = d.path + "/测试组😀";
+    ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+    auto bytes = [](const std::string& path) {
+        std::ifstream f(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    };
+    const std::string text = "<TxCode>AddNewGroup</TxCode><GroupName>测试组 😀 Ärzte</GroupName>";
+
+    // A request an earlier copy left, written in the code page.
+    {
+        Paths p(dir);
+        const std::string left = dir + "/KLtxAAAAaaaa.tmp";
+        std::ofstream(left, std::ios::binary) << "<UpSeq>3</UpSeq>" << pax::Utf8ToGb18030(text);
+        std::ofstream(p.work, std::ios::binary) << pax::Utf8ToGb18030("<FileTx ID=a1><UpReqFile>" + left +
+                                                                      "</UpReqFile></FileTx><TotalFileTx>1</TotalFileTx>");
+        std::ofstream(p.req) << "<UpTxReq><ID>a1</ID><Seq>3</Seq></UpTxReq>";
+        EXPECT_EQ(FileTxSrv::LeftUpRequests(p.work, p.req), std::vector<std::string>{text});
+    }
+
+    Server s{Paths(dir)};
+    s.StartIt();
+    ASSERT_EQ(s.srv.OptStatus(), 0) << s.srv.OptString();
+    const std::string work = bytes(s.paths.work);
+    EXPECT_NE(work.find(pax::Utf8ToGb18030(dir)), std::string::npos);
+    EXPECT_EQ(work.find(dir), std::string::npos) << "the paths are not UTF-8 on disk";
+
+    Client a;
+    a.cli.Connect(s.paths.work);
+    ASSERT_EQ(a.cli.OptStatus(), 0) << a.cli.OptString();
+    a.cli.SendUpTx(text, true);
+    ASSERT_EQ(a.cli.OptStatus(), 0) << a.cli.OptString();
+    EXPECT_EQ(s.ups.back(), text);
+    EXPECT_EQ(a.cli.UpTxResString(), "ack:" + text);
+    const std::string req = bytes(a.cli.moFileTxItem().UpTxReqFileName);
+    EXPECT_NE(req.find(pax::Utf8ToGb18030(text)), std::string::npos);
+    EXPECT_EQ(req.find("测试组"), std::string::npos);
+    EXPECT_NE(bytes(a.cli.moFileTxItem().UpTxResFileName).find(pax::Utf8ToGb18030("ack:" + text)), std::string::npos);
+
+    s.srv.SendDownTx("𠀀 测试组 😀", a.cli.moFileTxItem().ID, "");
+    ASSERT_TRUE(WaitFor([&] { return s.downs.size() == 1; }));
+    EXPECT_EQ(a.got, std::vector<std::string>{"𠀀 测试组 😀"});
+    EXPECT_EQ(s.downs[0], a.cli.moFileTxItem().ID + "=seen:𠀀 测试组 😀");
+    s.srv.Shutdown();
 }
 
 TEST(FileTx, BroadcastSkipsSenderAndQueuesForBusyClient) {

@@ -58,7 +58,7 @@ std::string FormDecode(const std::string& s) {
 
 std::string HttpRequest::Field(const std::string& name) const {
     for (const auto& f : form)
-        if (f.first == name) return pax::GbkToUtf8(f.second);
+        if (f.first == name) return pax::Gb18030ToUtf8(f.second);
     return {};
 }
 
@@ -257,7 +257,7 @@ void GatewayDouble::Serve(int fd) {
         }
 
         HttpReply rep = Answer(r);
-        std::string body = rep.rawBody ? rep.body : pax::Utf8ToGbk(rep.body);
+        std::string body = rep.rawBody ? rep.body : pax::Utf8ToGb18030(rep.body);
         std::string h = "HTTP/1.1 " + std::to_string(rep.status) + " " + rep.reason + "\r\n";
         h += "Content-Type: text/html\r\n";
         for (const auto& x : rep.extraHeaders) h += x + "\r\n";

@@ -21,10 +21,10 @@ struct HttpRequest {
     std::string method;
     std::string target;
     std::string headers;  // raw header lines
-    std::string body;     // exactly as received (GBK bytes on the wire)
+    std::string body;     // exactly as received (GB18030 bytes on the wire)
     // Form fields in order, values percent-decoded (raw bytes).
     std::vector<std::pair<std::string, std::string>> form;
-    // The decoded value of a form field, converted from GBK; "" when absent.
+    // The decoded value of a form field, converted from GB18030; "" when absent.
     std::string Field(const std::string& name) const;
     bool Has(const std::string& name) const;
     std::string Header(const std::string& name) const;
@@ -41,7 +41,7 @@ struct HttpReply {
     };
     int status = 200;
     std::string reason = "OK";
-    std::string body;     // UTF-8 text, sent in GBK (unless rawBody)
+    std::string body;     // UTF-8 text, sent in GB18030 (unless rawBody)
     bool rawBody = false; // send body bytes as they are
     Mode mode = Mode::Normal;
     uint64_t hugeBytes = 0;

@@ -39,18 +39,18 @@ protected:
 };
 
 TEST_F(HttpTest, PostWithFormTypeAndGetWithout) {
-    server_.SetHandler([](const HttpRequest& r) { return HttpReply::Text("你好 " + r.method); });
+    server_.SetHandler([](const HttpRequest& r) { return HttpReply::Text("你好😀 " + r.method); });
     PAXHttpItem http;
-    http.GetText(server_.Url(), "Opt=E&SQL=中文");
+    http.GetText(server_.Url(), "Opt=E&SQL=中文𠀀");
     ASSERT_EQ(http.OptStatus(), 0) << http.OptString();
-    EXPECT_EQ(http.ResponseText(), "你好 POST");
+    EXPECT_EQ(http.ResponseText(), "你好😀 POST");
     EXPECT_EQ(http.Status(), xpStatus_Free);
     http.GetText(server_.Url("/x?a=1"), "");
-    EXPECT_EQ(http.ResponseText(), "你好 GET");
+    EXPECT_EQ(http.ResponseText(), "你好😀 GET");
     auto reqs = server_.Requests();
     ASSERT_EQ(reqs.size(), 2u);
     EXPECT_EQ(reqs[0].Header("Content-Type"), "application/x-www-form-urlencoded");
-    EXPECT_EQ(reqs[0].body, pax::Utf8ToGbk("Opt=E&SQL=中文"));  // sent in GBK
+    EXPECT_EQ(reqs[0].body, "Opt=E&SQL=\xD6\xD0\xCE\xC4\x95\x32\x82\x36");  // sent in GB18030
     EXPECT_EQ(reqs[1].method, "GET");
     EXPECT_EQ(reqs[1].target, "/x?a=1");
     EXPECT_EQ(reqs[1].body, "");

@@ -47,7 +47,29 @@ std::map<std::string, std::string> LoadEnv() {
         if (v.size() >= 2 && v.front() == '\'' && v.back() == '\'') v = v.substr(1, v.size() - 2);
         m[line.substr(0, eq)] = v;
     }
+    // KELVO_STACK_WEB=fpm: the same tests against nginx with php-fpm. The
+    // URL settings (and the web root) answer with the FPM front's; a stack
+    // without that front, or an unknown front, leaves them missing, so that
+    // no test runs against another front than the one asked for.
+    const char* web = std::getenv("KELVO_STACK_WEB");
+    const std::string front = web ? web : "";
+    if (!front.empty() && front != "php") {
+        for (const char* key : {"URL", "LIMIT_URL", "LIMIT2_URL", "OPEN_URL", "WEB_ROOT"}) {
+            const std::string plain = std::string("KELVO_STACK_") + key;
+            auto it = m.find(std::string("KELVO_STACK_FPM_") + key);
+            if (front == "fpm" && it != m.end()) {
+                m[plain] = it->second;
+            } else {
+                m.erase(plain);
+            }
+        }
+    }
     return m;
+}
+
+bool FpmFront() {
+    const char* web = std::getenv("KELVO_STACK_WEB");
+    return web && std::string(web) == "fpm";
 }
 
 }  // namespace
@@ -62,6 +84,7 @@ std::string StackValue(const std::string& key) {
     if (it == Stack().end()) {
         ADD_FAILURE() << "stack setting " << key << " missing: is the kelvo_stack fixture running "
                       << "(KELVO_STACK_ENV=" << (std::getenv("KELVO_STACK_ENV") ? std::getenv("KELVO_STACK_ENV") : "")
+                      << ", KELVO_STACK_WEB=" << (std::getenv("KELVO_STACK_WEB") ? std::getenv("KELVO_STACK_WEB") : "")
                       << ")?";
         return {};
     }
@@ -121,7 +144,8 @@ RunResult Sql(const std::string& db, const std::string& sql, bool batch) {
 }
 
 std::string FreshDatabase(const std::string& name) {
-    std::string db = "kelvo_it_" + name;
+    // Both fronts' runs of a test share the one MariaDB and may run at once.
+    std::string db = (FpmFront() ? "kelvo_it_fpm_" : "kelvo_it_") + name;
     RunResult r = Sql("", "DROP DATABASE IF EXISTS " + db + "; CREATE DATABASE " + db +
                               " CHARACTER SET utf8mb4;");
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -131,8 +155,8 @@ std::string FreshDatabase(const std::string& name) {
 std::string Post(const std::string& url, const std::vector<std::pair<std::string, std::string>>& fields) {
     std::string body;
     auto enc = [](const std::string& utf8) {
-        std::string gbk = pax::Utf8ToGbk(utf8), out;
-        for (unsigned char c : gbk) {
+        std::string gb = pax::Utf8ToGb18030(utf8), out;
+        for (unsigned char c : gb) {
             if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
                 out += static_cast<char>(c);
             } else {
@@ -151,7 +175,7 @@ std::string Post(const std::string& url, const std::vector<std::pair<std::string
                        "Content-Type: application/x-www-form-urlencoded", url},
                       body);
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    return pax::GbkToUtf8(r.out);
+    return pax::Gb18030ToUtf8(r.out);
 }
 
 std::vector<std::pair<std::string, std::string>> ExecFields(const std::string& opt, const std::string& db,

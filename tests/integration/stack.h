@@ -1,6 +1,6 @@
 // Access to the private gateway stack that the CTest fixture "kelvo_stack"
 // starts (scripts/stack/kelvo_stack.sh): its settings, child processes for
-// kelvo-cli, the mariadb client and curl, and form posts in GBK.
+// kelvo-cli, the mariadb client and curl, and form posts in GB18030.
 #pragma once
 
 #include <map>
@@ -16,7 +16,10 @@ struct RunResult {
 };
 
 // Settings of the running stack (stack.env named by KELVO_STACK_ENV).
-// Fails the calling test when the stack is not there.
+// Fails the calling test when the stack is not there. With
+// KELVO_STACK_WEB=fpm the URL settings (KELVO_STACK_URL, _LIMIT_URL,
+// _LIMIT2_URL, _OPEN_URL) and KELVO_STACK_WEB_ROOT are those of the
+// nginx + php-fpm front.
 const std::map<std::string, std::string>& Stack();
 std::string StackValue(const std::string& key);
 
@@ -28,12 +31,13 @@ RunResult RunCmd(const std::vector<std::string>& argv, const std::string& input 
 // The mariadb client as the stack's "kelvo" user over TCP, on database db.
 RunResult Sql(const std::string& db, const std::string& sql, bool batch = true);
 
-// A fresh database for one test; dropped first when it exists.
+// A fresh database for one test; dropped first when it exists. Its name
+// differs per web front.
 std::string FreshDatabase(const std::string& name);
 
-// One form post to a gateway URL. Values are UTF-8; they travel in GBK,
+// One form post to a gateway URL. Values are UTF-8; they travel in GB18030,
 // every byte that is not a letter or digit percent-encoded. The answer is
-// returned converted from GBK to UTF-8.
+// returned converted from GB18030 to UTF-8.
 std::string Post(const std::string& url, const std::vector<std::pair<std::string, std::string>>& fields);
 
 // The fields of a statement request ("Opt=E" layout) for database db,

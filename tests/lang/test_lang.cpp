@@ -111,7 +111,7 @@ TEST_F(Dict, LanguageChoiceWithGroupsAndFallbacks) {
 }
 
 TEST_F(Dict, EntriesSetsAndLineReports) {
-    // GBK, CR LF, as the dictionaries are shipped.
+    // GBK (read by GB18030 as it always read), CR LF, as the dictionaries are shipped.
     const std::string zhongwen = "\xD6\xD0\xCE\xC4", queding = "\xC8\xB7\xB6\xA8";
     Write("kelvo_2052.ml",
           "; comment\r\n"                        // 1

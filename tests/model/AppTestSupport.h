@@ -37,14 +37,14 @@ inline void WriteBytes(const std::string& path, const std::string& bytes) {
     f << bytes;
 }
 
-// UTF-8 text with LF line ends as a GBK file with CR LF line ends.
+// UTF-8 text with LF line ends as a file in the code page (GB18030) with CR LF line ends.
 inline std::string AsFileBytes(const std::string& text) {
     std::string crlf;
     for (char c : text) {
         if (c == '\n') crlf += '\r';
         crlf += c;
     }
-    return pax::Utf8ToGbk(crlf);
+    return pax::Utf8ToGb18030(crlf);
 }
 
 // A home of its own for one test: HOME, the XDG folders and both settings

@@ -439,6 +439,152 @@ TEST_F(StoreTest, SystemGroupsAndTheShippedTemplate) {
     EXPECT_EQ(first.UsedUrls()->Count(), 13);
 }
 
+// Names beyond GBK keep every letter in the file and the password store;
+// names that differ only in the letter case of any letter are refused as
+// duplicates, with the name that exists, and nothing stored is lost.
+TEST_F(StoreTest, EveryLetterIsStoredAndLetterCaseOfEveryLetterIsOneName) {
+    WriteBytes(home.ConnFile(), apptest::AsFileBytes("<Version>1</Version>\n<DCs>\n</DCs>\n"));
+    {
+        AppHost host;
+        DBApp srv;
+        srv.SetListener(&host);
+        srv.SetIsServer(true);
+        srv.LoadWebDCItems(false);
+        ASSERT_EQ(srv.OptStatus(), 0) << srv.OptString();
+        srv.AddNewGroup(Request("AddNewGroup", {{"GroupName", "äa"}}));
+        ASSERT_EQ(srv.OptStatus(), 0) << srv.OptString();
+        srv.AddNewWebDCItem(Request("AddNewWebDCItem", Definition({{"DBConnName", "Ärzte"},
+                                                                   {"Driver", "[PHP]MySQL"},
+                                                                   {"Pwd", "pä😀"},
+                                                                   {"IsSavePwd", "True"},
+                                                                   {"Remark", "测试组 😀 𠀀"},
+                                                                   {"GroupName", "äa"}})));
+        ASSERT_EQ(srv.OptStatus(), 0) << srv.OptString();
+        for (const char* n : {"Банк", "архив"}) {
+            srv.AddNewWebDCItem(Request("AddNewWebDCItem", Definition({{"DBConnName", n}, {"Driver", "[PHP]MySQL"}})));
+            ASSERT_EQ(srv.OptStatus(), 0) << srv.OptString();
+        }
+        const std::string before = ReadBytes(home.ConnFile());
+        EXPECT_NE(before.find("<DBConnName>\x81\x30\x87\x32rzte</DBConnName>"), std::string::npos);
+        EXPECT_EQ(before.find("?"), std::string::npos);
+
+        struct Refused {
+            const char* code;
+            std::map<std::string, std::string> fields;
+            std::string message;
+        } const refused[] = {
+            {"AddNewGroup", {{"GroupName", "Äa"}}, "äa: 组名已存在。"},
+            {"AddNewWebDCItem", Definition({{"DBConnName", "банк"}, {"Driver", "[PHP]MySQL"}}), "Банк: 数据库连接已存在！"},
+            {"AddNewWebDCItem", Definition({{"DBConnName", "ÄRZTE"}, {"Driver", "[PHP]MySQL"}}), "Ärzte: 数据库连接已存在！"},
+            {"KelvoConnRename", {{"OldDBConnName", "архив"}, {"NewDBConnName", "БАНК"}}, "Банк: 数据库连接已存在"},
+        };
+        for (const auto& r : refused) {
+            SubStr& rq = Request(r.code, r.fields);
+            if (std::string(r.code) == "AddNewGroup") srv.AddNewGroup(rq);
+            else if (std::string(r.code) == "AddNewWebDCItem") srv.AddNewWebDCItem(rq);
+            else srv.KelvoConnRename(rq);
+            EXPECT_EQ(srv.OptStatus(), 457) << r.message;
+            EXPECT_EQ(srv.OptString(), r.message);
+            EXPECT_EQ(ReadBytes(home.ConnFile()), before) << r.message;
+        }
+        // The coordinator sorts by lower-cased names, by character:
+        // "архив" before "Банк".
+        EXPECT_EQ(Names(srv), (std::vector<std::string>{"Ärzte", "архив", "Банк"}));
+        EXPECT_EQ(Groups(srv), (std::vector<std::string>{"My Group", "Sample Group", "äa"}));
+        EXPECT_EQ(PwdOf(home.StoredPwd(), "Ärzte"), "pä😀");
+    }
+
+    // The next load, in a window, reads back every name and nothing else.
+    AppHost host;
+    DBApp win;
+    win.SetIsLinkKelvoSrv(false);
+    win.SetListener(&host);
+    win.LoadWebDCItems(false);
+    ASSERT_EQ(win.OptStatus(), 0) << win.OptString();
+    EXPECT_EQ(host.Of("SayMessage(2").size(), 0u);
+    EXPECT_EQ(Names(win), (std::vector<std::string>{"Ärzte", "архив", "Банк"}));
+    EXPECT_EQ(Groups(win), (std::vector<std::string>{"My Group", "Sample Group", "äa"}));
+    auto c = win.WebDCItems()->Item("ärzte");
+    EXPECT_EQ(c->DBConnName, "Ärzte");
+    EXPECT_EQ(c->Remark, "测试组 😀 𠀀");
+    EXPECT_EQ(c->Pwd, "pä😀");
+    EXPECT_EQ(c->GroupName, "äa");
+    EXPECT_EQ(win.KelvoGroupItems()->Item("ÄA")->TotalDCItems(), 1);
+}
+
+// A file from an earlier version may hold names that differ only in letter
+// case beyond ASCII. They load without loss: groups of one name become one,
+// a definition is kept under a free name with its password, the user is
+// told, and a copy of the file as it was is kept.
+TEST_F(StoreTest, NamesThatDifferOnlyInLetterCaseLoadWithoutLoss) {
+    WriteBytes(home.ConnFile(),
+               apptest::AsFileBytes("<Version>1</Version>\n<Groups>\n"
+                                    "<Group><GroupName>Банк</GroupName></Group>\n"
+                                    "<Group><GroupName>банк</GroupName></Group>\n</Groups>\n<DCs>\n"
+                                    "<DC><DBConnName>Банк</DBConnName><Driver>[PHP]MySQL</Driver>"
+                                    "<GroupName>Банк</GroupName></DC>\n"
+                                    "<DC><DBConnName>банк</DBConnName><Driver>[PHP]MySQL</Driver>"
+                                    "<IsSavePwd>True</IsSavePwd><GroupName>банк</GroupName></DC>\n</DCs>\n"));
+    const std::string original = ReadBytes(home.ConnFile());
+    std::string opt;
+    ASSERT_EQ(SaveKelvoMainPasswords("<" + Hex("банк") + ">lower</" + Hex("банк") + ">", "", opt), 0) << opt;
+    AppHost host;
+    DBApp srv;
+    srv.SetListener(&host);
+    srv.SetIsServer(true);
+    srv.LoadWebDCItems(false);
+    ASSERT_EQ(srv.OptStatus(), 0) << srv.OptString();
+    EXPECT_EQ(Groups(srv), (std::vector<std::string>{"Банк", "Sample Group", "My Group"}));
+    EXPECT_EQ(Names(srv), (std::vector<std::string>{"Банк", "банк (2)"}));
+    auto kept = srv.WebDCItems()->Item("банк (2)");
+    EXPECT_EQ(kept->Pwd, "lower");
+    EXPECT_EQ(kept->GroupName, "Банк");
+    EXPECT_EQ(srv.KelvoGroupItems()->Item("банк")->TotalDCItems(), 2);
+    EXPECT_EQ(host.Of("SayMessage(2,导入Kelvo连接定义失败:group банк differs from group Банк only in letter case").size(),
+              1u);
+    EXPECT_NE(home.Log().find("definition 2 (банк) differs from Банк only in letter case; it is loaded as банк (2)"),
+              std::string::npos);
+    int copies = 0;
+    for (const auto& e : std::filesystem::directory_iterator(home.DataPath))
+        if (e.path().filename().string().find(".bad-") != std::string::npos) {
+            ++copies;
+            EXPECT_EQ(ReadBytes(e.path().string()), original);
+        }
+    EXPECT_EQ(copies, 1);
+
+    // Saved and loaded again: both definitions and the password stay.
+    srv.SaveWebDCItems(false);
+    ASSERT_EQ(srv.OptStatus(), 0) << srv.OptString();
+    DBApp win;
+    win.SetIsLinkKelvoSrv(false);
+    win.LoadWebDCItems(false);
+    ASSERT_EQ(win.OptStatus(), 0) << win.OptString();
+    EXPECT_EQ(Names(win), (std::vector<std::string>{"Банк", "банк (2)"}));
+    EXPECT_EQ(win.WebDCItems()->Item("банк (2)")->Pwd, "lower");
+}
+
+// A password stored before GB18030 for a name with the euro sign (then the
+// byte 0x80, now A2 E3) is still found, and the next save keys it anew.
+TEST_F(StoreTest, APasswordKeyedByTheOldEuroByteIsFound) {
+    WriteBytes(home.ConnFile(), "<DCs>\r\n<DC><DBConnName>Kasse\x80</DBConnName><Driver>[PHP]MySQL</Driver>"
+                                "<IsSavePwd>True</IsSavePwd></DC>\r\n</DCs>\r\n");
+    std::string opt;
+    ASSERT_EQ(SaveKelvoMainPasswords("<4B6173736580>old€pw</4B6173736580>", "<4B6173736580>px</4B6173736580>", opt), 0)
+        << opt;
+    DBApp srv;
+    srv.SetIsServer(true);
+    srv.LoadWebDCItems(false);
+    ASSERT_EQ(srv.OptStatus(), 0) << srv.OptString();
+    auto c = srv.WebDCItems()->Item("Kasse€");
+    EXPECT_EQ(c->Pwd, "old€pw");
+    EXPECT_EQ(c->ProxyPwd, "px");
+    srv.SaveWebDCItems(false);
+    ASSERT_EQ(srv.OptStatus(), 0) << srv.OptString();
+    EXPECT_EQ(Hex("Kasse€"), "4B61737365A2E3");
+    EXPECT_EQ(PwdOf(home.StoredPwd(), "Kasse€"), "old€pw");
+    EXPECT_EQ(PwdOf(home.StoredPwd("Pwd1"), "Kasse€"), "px");
+}
+
 // The coordinator sorts groups and definitions by their lower-cased names.
 TEST_F(StoreTest, CoordinatorSortsOnSave) {
     WriteBytes(home.DataPath + "/Kelvo.dat", Golden("store_template.dat"));

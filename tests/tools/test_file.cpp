@@ -108,7 +108,7 @@ TEST(Files, MkDirLoadAndSave) {
     EXPECT_EQ(SaveFile1(f, "中文\r\nx", "", bak, err), 0);
     EXPECT_EQ(err, "OK");
     EXPECT_FALSE(fs::exists(bak));
-    EXPECT_EQ(Bytes(f), "\xD6\xD0\xCE\xC4\r\nx");  // stored in GBK
+    EXPECT_EQ(Bytes(f), "\xD6\xD0\xCE\xC4\r\nx");  // stored in GB18030: GBK's bytes for GBK's characters
 
     std::string got;
     EXPECT_EQ(LoadFile1(f, got, err), 0);
@@ -119,13 +119,23 @@ TEST(Files, MkDirLoadAndSave) {
     EXPECT_EQ(Bytes(f), "new");
     EXPECT_EQ(Bytes(mir), "new");
 
-    // UTF-8 files read as UTF-8 (with or without BOM), GBK files as GBK.
+    // Characters outside GBK are stored in their four bytes and read back.
+    EXPECT_EQ(SaveFile1(f, "Ärzte 😀", "", "", err), 0);
+    EXPECT_EQ(Bytes(f), "\x81\x30\x87\x32rzte \x94\x39\xFC\x36");
+    EXPECT_EQ(LoadFile1(f, got, err), 0);
+    EXPECT_EQ(got, "Ärzte 😀");
+
+    // UTF-8 files read as UTF-8 (with or without BOM), all others as
+    // GB18030 (GBK files among them).
     std::ofstream(d / "u8") << "\xEF\xBB\xBF" << "中";
     EXPECT_EQ(LoadFile1(d / "u8", got, err), 0);
     EXPECT_EQ(got, "中");
     std::ofstream(d / "u8b") << "中文";
     EXPECT_EQ(LoadFile1(d / "u8b", got, err), 0);
     EXPECT_EQ(got, "中文");
+    std::ofstream(d / "gb") << "\x94\x39\xFC\x36\xD6\xD0\x80";
+    EXPECT_EQ(LoadFile1(d / "gb", got, err), 0);
+    EXPECT_EQ(got, "😀中€");
     EXPECT_EQ(SaveFile1(d / "u8c", "中😀", "", "", err, paxCodePage_UTF8), 0);
     EXPECT_EQ(Bytes(d / "u8c"), "中😀");
 
@@ -209,6 +219,13 @@ TEST(Urls, GetURLPart) {
         {"h.com/a/b.jsp", xpURLPart_Path, "/a"},
         {"", xpURLPart_WebSite, ""},
         {"http://h/x", 42, ""},
+        // Every letter is lower-cased where the URL is; the parts keep their
+        // places although "K" (the Kelvin sign) is three bytes and "k" one.
+        {"http://ÄÖ.example/Dir/Ä.php?Q=Ä", xpURLPart_WebSite, "http://äö.example"},
+        {"http://ÄÖ.example/Dir/Ä.php?Q=Ä", xpURLPart_Document, "Ä.php"},
+        {"http://ÄÖ.example/Dir/Ä.php?Q=Ä", xpURLPart_CgiPara, "q=ä"},
+        {"http://\u212A\u212A.example/Dir/x.php", xpURLPart_Path, "/Dir"},
+        {"http://\u212A\u212A.example/Dir/x.php", xpURLPart_WebSite, "http://kk.example"},
     };
     for (const auto& c : cases) EXPECT_EQ(GetURLPart(c.url, c.part), c.out) << c.url << " part " << c.part;
 }

@@ -1,31 +1,142 @@
-// Byte-counted texts, markers and conversions, against the real GBK code page.
+// Byte-counted texts, markers, conversions and letter case, against the
+// real GB18030 code page of the C library.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iconv.h>
 #include <string>
+#include <vector>
 
 #include "paxCodePage.h"
+#include "paxCollection.h"
 #include "paxText.h"
 
 using namespace pax;
 
 namespace {
-// "中" is D6 D0 and "文" is CE C4 in GBK; "😀" and "€" are not both in GBK:
-// the emoji is not, the euro sign is (0x80).
+// "中" is D6 D0 and "文" is CE C4 (two bytes, as in GBK); "😀" is the
+// four-byte 94 39 FC 36, whose second and fourth bytes are the digits "9"
+// and "6".
 const std::string kCn = "中文ab";
 const std::string kEmoji = "a😀b";
+
+// One conversion through the C library's own GBK converter: what the
+// system read and wrote before it spoke GB18030. false when GBK refuses.
+bool ThroughGbk(const char* to, const char* from, const std::string& in, std::string& out) {
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    char buf[64];
+    char* src = const_cast<char*>(in.data());
+    std::size_t srcLeft = in.size(), dstLeft = sizeof buf;
+    char* dst = buf;
+    const bool ok = iconv(cd, &src, &srcLeft, &dst, &dstLeft) != static_cast<std::size_t>(-1) && srcLeft == 0;
+    iconv_close(cd);
+    out.assign(buf, static_cast<std::size_t>(dst - buf));
+    return ok;
+}
 }  // namespace
 
-TEST(CodePage, RoundTripAndUnrepresentable) {
-    EXPECT_EQ(Utf8ToGbk("中"), "\xD6\xD0");
-    EXPECT_EQ(GbkToUtf8("\xD6\xD0\xCE\xC4"), "中文");
-    EXPECT_EQ(Utf8ToGbk("€"), "\x80");
-    // A character GBK cannot hold converts as one "?".
-    EXPECT_EQ(Utf8ToGbk(kEmoji), "a?b");
-    // Broken UTF-8 and broken GBK give "?" rather than being dropped.
-    EXPECT_EQ(Utf8ToGbk("a\xFF" "b"), "a?b");
-    EXPECT_EQ(GbkToUtf8("a\xD6"), "a?");
+TEST(CodePage, EveryCharacterRoundTrips) {
+    struct Case {
+        const char* what;
+        std::string text, bytes;  // bytes empty: only the round trip is checked
+    } cases[] = {
+        {"Chinese", "中文", "\xD6\xD0\xCE\xC4"},
+        {"emoji", "😀", "\x94\x39\xFC\x36"},
+        {"CJK Extension B", "𠀀", "\x95\x32\x82\x36"},  // U+20000
+        {"Hangul", "한", "\x83\x36\x84\x33"},
+        {"Arabic", "مرحبا", ""},
+        {"Latin with marks", "Ärzte", "\x81\x30\x87\x32rzte"},
+        {"Cyrillic (in GBK)", "Банк", ""},
+        {"euro sign: its GB18030 code", "€", "\xA2\xE3"},
+        {"symbols and a tag character", "\u2603\u26A1\U000E0041\u00A0", ""},
+        {"mixed", "测试组 😀 a", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string g = Utf8ToGb18030(c.text);
+        if (!c.bytes.empty()) {
+            EXPECT_EQ(g, c.bytes) << c.what;
+        }
+        EXPECT_EQ(g.find('?'), std::string::npos) << c.what;
+        EXPECT_EQ(Gb18030ToUtf8(g), c.text) << c.what;
+    }
     EXPECT_TRUE(IsValidUtf8("中文"));
     EXPECT_FALSE(IsValidUtf8("\xD6\xD0"));
+}
+
+TEST(CodePage, GbkBytesReadAndCountAsBefore) {
+    // Every two-byte sequence GBK reads means the same in GB18030.
+    int checked = 0;
+    for (int lead = 0x81; lead <= 0xFE; ++lead)
+        for (int trail = 0x40; trail <= 0xFE; ++trail) {
+            if (trail == 0x7F) continue;
+            const std::string in{static_cast<char>(lead), static_cast<char>(trail)};
+            std::string old;
+            if (!ThroughGbk("UTF-8", "GBK", in, old)) continue;
+            ++checked;
+            ASSERT_EQ(Gb18030ToUtf8(in), old) << std::hex << lead << " " << trail;
+        }
+    ASSERT_GT(checked, 20000);
+    // GBK as Windows writes it keeps the euro sign in the single byte 0x80.
+    EXPECT_EQ(Gb18030ToUtf8("a\x80" "b"), "a€b");
+    // Every character of the basic plane that GBK wrote is written in the
+    // same bytes, so byte counts stay; only the euro sign takes its GB18030
+    // code instead of the byte that GB18030 leaves unassigned.
+    for (unsigned long cp = 0x80; cp <= 0xFFFF; ++cp) {
+        if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+        std::string u, old;
+        AppendUtf8(u, cp);
+        if (!ThroughGbk("GBK", "UTF-8", u, old) || old.empty() || cp == 0x20AC) continue;
+        ASSERT_EQ(Utf8ToGb18030(u), old) << std::hex << cp;
+    }
+}
+
+TEST(CodePage, MalformedInputBecomesQuestionMarks) {
+    struct Case {
+        const char* what;
+        std::string got, want;
+    } cases[] = {
+        {"broken UTF-8", Utf8ToGb18030("a\xFF" "b"), "a?b"},
+        {"surrogate in UTF-8", Utf8ToGb18030("a\xED\xA0\x80" "b"), "a?b"},
+        {"half a two-byte character at the end", Gb18030ToUtf8("a\xD6"), "a?"},
+        {"a lead byte before a blank", Gb18030ToUtf8("\x81 x"), "? x"},
+        {"a four-byte code with no character", Gb18030ToUtf8("a\x84\x31\x82\x36" "b"), "a?b"},
+        {"a four-byte code beyond U+10FFFF", Gb18030ToUtf8("\xE3\x32\x9A\x36"), "?"},
+        {"0xFF", Gb18030ToUtf8("\xFF"), "?"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
+}
+
+TEST(CodePage, CharacterWidths) {
+    const std::string g = Utf8ToGb18030("a中😀€");  // 61 | D6 D0 | 94 39 FC 36 | A2 E3
+    std::vector<std::size_t> widths;
+    for (std::size_t i = 0; i < g.size(); i += Gb18030CharLen(g, i)) widths.push_back(Gb18030CharLen(g, i));
+    EXPECT_EQ(widths, (std::vector<std::size_t>{1, 2, 4, 2}));
+    // A four-byte sequence cut short is no four-byte character.
+    EXPECT_EQ(Gb18030CharLen("\x94\x39\xFC", 0), 1u);
+    EXPECT_EQ(Gb18030CharLen("\xD6", 0), 1u);
+}
+
+TEST(CodePage, SlicesKeepTheirWidth) {
+    const std::string g = Utf8ToGb18030("中😀b");  // D6 D0 | 94 39 FC 36 | 62
+    struct Case {
+        std::size_t b, e;
+        std::string want;
+    } cases[] = {
+        {0, 7, "中😀b"},
+        {0, 3, "中?"},     // the first byte of the emoji
+        {0, 5, "中???"},   // three of its four bytes
+        {2, 6, "😀"},
+        {3, 7, "???b"},    // begins on the emoji's second byte
+        {3, 5, "??"},      // both edges inside the emoji
+        {1, 2, "?"},       // the second byte of "中"
+        {4, 4, ""},
+    };
+    for (const auto& c : cases) {
+        const std::string got = Gb18030SliceToUtf8(g, c.b, c.e);
+        EXPECT_EQ(got, c.want) << c.b << ".." << c.e;
+        EXPECT_EQ(Utf8ToGb18030(got).size(), c.e - c.b) << c.b << ".." << c.e;
+    }
 }
 
 TEST(TextBytes, LengthAndCuts) {
@@ -44,7 +155,16 @@ TEST(TextBytes, LengthAndCuts) {
         {"MidA zero length is to end", MidA(kCn, 5, 0), "ab"},
         {"MidA beyond end", MidA(kCn, 10, 2), ""},
         {"MidA ascii", MidA("abcdef", 2, 3), "bcd"},
-        {"Emoji counts as ?", LeftA(kEmoji, 2), "a?"},
+        {"LeftA cut after an emoji's first byte", LeftA(kEmoji, 2), "a?"},
+        {"LeftA cut inside an emoji", LeftA(kEmoji, 4), "a???"},
+        {"LeftA whole emoji", LeftA(kEmoji, 5), "a😀"},
+        {"RightA cut inside an emoji", RightA(kEmoji, 3), "??b"},
+        {"MidA the emoji", MidA(kEmoji, 2, 4), "😀"},
+        {"MidA inside the emoji", MidA(kEmoji, 3, 2), "??"},
+        // The emoji's second byte is "9" and its fourth "6": a match must
+        // start a character.
+        {"InStrA no match inside a four-byte character", InStrA("😀", "9"), "0"},
+        {"InStrA after a four-byte character", InStrA("😀69", "9"), "6"},
         {"InStrA", InStrA(kCn, "ab"), "5"},
         {"InStrA absent", InStrA(kCn, "x"), "0"},
         {"InStrA empty compare", InStrA(kCn, ""), "1"},
@@ -58,10 +178,24 @@ TEST(TextBytes, LengthAndCuts) {
     };
     for (const auto& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
     EXPECT_EQ(LenA(kCn), 6);
-    EXPECT_EQ(LenA(kEmoji), 3);
     EXPECT_EQ(LenA(""), 0);
+    // GBK characters count as they always did, every other character four.
+    struct Len {
+        const char* text;
+        int32_t bytes;
+    } lens[] = {{"a😀b", 6}, {"中", 2}, {"Банк", 8}, {"Ärzte", 8}, {"𠀀", 4}, {"한국", 8}, {"€", 2}};
+    for (const auto& l : lens) EXPECT_EQ(LenA(l.text), l.bytes) << l.text;
     // Every cut keeps the byte width asked for.
-    for (int n = 0; n <= 6; ++n) EXPECT_EQ(LenA(LeftA(kCn, n)), n) << n;
+    const std::string mixed = "中a😀文b𠀀";
+    const int32_t len = LenA(mixed);
+    EXPECT_EQ(len, 14);
+    for (int n = 0; n <= len; ++n) {
+        EXPECT_EQ(LenA(LeftA(mixed, n)), n) << n;
+        EXPECT_EQ(LenA(RightA(mixed, n)), n) << n;
+        if (n > 0) {
+            EXPECT_EQ(LenA(MidA(mixed, n, 3)), std::min(3, len - n + 1)) << n;
+        }
+    }
     EXPECT_THROW(MidA(kCn, 0, 1), paxRunError);
 }
 
@@ -81,6 +215,9 @@ TEST(TextBytes, StrAlign) {
         {"中文", 3, xpAlign_Left, "中?"},      // a cut half becomes "?", width stays 3 bytes
         {"中", 4, xpAlign_Right, "  中"},
         {"中", 4, xpAlign_Center, "  中"},     // blank count uses characters: (4-1)/2 -> 2
+        {"😀x", 6, xpAlign_Left, "😀x "},
+        {"a😀", 3, xpAlign_Left, "a??"},      // a cut four-byte character: one "?" a byte
+        {"😀", 6, xpAlign_Right, "  😀"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(StrAlign(c.text, c.width, c.style), c.want) << c.text << "/" << c.width << "/" << c.style;
@@ -233,6 +370,10 @@ TEST(Conversions, NowHexAndHtml) {
     EXPECT_EQ(UnicodeStrToHexStr("A"), "41");
     EXPECT_EQ(UnicodeStrToHexStr("中"), "D6D0");
     EXPECT_EQ(HexStrToUniCodeStr("D6D041"), "中A");
+    // Names outside GBK (the password stores key on this) keep every letter.
+    EXPECT_EQ(UnicodeStrToHexStr("Ä😀"), "813087329439FC36");
+    EXPECT_EQ(HexStrToUniCodeStr("813087329439FC36"), "Ä😀");
+    EXPECT_NE(UnicodeStrToHexStr("Банк"), UnicodeStrToHexStr("банк"));
     EXPECT_EQ(HexStrToUniCodeStr("414"), "A\x04");  // a last single digit counts alone
     EXPECT_EQ(HexStrToUniCodeStr("4G"), "");
 
@@ -248,4 +389,65 @@ TEST(Conversions, NowHexAndHtml) {
         {"<a>", 99, "<a>"},
     };
     for (const auto& c : html) EXPECT_EQ(ChangeHTML(c.in, c.opt), c.out) << c.in;
+}
+
+TEST(LetterCase, EveryLetterFolds) {
+    struct Case {
+        std::string got, want;
+    } cases[] = {
+        {LCase("Банк"), "банк"},
+        {UCase("архив"), "АРХИВ"},
+        {LCase("ÄRZTE ÖL Ü"), "ärzte öl ü"},
+        {UCase("straße"), "STRAßE"},  // no single upper-case letter: stays
+        {LCase("ΣΟΦΌΣ"), "σοφόσ"},
+        {LCase("Abc中文"), "abc中文"},
+        {UCase("𐐨"), "𐐀"},              // beyond the basic plane (Deseret)
+        {LCase("A\xFF" "B"), "a\xFF" "b"},  // bytes that are no UTF-8 stay
+        {LCaseAscii("ÄA中B"), "Äa中b"},
+        {FoldCase("Straße"), "straße"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
+
+    struct Eq {
+        const char *a, *b;
+        bool equal;
+    } eqs[] = {
+        {"Банк", "банк", true},    {"Äa", "äa", true},      {"ΣΟΦΟΣ", "σοφος", true},  // final sigma
+        {"\u212A", "k", true},     {"ſ", "S", true},        {"MyGroup", "mygroup", true},
+        {"Банк", "Банка", false},  {"ı", "i", false},       {"İ", "i", false},
+        {"中", "中", true},          {"a", "b", false},       {"", "", true},
+    };
+    for (const auto& e : eqs) EXPECT_EQ(IEquals(e.a, e.b), e.equal) << e.a << " / " << e.b;
+}
+
+TEST(LetterCase, SortingByLowerCasedNames) {
+    std::vector<std::string> names = {"БАНК", "архив", "Zeta", "alpha", "Ärzte", "中文"};
+    std::stable_sort(names.begin(), names.end(),
+                     [](const std::string& a, const std::string& b) { return LCase(a) < LCase(b); });
+    EXPECT_EQ(names, (std::vector<std::string>{"alpha", "Zeta", "Ärzte", "архив", "БАНК", "中文"}));
+}
+
+TEST(LetterCase, CollectionKeysIgnoreTheCaseOfEveryLetter) {
+    paxCollection<int> c;
+    c.Add("Банк", std::make_shared<int>(1));
+    c.Add("Äa", std::make_shared<int>(2));
+    c.Add("中文", std::make_shared<int>(3));
+    struct Dup {
+        const char* key;
+    } dups[] = {{"банк"}, {"БАНК"}, {"äa"}, {"ÄA"}, {"中文"}};
+    for (const auto& d : dups) {
+        try {
+            c.Add(d.key, std::make_shared<int>(9));
+            ADD_FAILURE() << d.key << " was added";
+        } catch (const paxRunError& e) {
+            EXPECT_EQ(e.Number(), paxErr_KeyExists) << d.key;
+        }
+    }
+    EXPECT_EQ(c.Count(), 3);
+    EXPECT_EQ(*c.Item("бАнК"), 1);
+    EXPECT_EQ(*c.Item("äA"), 2);
+    EXPECT_EQ(c.KeyAt(1), "Банк");  // kept as given
+    c.Remove("БАНК");
+    EXPECT_FALSE(c.Exists("Банк"));
+    EXPECT_EQ(c.Count(), 2);
 }

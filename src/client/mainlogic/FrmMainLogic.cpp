@@ -601,12 +601,13 @@ namespace {
 // The value of <name> in a tagged text; nullopt when the element is absent.
 std::optional<std::string> Element(std::string_view text, const std::string& name) {
     const std::string open = "<" + name + ">", close = "</" + name + ">";
-    // Element names compare without letter case, as the tagged text does.
-    const std::string lower = pax::LCase(text);
-    const std::size_t b = lower.find(pax::LCase(open));
+    // Element names (ASCII) compare without letter case; the lower-cased
+    // copy keeps every byte where it is, so its positions hold in the text.
+    const std::string lower = pax::LCaseAscii(text);
+    const std::size_t b = lower.find(pax::LCaseAscii(open));
     if (b == std::string::npos) return std::nullopt;
     const std::size_t v = b + open.size();
-    const std::size_t e = lower.find(pax::LCase(close), v);
+    const std::size_t e = lower.find(pax::LCaseAscii(close), v);
     if (e == std::string::npos) return std::nullopt;
     return std::string(text.substr(v, e - v));
 }

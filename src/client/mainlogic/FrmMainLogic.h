@@ -74,7 +74,7 @@ std::string UseTimeText(int64_t seconds);
 // How many whole lines are cut from the top of the pane before the next
 // message: none while the line number of the last character is at most
 // MaxMsgRows; otherwise the cut lands at the first line start past the
-// line reached by probing from the top in steps of (GBK bytes / lines)
+// line reached by probing from the top in steps of (GB18030 bytes / lines)
 // characters until the line number is at least lines - MaxMsgRows / 2.
 // Lines are separated by LF (CR LF counts as one break).
 int32_t MessageLinesToCut(std::string_view text, int32_t MaxMsgRows);

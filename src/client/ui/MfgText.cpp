@@ -1,21 +1,23 @@
 #include "MfgText.h"
 
+#include "paxCodePage.h"
 #include "paxText.h"
 
 namespace kelvo::ui {
 
 double TextUnits(std::string_view text) {
-    std::size_t chars = 0;
-    bool ascii = true;
-    for (unsigned char c : text) {
-        if ((c & 0xC0) != 0x80) ++chars;
-        if (c >= 0x80) ascii = false;
+    if (pax::IsAscii(text)) return static_cast<double>(text.size());
+    // Characters of the code-page form: wide ones take two bytes (GBK) or
+    // four (all others); a width of more than one byte counts 2.1.
+    const std::string g = pax::Utf8ToGb18030(text);
+    std::size_t chars = 0, wide = 0;
+    for (std::size_t i = 0; i < g.size();) {
+        const std::size_t w = pax::Gb18030CharLen(g, i);
+        ++chars;
+        if (w > 1) ++wide;
+        i += w;
     }
-    if (ascii) return static_cast<double>(text.size());
-    // Every character GBK stores in two bytes adds one byte to the length.
-    double doubles = static_cast<double>(pax::LenA(text)) - static_cast<double>(chars);
-    if (doubles < 0) doubles = 0;
-    return static_cast<double>(chars) + 1.1 * doubles;
+    return static_cast<double>(chars) + 1.1 * static_cast<double>(wide);
 }
 
 std::vector<int32_t> ParseColsType(std::string_view colsType, int32_t maxCol) {

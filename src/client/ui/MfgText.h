@@ -10,8 +10,9 @@
 namespace kelvo::ui {
 
 // Width of a text in character units: its length in characters plus 1.1
-// for every character that takes two bytes in the multibyte code page (so a
-// double-byte character counts 2.1, a single-byte one 1).
+// for every character that takes more than one byte in the multibyte code
+// page (so a double-byte character counts 2.1, as does a four-byte one such
+// as an emoji; a single-byte one 1).
 double TextUnits(std::string_view text);
 
 // Column types: tagged text whose element name is the column number and

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-// The tips of a tip file: one a line (GBK or UTF-8); blank lines are no
+// The tips of a tip file: one a line (GB18030 or UTF-8); blank lines are no
 // tips. 0, or the read error number with its text.
 int32_t LoadTips(const std::string& path, std::vector<std::string>& tips, std::string& err);
 
