@@ -2,10 +2,13 @@
 # The private gateway stack: a MariaDB server and PHP's built-in web server
 # serving our PHP gateway scripts, both on loopback, both started from and
 # living in one folder. No system service, no fixed port, no shared state.
+# With --fpm a production-style front joins them: nginx in front of a php-fpm
+# pool, serving copies of the gateways of its own (own failure counters).
 #
-#   kelvo_stack.sh start DIR [--demo] [--scripts SRC]   start (stops an old stack in DIR first)
-#   kelvo_stack.sh stop DIR [--keep]                    stop and remove DIR (--keep leaves the files)
-#   kelvo_stack.sh status DIR                           exit 0 when both servers answer
+#   kelvo_stack.sh start DIR [--demo] [--fpm] [--scripts SRC]   start (stops an old stack in DIR first)
+#   kelvo_stack.sh stop DIR [--keep]                            stop and remove DIR (--keep leaves the files)
+#   kelvo_stack.sh status DIR                                   exit 0 when every server answers
+#   kelvo_stack.sh demo DIR                                     (re)load the demo database into a running stack
 #
 # start writes DIR/stack.env (mode 0600), shell assignments that tests and
 # scripts read:
@@ -14,26 +17,45 @@
 #                           KELVO_STACK_LIMIT_MAX and its own failure counter
 #   KELVO_STACK_LIMIT2_URL  a third such copy (so that two tests can each lock one out)
 #   KELVO_STACK_OPEN_URL    a copy without a handshake
+#   KELVO_STACK_WEB_ROOT    the folder php -S serves (a test may add gateway copies there)
 #   KELVO_STACK_DB_HOST / _PORT / _SOCKET / _USER / _PWD / _ROOT_PWD, KELVO_STACK_DB
 #   KELVO_STACK_CONN        the connection text for a "[PHP]MySQL" driver
+# and with --fpm the same four gateways behind nginx and php-fpm:
+#   KELVO_STACK_FPM_URL, KELVO_STACK_FPM_LIMIT_URL, KELVO_STACK_FPM_LIMIT2_URL,
+#   KELVO_STACK_FPM_OPEN_URL, KELVO_STACK_FPM_WEB_ROOT (its web root) and
+#   KELVO_STACK_FPM_TMP (the pool's temporary folder, where the gateways keep
+#   their private state)
 # SRC is the folder holding kelvo_mysql.php (default: the repository's Script/).
+# KELVO_STACK_PHP_WORKERS (php -S, default 4) and KELVO_STACK_FPM_CHILDREN
+# (the pool, default 8) set the number of PHP processes.
+#
+# Every SQL script is loaded with an explicit client character set: the
+# mariadb client otherwise guesses it from the locale, and a shell whose
+# locale is not installed (LANG=zh_CN.UTF-8 on a machine with C.UTF-8 only)
+# would load the demo's Chinese texts double-encoded.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 top=$(cd "$here/../.." && pwd)
+# The servers (mariadbd, php-fpm, nginx) live in /usr/sbin, which a normal
+# user's PATH may lack.
+case ":$PATH:" in *:/usr/sbin:*) ;; *) PATH=$PATH:/usr/sbin ;; esac
 
 # Set while a start is under way: a failure then stops what was started.
 starting_dir=""
 die() {
+    trap - ERR
     echo "kelvo_stack: $*" >&2
     if [ -n "$starting_dir" ]; then
-        tail -n 20 "$starting_dir"/log/*.log >&2 2>/dev/null || true
-        stop_stack "$starting_dir"
+        local d=$starting_dir
+        starting_dir=""
+        tail -n 20 "$d"/log/*.log "$d"/fpm/log/*.log "$d"/fpm/pool-log/*.log >&2 2>/dev/null || true
+        stop_stack "$d"
     fi
     exit 1
 }
 
-usage() { sed -n '6,8p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+usage() { sed -n '8,11p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
 
 # A free loopback TCP port, chosen by the kernel.
 free_port() {
@@ -53,20 +75,29 @@ random_text() {
 
 pid_alive() { [ -n "${1:-}" ] && kill -0 "$1" 2>/dev/null; }
 
+# Ends the process whose id the file $1 recorded, and the process group it
+# leads (its workers), with SIGTERM and, after $2 tenths of a second, SIGKILL.
+stop_recorded() {
+    local file=$1 tenths=$2 pid i
+    [ -f "$file" ] || return 0
+    pid=$(cat "$file")
+    if pid_alive "$pid"; then
+        kill -TERM -- "-$pid" 2>/dev/null || kill -TERM "$pid" 2>/dev/null || true
+        for i in $(seq 1 "$tenths"); do pid_alive "$pid" || break; sleep 0.1; done
+        pid_alive "$pid" && { kill -KILL -- "-$pid" 2>/dev/null || kill -KILL "$pid" 2>/dev/null || true; }
+    fi
+    rm -f "$file"
+}
+
 # Stops whatever the stack in $1 started, using only the process ids it
-# recorded. MariaDB gets SIGTERM for a clean shutdown; php -S and its
-# workers run in their own process group and are ended as a group.
+# recorded. The web servers run in process groups of their own (setsid) and
+# are ended as a group with their workers; MariaDB gets SIGTERM alone, for a
+# clean shutdown.
 stop_stack() {
     local dir=$1 pid i
-    if [ -f "$dir/run/php.pid" ]; then
-        pid=$(cat "$dir/run/php.pid")
-        if pid_alive "$pid"; then
-            kill -TERM -- "-$pid" 2>/dev/null || kill -TERM "$pid" 2>/dev/null || true
-            for i in $(seq 1 50); do pid_alive "$pid" || break; sleep 0.1; done
-            pid_alive "$pid" && { kill -KILL -- "-$pid" 2>/dev/null || kill -KILL "$pid" 2>/dev/null || true; }
-        fi
-        rm -f "$dir/run/php.pid"
-    fi
+    stop_recorded "$dir/run/nginx.pid" 50
+    stop_recorded "$dir/run/php-fpm.pid" 50
+    stop_recorded "$dir/run/php.pid" 50
     if [ -f "$dir/run/mariadb.pid" ]; then
         pid=$(cat "$dir/run/mariadb.pid")
         if pid_alive "$pid"; then
@@ -88,9 +119,245 @@ write_gateway_copy() {
         -e "s/define (\"MAX_CONN_ERR\",30)/define (\"MAX_CONN_ERR\",$limit)/" "$src" >"$dst"
 }
 
+# The PHP settings of both web fronts; $1 the file, $2 PHP's error log.
+write_php_ini() {
+    cat >"$1" <<INI
+display_errors = Off
+display_startup_errors = Off
+log_errors = On
+error_log = $2
+error_reporting = E_ALL
+memory_limit = 512M
+post_max_size = 64M
+max_execution_time = 300
+mysqli.allow_local_infile = Off
+zend.exception_ignore_args = On
+expose_php = Off
+opcache.enable = 1
+opcache.enable_cli = 1
+opcache.validate_timestamps = 1
+INI
+}
+
+# The client for SQL scripts, as root over the stack's socket. The character
+# set is always given: see the note at the top.
+root_sql() {   # $1 socket, $2 root password (empty before it is set), then mariadb arguments
+    local sock=$1 pwd=$2
+    shift 2
+    MYSQL_PWD=$pwd mariadb --no-defaults --default-character-set=utf8mb4 --socket="$sock" -uroot "$@"
+}
+
+# Loads the demo database (dropped first) and checks that a Chinese name
+# reads back as the expected UTF-8 bytes, whatever the caller's locale.
+load_demo() {   # $1 socket, $2 root password
+    local sock=$1 pwd=$2 hex
+    root_sql "$sock" "$pwd" -e 'DROP DATABASE IF EXISTS kelvo_demo' || die "cannot drop the old demo database"
+    root_sql "$sock" "$pwd" <"$here/demo.sql" || die "loading demo.sql failed"
+    hex=$(root_sql "$sock" "$pwd" --batch --skip-column-names \
+        -e "SELECT HEX(name) FROM kelvo_demo.customers WHERE email = 'zhang.wei@example.cn'") ||
+        die "cannot read the demo database back"
+    # 张伟 in UTF-8.
+    [ "$hex" = "E5BCA0E4BC9F" ] ||
+        die "the demo's Chinese names read back wrong (HEX of 张伟 is '$hex', not E5BCA0E4BC9F): loaded in the wrong character set"
+}
+
+# The production-style front: a php-fpm pool on a unix socket behind nginx
+# on a free loopback port. Configuration, socket, logs (log: nginx's and
+# php-fpm's; pool-log: PHP's) and temporary folders (tmp: the pool's;
+# nginx-tmp) live in DIR/fpm, the gateway copies in DIR/web-fpm; php-fpm and
+# nginx run in the foreground in process groups of their own, recorded in
+# DIR/run like the other servers. Sets fpm_port.
+fpm_port=""
+start_fpm() {
+    local dir=$1 scripts=$2 handkey=$3
+    local f="$dir/fpm" web="$dir/web-fpm" phpver fpm_bin nginx_bin
+    phpver=$(php -n -r 'echo PHP_MAJOR_VERSION, ".", PHP_MINOR_VERSION;')
+    # The pool must be the PHP of php -S (same extensions, same version).
+    fpm_bin=$(command -v "php-fpm$phpver" || command -v php-fpm || true)
+    [ -n "$fpm_bin" ] || die "php-fpm$phpver not found (package php-fpm)"
+    nginx_bin=$(command -v nginx || true)
+    [ -n "$nginx_bin" ] || die "nginx not found (package nginx)"
+
+    local children=${KELVO_STACK_FPM_CHILDREN:-8}
+    local pool_user="" pool_group=""
+    if [ "$(id -u)" -eq 0 ]; then
+        # Run as root, the pool and nginx's workers run as nobody, as a real
+        # site runs them as an unprivileged user, rather than as root (-R):
+        # the gateway then has no rights beyond reading its web root and
+        # writing its temporary folder, and its checks of the owner of its
+        # state folder run as a user that owns none of the stack's files.
+        # For that, nobody may pass through DIR, DIR/run (the MariaDB socket
+        # that the socket form of a connection text names) and DIR/fpm (the
+        # pool's socket), all 0711 (no listing), and read the web root
+        # through its group; it owns only the pool's socket, temporary
+        # folders and PHP error log. Everything else (data, logs, php -S's
+        # web root, stack.env) stays 0700 or 0600.
+        pool_user=nobody
+        pool_group=$(id -gn nobody 2>/dev/null) || die "no user nobody to run the php-fpm pool as"
+        chmod 711 "$dir" "$dir/run"
+    fi
+    mkdir -m 711 "$f"
+    mkdir -m 700 "$f/log" "$f/pool-log" "$f/tmp" "$f/nginx-tmp"
+    mkdir -m 750 "$web"
+
+    write_gateway_copy "$scripts/kelvo_mysql.php" "$web/kelvo_mysql.php" "$handkey" 30
+    write_gateway_copy "$scripts/kelvo_mysql.php" "$web/limit/kelvo_mysql.php" "$handkey" 3
+    write_gateway_copy "$scripts/kelvo_mysql.php" "$web/limit2/kelvo_mysql.php" "$handkey" 3
+    write_gateway_copy "$scripts/kelvo_mysql.php" "$web/open/kelvo_mysql.php" "" 30
+    # Readable by the web server's group whatever the caller's umask.
+    chmod -R u=rwX,g=rX,o= "$web"
+    if [ -n "$pool_user" ]; then
+        chown "$pool_user:$pool_group" "$f/pool-log" "$f/tmp" "$f/nginx-tmp"
+        chgrp -R "$pool_group" "$web"
+    fi
+
+    write_php_ini "$f/php.ini" "$f/pool-log/php-error.log"
+    # A static pool: a bounded, known number of PHP processes. The pool's
+    # environment is cleared; its temporary folder (where the gateways keep
+    # their state) is set both ways PHP may look for it.
+    {
+        cat <<CONF
+[global]
+error_log = $f/log/php-fpm.log
+daemonize = no
+process_control_timeout = 10s
+
+[kelvo]
+listen = $f/php-fpm.sock
+listen.backlog = 511
+listen.mode = 0660
+pm = static
+pm.max_children = $children
+; a request still running after this long (the client gave up) frees its child
+request_terminate_timeout = 900s
+catch_workers_output = yes
+decorate_workers_output = no
+clear_env = yes
+env[TMPDIR] = $f/tmp
+env[PATH] = /usr/local/bin:/usr/bin:/bin
+php_admin_value[sys_temp_dir] = $f/tmp
+php_admin_value[upload_tmp_dir] = $f/tmp
+php_admin_value[error_log] = $f/pool-log/php-error.log
+php_admin_flag[log_errors] = on
+security.limit_extensions = .php
+CONF
+        if [ -n "$pool_user" ]; then
+            printf 'user = %s\ngroup = %s\nlisten.owner = %s\nlisten.group = %s\n' \
+                "$pool_user" "$pool_group" "$pool_user" "$pool_group"
+        fi
+    } >"$f/php-fpm.conf"
+
+    local i ok=0
+    setsid "$fpm_bin" --nodaemonize --fpm-config "$f/php-fpm.conf" -c "$f/php.ini" \
+        </dev/null >>"$f/log/php-fpm.out" 2>&1 &
+    echo $! >"$dir/run/php-fpm.pid"
+    for i in $(seq 1 200); do
+        if [ -S "$f/php-fpm.sock" ]; then ok=1; break; fi
+        pid_alive "$(cat "$dir/run/php-fpm.pid")" || break
+        sleep 0.05
+    done
+    [ $ok -eq 1 ] || die "php-fpm did not start"
+
+    # nginx keeps the clients' connections alive, but opens a FastCGI
+    # connection per request: a php-fpm child serves one kept connection
+    # until nginx closes it, so kept connections pin children to one nginx
+    # worker while requests of the other wait for a free child. Measured with
+    # bench/gateway_fpm_load.sh (32 clients, 8 children): kept connections
+    # gave fewer requests per second and a p99 latency five times as long.
+    local workers
+    workers=$(nproc 2>/dev/null || echo 2)
+    [ "$workers" -gt 4 ] && workers=4
+    local user_line=""
+    [ -n "$pool_user" ] && user_line="user $pool_user $pool_group;"
+
+    local attempt answer
+    ok=0
+    for attempt in 1 2 3; do
+        fpm_port=$(free_port)
+        cat >"$f/nginx.conf" <<CONF
+worker_processes $workers;
+daemon off;
+$user_line
+pid $f/nginx.pid;
+error_log $f/log/nginx-error.log warn;
+
+events {
+    worker_connections 1024;
+}
+
+http {
+    access_log $f/log/nginx-access.log combined buffer=64k flush=1s;
+    client_body_temp_path $f/nginx-tmp/body;
+    fastcgi_temp_path $f/nginx-tmp/fastcgi;
+    proxy_temp_path $f/nginx-tmp/proxy;
+    scgi_temp_path $f/nginx-tmp/scgi;
+    uwsgi_temp_path $f/nginx-tmp/uwsgi;
+    server_tokens off;
+    default_type application/octet-stream;
+    keepalive_timeout 65s;
+    keepalive_requests 10000;
+    client_max_body_size 64m;
+    client_body_buffer_size 1m;
+
+    server {
+        listen 127.0.0.1:$fpm_port;
+        server_name localhost;
+        root $web;
+
+        # Only the gateway scripts are served, and only by running them.
+        location / {
+            return 404;
+        }
+        location ~ \.php\$ {
+            fastcgi_pass unix:$f/php-fpm.sock;
+            fastcgi_read_timeout 900s;
+            fastcgi_send_timeout 900s;
+            fastcgi_buffer_size 64k;
+            fastcgi_buffers 64 64k;
+            fastcgi_param QUERY_STRING \$query_string;
+            fastcgi_param REQUEST_METHOD \$request_method;
+            fastcgi_param CONTENT_TYPE \$content_type;
+            fastcgi_param CONTENT_LENGTH \$content_length;
+            fastcgi_param SCRIPT_NAME \$fastcgi_script_name;
+            fastcgi_param SCRIPT_FILENAME \$document_root\$fastcgi_script_name;
+            fastcgi_param REQUEST_URI \$request_uri;
+            fastcgi_param DOCUMENT_URI \$document_uri;
+            fastcgi_param DOCUMENT_ROOT \$document_root;
+            fastcgi_param SERVER_PROTOCOL \$server_protocol;
+            fastcgi_param REQUEST_SCHEME \$scheme;
+            fastcgi_param GATEWAY_INTERFACE CGI/1.1;
+            fastcgi_param SERVER_SOFTWARE nginx/\$nginx_version;
+            fastcgi_param REMOTE_ADDR \$remote_addr;
+            fastcgi_param REMOTE_PORT \$remote_port;
+            fastcgi_param SERVER_ADDR \$server_addr;
+            fastcgi_param SERVER_PORT \$server_port;
+            fastcgi_param SERVER_NAME \$server_name;
+            fastcgi_param REDIRECT_STATUS 200;
+            fastcgi_param HTTP_PROXY "";
+        }
+    }
+}
+CONF
+        setsid "$nginx_bin" -p "$f/" -c "$f/nginx.conf" -e "$f/log/nginx-error.log" \
+            </dev/null >>"$f/log/nginx.out" 2>&1 &
+        echo $! >"$dir/run/nginx.pid"
+        for i in $(seq 1 100); do
+            answer=$(curl -s --max-time 2 -d 'Opt=T&Debug=0&Driver=%5BPHP%5DMySQL' \
+                "http://127.0.0.1:$fpm_port/kelvo_mysql.php" 2>/dev/null || true)
+            if [ "${answer:0:2}" = "OK" ]; then ok=1; break; fi
+            pid_alive "$(cat "$dir/run/nginx.pid")" || break
+            sleep 0.05
+        done
+        [ $ok -eq 1 ] && break
+        stop_recorded "$dir/run/nginx.pid" 20
+        # A port taken between choosing and binding: try another one.
+        grep -q 'Address already in use' "$f/log/nginx-error.log" 2>/dev/null || die "nginx with php-fpm did not answer"
+    done
+    [ $ok -eq 1 ] || die "nginx with php-fpm did not answer"
+}
+
 start_stack() {
-    local dir=$1 demo=$2 scripts=$3
-    command -v mariadbd >/dev/null || PATH=$PATH:/usr/sbin
+    local dir=$1 demo=$2 scripts=$3 fpm=$4
     command -v mariadbd >/dev/null || die "mariadbd not found (package mariadb-server)"
     command -v php >/dev/null || die "php not found (package php-cli)"
     [ -f "$scripts/kelvo_mysql.php" ] || die "no kelvo_mysql.php in $scripts"
@@ -102,19 +369,20 @@ start_stack() {
     mkdir -p "$dir"
     chmod 700 "$dir"
     dir=$(cd "$dir" && pwd)
-    mkdir -p "$dir/data" "$dir/run" "$dir/tmp" "$dir/web" "$dir/log"
+    mkdir -m 700 "$dir/data" "$dir/run" "$dir/tmp" "$dir/web" "$dir/log"
 
-    # From here on a failure stops everything started so far.
+    # From here on a failure stops everything started so far, also one
+    # inside a function (errtrace).
     starting_dir=$dir
-    fail() { die "$@"; }
-    trap 'fail "start failed (line $LINENO)"' ERR
+    set -E
+    trap 'die "start failed (line $LINENO)"' ERR
 
     local user_opt=()
     [ "$(id -u)" -eq 0 ] && user_opt=(--user=root)
 
     mariadb-install-db --no-defaults --datadir="$dir/data" "${user_opt[@]}" \
         --auth-root-authentication-method=normal --skip-test-db --skip-name-resolve \
-        >"$dir/log/install-db.log" 2>&1 || fail "mariadb-install-db failed"
+        >"$dir/log/install-db.log" 2>&1 || die "mariadb-install-db failed"
 
     local root_pwd db_pwd handkey db_port web_port sock="$dir/run/mysqld.sock"
     root_pwd=$(random_text 24)
@@ -140,11 +408,11 @@ start_stack() {
         [ $ok -eq 1 ] && break
         stop_stack "$dir"
         # A port taken between choosing and binding: try another one.
-        grep -q 'Address already in use' "$dir/log/mariadb.log" 2>/dev/null || fail "mariadbd did not start"
+        grep -q 'Address already in use' "$dir/log/mariadb.log" 2>/dev/null || die "mariadbd did not start"
     done
-    [ $ok -eq 1 ] || fail "mariadbd did not start"
+    [ $ok -eq 1 ] || die "mariadbd did not start"
 
-    mariadb --no-defaults --socket="$sock" -uroot <<SQL
+    root_sql "$sock" "" <<SQL
 ALTER USER 'root'@'localhost' IDENTIFIED BY '$root_pwd';
 CREATE USER 'kelvo'@'127.0.0.1' IDENTIFIED BY '$db_pwd';
 CREATE USER 'kelvo'@'localhost' IDENTIFIED BY '$db_pwd';
@@ -153,7 +421,7 @@ GRANT ALL PRIVILEGES ON *.* TO 'kelvo'@'localhost';
 CREATE DATABASE kelvo_test CHARACTER SET utf8mb4;
 SQL
     if [ "$demo" -eq 1 ]; then
-        MYSQL_PWD=$root_pwd mariadb --no-defaults --socket="$sock" -uroot <"$here/demo.sql"
+        load_demo "$sock" "$root_pwd"
     fi
 
     # The gateway copies: the shipped constants replaced as the deployment
@@ -164,22 +432,7 @@ SQL
     write_gateway_copy "$scripts/kelvo_mysql.php" "$dir/web/limit2/kelvo_mysql.php" "$handkey" 3
     write_gateway_copy "$scripts/kelvo_mysql.php" "$dir/web/open/kelvo_mysql.php" "" 30
 
-    cat >"$dir/php.ini" <<INI
-display_errors = Off
-display_startup_errors = Off
-log_errors = On
-error_log = $dir/log/php-error.log
-error_reporting = E_ALL
-memory_limit = 512M
-post_max_size = 64M
-max_execution_time = 300
-mysqli.allow_local_infile = Off
-zend.exception_ignore_args = On
-expose_php = Off
-opcache.enable = 1
-opcache.enable_cli = 1
-opcache.validate_timestamps = 1
-INI
+    write_php_ini "$dir/php.ini" "$dir/log/php-error.log"
     ok=0
     for attempt in 1 2 3; do
         web_port=$(free_port)
@@ -199,17 +452,21 @@ INI
         kill -TERM -- "-$(cat "$dir/run/php.pid")" 2>/dev/null || true
         rm -f "$dir/run/php.pid"
     done
-    [ $ok -eq 1 ] || fail "php -S did not answer"
+    [ $ok -eq 1 ] || die "php -S did not answer"
 
-    local env="$dir/stack.env"
+    [ "$fpm" -eq 1 ] && start_fpm "$dir" "$scripts" "$handkey"
+
+    local env="$dir/stack.env" fpm_url="http://127.0.0.1:$fpm_port"
     umask 077
-    cat >"$env" <<ENV
+    {
+        cat <<ENV
 KELVO_STACK_DIR='$dir'
 KELVO_STACK_URL='http://127.0.0.1:$web_port/kelvo_mysql.php'
 KELVO_STACK_LIMIT_URL='http://127.0.0.1:$web_port/limit/kelvo_mysql.php'
 KELVO_STACK_LIMIT2_URL='http://127.0.0.1:$web_port/limit2/kelvo_mysql.php'
 KELVO_STACK_LIMIT_MAX=3
 KELVO_STACK_OPEN_URL='http://127.0.0.1:$web_port/open/kelvo_mysql.php'
+KELVO_STACK_WEB_ROOT='$dir/web'
 KELVO_STACK_HANDKEY='$handkey'
 KELVO_STACK_DRIVER='[PHP]MySQL'
 KELVO_STACK_DB_HOST=127.0.0.1
@@ -222,8 +479,20 @@ KELVO_STACK_DB=kelvo_test
 KELVO_STACK_CONN='host=127.0.0.1:$db_port;database=kelvo_test;uid=kelvo;'
 KELVO_STACK_DEMO_CONN='host=127.0.0.1:$db_port;database=kelvo_demo;uid=kelvo;'
 ENV
+        if [ "$fpm" -eq 1 ]; then
+            cat <<ENV
+KELVO_STACK_FPM_URL='$fpm_url/kelvo_mysql.php'
+KELVO_STACK_FPM_LIMIT_URL='$fpm_url/limit/kelvo_mysql.php'
+KELVO_STACK_FPM_LIMIT2_URL='$fpm_url/limit2/kelvo_mysql.php'
+KELVO_STACK_FPM_OPEN_URL='$fpm_url/open/kelvo_mysql.php'
+KELVO_STACK_FPM_WEB_ROOT='$dir/web-fpm'
+KELVO_STACK_FPM_TMP='$dir/fpm/tmp'
+ENV
+        fi
+    } >"$env"
     chmod 600 "$env"
     trap - ERR
+    set +E
     starting_dir=""
 }
 
@@ -234,16 +503,18 @@ shift 2
 case "$cmd" in
     start)
         demo=0
+        fpm=0
         scripts="$top/Script"
         while [ $# -gt 0 ]; do
             case "$1" in
                 --demo) demo=1 ;;
-                --scripts) scripts=$2; shift ;;
+                --fpm) fpm=1 ;;
+                --scripts) [ $# -ge 2 ] || usage; scripts=$2; shift ;;
                 *) usage ;;
             esac
             shift
         done
-        start_stack "$dir" "$demo" "$scripts"
+        start_stack "$dir" "$demo" "$scripts" "$fpm"
         ;;
     stop)
         keep=0
@@ -257,8 +528,16 @@ case "$cmd" in
         # shellcheck disable=SC1091
         . "$dir/stack.env"
         MYSQL_PWD=$KELVO_STACK_DB_PWD mariadb-admin --no-defaults --socket="$KELVO_STACK_DB_SOCKET" -ukelvo ping >/dev/null 2>&1 || exit 1
-        answer=$(curl -s --max-time 5 -d 'Opt=T&Debug=0&Driver=x' "$KELVO_STACK_URL" || true)
-        [ "${answer:0:2}" = "OK" ]
+        for url in "$KELVO_STACK_URL" ${KELVO_STACK_FPM_URL:+"$KELVO_STACK_FPM_URL"}; do
+            answer=$(curl -s --max-time 5 -d 'Opt=T&Debug=0&Driver=x' "$url" || true)
+            [ "${answer:0:2}" = "OK" ] || exit 1
+        done
+        ;;
+    demo)
+        [ -f "$dir/stack.env" ] || die "no running stack in $dir"
+        # shellcheck disable=SC1091
+        . "$dir/stack.env"
+        load_demo "$KELVO_STACK_DB_SOCKET" "$KELVO_STACK_DB_ROOT_PWD"
         ;;
     *)
         usage

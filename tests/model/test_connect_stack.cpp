@@ -19,16 +19,25 @@ using kelvo_it::StackValue;
 
 namespace {
 
-std::string StackDir() { return std::filesystem::path(std::getenv("KELVO_STACK_ENV")).parent_path().string(); }
-
 // A copy of the stack's gateway in a folder of its own (its own failure
-// counter), changed by edit; returns its URL.
+// counter) in the web root of the front under test, changed by edit;
+// returns its URL.
 std::string GatewayCopy(const std::string& folder, const std::string& from,
                         const std::function<std::string(std::string)>& edit) {
-    const std::string src = StackDir() + "/web/" + from + "kelvo_mysql.php";
+    namespace fs = std::filesystem;
+    const std::string root = StackValue("KELVO_STACK_WEB_ROOT");
+    const std::string src = root + "/" + from + "kelvo_mysql.php";
     std::string text = ReadBytes(src);
     EXPECT_FALSE(text.empty()) << src;
-    WriteBytes(StackDir() + "/web/" + folder + "/kelvo_mysql.php", edit(text));
+    const std::string dst = root + "/" + folder + "/kelvo_mysql.php";
+    WriteBytes(dst, edit(text));
+    // The FPM front's PHP runs as a user of its own: it must read the copy
+    // whatever our umask.
+    fs::permissions(fs::path(dst).parent_path(), fs::perms::owner_all | fs::perms::group_read |
+                                                     fs::perms::group_exec | fs::perms::others_read |
+                                                     fs::perms::others_exec);
+    fs::permissions(dst, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                             fs::perms::others_read);
     std::string url = StackValue("KELVO_STACK_URL");
     return url.substr(0, url.rfind('/')) + "/" + folder + "/kelvo_mysql.php";
 }
