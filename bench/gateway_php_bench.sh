@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
 # Reads 100,000 rows x 8 columns through the PHP gateway for MySQL on a
-# private stack, beside the mariadb client over TCP for the same query:
+# private stack, beside the mariadb client over TCP for the same query, for
+# two tables with the same rows: "big" (read in the order of its primary
+# key) and "bignoidx" (no index at all: every read sorts the whole table).
 #   (ref) mariadb --batch over TCP
-#   (a)   the gateway, all rows in one answer      (kelvo-cli --max-rows -1)
-#   (b)   the gateway, slices of 1,000 rows         (kelvo-cli --rows-per-comm 1000)
+#   (a)   the gateway, all rows in one answer       (kelvo-cli --max-rows -1)
+#   (b)   the gateway, slices of 1,000 rows          (kelvo-cli --rows-per-comm 1000)
+#   (c)   the gateway, slices of 100 rows            (kelvo-cli --rows-per-comm 100)
+#   (d)   the first slice of 100 rows alone (one request, posted by curl),
+#         beside the mariadb client's ORDER BY ... LIMIT 100
 # Each is run several times; the best time counts.
 #
 #   bench/gateway_php_bench.sh [BUILD_DIR] [--rows N] [--runs N] [--client cli|curl]
 #
 # With --client curl (the default while kelvo-cli is not built) the client's
-# requests are posted by curl exactly as kelvo-cli would send them, which
-# measures the gateway alone, without the client's parsing.
+# requests are posted by curl exactly as kelvo-cli would send them, one curl
+# process for all slices of a read, which measures the gateway alone,
+# without the client's parsing.
 set -euo pipefail
 
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -23,7 +29,7 @@ while [ $# -gt 0 ]; do
         --rows) rows=$2; shift ;;
         --runs) runs=$2; shift ;;
         --client) client=$2; shift ;;
-        -*) sed -n '2,13p' "$0"; exit 2 ;;
+        -*) sed -n '2,19p' "$0"; exit 2 ;;
         *) build=$(cd "$1" && pwd) ;;
     esac
     shift
@@ -57,8 +63,8 @@ SELECT seq, seq % 1000, seq * 7919, seq / 7, CONCAT('C-', LPAD(seq, 8, '0')),
        DATE('2000-01-01') + INTERVAL (seq % 9000) DAY,
        TIMESTAMP('2020-01-01 00:00:00') + INTERVAL seq MINUTE
 FROM seq_1_to_$rows;
+CREATE TABLE bignoidx ENGINE=InnoDB AS SELECT * FROM big ORDER BY RAND();
 SQL
-query="SELECT id, qty, total, price, code, name, born, changed FROM big ORDER BY id"
 
 now() { date +%s.%N; }
 best=""
@@ -74,54 +80,81 @@ timeit() {   # runs "$@" $runs times, sets best to the fastest wall time
     done
 }
 
-enc=$(php -r 'echo rawurlencode($argv[1]);' "$query")
-form() {   # the statement request as the client sends it; $1 rows, $2 moved, $3 no-fields
+answer_file="$stackdir/tmp/answer"
+form() {   # the statement request as the client sends it; $1 query, $2 rows, $3 moved, $4 no-fields
     printf 'Opt=E&Driver=MySQL&ConnTimeout=12&CmdTimeout=120&Conn=127.0.0.1%%3A%s&Uid=kelvo&Pwd=%s&SQL=%s' \
-        "$KELVO_STACK_DB_PORT" "$KELVO_STACK_DB_PWD" "$enc"
-    printf '&RowsPerComm=%s&BeginRS=1&MoveRows=%s&IsRemoveSpace=0&IsNoHeadAndFields=%s&SQLType=1&Debug=0' "$1" "$2" "$3"
+        "$KELVO_STACK_DB_PORT" "$KELVO_STACK_DB_PWD" "$(php -r 'echo rawurlencode($argv[1]);' "$1")"
+    printf '&RowsPerComm=%s&BeginRS=1&MoveRows=%s&IsRemoveSpace=0&IsNoHeadAndFields=%s&SQLType=1&Debug=0' "$2" "$3" "$4"
     printf '&HandKey=%s&DB=kelvo_test&TotalSQL=0&IsTrans=0' "$KELVO_STACK_HANDKEY"
 }
-
-answer_file="$stackdir/tmp/answer"
-curl_all() {
-    form 65535 0 0 | curl -s -o "$answer_file" --data-binary @- "$KELVO_STACK_URL"
+curl_all() {   # $1 query
+    form "$1" 65535 0 0 | curl -s -o "$answer_file" --data-binary @- "$KELVO_STACK_URL"
     [ "$(head -c 2 "$answer_file")" = OK ]
 }
-# All slice requests in one curl process, one after the other, as one client
-# process would send them; the last answer must end the result.
+curl_first() {   # $1 query, $2 rows
+    form "$1" "$2" 0 0 | curl -s -o "$answer_file" --data-binary @- "$KELVO_STACK_URL"
+    [ "$(head -c 2 "$answer_file")" = OK ]
+}
+# All slice requests of one read in one curl process, one after the other,
+# as one client process would send them; the last answer must end the result.
 slice_args=()
-for ((moved = 0; moved < rows; moved += 1000)); do
-    form 1000 "$moved" $([ "$moved" -gt 0 ] && echo 1 || echo 0) >"$stackdir/tmp/form.$moved"
-    [ "$moved" -gt 0 ] && slice_args+=(--next)
-    slice_args+=(-s -o "$answer_file.$moved" --data-binary "@$stackdir/tmp/form.$moved" "$KELVO_STACK_URL")
-done
-last=$(( (rows - 1) / 1000 * 1000 ))
+prepare_slices() {   # $1 query, $2 rows per slice
+    local moved
+    slice_args=()
+    rm -f "$stackdir"/tmp/form.* "$answer_file".*
+    for ((moved = 0; moved < rows; moved += $2)); do
+        form "$1" "$2" "$moved" $([ "$moved" -gt 0 ] && echo 1 || echo 0) >"$stackdir/tmp/form.$moved"
+        [ "$moved" -gt 0 ] && slice_args+=(--next)
+        slice_args+=(-s -o "$answer_file.$moved" --data-binary "@$stackdir/tmp/form.$moved" "$KELVO_STACK_URL")
+    done
+    last=$(( (rows - 1) / $2 * $2 ))
+}
 curl_slices() {
     curl "${slice_args[@]}"
     grep -q '<EOF>1</EOF>' <(head -c 300 "$answer_file.$last") || { echo "last slice: $(head -c 300 "$answer_file.$last")" >&2; return 1; }
 }
-cli_run() {
+cli_run() {   # $1 query, then kelvo-cli options
+    local q=$1
+    shift
     KELVO_PWD=$KELVO_STACK_DB_PWD KELVO_HANDKEY=$KELVO_STACK_HANDKEY "$cli" --url "$KELVO_STACK_URL" \
-        --driver "$KELVO_STACK_DRIVER" --conn "$KELVO_STACK_CONN" "$@" -e "$query"
+        --driver "$KELVO_STACK_DRIVER" --conn "$KELVO_STACK_CONN" "$@" -e "$q"
 }
 
-timeit "${db[@]}" --batch -e "$query"
-ref=$best
-if [ "$client" = cli ]; then
-    lines=$(cli_run --max-rows -1 | wc -l)
-    [ "$lines" -eq $((rows + 1)) ] || { echo "kelvo-cli printed $lines lines, expected $((rows + 1))" >&2; exit 1; }
-    timeit cli_run --max-rows -1
-    a=$best
-    timeit cli_run --rows-per-comm 1000
-    b=$best
-else
-    timeit curl_all
-    a=$best
-    timeit curl_slices
-    b=$best
-fi
 echo "rows=$rows columns=8 client=$client runs=$runs (best of)"
-echo "ref  mariadb --batch over TCP     ${ref}s"
-awk -v r="$ref" -v a="$a" -v b="$b" 'BEGIN {
-    printf "(a)  gateway, one answer         %ss  = %.2fx ref   (goal <= 2x)\n", a, a / r
-    printf "(b)  gateway, slices of 1,000    %ss  = %.2fx (a)   (goal <= 1.5x)\n", b, b / a }'
+for table in big bignoidx; do
+    query="SELECT id, qty, total, price, code, name, born, changed FROM $table ORDER BY id"
+    timeit "${db[@]}" --batch -e "$query"
+    ref=$best
+    if [ "$client" = cli ]; then
+        lines=$(cli_run "$query" --max-rows -1 | wc -l)
+        [ "$lines" -eq $((rows + 1)) ] || { echo "kelvo-cli printed $lines lines, expected $((rows + 1))" >&2; exit 1; }
+        cmp -s <(cli_run "$query" --rows-per-comm 100) <("${db[@]}" --batch -e "$query") \
+            || { echo "kelvo-cli in slices of 100 differs from the mariadb client" >&2; exit 1; }
+        timeit cli_run "$query" --max-rows -1
+        a=$best
+        timeit cli_run "$query" --rows-per-comm 1000
+        b=$best
+        timeit cli_run "$query" --rows-per-comm 100
+        c=$best
+    else
+        timeit curl_all "$query"
+        a=$best
+        prepare_slices "$query" 1000
+        timeit curl_slices
+        b=$best
+        prepare_slices "$query" 100
+        timeit curl_slices
+        c=$best
+    fi
+    timeit "${db[@]}" --batch -e "$query LIMIT 100"
+    ref100=$best
+    timeit curl_first "$query" 100
+    d=$best
+    echo "== $table ($( [ $table = big ] && echo 'ORDER BY its primary key' || echo 'no index: every read sorts'))"
+    echo "ref  mariadb --batch over TCP     ${ref}s"
+    awk -v r="$ref" -v a="$a" -v b="$b" -v c="$c" -v r100="$ref100" -v d="$d" 'BEGIN {
+        printf "(a)  gateway, one answer         %ss  = %.2fx ref   (goal <= 1.2x)\n", a, a / r
+        printf "(b)  gateway, slices of 1,000    %ss  = %.2fx (a)   (goal <= 1.5x)\n", b, b / a
+        printf "(c)  gateway, slices of 100      %ss  = %.2fx (a)   (goal <= 2x)\n", c, c / a
+        printf "(d)  first slice of 100 (curl)   %ss  = %.2fx mariadb LIMIT 100 (%ss)   (goal <= 1.5x)\n", d, d / r100, r100 }'
+done

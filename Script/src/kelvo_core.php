@@ -4,10 +4,16 @@
  *
  * The browser posts one form per request ("Opt" = P, T, C, E, I, V or S);
  * this page runs it against the database and answers "OK" followed by
- * tagged text, or a failure text. The text on the wire is GBK.
+ * tagged text, or a failure text. The text on the wire is GB18030 (a
+ * superset of GBK that holds every character); inside, the script works in
+ * UTF-8.
  *
  * Deployment: copy this one file to the web site. The deployment wizard
  * rewrites the three constants below; keep their form exactly as it is.
+ * Always set a handshake (HAND_KEY) on a server that others can reach: the
+ * same text goes into the connection settings of the browser. Without one
+ * the script answers only requests from this computer (see
+ * KELVO_OPEN_WITHOUT_HANDKEY below).
  *
  * This file is generated from Script/src (kelvo_core.php and the part for
  * this database system); change those and rebuild.
@@ -16,19 +22,37 @@ define ("HAND_KEY","");
 define ("VERSION","<Version>2.2.0</Version>");
 define ("MAX_CONN_ERR",30);
 
-// Failed connection attempts of one client address count within this many
-// seconds; past MAX_CONN_ERR the address is refused until the window ends.
+// With no handshake set, requests from other computers are refused: the
+// script would otherwise let anyone on the internet try logins, probe hosts
+// and ports through "Conn", and run statements. Set this to true only if a
+// front server already keeps strangers out (and note that behind a reverse
+// proxy on the same computer every request looks local).
+define("KELVO_OPEN_WITHOUT_HANDKEY", false);
+
+// Failed attempts (wrong handshakes, failed database logins) of one client
+// address count within this many seconds; past MAX_CONN_ERR of either kind
+// the address is refused until its failures are older than that.
 define("KELVO_CONN_ERR_WINDOW", 900);
-// Rest of a result that cannot be recomputed safely (a statement text that
-// changes data) is kept this long for the following slices, up to this size.
-define("KELVO_CACHE_TTL", 600);
-define("KELVO_CACHE_MAX_BYTES", 32 * 1024 * 1024);
-// A plain SELECT read in slices is read ahead: a request for rows past the
-// first slice fetches as many rows as were read already (at most this many)
-// and keeps them for the next slices, so that the database skips the
-// earlier rows only a few times instead of once per slice.
-define("KELVO_READ_AHEAD_MAX_ROWS", 65536);
-define("KELVO_READ_AHEAD_MAX_BYTES", 16 * 1024 * 1024);
+// The longest time limit a request may ask for ("CmdTimeout", seconds), and
+// the longest connect time-out ("ConnTimeout").
+define("KELVO_MAX_TIME", 600);
+define("KELVO_MAX_CONN_TIME", 60);
+// A statement list ("TotalSQL", "SQL1" …) holds at most this many statements.
+define("KELVO_MAX_LIST", 20000);
+// One answer may not be larger than this; a larger result is read in slices.
+define("KELVO_MAX_ANSWER_BYTES", 32 * 1024 * 1024);
+// Rows kept between the requests of one result (the rest of a read in
+// slices, or every result of a statement text that cannot run twice): each
+// result up to KELVO_KEEP_RESULT_MAX_BYTES, all of them together up to
+// KELVO_KEEP_TOTAL_MAX_BYTES (the least recently used go first), each for
+// KELVO_KEEP_TTL seconds after its last use.
+define("KELVO_KEEP_TTL", 600);
+define("KELVO_KEEP_RESULT_MAX_BYTES", 64 * 1024 * 1024);
+define("KELVO_KEEP_TOTAL_MAX_BYTES", 256 * 1024 * 1024);
+define("KELVO_KEEP_MAX_ROWS", 1000000);
+// Database connections stay open between requests in the web server's
+// worker; each reuse logs in again with the request's own credentials.
+define("KELVO_REUSE_CONNECTIONS", true);
 // Asking for this many rows or more means "all rows in one answer".
 define("KELVO_ALL_ROWS", 65535);
 
@@ -100,15 +124,19 @@ interface KelvoResults {
     public function close();
 }
 
-/** What every database part provides. */
+/** What every database part provides. Texts in and out are UTF-8. */
 abstract class KelvoDbBase {
     /** Lexical rules of the system's SQL (used to split and classify statement texts). */
     public $backslashEscapes = false;
     public $hashComments = false;
     public $backtickQuotes = false;
 
-    /** Connects with the request's "Conn", "Uid", "Pwd", "DB" and time-outs; throws KelvoFail. */
+    /** Logs in with the request's "Conn", "Uid", "Pwd", "DB" and time-outs; throws on failure. */
     abstract public function connect(array $req);
+    /** Whether a failed connect was a failed login (counted against the address), not a wrong database name. */
+    public function isLoginFailure(Throwable $e) {
+        return true;
+    }
     abstract public function begin();
     abstract public function commit();
     abstract public function rollback();
@@ -123,6 +151,11 @@ abstract class KelvoDbBase {
     /** Statement texts that may run again on every slice without changing data. */
     public function isReadKeyword($kw) {
         return in_array($kw, array('SELECT', 'WITH', 'SHOW', 'DESCRIBE', 'DESC', 'EXPLAIN', 'VALUES'), true);
+    }
+    /** Which account a login tries: failed logins are counted per client address and account. */
+    public function accountKey(array $req) {
+        return strtolower(trim(isset($req['Conn']) ? (string)$req['Conn'] : '')) . "\n"
+            . (isset($req['Uid']) ? (string)$req['Uid'] : '');
     }
     /** Schema rowset: returns array(KelvoField[], rows as arrays). */
     public function schema($schema, array $rest) {
@@ -150,8 +183,15 @@ abstract class KelvoDbBase {
         $res->close();
         return $n;
     }
-    /** Web server kind for "WebSite". */
     public function close() {}
+}
+
+/** Refuses a value that would add settings to a connection text built from it. */
+function kelvo_plain_conn_value($name, $v) {
+    if (strpbrk((string)$v, ";\0") !== false) {
+        throw new KelvoFail('"' . $name . '" may not hold ";" here: it would add settings to the connection');
+    }
+    return (string)$v;
 }
 
 // ---------------------------------------------------------------------------
@@ -179,6 +219,9 @@ function kelvo_setup_errors() {
         $text = 'The gateway script stopped';
         if ($e !== null) {
             $text = 'PHP error: ' . $e['message'] . ' (line ' . $e['line'] . ')';
+            if (stripos($e['message'], 'Allowed memory size') !== false) {
+                $text .= '; read the result in smaller slices';
+            }
         }
         while (ob_get_level() > 0) {
             ob_end_clean();
@@ -194,10 +237,11 @@ function kelvo_err_text($text) {
 
 function kelvo_send($answer) {
     $GLOBALS['kelvo_answered'] = true;
+    $answer = kelvo_to_wire($answer);
     if (!headers_sent()) {
         // A failure is an answer too: PHP would send 500 after a fatal error.
         header('HTTP/1.1 200 OK', true, 200);
-        header('Content-Type: text/plain; charset=GBK');
+        header('Content-Type: text/plain; charset=GB18030');
         header('Cache-Control: no-store');
         header('X-Content-Type-Options: nosniff');
         header('Content-Length: ' . strlen($answer));
@@ -218,8 +262,63 @@ function kelvo_message(Throwable $e) {
 }
 
 // ---------------------------------------------------------------------------
-// Request fields, read from the raw body: PHP's own parsing stops at
-// max_input_vars, which a long statement list would pass.
+// The code page of the wire: GB18030. Its one- and two-byte characters are
+// those of GBK, so older clients read every GBK character as before.
+
+/** UTF-8 to GB18030; a byte that is not UTF-8 becomes "?". */
+function kelvo_to_wire($s) {
+    $s = (string)$s;
+    if (!preg_match('/[\x80-\xFF]/', $s)) {
+        return $s;
+    }
+    $out = @iconv('UTF-8', 'GB18030', $s);
+    if ($out !== false) {
+        return $out;
+    }
+    $s = preg_replace_callback('/((?:[\x00-\x7F]|[\xC2-\xDF][\x80-\xBF]|\xE0[\xA0-\xBF][\x80-\xBF]'
+        . '|[\xE1-\xEC\xEE\xEF][\x80-\xBF]{2}|\xED[\x80-\x9F][\x80-\xBF]|\xF0[\x90-\xBF][\x80-\xBF]{2}'
+        . '|[\xF1-\xF3][\x80-\xBF]{3}|\xF4[\x80-\x8F][\x80-\xBF]{2})+)|./s', function ($m) {
+            return isset($m[1]) && $m[1] !== '' ? $m[1] : '?';
+        }, $s);
+    $out = @iconv('UTF-8', 'GB18030', $s);
+    return $out === false ? preg_replace('/[\x80-\xFF]/', '?', $s) : $out;
+}
+
+/** GB18030 to UTF-8; a byte sequence that is not GB18030 becomes "?". */
+function kelvo_from_wire($s) {
+    $s = (string)$s;
+    if (!preg_match('/[\x80-\xFF]/', $s)) {
+        return $s;
+    }
+    $out = @iconv('GB18030', 'UTF-8', $s);
+    if ($out !== false) {
+        return $out;
+    }
+    $out = '';
+    $n = strlen($s);
+    for ($i = 0; $i < $n;) {
+        $o = ord($s[$i]);
+        if ($o < 0x80) {
+            $out .= $s[$i++];
+            continue;
+        }
+        if ($o === 0x80) {
+            $out .= "\xE2\x82\xAC";   // the euro sign as older GBK writers send it
+            $i++;
+            continue;
+        }
+        $w = ($i + 1 < $n && ord($s[$i + 1]) >= 0x30 && ord($s[$i + 1]) <= 0x39) ? 4 : 2;
+        $c = @iconv('GB18030', 'UTF-8', substr($s, $i, $w));
+        $out .= ($c === false || $c === '') ? '?' : $c;
+        $i += ($c === false || $c === '') ? 1 : $w;
+    }
+    return $out;
+}
+
+// ---------------------------------------------------------------------------
+// Request fields, read from the raw body of the form post only: PHP's own
+// parsing stops at max_input_vars, which a long statement list would pass,
+// and fields in the address would put passwords into web-server logs.
 
 function kelvo_request() {
     $body = file_get_contents('php://input');
@@ -227,18 +326,27 @@ function kelvo_request() {
         if (!empty($_SERVER['CONTENT_LENGTH'])) {
             throw new KelvoFail('The request was larger than the web server accepts (post_max_size)');
         }
-        return $_POST + $_GET;
+        return array();
     }
     $req = array();
-    foreach (explode('&', $body) as $pair) {
-        if ($pair === '') {
+    $fields = 0;
+    $len = strlen($body);
+    for ($pos = 0; $pos < $len; $pos = $end + 1) {
+        $end = strpos($body, '&', $pos);
+        if ($end === false) {
+            $end = $len;
+        }
+        if ($end === $pos) {
             continue;
         }
-        $eq = strpos($pair, '=');
-        if ($eq === false) {
-            $req[urldecode($pair)] = '';
+        if (++$fields > KELVO_MAX_LIST + 100) {
+            throw new KelvoFail('The request holds too many fields');
+        }
+        $eq = strpos($body, '=', $pos);
+        if ($eq === false || $eq > $end) {
+            $req[urldecode(substr($body, $pos, $end - $pos))] = '';
         } else {
-            $req[urldecode(substr($pair, 0, $eq))] = urldecode(substr($pair, $eq + 1));
+            $req[urldecode(substr($body, $pos, $eq - $pos))] = kelvo_from_wire(urldecode(substr($body, $eq + 1, $end - $eq - 1)));
         }
     }
     return $req;
@@ -257,26 +365,34 @@ function kelvo_flag(array $req, $name) {
     return $v === '-1' || $v === '1' || $v === 'true';
 }
 
-/** Text from UTF-8 to GBK; a character GBK cannot hold becomes "?". */
-function kelvo_gbk($s) {
-    $s = (string)$s;
-    if (!preg_match('/[\x80-\xFF]/', $s)) {
-        return $s;
+/**
+ * The list statements "SQL1" … "SQL"+"TotalSQL", in order. Only fields that
+ * are present are read: the count is the client's word, not a loop bound.
+ */
+function kelvo_list(array $req) {
+    $total = kelvo_int($req, 'TotalSQL', 0);
+    if ($total <= 0) {
+        return array();
     }
-    $out = @iconv('UTF-8', 'GBK', $s);
-    if ($out !== false) {
-        return $out;
+    if ($total > KELVO_MAX_LIST) {
+        throw new KelvoFail('A statement list may hold at most ' . KELVO_MAX_LIST . ' statements ("TotalSQL" was '
+            . $total . '); send it in parts');
     }
-    $out = '';
-    $chars = preg_split('//u', $s, -1, PREG_SPLIT_NO_EMPTY);
-    if ($chars === false) {
-        return preg_replace('/[\x80-\xFF]/', '?', $s);
+    $found = array();
+    foreach ($req as $k => $v) {
+        if (strncmp($k, 'SQL', 3) === 0 && preg_match('/^SQL([1-9][0-9]{0,9})$/', $k, $m) && (int)$m[1] <= $total
+            && trim($v) !== '') {
+            $found[(int)$m[1]] = (string)$v;
+        }
     }
-    foreach ($chars as $c) {
-        $g = @iconv('UTF-8', 'GBK', $c);
-        $out .= ($g === false) ? '?' : $g;
-    }
-    return $out;
+    ksort($found);
+    return array_values($found);
+}
+
+/** Seconds a request may ask for, capped on this side. */
+function kelvo_timeout(array $req, $name, $default, $max) {
+    $t = kelvo_int($req, $name, $default);
+    return $t <= 0 ? $max : min($t, $max);
 }
 
 // ---------------------------------------------------------------------------
@@ -314,77 +430,110 @@ function kelvo_state_dir() {
     return $dir;
 }
 
-/** Opens a state file for reading and writing under an exclusive lock. */
-function kelvo_state_open($name) {
-    $path = kelvo_state_dir() . DIRECTORY_SEPARATOR . $name;
-    if (is_link($path)) {
-        throw new KelvoFail('The gateway state file is a link');
+/** A folder inside the private state folder. */
+function kelvo_state_sub($name) {
+    static $made = array();
+    $d = kelvo_state_dir() . DIRECTORY_SEPARATOR . $name;
+    if (!isset($made[$name])) {
+        if (!is_dir($d)) {
+            $old = umask(077);
+            @mkdir($d, 0700);
+            umask($old);
+        }
+        if (is_link($d) || !is_dir($d)) {
+            throw new KelvoFail('The gateway cannot create its state folder "' . $name . '"');
+        }
+        $made[$name] = true;
     }
-    $old = umask(077);
-    $fh = @fopen($path, 'c+');
-    umask($old);
-    if ($fh === false) {
-        throw new KelvoFail('The gateway cannot open its state file');
-    }
-    flock($fh, LOCK_EX);
-    return $fh;
+    return $d;
 }
 
-function kelvo_state_rewrite($fh, $text) {
-    ftruncate($fh, 0);
+/**
+ * Opens a state file for reading and writing under an exclusive lock. A
+ * file that another request removed while this one waited for the lock is
+ * opened again, so that no update lands in a removed file.
+ */
+function kelvo_state_lock($path) {
+    for ($try = 0;; $try++) {
+        $old = umask(077);
+        $fh = @fopen($path, 'c+');
+        umask($old);
+        if ($fh === false) {
+            throw new KelvoFail('The gateway cannot open its state file');
+        }
+        flock($fh, LOCK_EX);
+        $st = fstat($fh);
+        if ($st['nlink'] > 0 || $try >= 5) {
+            return $fh;
+        }
+        fclose($fh);
+    }
+}
+
+/**
+ * Writes a state file's new text over its old one ($oldLength bytes). A
+ * shorter text is padded with blanks rather than the file truncated: a
+ * truncated and rewritten file is flushed to disk on close by some file
+ * systems (ext4), which costs a write to disk on every request.
+ */
+function kelvo_state_rewrite($fh, $text, $oldLength) {
+    if (strlen($text) < $oldLength) {
+        $text = str_pad($text, $oldLength);
+    }
     rewind($fh);
     fwrite($fh, $text);
     fflush($fh);
 }
 
-/**
- * Failed attempts of a client address within the window. $change: 0 reads,
- * 1 counts one more failure, -1 forgets the address (after a success).
- */
-function kelvo_conn_errors($addr, $change) {
-    $fh = kelvo_state_open('conn_errors.json');
-    try {
-        $data = json_decode(stream_get_contents($fh), true);
-        if (!is_array($data)) {
-            $data = array();
-        }
-        $now = time();
-        $entry = isset($data[$addr]) ? $data[$addr] : null;
-        if (!is_array($entry) || count($entry) !== 2 || $now - (int)$entry[1] > KELVO_CONN_ERR_WINDOW) {
-            $entry = array(0, $now);
-        }
-        if ($change === 0) {
-            return (int)$entry[0];
-        }
-        if ($change > 0) {
-            $entry[0] = (int)$entry[0] + 1;
-            $data[$addr] = $entry;
-        } else {
-            if (!isset($data[$addr])) {
-                return 0;
-            }
-            unset($data[$addr]);
-        }
-        foreach ($data as $a => $e) {
-            if (!is_array($e) || count($e) !== 2 || $now - (int)$e[1] > KELVO_CONN_ERR_WINDOW) {
-                unset($data[$a]);
-            }
-        }
-        // Bounded: keep the newest entries only.
-        if (count($data) > 10000) {
-            uasort($data, function ($x, $y) { return $y[1] - $x[1]; });
-            $data = array_slice($data, 0, 10000, true);
-        }
-        kelvo_state_rewrite($fh, json_encode($data));
-        return (int)$entry[0];
-    } finally {
-        flock($fh, LOCK_UN);
-        fclose($fh);
-    }
+function kelvo_state_unlock($fh) {
+    flock($fh, LOCK_UN);
+    fclose($fh);
 }
+
+/** A random key of this gateway copy, made on first use; it never leaves the state folder. */
+function kelvo_secret() {
+    static $secret = null;
+    if ($secret !== null) {
+        return $secret;
+    }
+    $path = kelvo_state_dir() . DIRECTORY_SEPARATOR . 'secret';
+    $s = is_file($path) ? (string)@file_get_contents($path) : '';
+    if (strlen($s) < 64) {
+        $fh = kelvo_state_lock($path);
+        try {
+            $s = stream_get_contents($fh);
+            if (strlen($s) < 64) {
+                $s = bin2hex(random_bytes(32));
+                kelvo_state_rewrite($fh, $s, 0);
+            }
+        } finally {
+            kelvo_state_unlock($fh);
+        }
+    }
+    $secret = $s;
+    return $secret;
+}
+
+// ---------------------------------------------------------------------------
+// The gate in front of every request but "T": the address's lockout, the
+// handshake, and (without a handshake) this computer only. Failures are
+// counted per client address in one small file each: wrong handshakes
+// ("h"), failed logins per account ("d": host and user), and the logins
+// under way ("p"), which count as failures until they succeed, so that
+// many slow attempts at once cannot pass the limit.
 
 function kelvo_client_addr() {
     return isset($_SERVER['REMOTE_ADDR']) ? (string)$_SERVER['REMOTE_ADDR'] : '-';
+}
+
+function kelvo_is_local($addr) {
+    if ($addr === '::1') {
+        return true;
+    }
+    if (strncasecmp($addr, '::ffff:', 7) === 0) {
+        $addr = substr($addr, 7);
+    }
+    return preg_match('/^127\.\d{1,3}\.\d{1,3}\.\d{1,3}$/', $addr) === 1;
 }
 
 /** Compares the handshake in constant time (also its length). */
@@ -396,33 +545,168 @@ function kelvo_handkey_ok(array $req) {
     return hash_equals(hash('sha256', HAND_KEY), hash('sha256', $given));
 }
 
-/** The gate in front of every request that reaches the database. */
-function kelvo_gate(array $req) {
-    $addr = kelvo_client_addr();
-    if (MAX_CONN_ERR > 0 && kelvo_conn_errors($addr, 0) >= MAX_CONN_ERR) {
-        throw new KelvoRefusal('~ConnErrTomore~');
+function kelvo_guard_path($addr) {
+    return kelvo_state_sub('guard') . DIRECTORY_SEPARATOR . sha1($addr);
+}
+
+/** The address's record with what has expired left out. */
+function kelvo_guard_decode($text) {
+    $s = json_decode((string)$text, true);
+    $now = time();
+    $st = array('h' => array(0, 0), 'd' => array(), 'p' => array());
+    if (!is_array($s)) {
+        return $st;
     }
-    if (!kelvo_handkey_ok($req)) {
-        if (MAX_CONN_ERR > 0) {
-            kelvo_conn_errors($addr, 1);
+    if (isset($s['h']) && is_array($s['h']) && count($s['h']) === 2 && (int)$s['h'][0] > 0
+        && $now - (int)$s['h'][1] <= KELVO_CONN_ERR_WINDOW) {
+        $st['h'] = array((int)$s['h'][0], (int)$s['h'][1]);
+    }
+    foreach (isset($s['d']) && is_array($s['d']) ? $s['d'] : array() as $k => $e) {
+        if (is_array($e) && count($e) === 2 && (int)$e[0] > 0 && $now - (int)$e[1] <= KELVO_CONN_ERR_WINDOW) {
+            $st['d'][(string)$k] = array((int)$e[0], (int)$e[1]);
         }
-        throw new KelvoRefusal('~HandKeyErr~');
+    }
+    foreach (isset($s['p']) && is_array($s['p']) ? $s['p'] : array() as $k => $until) {
+        if ((int)$until >= $now) {
+            $st['p'][(string)$k] = (int)$until;
+        }
+    }
+    return $st;
+}
+
+function kelvo_guard_logins_failed(array $st) {
+    $n = 0;
+    foreach ($st['d'] as $e) {
+        $n += $e[0];
+    }
+    return $n;
+}
+
+function kelvo_guard_blocked(array $st) {
+    return $st['h'][0] >= MAX_CONN_ERR || kelvo_guard_logins_failed($st) >= MAX_CONN_ERR;
+}
+
+/** Runs $fn(&$state) on the address's record under its lock and saves what it changed. */
+function kelvo_guard_update($addr, callable $fn) {
+    $path = kelvo_guard_path($addr);
+    $fh = kelvo_state_lock($path);
+    try {
+        $raw = stream_get_contents($fh);
+        $st = kelvo_guard_decode($raw);
+        $result = $fn($st);
+        $text = json_encode($st);
+        if ($text !== rtrim($raw)) {
+            kelvo_state_rewrite($fh, $text, strlen($raw));
+        }
+    } finally {
+        kelvo_state_unlock($fh);
+    }
+    if (mt_rand(0, 199) === 0) {
+        kelvo_guard_sweep();
+    }
+    return $result;
+}
+
+/** Now and then, removes the records of addresses that have not come back. */
+function kelvo_guard_sweep() {
+    $old = time() - KELVO_CONN_ERR_WINDOW - KELVO_MAX_CONN_TIME - 120;
+    foreach (glob(kelvo_state_sub('guard') . DIRECTORY_SEPARATOR . '*') ?: array() as $f) {
+        if ((int)@filemtime($f) < $old) {
+            $fh = @fopen($f, 'r');
+            if ($fh === false) {
+                continue;
+            }
+            if (flock($fh, LOCK_EX | LOCK_NB)) {
+                clearstatcache(true, $f);
+                if ((int)@filemtime($f) < $old) {
+                    @unlink($f);
+                }
+                flock($fh, LOCK_UN);
+            }
+            fclose($fh);
+        }
     }
 }
 
-function kelvo_connect(KelvoDbBase $db, array $req) {
-    kelvo_gate($req);
+function kelvo_gate(array $req) {
     $addr = kelvo_client_addr();
+    if (HAND_KEY === '' && !KELVO_OPEN_WITHOUT_HANDKEY && !kelvo_is_local($addr)) {
+        throw new KelvoFail('This gateway has no handshake set, so it answers requests from its own computer only. '
+            . 'Set one in the script on the web server, define ("HAND_KEY","a long secret text"), and enter the '
+            . 'same text as the handshake (HandKey) of the connection.');
+    }
+    $ok = kelvo_handkey_ok($req);
+    if (MAX_CONN_ERR <= 0) {
+        if (!$ok) {
+            throw new KelvoRefusal('~HandKeyErr~');
+        }
+        return;
+    }
+    if ($ok && !is_file(kelvo_guard_path($addr))) {
+        return;   // this address never failed nor logged in
+    }
+    $verdict = kelvo_guard_update($addr, function (array &$st) use ($ok) {
+        if (kelvo_guard_blocked($st)) {
+            return '~ConnErrTomore~';
+        }
+        if (!$ok) {
+            if ($st['h'][0] === 0) {
+                $st['h'][1] = time();
+            }
+            $st['h'][0]++;
+            return '~HandKeyErr~';
+        }
+        $st['h'] = array(0, 0);   // the right handshake clears its own count
+        return '';
+    });
+    if ($verdict !== '') {
+        throw new KelvoRefusal($verdict);
+    }
+}
+
+/**
+ * Logs in with the request's credentials. The attempt counts as a failure
+ * of its address from before it starts until it succeeds; a success clears
+ * the failures of its own account only.
+ */
+function kelvo_connect(KelvoDbBase $db, array $req) {
+    if (MAX_CONN_ERR <= 0) {
+        $db->connect($req);
+        return;
+    }
+    $addr = kelvo_client_addr();
+    $account = sha1($db->accountKey($req));
+    $token = bin2hex(random_bytes(8));
+    $until = time() + kelvo_timeout($req, 'ConnTimeout', 12, KELVO_MAX_CONN_TIME) + 120;
+    $admitted = kelvo_guard_update($addr, function (array &$st) use ($token, $until) {
+        if (kelvo_guard_blocked($st) || kelvo_guard_logins_failed($st) + count($st['p']) >= MAX_CONN_ERR) {
+            return false;
+        }
+        $st['p'][$token] = $until;
+        return true;
+    });
+    if (!$admitted) {
+        throw new KelvoRefusal('~ConnErrTomore~');
+    }
+    $failed = true;
     try {
         $db->connect($req);
+        $failed = false;
     } catch (Throwable $e) {
-        if (MAX_CONN_ERR > 0) {
-            kelvo_conn_errors($addr, 1);
-        }
+        $failed = $db->isLoginFailure($e);
         throw $e;
-    }
-    if (MAX_CONN_ERR > 0) {
-        kelvo_conn_errors($addr, -1);
+    } finally {
+        kelvo_guard_update($addr, function (array &$st) use ($token, $account, $failed) {
+            unset($st['p'][$token]);
+            if ($failed) {
+                if (!isset($st['d'][$account])) {
+                    $st['d'][$account] = array(0, time());
+                }
+                $st['d'][$account][0]++;
+            } else {
+                unset($st['d'][$account]);
+            }
+        });
     }
 }
 
@@ -446,8 +730,8 @@ function kelvo_script_tags() {
 
 // ---------------------------------------------------------------------------
 // Statement texts: split at top-level ";" and find the first statement's
-// keyword and its top-level words, outside quotes and comments. Double-byte
-// GBK characters are skipped whole: their second byte may be "\" or "`".
+// keyword and its top-level words, outside quotes and comments. The text is
+// UTF-8, whose multi-byte characters hold no ASCII byte.
 
 final class KelvoSqlScan {
     public $statements = array();   // statement texts, trimmed, without the ";"
@@ -464,14 +748,7 @@ final class KelvoSqlScan {
         $stmtNo = 0;
         $special = "'\"`;-#/()";
         while ($i < $n) {
-            $skip = strcspn($sql, $special . "\x81\x82\x83\x84\x85\x86\x87\x88\x89\x8A\x8B\x8C\x8D\x8E\x8F"
-                . "\x90\x91\x92\x93\x94\x95\x96\x97\x98\x99\x9A\x9B\x9C\x9D\x9E\x9F"
-                . "\xA0\xA1\xA2\xA3\xA4\xA5\xA6\xA7\xA8\xA9\xAA\xAB\xAC\xAD\xAE\xAF"
-                . "\xB0\xB1\xB2\xB3\xB4\xB5\xB6\xB7\xB8\xB9\xBA\xBB\xBC\xBD\xBE\xBF"
-                . "\xC0\xC1\xC2\xC3\xC4\xC5\xC6\xC7\xC8\xC9\xCA\xCB\xCC\xCD\xCE\xCF"
-                . "\xD0\xD1\xD2\xD3\xD4\xD5\xD6\xD7\xD8\xD9\xDA\xDB\xDC\xDD\xDE\xDF"
-                . "\xE0\xE1\xE2\xE3\xE4\xE5\xE6\xE7\xE8\xE9\xEA\xEB\xEC\xED\xEE\xEF"
-                . "\xF0\xF1\xF2\xF3\xF4\xF5\xF6\xF7\xF8\xF9\xFA\xFB\xFC\xFD\xFE", $i);
+            $skip = strcspn($sql, $special, $i);
             if ($stmtNo === 0 && $depth === 0 && $skip > 0) {
                 $plain .= substr($sql, $i, $skip);
             }
@@ -480,14 +757,6 @@ final class KelvoSqlScan {
                 break;
             }
             $c = $sql[$i];
-            $o = ord($c);
-            if ($o >= 0x81) {
-                $i += 2;
-                if ($stmtNo === 0 && $depth === 0) {
-                    $plain .= ' ';
-                }
-                continue;
-            }
             if ($c === "'" || $c === '"' || ($c === '`' && $db->backtickQuotes)) {
                 $i = $this->skipQuoted($sql, $i, $c, $c !== '`' && $db->backslashEscapes);
                 if ($stmtNo === 0 && $depth === 0) {
@@ -559,10 +828,6 @@ final class KelvoSqlScan {
         $i++;
         while ($i < $n) {
             $c = $s[$i];
-            if (ord($c) >= 0x81) {
-                $i += 2;
-                continue;
-            }
             if ($backslash && $c === '\\') {
                 $i += 2;
                 continue;
@@ -649,13 +914,18 @@ function kelvo_fields_text(array $fields) {
     return $t . '</Fields>';
 }
 
+function kelvo_too_large() {
+    return new KelvoFail('The answer would be larger than ' . (KELVO_MAX_ANSWER_BYTES >> 20)
+        . ' MB; read the result in smaller slices (fewer rows per exchange) or narrow the statement');
+}
+
 /** Turns rows into "RowValue" elements. */
 final class KelvoRowWriter {
     private $tpl;
     private $n;
     private $bin = array();
     private $trim;
-    public $nulls = 0;
+    private $nulls = 0;   // NULLs written since the last check
 
     public function __construct(array $fields, $trim) {
         $this->n = count($fields);
@@ -676,17 +946,23 @@ final class KelvoRowWriter {
                 $r[$i] = '0x' . strtoupper(bin2hex($r[$i]));
             }
         }
+        if ($this->trim) {
+            foreach ($r as $k => $v) {
+                if ($v !== null) {
+                    $r[$k] = trim($v, ' ');
+                }
+            }
+        }
+        if (in_array('<Null>', $r, true)) {
+            // The client reads this text as NULL; a row edited from it would store NULL.
+            throw new KelvoFail('A text value is exactly "<Null>", which the browser would read as NULL; '
+                . 'select that column through CONCAT() or HEX() to see it');
+        }
         if (in_array(null, $r, true)) {
             foreach ($r as $k => $v) {
                 if ($v === null) {
                     $r[$k] = '<Null>';
-                }
-            }
-        }
-        if ($this->trim) {
-            foreach ($r as $k => $v) {
-                if ($v !== '<Null>') {
-                    $r[$k] = trim($v, ' ');
+                    $this->nulls++;
                 }
             }
         }
@@ -696,10 +972,16 @@ final class KelvoRowWriter {
     /**
      * Values are sent as they are; one that holds a tag of the row format
      * would move values between columns on the client. Refuse it rather
-     * than show wrong data.
+     * than show wrong data. $text holds the rows written since the last
+     * check, in order.
      */
     public function check($text, $rows) {
         $cells = $rows * $this->n;
+        $nulls = $this->nulls;
+        $this->nulls = 0;
+        if (substr_count($text, '<') === 2 * ($cells + $rows) + $nulls) {
+            return;   // no value holds a "<" at all: the common case, one quick pass
+        }
         if (substr_count($text, '<~') === $cells && substr_count($text, '</~') === $cells
             && substr_count($text, '</RowValue>') === $rows) {
             return;
@@ -711,123 +993,260 @@ final class KelvoRowWriter {
 }
 
 // ---------------------------------------------------------------------------
-// Results kept between slices when recomputing them would run the statement
-// text again (it changes data, or it is a list of statements).
+// Kept results: rows that later requests of the same result will ask for,
+// one file per result in the state folder, named by a keyed hash of who
+// asked what (address, connection, credentials, statement texts). A file
+// holds a header, the fields text, the row texts and a table of their
+// offsets, so that any slice is read with two seeks.
 
-function kelvo_cache_key(array $req) {
-    $fh = kelvo_state_open('secret');
-    try {
-        $secret = stream_get_contents($fh);
-        if (strlen($secret) < 32) {
-            $secret = bin2hex(random_bytes(32));
-            kelvo_state_rewrite($fh, $secret);
-        }
-    } finally {
-        flock($fh, LOCK_UN);
-        fclose($fh);
-    }
-    $parts = array(kelvo_client_addr());
-    foreach (array('Opt', 'Conn', 'Uid', 'Pwd', 'DB', 'SQL', 'TotalSQL', 'IsTrans', 'IsRemoveSpace') as $k) {
+define("KELVO_KEEP_HEAD", 48);
+
+function kelvo_keep_key(array $req, $opt) {
+    $parts = array(kelvo_client_addr(), $opt);
+    foreach (array('Conn', 'Uid', 'Pwd', 'DB', 'SQL', 'IsTrans', 'IsRemoveSpace') as $k) {
         $parts[] = isset($req[$k]) ? (string)$req[$k] : '';
     }
-    $total = max(0, kelvo_int($req, 'TotalSQL', 0));
-    for ($i = 1; $i <= $total; $i++) {
-        $parts[] = isset($req['SQL' . $i]) ? (string)$req['SQL' . $i] : '';
+    foreach (kelvo_list($req) as $s) {
+        $parts[] = $s;
     }
-    return hash_hmac('sha256', serialize($parts), $secret);
+    return hash_hmac('sha256', serialize($parts), kelvo_secret());
 }
 
-function kelvo_cache_dir() {
-    $d = kelvo_state_dir() . DIRECTORY_SEPARATOR . 'results';
-    if (!is_dir($d)) {
-        $old = umask(077);
-        @mkdir($d, 0700);
-        umask($old);
-    }
-    if (is_link($d) || !is_dir($d)) {
-        throw new KelvoFail('The gateway cannot create its result folder');
-    }
-    return $d;
+/** $which: "p" for the rest of a plain read, or the number of a result. */
+function kelvo_keep_path($key, $which) {
+    return kelvo_state_sub('results') . DIRECTORY_SEPARATOR . $key . '-' . $which . '.kr';
 }
 
-function kelvo_cache_put($key, array $entry) {
-    $d = kelvo_cache_dir();
-    $now = time();
-    foreach (glob($d . DIRECTORY_SEPARATOR . '*.res') ?: array() as $f) {
-        if ($now - (int)@filemtime($f) > KELVO_CACHE_TTL) {
-            @unlink($f);
-        }
-    }
-    $path = $d . DIRECTORY_SEPARATOR . $key . '.res';
-    $tmp = $path . '.' . bin2hex(random_bytes(6)) . '.tmp';
-    $old = umask(077);
-    $ok = file_put_contents($tmp, serialize($entry)) !== false && rename($tmp, $path);
-    umask($old);
-    if (!$ok) {
-        @unlink($tmp);
-        throw new KelvoFail('The gateway cannot keep the rest of the result');
-    }
-}
-
-function kelvo_cache_get($key) {
-    $path = kelvo_cache_dir() . DIRECTORY_SEPARATOR . $key . '.res';
-    if (!is_file($path) || is_link($path) || time() - (int)filemtime($path) > KELVO_CACHE_TTL) {
-        return null;
-    }
-    $entry = @unserialize(file_get_contents($path), array('allowed_classes' => false));
-    return is_array($entry) ? $entry : null;
-}
-
-function kelvo_cache_drop($key) {
-    @unlink(kelvo_cache_dir() . DIRECTORY_SEPARATOR . $key . '.res');
-}
-
-function kelvo_block_path($key, $move, $count) {
-    return kelvo_cache_dir() . DIRECTORY_SEPARATOR . $key . '-' . (int)$move . '-' . (int)$count . '.blk';
-}
-
-// A block file: "1" or "0" (the result ends with it), the length of the
-// fields text, a new line, the fields text, then the row texts.
-function kelvo_block_put($key, $move, $count, array $block) {
-    $path = kelvo_block_path($key, $move, $count);
-    $tmp = $path . '.' . bin2hex(random_bytes(6)) . '.tmp';
-    $old = umask(077);
-    $text = ($block['eof'] ? '1' : '0') . strlen($block['fields']) . "\n" . $block['fields'] . $block['rows'];
-    $ok = file_put_contents($tmp, $text) !== false && rename($tmp, $path);
-    umask($old);
-    if (!$ok) {
-        @unlink($tmp);
-    }
-}
-
-function kelvo_block_get($key, $move, $count) {
-    $path = kelvo_block_path($key, $move, $count);
-    if (!is_file($path) || is_link($path) || time() - (int)filemtime($path) > KELVO_CACHE_TTL) {
-        return null;
-    }
-    $text = file_get_contents($path);
-    @unlink($path);   // each block is asked for once; a page move back reads afresh
-    $nl = strpos((string)$text, "\n");
-    if ($nl === false || $nl < 2 || !ctype_digit(substr($text, 1, $nl - 1))) {
-        return null;
-    }
-    $len = (int)substr($text, 1, $nl - 1);
-    return array('eof' => $text[0] === '1', 'fields' => substr($text, $nl + 1, $len),
-        'rows' => substr($text, $nl + 1 + $len));
-}
-
-function kelvo_blocks_drop($key) {
-    $d = kelvo_cache_dir();
-    foreach (glob($d . DIRECTORY_SEPARATOR . $key . '-*.blk') ?: array() as $f) {
+function kelvo_keep_drop($key) {
+    foreach (glob(kelvo_state_sub('results') . DIRECTORY_SEPARATOR . $key . '-*.kr') ?: array() as $f) {
         @unlink($f);
     }
-    // Now and then, forget what nobody came back for.
-    if (mt_rand(0, 49) === 0) {
-        $now = time();
-        foreach (glob($d . DIRECTORY_SEPARATOR . '*.{blk,res}', GLOB_BRACE) ?: array() as $f) {
-            if ($now - (int)@filemtime($f) > KELVO_CACHE_TTL) {
-                @unlink($f);
+}
+
+/**
+ * Keeps the kept results within their bounds: what was not used for
+ * KELVO_KEEP_TTL goes, then the least recently used until all of them fit
+ * in KELVO_KEEP_TOTAL_MAX_BYTES. The files of $key, just written, stay.
+ */
+function kelvo_keep_evict($key) {
+    $now = time();
+    $files = array();
+    $sizes = array();
+    $total = 0;
+    foreach (glob(kelvo_state_sub('results') . DIRECTORY_SEPARATOR . '*') ?: array() as $f) {
+        $st = @stat($f);
+        if ($st === false) {
+            continue;
+        }
+        if ($now - $st['mtime'] > KELVO_KEEP_TTL) {
+            @unlink($f);
+            continue;
+        }
+        $total += $st['size'];
+        if (strncmp(basename($f), $key . '-', strlen($key) + 1) === 0) {
+            continue;
+        }
+        $files[$f] = $st['mtime'];
+        $sizes[$f] = $st['size'];
+    }
+    if ($total <= KELVO_KEEP_TOTAL_MAX_BYTES) {
+        return;
+    }
+    asort($files);
+    foreach ($files as $f => $t) {
+        if (@unlink($f)) {
+            $total -= $sizes[$f];
+        }
+        if ($total <= KELVO_KEEP_TOTAL_MAX_BYTES) {
+            break;
+        }
+    }
+}
+
+/** Writes one kept result: rows are added as they are read, the file appears whole when finished. */
+final class KelvoKeepWriter {
+    private $path;
+    private $tmp;
+    private $fh;
+    private $fieldsText;
+    private $start;
+    private $writer;
+    private $buf = '';
+    private $bufRows = 0;
+    private $offsets;
+    private $pos = 0;
+    public $rows = 0;
+
+    public function __construct($path, $fieldsText, $start, ?KelvoRowWriter $writer) {
+        $this->path = $path;
+        $this->tmp = $path . '.' . bin2hex(random_bytes(6)) . '.tmp';
+        $this->fieldsText = (string)$fieldsText;
+        $this->start = (int)$start;
+        $this->writer = $writer;
+        $old = umask(077);
+        $this->fh = @fopen($this->tmp, 'xb');
+        umask($old);
+        if ($this->fh === false) {
+            throw new KelvoFail('The gateway cannot keep the rest of the result');
+        }
+        fwrite($this->fh, str_repeat("\0", KELVO_KEEP_HEAD) . $this->fieldsText);
+        $this->offsets = pack('P', 0);
+    }
+
+    /** Rows that the caller has checked already, as one text, with the length of each. */
+    public function addText($text, array $lengths) {
+        $this->flush();
+        foreach ($lengths as $l) {
+            $this->pos += $l;
+            $this->offsets .= pack('P', $this->pos);
+        }
+        $this->rows += count($lengths);
+        if ($text !== '' && fwrite($this->fh, $text) !== strlen($text)) {
+            throw new KelvoFail('The gateway cannot keep the rest of the result (disk full?)');
+        }
+    }
+
+    public function add($rowText) {
+        $this->buf .= $rowText;
+        $this->bufRows++;
+        $this->pos += strlen($rowText);
+        $this->offsets .= pack('P', $this->pos);
+        $this->rows++;
+        if (strlen($this->buf) >= 1048576) {
+            $this->flush();
+        }
+    }
+
+    public function full() {
+        return $this->pos >= KELVO_KEEP_RESULT_MAX_BYTES || $this->rows >= KELVO_KEEP_MAX_ROWS;
+    }
+
+    private function flush() {
+        if ($this->writer !== null && $this->bufRows > 0) {
+            $this->writer->check($this->buf, $this->bufRows);
+        }
+        if ($this->buf !== '' && fwrite($this->fh, $this->buf) !== strlen($this->buf)) {
+            throw new KelvoFail('The gateway cannot keep the rest of the result (disk full?)');
+        }
+        $this->buf = '';
+        $this->bufRows = 0;
+    }
+
+    /** $complete: the result ends with the last row kept; $next: another result follows. */
+    public function finish($complete, $next, $affected) {
+        try {
+            $this->flush();
+            $table = KELVO_KEEP_HEAD + strlen($this->fieldsText) + $this->pos;
+            $flags = ($complete ? 1 : 0) | ($next ? 2 : 0) | ($this->writer !== null ? 4 : 0);
+            $head = pack('a4VPPqPP', 'KLV2', $flags, $this->start, $this->rows, (int)$affected,
+                strlen($this->fieldsText), $table);
+            if (fwrite($this->fh, $this->offsets) !== strlen($this->offsets) || fseek($this->fh, 0) !== 0
+                || fwrite($this->fh, $head) !== KELVO_KEEP_HEAD || !fclose($this->fh)) {
+                throw new KelvoFail('The gateway cannot keep the rest of the result (disk full?)');
             }
+            $this->fh = null;
+            if (!@rename($this->tmp, $this->path)) {
+                throw new KelvoFail('The gateway cannot keep the rest of the result');
+            }
+        } catch (Throwable $e) {
+            $this->abort();
+            throw $e;
+        }
+    }
+
+    public function abort() {
+        if ($this->fh !== null) {
+            @fclose($this->fh);
+            $this->fh = null;
+        }
+        @unlink($this->tmp);
+    }
+}
+
+/** A kept result, opened for reading slices. */
+final class KelvoKept {
+    public $complete;
+    public $next;
+    public $hasFields;
+    public $start;
+    public $rows;
+    public $affected;
+    public $fieldsText;
+    private $fh;
+    private $data;
+    private $table;
+
+    public static function open($path) {
+        $fh = @fopen($path, 'rb');
+        if ($fh === false) {
+            return null;
+        }
+        $st = fstat($fh);
+        $head = fread($fh, KELVO_KEEP_HEAD);
+        if (time() - $st['mtime'] > KELVO_KEEP_TTL || strlen((string)$head) !== KELVO_KEEP_HEAD
+            || substr($head, 0, 4) !== 'KLV2') {
+            fclose($fh);
+            return null;
+        }
+        $h = unpack('a4magic/Vflags/Pstart/Prows/qaffected/Pflen/Ptable', $head);
+        $k = new KelvoKept();
+        $k->fh = $fh;
+        $k->complete = ($h['flags'] & 1) !== 0;
+        $k->next = ($h['flags'] & 2) !== 0;
+        $k->hasFields = ($h['flags'] & 4) !== 0;
+        $k->start = $h['start'];
+        $k->rows = $h['rows'];
+        $k->affected = $h['affected'];
+        $k->fieldsText = $h['flen'] > 0 ? (string)fread($fh, $h['flen']) : '';
+        $k->data = KELVO_KEEP_HEAD + $h['flen'];
+        $k->table = $h['table'];
+        if ($k->table + 8 * ($k->rows + 1) !== $st['size'] || strlen($k->fieldsText) !== $h['flen']) {
+            fclose($fh);
+            return null;
+        }
+        @touch($path);   // recently used: evicted last
+        return $k;
+    }
+
+    /** Whether rows $move+1 … $move+$count are here (or the result ends before). */
+    public function covers($move, $count) {
+        if ($move < $this->start || $move > $this->start + $this->rows) {
+            return false;
+        }
+        return $this->complete || $count <= $this->start + $this->rows - $move;
+    }
+
+    /** The answer for rows $move+1 … $move+$count. */
+    public function answer($move, $count, $withFields) {
+        if (!$this->hasFields) {
+            return 'OK' . kelvo_head($this->affected, true, $this->next);
+        }
+        $i = $move - $this->start;
+        $j = ($count >= $this->rows - $i) ? $this->rows : $i + $count;
+        $rows = '';
+        if ($j > $i) {
+            fseek($this->fh, $this->table + 8 * $i);
+            $a = unpack('P', fread($this->fh, 8))[1];
+            fseek($this->fh, $this->table + 8 * $j);
+            $b = unpack('P', fread($this->fh, 8))[1];
+            if ($b - $a > KELVO_MAX_ANSWER_BYTES) {
+                throw kelvo_too_large();
+            }
+            fseek($this->fh, $this->data + $a);
+            $rows = (string)fread($this->fh, $b - $a);
+            if (strlen($rows) !== $b - $a) {
+                throw new KelvoFail('The kept rows of this result are damaged; run the statement again');
+            }
+        }
+        // Zero rows asked for: say so with the end, or the client would ask again.
+        $eof = $count === 0 || ($j >= $this->rows && $this->complete);
+        return 'OK' . kelvo_head(-1, $eof, $this->next) . ($withFields ? $this->fieldsText : '') . $rows;
+    }
+
+    public function close() {
+        if ($this->fh !== null) {
+            fclose($this->fh);
+            $this->fh = null;
         }
     }
 }
@@ -835,44 +1254,15 @@ function kelvo_blocks_drop($key) {
 // ---------------------------------------------------------------------------
 // Operations.
 
-/** Answer for result entry $r (fields, rows as row texts, affected) from row $move on. */
-function kelvo_answer_from_entry(array $results, $begin, $move, $count, $withFields) {
-    if (!isset($results[$begin - 1])) {
-        return 'OK' . kelvo_head(0, true, false);
-    }
-    $r = $results[$begin - 1];
-    $next = $begin < count($results);
-    if ($r['fields'] === null) {
-        return 'OK' . kelvo_head($r['affected'], true, $next);
-    }
-    if ($move > $r['have'] || ($move + $count > $r['have'] && !$r['complete'])) {
-        throw new KelvoFail('These rows were not kept by the gateway (the result was larger than '
-            . (KELVO_CACHE_MAX_BYTES >> 20) . ' MB); read the result in one answer or narrow the statement');
-    }
-    $rows = array_slice($r['rows'], $move, $count);
-    // Zero rows asked for: say so with the end, or the client would ask again.
-    $eof = $count === 0 || ($move + count($rows) >= $r['have'] && $r['complete']);
-    return 'OK' . kelvo_head(-1, $eof, $next) . ($withFields ? $r['fields'] : '') . implode('', $rows);
-}
-
 function kelvo_exec(KelvoDbBase $db, array $req, $opt) {
     $sql = isset($req['SQL']) ? (string)$req['SQL'] : '';
-    $total = max(0, kelvo_int($req, 'TotalSQL', 0));
-    $list = array();
-    for ($i = 1; $i <= $total; $i++) {
-        $s = isset($req['SQL' . $i]) ? (string)$req['SQL' . $i] : '';
-        if (trim($s) !== '') {
-            $list[] = $s;
-        }
-    }
+    $list = kelvo_list($req);
     $trans = kelvo_flag($req, 'IsTrans');
     $begin = max(1, kelvo_int($req, 'BeginRS', 1));
     $move = max(0, kelvo_int($req, 'MoveRows', 0));
     $count = kelvo_int($req, 'RowsPerComm', 50);
     $all = $count >= KELVO_ALL_ROWS || $opt === 'V';
-    if ($count < 0) {
-        $count = 0;
-    }
+    $want = $all ? PHP_INT_MAX : max(0, $count);
     $noFields = kelvo_int($req, 'IsNoHeadAndFields', 0) === 1;
     $trim = kelvo_flag($req, 'IsRemoveSpace');
 
@@ -881,61 +1271,38 @@ function kelvo_exec(KelvoDbBase $db, array $req, $opt) {
     }
 
     $scan = new KelvoSqlScan($sql, $db);
-    $rerunSafe = $opt !== 'V' && kelvo_is_plain_read($scan, $db) && kelvo_list_is_harmless($list, $db);
-
-    if ($rerunSafe) {
-        $key = null;
-        $window = 0;
-        if (!$all && $count > 0 && $begin === 1 && kelvo_is_limitable($scan)) {
-            $key = kelvo_cache_key($req);
-            if ($move === 0) {
-                // A new statement, or its first page again: read afresh.
-                kelvo_blocks_drop($key);
-            } else {
-                $block = kelvo_block_get($key, $move, $count);
-                if ($block !== null) {
-                    kelvo_gate($req);
-                    return 'OK' . kelvo_head(-1, $block['eof'], false)
-                        . ($noFields ? '' : $block['fields']) . $block['rows'];
-                }
-                $window = min(max($count, $move), KELVO_READ_AHEAD_MAX_ROWS);
-            }
-        }
-        kelvo_connect($db, $req);
-        if ($trans) {
-            $db->begin();
-        }
-        try {
-            foreach ($list as $i => $s) {
-                kelvo_run_listed($db, $s, $i + 1);
-            }
-            $answer = kelvo_read_slice($db, $scan, $sql, $begin, $move, $all ? -1 : $count, !$noFields, $trim,
-                $key, $window);
-            if ($trans) {
-                $db->commit();
-            }
-        } catch (Throwable $e) {
-            if ($trans) {
-                kelvo_quiet_rollback($db);
-            }
-            throw $e;
-        }
-        return $answer;
+    if ($opt !== 'V' && kelvo_is_plain_read($scan, $db) && kelvo_list_is_harmless($list, $db)) {
+        return kelvo_exec_read($db, $req, $scan, $list, $trans, $begin, $move, $all ? -1 : $want, !$noFields, $trim);
     }
 
     // Anything else runs once; what the first answer cannot carry is kept
-    // for the slices and results that the client asks for next.
-    $key = kelvo_cache_key($req);
+    // for the slices and results that the client asks for next. A first
+    // page asked for again without field descriptions is such a request too:
+    // running the text again would repeat what it changed.
+    $key = kelvo_keep_key($req, $opt);
     $continuation = $move > 0 || $begin > 1;
     if ($continuation || $noFields) {
-        $entry = kelvo_cache_get($key);
-        if ($entry !== null) {
-            kelvo_gate($req);
-            return kelvo_answer_from_entry($entry['results'], $begin, $move, $all ? PHP_INT_MAX : $count, !$noFields);
+        $kept = KelvoKept::open(kelvo_keep_path($key, $begin));
+        if ($kept === null && $begin > 1 && ($first = KelvoKept::open(kelvo_keep_path($key, 1))) !== null) {
+            $first->close();
+            kelvo_connect($db, $req);
+            return 'OK' . kelvo_head(0, true, false);   // no such result
+        }
+        if ($kept !== null) {
+            try {
+                kelvo_connect($db, $req);
+                if (!$kept->covers($move, $want)) {
+                    throw new KelvoFail('These rows were not kept by the gateway (the result was larger than '
+                        . (KELVO_KEEP_RESULT_MAX_BYTES >> 20) . ' MB); narrow the statement');
+                }
+                return $kept->answer($move, $want, !$noFields);
+            } finally {
+                $kept->close();
+            }
         }
         if ($continuation) {
             throw new KelvoFail('The rest of this result is no longer kept by the gateway (it is kept for '
-                . (KELVO_CACHE_TTL / 60) . ' minutes); run the statement again');
+                . (KELVO_KEEP_TTL / 60) . ' minutes after its last use); run the statement again');
         }
     }
 
@@ -947,7 +1314,7 @@ function kelvo_exec(KelvoDbBase $db, array $req, $opt) {
         foreach ($list as $i => $s) {
             kelvo_run_listed($db, $s, $i + 1);
         }
-        $results = kelvo_run_all_results($db, $sql, $trim, $opt === 'V');
+        $answer = kelvo_run_once($db, $sql, $trim, $opt === 'V', $key, $want, !$noFields);
         if ($trans) {
             $db->commit();
         }
@@ -956,15 +1323,6 @@ function kelvo_exec(KelvoDbBase $db, array $req, $opt) {
             kelvo_quiet_rollback($db);
         }
         throw $e;
-    }
-    $answer = kelvo_answer_from_entry($results, 1, 0, $all ? PHP_INT_MAX : $count, !$noFields);
-    $first = isset($results[0]) ? $results[0] : null;
-    $needMore = count($results) > 1 || ($first !== null && $first['fields'] !== null
-        && ($first['have'] > $count && !$all || !$first['complete']));
-    if ($needMore) {
-        kelvo_cache_put($key, array('results' => $results));
-    } else {
-        kelvo_cache_drop($key);
     }
     return $answer;
 }
@@ -986,21 +1344,75 @@ function kelvo_run_listed(KelvoDbBase $db, $sql, $no) {
 }
 
 /**
- * A plain read statement, run for the one slice asked for. Where the
- * system can skip rows itself the statement is limited; otherwise rows are
- * streamed and those before the slice passed over without being formatted.
+ * A plain read statement (it may run again for every slice). The first
+ * slice reads only what it needs. A request for a later slice reads the
+ * rest of the result once and keeps it, so that the slices after it cost
+ * the database nothing; a page move outside what is kept reads afresh.
  */
-function kelvo_read_slice(KelvoDbBase $db, KelvoSqlScan $scan, $sql, $begin, $move, $count, $withFields, $trim,
-                          $key = null, $window = 0) {
-    if ($begin > 1) {
-        return 'OK' . kelvo_head(0, true, false);
+function kelvo_exec_read(KelvoDbBase $db, array $req, KelvoSqlScan $scan, array $list, $trans, $begin, $move, $count,
+                         $withFields, $trim) {
+    $keepPath = null;
+    $key = null;
+    if ($begin === 1 && $count > 0) {
+        $key = kelvo_keep_key($req, 'E');
+        $keepPath = kelvo_keep_path($key, 'p');
+        if ($move === 0) {
+            @unlink($keepPath);   // a new statement, or its first page again: read afresh
+            $keepPath = null;
+        } else {
+            $kept = KelvoKept::open($keepPath);
+            if ($kept !== null) {
+                try {
+                    if ($kept->covers($move, $count)) {
+                        kelvo_connect($db, $req);
+                        return $kept->answer($move, $count, $withFields);
+                    }
+                } finally {
+                    $kept->close();
+                }
+            }
+        }
     }
-    $window = max($window, $count);
-    $limited = null;
+    kelvo_connect($db, $req);
+    if ($trans) {
+        $db->begin();
+    }
+    try {
+        foreach ($list as $i => $s) {
+            kelvo_run_listed($db, $s, $i + 1);
+        }
+        $answer = $begin > 1 ? 'OK' . kelvo_head(0, true, false)
+            : kelvo_read_slice($db, $scan, $move, $count, $withFields, $trim, $keepPath);
+        if ($trans) {
+            $db->commit();
+        }
+    } catch (Throwable $e) {
+        if ($trans) {
+            kelvo_quiet_rollback($db);
+        }
+        throw $e;
+    }
+    if ($keepPath !== null) {
+        kelvo_keep_evict($key);
+    }
+    return $answer;
+}
+
+/**
+ * Rows $move+1 … $move+$count of a plain read ($count -1: all of them).
+ * Where the system can skip rows itself the statement is limited;
+ * otherwise the rows before the slice are passed over unformatted. With
+ * $keepPath, the rows from $move on are also kept there, up to the bounds.
+ */
+function kelvo_read_slice(KelvoDbBase $db, KelvoSqlScan $scan, $move, $count, $withFields, $trim, $keepPath) {
+    $sql = $scan->statements ? $scan->statements[0] : '';
+    $query = null;
     if ($count >= 0 && kelvo_is_limitable($scan)) {
-        $limited = $db->limitSql($scan->statements[0], $move, $window + 1);
+        $query = $db->limitSql($sql, $move, ($keepPath !== null ? max($count, KELVO_KEEP_MAX_ROWS) : $count) + 1);
     }
-    $res = $db->query($limited !== null ? $limited : $sql, $limited !== null);
+    $limited = $query !== null;
+    $res = $db->query($limited ? $query : $sql, false);
+    $keep = null;
     try {
         $fields = $res->fields();
         if ($fields === null) {
@@ -1008,14 +1420,16 @@ function kelvo_read_slice(KelvoDbBase $db, KelvoSqlScan $scan, $sql, $begin, $mo
             return 'OK' . kelvo_head($res->affected(), true, $next);
         }
         $w = new KelvoRowWriter($fields, $trim);
-        if ($limited === null) {
+        if (!$limited) {
             for ($k = 0; $k < $move; $k++) {
                 if ($res->fetch() === null) {
                     break;
                 }
             }
         }
+        $fieldsText = kelvo_fields_text($fields);
         $out = '';
+        $lengths = array();
         $n = 0;
         $eof = false;
         while ($count < 0 || $n < $count) {
@@ -1024,142 +1438,165 @@ function kelvo_read_slice(KelvoDbBase $db, KelvoSqlScan $scan, $sql, $begin, $mo
                 $eof = true;
                 break;
             }
-            $out .= $w->row($r);
+            $t = $w->row($r);
+            $out .= $t;
+            $lengths[] = strlen($t);
             $n++;
+            if (strlen($out) > KELVO_MAX_ANSWER_BYTES) {
+                throw kelvo_too_large();
+            }
         }
         $w->check($out, $n);
-        $fieldsText = kelvo_fields_text($fields);
         if (!$eof && $count === 0) {
             $eof = true;
-        } elseif (!$eof && $key !== null && $window > $count) {
-            $eof = kelvo_read_ahead($res, $w, $key, $move + $count, $count, $window - $count, $fieldsText);
-        } elseif (!$eof) {
+        } elseif (!$eof && $keepPath === null) {
             $eof = $res->fetch() === null;
+        } elseif (!$eof) {
+            $keep = new KelvoKeepWriter($keepPath, $fieldsText, $move, $w);
+            $keep->addText($out, $lengths);
+            $complete = false;
+            $more = 0;
+            while (!$keep->full()) {
+                $r = $res->fetch();
+                if ($r === null) {
+                    $complete = true;
+                    break;
+                }
+                $keep->add($w->row($r));
+                $more++;
+            }
+            if (!$complete && $keep->rows >= KELVO_KEEP_MAX_ROWS) {
+                $complete = $res->fetch() === null;
+            }
+            $eof = $complete && $more === 0;
+            if ($eof) {
+                $keep->abort();
+            } else {
+                $keep->finish($complete, false, -1);
+            }
+            $keep = null;
         }
         return 'OK' . kelvo_head(-1, $eof, false) . ($withFields ? $fieldsText : '') . $out;
     } finally {
+        if ($keep !== null) {
+            $keep->abort();
+        }
         $res->close();
     }
 }
 
 /**
- * Reads up to $rows further rows and keeps them as blocks of $count rows,
- * one per slice the client will ask for. Returns whether the result ended
- * with the current slice.
+ * Runs a statement text once. Every result is kept (each up to its bound)
+ * for the slices, pages and results that the client asks for next, unless
+ * the text gives a single count; the answer is that of the first result.
+ * With $vertical the rows of the first result are joined column by column
+ * into one row.
  */
-function kelvo_read_ahead(KelvoResults $res, KelvoRowWriter $w, $key, $start, $count, $rows, $fieldsText) {
-    $blocks = array();
-    $block = '';
-    $inBlock = 0;
-    $bytes = 0;
-    $read = 0;
-    $ended = false;
-    while ($read < $rows && $bytes < KELVO_READ_AHEAD_MAX_BYTES) {
-        $r = $res->fetch();
-        if ($r === null) {
-            $ended = true;
-            break;
-        }
-        $t = $w->row($r);
-        $block .= $t;
-        $bytes += strlen($t);
-        $read++;
-        if (++$inBlock === $count) {
-            $w->check($block, $inBlock);
-            $blocks[] = $block;
-            $block = '';
-            $inBlock = 0;
-        }
-    }
-    if (!$ended && $read === $rows) {
-        $ended = $res->fetch() === null;
-    } elseif (!$ended) {
-        // Stopped by size: keep only whole blocks, the rest is read again later.
-        $block = '';
-        $inBlock = 0;
-    }
-    if ($inBlock > 0) {
-        $w->check($block, $inBlock);
-        $blocks[] = $block;
-    }
-    if (!$blocks) {
-        return $ended;
-    }
-    $last = count($blocks) - 1;
-    foreach ($blocks as $i => $b) {
-        kelvo_block_put($key, $start + $i * $count, $count,
-            array('rows' => $b, 'eof' => $ended && $i === $last, 'fields' => $fieldsText));
-    }
-    return false;
-}
-
-/**
- * Runs a statement text once and keeps every result: fields text, row
- * texts and counts. With $vertical the rows of the first result are joined
- * column by column into one row.
- */
-function kelvo_run_all_results(KelvoDbBase $db, $sql, $trim, $vertical) {
-    $results = array();
+function kelvo_run_once(KelvoDbBase $db, $sql, $trim, $vertical, $key, $want, $withFields) {
+    kelvo_keep_drop($key);   // results of an earlier run of the same text
     if (trim($sql) === '') {
-        return $results;
+        return 'OK' . kelvo_head(0, true, false);
     }
-    $bytes = 0;
-    $res = $db->query($sql, true);
+    $answer = null;
+    $no = 0;
+    $keep = null;
+    $res = $db->query($sql, false);
     try {
-        do {
+        $more = true;
+        while ($more) {
+            $no++;
             $fields = $res->fields();
             if ($fields === null) {
-                $results[] = array('fields' => null, 'affected' => $res->affected(),
-                    'rows' => array(), 'have' => 0, 'complete' => true);
+                $affected = $res->affected();
+                $more = $res->next();
+                if ($no === 1) {
+                    $answer = 'OK' . kelvo_head($affected, true, $more);
+                }
+                if ($more || $no > 1) {
+                    $keep = new KelvoKeepWriter(kelvo_keep_path($key, $no), '', 0, null);
+                    $keep->finish(true, $more, $affected);
+                    $keep = null;
+                }
                 continue;
             }
             $w = new KelvoRowWriter($fields, $trim);
-            $rows = array();
-            $complete = true;
+            $fieldsText = kelvo_fields_text($fields);
             if ($vertical) {
-                $joined = array_fill(0, count($fields), null);
-                while (($r = $res->fetch()) !== null) {
-                    foreach ($r as $k => $v) {
-                        if ($v !== null) {
-                            $joined[$k] = ($joined[$k] === null ? '' : $joined[$k]) . $v;
-                        }
-                    }
-                }
-                $rows[] = $w->row($joined);
-            } else {
-                while (($r = $res->fetch()) !== null) {
-                    if ($bytes > KELVO_CACHE_MAX_BYTES) {
-                        // Read on so that the statement ends, but keep no more.
-                        $complete = false;
-                        continue;
-                    }
-                    $t = $w->row($r);
-                    $bytes += strlen($t);
-                    $rows[] = $t;
-                }
-            }
-            $w->check(implode('', $rows), count($rows));
-            $results[] = array('fields' => kelvo_fields_text($fields), 'affected' => -1,
-                'rows' => $rows, 'have' => count($rows), 'complete' => $complete);
-            if ($vertical) {
+                $answer = kelvo_vertical($res, $fields, $w, $fieldsText, $withFields);
                 while ($res->next()) {}
                 break;
             }
-        } while ($res->next());
+            $keep = new KelvoKeepWriter(kelvo_keep_path($key, $no), $fieldsText, 0, $w);
+            $out = '';
+            $n = 0;
+            $complete = true;
+            while (($r = $res->fetch()) !== null) {
+                if ($keep->full()) {
+                    $complete = false;   // read on so that the statement ends, but keep no more
+                    continue;
+                }
+                $t = $w->row($r);
+                $keep->add($t);
+                if ($no === 1 && $n < $want) {
+                    $out .= $t;
+                    $n++;
+                    if (strlen($out) > KELVO_MAX_ANSWER_BYTES) {
+                        throw kelvo_too_large();
+                    }
+                }
+            }
+            $more = $res->next();
+            $keep->finish($complete, $more, -1);   // checks every row kept, the answer's among them
+            if ($no === 1) {
+                $eof = $want === 0 || ($n >= $keep->rows && $complete);
+                $answer = 'OK' . kelvo_head(-1, $eof, $more) . ($withFields ? $fieldsText : '') . $out;
+            }
+            $keep = null;
+        }
     } catch (Throwable $e) {
-        $no = count($results) + 1;
+        if ($keep !== null) {
+            $keep->abort();
+        }
+        kelvo_keep_drop($key);
         throw new KelvoFail(($no > 1 ? 'Result ' . $no . ': ' : '') . kelvo_message($e));
     } finally {
         $res->close();
     }
-    return $results;
+    if ($no > 0) {
+        kelvo_keep_evict($key);
+    }
+    return $answer === null ? 'OK' . kelvo_head(0, true, false) : $answer;
+}
+
+/** All rows of a result joined column by column into one row. */
+function kelvo_vertical(KelvoResults $res, array $fields, KelvoRowWriter $w, $fieldsText, $withFields) {
+    $parts = array_fill(0, count($fields), array());
+    $bytes = 0;
+    while (($r = $res->fetch()) !== null) {
+        foreach ($r as $k => $v) {
+            if ($v !== null) {
+                $parts[$k][] = $v;
+                $bytes += strlen($v);
+            }
+        }
+        if ($bytes > KELVO_MAX_ANSWER_BYTES) {
+            throw kelvo_too_large();
+        }
+    }
+    $joined = array();
+    foreach ($parts as $k => $p) {
+        $joined[$k] = $p ? implode('', $p) : null;
+    }
+    $out = $w->row($joined);
+    $w->check($out, 1);
+    return 'OK' . kelvo_head(-1, true, false) . ($withFields ? $fieldsText : '') . $out;
 }
 
 function kelvo_batch_insert(KelvoDbBase $db, array $req, $head, array $rows, $trans) {
-    kelvo_connect($db, $req);
     if (trim($head) === '') {
         throw new KelvoFail('A batch insert needs its insert head in "SQL"');
     }
+    kelvo_connect($db, $req);
     if ($trans) {
         $db->begin();
     }
@@ -1193,39 +1630,43 @@ function kelvo_schema(KelvoDbBase $db, array $req) {
     foreach ($rows as $r) {
         $out .= $w->row($r);
         $n++;
+        if (strlen($out) > KELVO_MAX_ANSWER_BYTES) {
+            throw kelvo_too_large();
+        }
     }
     $w->check($out, $n);
     return 'OK' . kelvo_head(-1, true, false) . kelvo_fields_text($fields) . $out;
 }
 
-function kelvo_paths(array $req) {
-    // The folders tell an outsider where the site lives: with a handshake
-    // set, only a caller who knows it may ask.
-    if (HAND_KEY !== '') {
-        kelvo_gate($req);
-    }
+function kelvo_paths() {
     $root = isset($_SERVER['DOCUMENT_ROOT']) ? (string)$_SERVER['DOCUMENT_ROOT'] : '';
     $self = dirname((string)realpath(__FILE__));
-    return 'OK' . kelvo_gbk($root) . "\r\n" . kelvo_gbk($self);
+    return 'OK' . $root . "\r\n" . $self;
 }
 
 function kelvo_main(KelvoDbBase $db) {
     kelvo_setup_errors();
     ob_start();
+    // Until the gate is passed a request gets little time; after it, what
+    // it asks for, within this side's cap.
+    @set_time_limit(30);
     try {
         if (!isset($_SERVER['REQUEST_METHOD']) || $_SERVER['REQUEST_METHOD'] !== 'POST') {
             throw new KelvoFail('Kelvo gateway: requests are form posts');
         }
         $req = kelvo_request();
         $opt = strtoupper(trim(isset($req['Opt']) ? $req['Opt'] : ''));
-        $timeout = max(kelvo_int($req, 'CmdTimeout', 120), kelvo_int($req, 'ConnTimeout', 12));
-        @set_time_limit(max(30, min($timeout, 86400) + 30));
+        if ($opt !== 'T') {
+            kelvo_gate($req);
+            @set_time_limit(max(kelvo_timeout($req, 'CmdTimeout', 120, KELVO_MAX_TIME),
+                kelvo_timeout($req, 'ConnTimeout', 12, KELVO_MAX_CONN_TIME)) + 30);
+        }
         switch ($opt) {
             case 'T':
                 $answer = 'OK' . VERSION . kelvo_script_tags();
                 break;
             case 'P':
-                $answer = kelvo_paths($req);
+                $answer = kelvo_paths();
                 break;
             case 'C':
                 kelvo_connect($db, $req);

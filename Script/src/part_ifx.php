@@ -4,27 +4,48 @@
 // ---------------------------------------------------------------------------
 // Informix through PDO_INFORMIX. "Conn" is database@server (the server as
 // named in sqlhosts), or a PDO_INFORMIX data source text ("host=…;service=…;
-// database=…;server=…;protocol=onsoctcp"). The client locale is zh_cn.GB18030-2000,
-// whose two-byte characters are GBK's.
+// database=…;server=…;protocol=onsoctcp"). The client locale is UTF-8, so
+// every character reaches the script as it is stored.
 
 final class KelvoDb extends KelvoPdoDb {
     public function connect(array $req) {
-        if (!class_exists('PDO') || !in_array('informix', PDO::getAvailableDrivers(), true)) {
-            throw new KelvoFail('The PHP extension PDO_INFORMIX is not installed on this web server');
-        }
         $conn = trim(isset($req['Conn']) ? (string)$req['Conn'] : '');
         if (strpos($conn, '=') !== false) {
-            $dsn = $conn;
+            $dsn = self::checkedDsn($conn);
         } else {
             $at = strpos($conn, '@');
-            $db = $at === false ? $conn : substr($conn, 0, $at);
-            $server = $at === false ? '' : substr($conn, $at + 1);
+            $db = kelvo_plain_conn_value('Conn', $at === false ? $conn : substr($conn, 0, $at));
+            $server = kelvo_plain_conn_value('Conn', $at === false ? '' : substr($conn, $at + 1));
             $dsn = 'database=' . $db . ';server=' . $server . ';protocol=onsoctcp';
         }
         if (stripos($dsn, 'CLIENT_LOCALE=') === false) {
-            $dsn .= ';CLIENT_LOCALE=zh_cn.GB18030-2000';
+            $dsn .= ';CLIENT_LOCALE=en_us.utf8';
+        }
+        if (!class_exists('PDO') || !in_array('informix', PDO::getAvailableDrivers(), true)) {
+            throw new KelvoFail('The PHP extension PDO_INFORMIX is not installed on this web server');
         }
         $this->open('informix:' . $dsn, $req);
+    }
+
+    /**
+     * A data source text from the client may name where to connect and in
+     * which locale, nothing else: other settings of the driver load files
+     * (a translation library, for one).
+     */
+    private static function checkedDsn($conn) {
+        $allowed = array('host', 'service', 'database', 'server', 'protocol', 'client_locale', 'db_locale');
+        foreach (explode(';', $conn) as $kv) {
+            if (trim($kv) === '') {
+                continue;
+            }
+            $eq = strpos($kv, '=');
+            $k = trim($eq === false ? $kv : substr($kv, 0, $eq));
+            if ($eq === false || !in_array(strtolower($k), $allowed, true)) {
+                throw new KelvoFail('"Conn" may name only ' . implode(', ', $allowed) . ' ("'
+                    . preg_replace('/[^A-Za-z0-9_]/', '?', substr($k, 0, 40)) . '" is not one of them)');
+            }
+        }
+        return $conn;
     }
 
     public function schema($schema, array $rest) {

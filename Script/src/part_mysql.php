@@ -2,9 +2,8 @@
 // @system MySQL
 // @file kelvo_mysql.php
 // ---------------------------------------------------------------------------
-// MySQL and MariaDB through mysqli (mysqlnd). The connection speaks GBK,
-// so the server converts every text to GBK itself (a character GBK cannot
-// hold becomes "?") and reads the statement text, which arrives in GBK.
+// MySQL and MariaDB through mysqli (mysqlnd). The connection speaks utf8mb4,
+// so every character reaches the script as it is stored.
 
 final class KelvoMyResults implements KelvoResults {
     private $m;
@@ -278,24 +277,37 @@ final class KelvoDb extends KelvoDbBase {
         $uid = isset($req['Uid']) ? (string)$req['Uid'] : '';
         $pwd = isset($req['Pwd']) ? (string)$req['Pwd'] : '';
         $m = mysqli_init();
-        $m->options(MYSQLI_OPT_CONNECT_TIMEOUT, max(1, kelvo_int($req, 'ConnTimeout', 12)));
-        $cmd = kelvo_int($req, 'CmdTimeout', 120);
-        if ($cmd > 0 && defined('MYSQLI_OPT_READ_TIMEOUT')) {
+        $m->options(MYSQLI_OPT_CONNECT_TIMEOUT, kelvo_timeout($req, 'ConnTimeout', 12, KELVO_MAX_CONN_TIME));
+        if (defined('MYSQLI_OPT_READ_TIMEOUT')) {
             // The client gives up after CmdTimeout; so does this worker.
-            $m->options(MYSQLI_OPT_READ_TIMEOUT, $cmd + 10);
+            $m->options(MYSQLI_OPT_READ_TIMEOUT, kelvo_timeout($req, 'CmdTimeout', 120, KELVO_MAX_TIME) + 10);
         }
         // Never let a server make this script read a local file.
         $m->options(MYSQLI_OPT_LOCAL_INFILE, false);
+        $m->options(MYSQLI_SET_CHARSET_NAME, 'utf8mb4');
         try {
-            $m->real_connect($host, $uid, $pwd, null, $port, $socket);
-            $m->set_charset('gbk');
+            // A kept connection is taken up again with a new login (mysqli
+            // changes its user with the request's password and database), so
+            // a dropped account or a wrong password fails as on a new one.
+            $m->real_connect((KELVO_REUSE_CONNECTIONS ? 'p:' : '') . $host, $uid, $pwd,
+                ($db === null || $db === '') ? null : $db, $port, $socket);
+            if ($m->character_set_name() !== 'utf8mb4') {
+                $m->set_charset('utf8mb4');
+            }
         } catch (mysqli_sql_exception $e) {
-            throw new KelvoFail('(' . $e->getCode() . ') ' . kelvo_gbk($e->getMessage()));
+            throw new KelvoFail('(' . $e->getCode() . ') ' . $e->getMessage(), $e->getCode());
         }
         $this->m = $m;
-        if ($db !== null && $db !== '') {
-            $m->select_db($db);
-        }
+    }
+
+    public function isLoginFailure(Throwable $e) {
+        // Unknown database, or no right to it: the login itself worked.
+        return !in_array($e->getCode(), array(1044, 1049), true);
+    }
+
+    public function accountKey(array $req) {
+        list($host, $port, $socket) = self::parseConn(isset($req['Conn']) ? $req['Conn'] : '');
+        return strtolower($host) . "\n" . $port . "\n" . $socket . "\n" . (isset($req['Uid']) ? (string)$req['Uid'] : '');
     }
 
     public function begin() {

@@ -2,8 +2,8 @@
 // @system Oracle
 // @file kelvo_ora.php
 // ---------------------------------------------------------------------------
-// Oracle through oci8. The session character set is ZHS16GBK, so Oracle
-// converts every text to GBK itself. "Conn" is what oci_connect takes: a
+// Oracle through oci8. The session character set is AL32UTF8, so every
+// character reaches the script as it is stored. "Conn" is what oci_connect takes: a
 // net service name or an easy-connect text (host:port/service).
 
 final class KelvoOraResults implements KelvoResults {
@@ -103,7 +103,7 @@ final class KelvoDb extends KelvoDbBase {
         $uid = isset($req['Uid']) ? (string)$req['Uid'] : '';
         $pwd = isset($req['Pwd']) ? (string)$req['Pwd'] : '';
         $conn = trim(isset($req['Conn']) ? (string)$req['Conn'] : '');
-        $c = @oci_new_connect($uid, $pwd, $conn, 'ZHS16GBK');
+        $c = @oci_new_connect($uid, $pwd, $conn, 'AL32UTF8');
         if ($c === false) {
             $e = oci_error();
             throw new KelvoFail(is_array($e) ? '(' . $e['code'] . ') ' . $e['message'] : 'Cannot connect');

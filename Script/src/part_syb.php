@@ -4,18 +4,18 @@
 // ---------------------------------------------------------------------------
 // Sybase ASE through PDO_DBLIB (FreeTDS). "Conn" is the server as named in
 // freetds.conf, or host:port; "DB" selects the database. FreeTDS converts
-// texts to GBK.
+// texts to UTF-8.
 
 final class KelvoDb extends KelvoPdoDb {
     public function connect(array $req) {
-        if (!class_exists('PDO') || !in_array('dblib', PDO::getAvailableDrivers(), true)) {
-            throw new KelvoFail('The PHP extension PDO_DBLIB is not installed on this web server');
-        }
-        $server = trim(isset($req['Conn']) ? (string)$req['Conn'] : '');
-        $dsn = 'dblib:host=' . $server . ';charset=GBK;appname=Kelvo';
-        $db = trim(isset($req['DB']) ? (string)$req['DB'] : '');
+        $server = kelvo_plain_conn_value('Conn', trim(isset($req['Conn']) ? (string)$req['Conn'] : ''));
+        $dsn = 'dblib:host=' . $server . ';charset=UTF-8;appname=Kelvo';
+        $db = kelvo_plain_conn_value('DB', trim(isset($req['DB']) ? (string)$req['DB'] : ''));
         if ($db !== '') {
             $dsn .= ';dbname=' . $db;
+        }
+        if (!class_exists('PDO') || !in_array('dblib', PDO::getAvailableDrivers(), true)) {
+            throw new KelvoFail('The PHP extension PDO_DBLIB is not installed on this web server');
         }
         $this->open($dsn, $req);
     }

@@ -74,7 +74,7 @@ else
     curl -s --data-urlencode "Opt=E" --data-urlencode "Conn=127.0.0.1:$KELVO_STACK_DB_PORT" \
         --data-urlencode "Uid=$KELVO_STACK_DB_USER" --data-urlencode "Pwd=$KELVO_STACK_DB_PWD" \
         --data-urlencode "HandKey=$KELVO_STACK_HANDKEY" --data-urlencode "DB=kelvo_demo" \
-        --data-urlencode "RowsPerComm=50" --data-urlencode "SQL=$sample" "$KELVO_STACK_URL" | iconv -f GBK -t UTF-8
+        --data-urlencode "RowsPerComm=50" --data-urlencode "SQL=$sample" "$KELVO_STACK_URL" | iconv -f GB18030 -t UTF-8
     echo
 fi
 

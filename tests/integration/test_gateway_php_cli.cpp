@@ -62,12 +62,24 @@ TEST(GatewayPhpCli, DataRoundTripEqualsMariadbBatch) {
     EXPECT_EQ(all.out, want);
 }
 
-TEST(GatewayPhpCli, CharacterOutsideGbkBecomesQuestionMark) {
-    std::string db = FreshDatabase("cli_gbk");
-    ASSERT_EQ(Sql(db, "CREATE TABLE t (s VARCHAR(20)); INSERT INTO t VALUES ('a😀b中');").exitCode, 0);
-    RunResult r = Cli(db, {"-e", "SELECT s FROM t"});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "s\na?b中\n");
+TEST(GatewayPhpCli, EveryCharacterRoundTripsAndMatchesInWhere) {
+    // Emoji, Arabic, Hangul, a CJK Extension B character and GBK text: the
+    // wire is GB18030, so none of them turns into "?" on the way.
+    std::string db = FreshDatabase("cli_chars");
+    const std::string text = "a😀b中 مرحبا 한국어 𠀀𪚥 ✓€";
+    ASSERT_EQ(Sql(db, "CREATE TABLE t (id INT PRIMARY KEY, s VARCHAR(40)); INSERT INTO t VALUES (1, '" + text +
+                          "'), (2, 'plain');")
+                  .exitCode,
+              0);
+    for (const std::string& q : {std::string("SELECT id, s, '𠀀' AS lit FROM t ORDER BY id"),
+                                 "SELECT id, s FROM t WHERE s = '" + text + "'",
+                                 std::string("SELECT id FROM t WHERE s LIKE '%한국%'")}) {
+        SCOPED_TRACE(q);
+        RunResult r = Cli(db, {"-e", q});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, Batch(db, q));
+    }
+    EXPECT_NE(Batch(db, "SELECT s FROM t WHERE s = '" + text + "'").find(text), std::string::npos);
 }
 
 TEST(GatewayPhpCli, PagingALargerResultGivesTheSameOutput) {

@@ -191,8 +191,10 @@ TEST(GatewayPhpWire, BatchInsertAndVerticalGet) {
 
 TEST(GatewayPhpWire, TextOutsideGbkAndValuesThatLookLikeTags) {
     std::string db = FreshDatabase("gbk");
-    ASSERT_EQ(Sql(db, "CREATE TABLE t (s VARCHAR(20)); INSERT INTO t VALUES ('中😀文');").exitCode, 0);
-    EXPECT_EQ(Tag(Exec(db, "SELECT s FROM t"), "~0_"), "中?文");
+    // GB18030 on the wire: characters that GBK lacks arrive as they are.
+    ASSERT_EQ(Sql(db, "CREATE TABLE t (s VARCHAR(20)); INSERT INTO t VALUES ('中😀文 한 ع 𠀀');").exitCode, 0);
+    EXPECT_EQ(Tag(Exec(db, "SELECT s FROM t"), "~0_"), "中😀文 한 ع 𠀀");
+    EXPECT_EQ(Tag(Exec(db, "SELECT COUNT(*) AS n FROM t WHERE s = '中😀文 한 ع 𠀀'"), "~0_"), "1");
     // Values travel unescaped: one holding the row format's own tags is refused, not sent garbled.
     std::string a = Exec(db, "SELECT 'a</~0_><~1_>b' AS v, 2 AS w");
     EXPECT_NE(Tag(a, "KelvoErr").find("answer format"), std::string::npos) << a;
@@ -213,7 +215,9 @@ TEST(GatewayPhpWire, FailuresAreAnswersWithoutSecrets) {
     a = Exec(db, "LOAD DATA LOCAL INFILE '/etc/passwd' INTO TABLE t");
     EXPECT_EQ(a.rfind("<KelvoErr>", 0), 0u) << a;
     EXPECT_EQ(One(db, "SELECT COUNT(*) FROM t"), "0");
-    a = Post(Url(), {{"Opt", "Q"}});
+    // An unknown operation is refused behind the gate like any other.
+    EXPECT_EQ(Post(Url(), {{"Opt", "Q"}}), "~HandKeyErr~");
+    a = Post(Url(), {{"Opt", "Q"}, {"HandKey", StackValue("KELVO_STACK_HANDKEY")}});
     EXPECT_EQ(a.rfind("<KelvoErr>", 0), 0u) << a;
     RunResult get = RunCmd({"curl", "-s", Url()});
     EXPECT_EQ(get.out.rfind("<KelvoErr>", 0), 0u) << get.out;

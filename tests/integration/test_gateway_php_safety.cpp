@@ -1,0 +1,471 @@
+// The PHP gateway as an attacker meets it, on the private stack: nothing is
+// done before the gate, the lockout cannot be reset or outrun, kept rows are
+// served only to a caller who logs in again, a gateway without a handshake
+// serves its own computer only, fields come from the body only, and what
+// the gateway keeps or answers is bounded.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "paxCodePage.h"
+#include "stack.h"
+
+using namespace kelvo_it;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+std::string Tag(const std::string& text, const std::string& tag) {
+    auto b = text.find("<" + tag + ">");
+    if (b == std::string::npos) return "(none)";
+    b += tag.size() + 2;
+    auto e = text.find("</" + tag + ">", b);
+    return e == std::string::npos ? "(none)" : text.substr(b, e - b);
+}
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+bool Front(const char* name) {
+    const char* web = std::getenv("KELVO_STACK_WEB");
+    return std::string(web ? web : "php") == name;
+}
+
+// A name that differs between the two web fronts' runs of a test.
+std::string Own(const std::string& name) { return name + (Front("fpm") ? "_fpm" : "_php"); }
+
+// A copy of a shipped gateway in a folder of its own under the web root, so
+// that it has its own failure counts and kept results. Constants named in
+// `set` get the given value.
+std::string FreshGateway(const std::string& name, int limit, const std::string& handkey = "\x01",
+                         const std::vector<std::pair<std::string, std::string>>& set = {},
+                         const std::string& file = "kelvo_mysql.php") {
+    std::string text = ReadFile(fs::path(KELVO_SCRIPT_DIR) / file);
+    auto replace = [&](const std::string& from, const std::string& to) {
+        auto p = text.find(from);
+        EXPECT_NE(p, std::string::npos) << from;
+        if (p != std::string::npos) text.replace(p, from.size(), to);
+    };
+    const std::string key = handkey == "\x01" ? StackValue("KELVO_STACK_HANDKEY") : handkey;
+    replace("define (\"HAND_KEY\",\"\")", "define (\"HAND_KEY\",\"" + key + "\")");
+    replace("define (\"MAX_CONN_ERR\",30)", "define (\"MAX_CONN_ERR\"," + std::to_string(limit) + ")");
+    for (auto& [constant, value] : set) {
+        std::smatch m;
+        std::regex re("define\\(\"" + constant + "\", [^;]*\\);");
+        EXPECT_TRUE(std::regex_search(text, m, re)) << constant;
+        text = std::regex_replace(text, re, "define(\"" + constant + "\", " + value + ");");
+    }
+    static int serial = 0;
+    const std::string folder = "t-" + name + "-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
+    fs::path dir = fs::path(StackValue("KELVO_STACK_WEB_ROOT")) / folder;
+    fs::create_directories(dir);
+    std::ofstream(dir / file, std::ios::binary) << text;
+    // The FPM pool runs as another user: it must read the copy whatever the umask.
+    fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(dir / file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                    fs::perms::others_read);
+    std::string url = StackValue("KELVO_STACK_URL");
+    return url.substr(0, url.rfind('/') + 1) + folder + "/" + file;
+}
+
+std::string Encode(const Fields& fields) {
+    std::string body;
+    for (auto& [k, v] : fields) {
+        if (!body.empty()) body += '&';
+        body += k + "=";
+        for (unsigned char c : pax::Utf8ToGb18030(v)) {
+            if (isalnum(c)) {
+                body += static_cast<char>(c);
+            } else {
+                char b[4];
+                std::snprintf(b, sizeof b, "%%%02X", c);
+                body += b;
+            }
+        }
+    }
+    return body;
+}
+
+// One post with a time bound of its own; "(timeout)" when it ran out.
+std::string PostWithin(const std::string& url, const std::string& body, int seconds) {
+    RunResult r = RunCmd({"curl", "-s", "-S", "--max-time", std::to_string(seconds), "--data-binary", "@-", "-H",
+                          "Content-Type: application/x-www-form-urlencoded", url},
+                         body);
+    if (r.exitCode == 28) return "(timeout)";
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return pax::Gb18030ToUtf8(r.out);
+}
+
+Fields Connect(const std::string& user, const std::string& pwd) {
+    Fields f = ExecFields("C", "", "");
+    SetField(f, "Uid", user);
+    SetField(f, "Pwd", pwd);
+    return f;
+}
+
+// The mariadb client as root (account management).
+void RootSql(const std::string& sql) {
+    RunResult r = RunCmd({"mariadb", "--no-defaults", "--socket=" + StackValue("KELVO_STACK_DB_SOCKET"), "--user=root",
+                          "--default-character-set=utf8mb4"},
+                         sql, {"MYSQL_PWD=" + StackValue("KELVO_STACK_DB_ROOT_PWD")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+}
+
+// Reads a result to its end as the client does, slice by slice.
+std::string ReadAllSlices(const std::string& url, Fields f, int rowsPerComm, int maxSlices = 100) {
+    std::string all;
+    for (int move = 0, i = 0; i < maxSlices; move += rowsPerComm, ++i) {
+        SetField(f, "RowsPerComm", std::to_string(rowsPerComm));
+        SetField(f, "MoveRows", std::to_string(move));
+        SetField(f, "IsNoHeadAndFields", move ? "1" : "0");
+        std::string a = Post(url, f);
+        if (a.rfind("OK", 0) != 0) return "failed: " + a;
+        for (auto p = a.find("<~0_>"); p != std::string::npos; p = a.find("<~0_>", p + 1))
+            all += a.substr(p + 5, a.find("</~0_>", p) - p - 5) + ",";
+        if (Tag(a, "EOF") == "1") return all;
+    }
+    return all + "(no end)";
+}
+
+}  // namespace
+
+TEST(GatewayPhpSafety, NothingIsDoneBeforeTheGate) {
+    const std::string url = FreshGateway("gate", 3);
+    Fields f = ExecFields("E", "", "SELECT 1");
+    SetField(f, "CmdTimeout", "86400");
+    SetField(f, "TotalSQL", "9999999999");
+    // A huge list count with no handshake or a wrong one: refused at once,
+    // without looping over the count or reading the fields it names.
+    SetField(f, "HandKey", "");
+    EXPECT_EQ(PostWithin(url, Encode(f), 10), "~HandKeyErr~");
+    SetField(f, "HandKey", "wrong");
+    SetField(f, "TotalSQL", "10000000");
+    EXPECT_EQ(PostWithin(url, Encode(f), 10), "~HandKeyErr~");
+    // With the handshake the count is checked, with a clear message.
+    SetField(f, "HandKey", StackValue("KELVO_STACK_HANDKEY"));
+    std::string a = PostWithin(url, Encode(f), 10);
+    EXPECT_NE(Tag(a, "KelvoErr").find("at most"), std::string::npos) << a;
+    // Only list fields that are present run, in the order of their numbers.
+    SetField(f, "TotalSQL", "5000");
+    SetField(f, "SQL", "SELECT @a AS a");
+    SetField(f, "SQL4000", "SET @a = CONCAT(@a, 'b')");
+    SetField(f, "SQL7", "SET @a = 'a'");
+    EXPECT_EQ(Tag(PostWithin(url, Encode(f), 10), "~0_"), "ab");
+
+    // An address that is locked out is refused before any work: the third
+    // wrong handshake reaches the limit of 3.
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Post(url, {{"Opt", "C"}, {"HandKey", "wrong"}}), "~HandKeyErr~");
+    SetField(f, "TotalSQL", "9999999999");
+    EXPECT_EQ(PostWithin(url, Encode(f), 10), "~ConnErrTomore~");
+    EXPECT_EQ(Post(url, {{"Opt", "P"}, {"HandKey", StackValue("KELVO_STACK_HANDKEY")}}), "~ConnErrTomore~");
+    // The version answer is outside the gate.
+    EXPECT_EQ(Post(url, {{"Opt", "T"}}).rfind("OK<Version>", 0), 0u);
+}
+
+TEST(GatewayPhpSafety, LockoutCountsPerAddressAndAccountAndNoSuccessResetsIt) {
+    const std::string other = Own("kelvo_other");
+    RootSql("DROP USER IF EXISTS '" + other + "'@'127.0.0.1'; CREATE USER '" + other +
+            "'@'127.0.0.1' IDENTIFIED BY 'other-pwd';");
+    const std::string user = StackValue("KELVO_STACK_DB_USER"), pwd = StackValue("KELVO_STACK_DB_PWD");
+
+    // Two wrong guesses, a good login with another account, then guessing on:
+    // the good login clears only its own account, so the third guess is the last.
+    std::string url = FreshGateway("reset", 3);
+    int through = 0;
+    for (int i = 0; i < 2; ++i) through += Post(url, Connect(user, "guess" + std::to_string(i))).find("(1045)") != std::string::npos;
+    EXPECT_EQ(Post(url, Connect(other, "other-pwd")).rfind("OK", 0), 0u);
+    std::string a;
+    for (int i = 2; i < 10 && (a = Post(url, Connect(user, "guess" + std::to_string(i)))) != "~ConnErrTomore~"; ++i)
+        through += a.find("(1045)") != std::string::npos;
+    EXPECT_EQ(through, 3);
+    EXPECT_EQ(a, "~ConnErrTomore~");
+    EXPECT_EQ(Post(url, Connect(user, pwd)), "~ConnErrTomore~") << "refused before the database is asked";
+
+    // A user who mistyped twice and then logged in starts again from nothing.
+    url = FreshGateway("own", 3);
+    for (int i = 0; i < 2; ++i) EXPECT_NE(Post(url, Connect(user, "typo")).find("(1045)"), std::string::npos);
+    EXPECT_EQ(Post(url, Connect(user, pwd)).rfind("OK", 0), 0u);
+    for (int i = 0; i < 2; ++i) EXPECT_NE(Post(url, Connect(user, "typo")).find("(1045)"), std::string::npos) << i;
+    EXPECT_EQ(Post(url, Connect(user, pwd)).rfind("OK", 0), 0u);
+    // A database name that does not exist is no failed login.
+    Fields wrongDb = Connect(user, pwd);
+    SetField(wrongDb, "DB", "no_such_database");
+    for (int i = 0; i < 4; ++i) EXPECT_NE(Post(url, wrongDb).find("(1049)"), std::string::npos) << i;
+    EXPECT_EQ(Post(url, Connect(user, pwd)).rfind("OK", 0), 0u);
+
+    // Wrong handshakes and failed logins are counted apart: two of each
+    // leave the address open; the third wrong handshake closes it.
+    url = FreshGateway("apart", 3);
+    for (int i = 0; i < 2; ++i) EXPECT_NE(Post(url, Connect(user, "typo")).find("(1045)"), std::string::npos);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(Post(url, {{"Opt", "C"}, {"HandKey", "wrong"}}), "~HandKeyErr~");
+    EXPECT_EQ(Post(url, Connect(user, pwd)).rfind("OK", 0), 0u);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Post(url, {{"Opt", "C"}, {"HandKey", "wrong"}}), "~HandKeyErr~");
+    EXPECT_EQ(Post(url, Connect(user, pwd)), "~ConnErrTomore~");
+    RootSql("DROP USER '" + other + "'@'127.0.0.1';");
+}
+
+TEST(GatewayPhpSafety, ManySlowLoginsAtOnceCannotPassTheLimit) {
+    // A "database server" that accepts connections, says nothing and hangs
+    // up after a while: every login attempt against it is slow and fails.
+    int srv = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(srv, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(srv, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(listen(srv, 64), 0);
+    socklen_t len = sizeof addr;
+    getsockname(srv, reinterpret_cast<sockaddr*>(&addr), &len);
+    const int port = ntohs(addr.sin_port);
+    std::atomic<int> accepted{0};
+    std::atomic<bool> stop{false};
+    std::thread server([&] {
+        std::vector<std::pair<int, std::chrono::steady_clock::time_point>> open;
+        while (!stop) {
+            timeval tv{0, 50000};
+            fd_set rd;
+            FD_ZERO(&rd);
+            FD_SET(srv, &rd);
+            if (select(srv + 1, &rd, nullptr, nullptr, &tv) > 0) {
+                int c = accept(srv, nullptr, nullptr);
+                if (c >= 0) {
+                    ++accepted;
+                    open.emplace_back(c, std::chrono::steady_clock::now());
+                }
+            }
+            for (auto it = open.begin(); it != open.end();) {
+                if (std::chrono::steady_clock::now() - it->second > std::chrono::milliseconds(1500)) {
+                    close(it->first);
+                    it = open.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+        for (auto& c : open) close(c.first);
+    });
+
+    const std::string url = FreshGateway("slow", 3);
+    Fields f = Connect("nobody", "x");
+    SetField(f, "Conn", "127.0.0.1:" + std::to_string(port));
+    SetField(f, "ConnTimeout", "5");
+    SetField(f, "CmdTimeout", "5");
+    const std::string body = Encode(f);
+    std::vector<std::string> answers(12);
+    std::vector<std::thread> clients;
+    for (auto& a : answers) clients.emplace_back([&] { a = PostWithin(url, body, 60); });
+    for (auto& t : clients) t.join();
+    stop = true;
+    server.join();
+    close(srv);
+
+    EXPECT_LE(accepted.load(), 3) << "attempts that reached the server";
+    int refused = 0;
+    for (auto& a : answers) {
+        refused += a == "~ConnErrTomore~";
+        EXPECT_TRUE(a == "~ConnErrTomore~" || a.rfind("<KelvoErr>(20", 0) == 0) << a;
+    }
+    EXPECT_GE(refused, 9) << "at most 3 attempts may have been made";
+}
+
+TEST(GatewayPhpSafety, KeptRowsOnlyForACallerWhoLogsInAgain) {
+    std::string db = FreshDatabase("kept");
+    ASSERT_EQ(Sql(db, "CREATE TABLE t AS SELECT seq AS n FROM seq_1_to_20;").exitCode, 0);
+    const std::string url = FreshGateway("kept", 30);
+    Fields f = ExecFields("E", db, "SELECT n FROM t ORDER BY n");
+    SetField(f, "RowsPerComm", "5");
+    auto slice = [&](Fields g, int move) {
+        SetField(g, "MoveRows", std::to_string(move));
+        SetField(g, "IsNoHeadAndFields", move ? "1" : "0");
+        return Post(url, g);
+    };
+    EXPECT_EQ(Tag(slice(f, 0), "~0_"), "1");
+    EXPECT_EQ(Tag(slice(f, 5), "~0_"), "6");   // the rest is kept from here on
+    ASSERT_EQ(Sql(db, "INSERT INTO t VALUES (21);").exitCode, 0);
+
+    // Without the handshake, or with a wrong password, nothing of it is
+    // served, and nothing of it is spent.
+    Fields noKey = f, badPwd = f;
+    SetField(noKey, "HandKey", "");
+    SetField(badPwd, "Pwd", "not-the-password");
+    EXPECT_EQ(slice(noKey, 10), "~HandKeyErr~");
+    std::string a = slice(badPwd, 10);
+    EXPECT_NE(a.find("(1045)"), std::string::npos) << a;
+    EXPECT_EQ(a.find("<RowValue>"), std::string::npos) << a;
+    // The rightful reader still gets the kept rows (the row added later is
+    // not among them: they were read before).
+    std::string rest;
+    for (int move = 10; move < 25; move += 5) {
+        a = slice(f, move);
+        for (auto p = a.find("<~0_>"); p != std::string::npos; p = a.find("<~0_>", p + 1))
+            rest += a.substr(p + 5, a.find("</~0_>", p) - p - 5) + ",";
+        if (Tag(a, "EOF") == "1") break;
+    }
+    EXPECT_EQ(rest, "11,12,13,14,15,16,17,18,19,20,");
+
+    // An account dropped after its first slices receives nothing more.
+    const std::string user = Own("kelvo_gone");
+    RootSql("DROP USER IF EXISTS '" + user + "'@'127.0.0.1'; CREATE USER '" + user +
+            "'@'127.0.0.1' IDENTIFIED BY 'gone-pwd'; GRANT SELECT ON " + db + ".* TO '" + user + "'@'127.0.0.1';");
+    Fields g = f;
+    SetField(g, "Uid", user);
+    SetField(g, "Pwd", "gone-pwd");
+    EXPECT_EQ(Tag(slice(g, 0), "~0_"), "1");
+    EXPECT_EQ(Tag(slice(g, 5), "~0_"), "6");
+    RootSql("DROP USER '" + user + "'@'127.0.0.1';");
+    a = slice(g, 10);
+    EXPECT_NE(a.find("(1045)"), std::string::npos) << a;
+    EXPECT_EQ(a.find("<RowValue>"), std::string::npos) << a;
+}
+
+TEST(GatewayPhpSafety, WithoutAHandshakeOnlyThisComputerIsServed) {
+    // The gateway run as CGI, so that the client address can be any.
+    const fs::path dir = fs::temp_directory_path() / ("kelvo-it-cgi-" + std::to_string(getpid()));
+    fs::create_directories(dir / "tmp");
+    std::string text = ReadFile(fs::path(KELVO_SCRIPT_DIR) / "kelvo_mysql.php");
+    std::ofstream(dir / "kelvo_mysql.php", std::ios::binary) << text;
+    auto optIn = text;
+    optIn.replace(optIn.find("define(\"KELVO_OPEN_WITHOUT_HANDKEY\", false);"),
+                  std::string("define(\"KELVO_OPEN_WITHOUT_HANDKEY\", false);").size(),
+                  "define(\"KELVO_OPEN_WITHOUT_HANDKEY\", true);");
+    std::ofstream(dir / "open.php", std::ios::binary) << optIn;
+
+    const std::string body = Encode(Connect(StackValue("KELVO_STACK_DB_USER"), StackValue("KELVO_STACK_DB_PWD")));
+    auto run = [&](const std::string& script, const std::string& remote) {
+        RunResult r = RunCmd({"env", "-i", "PATH=/usr/bin:/bin", "TMPDIR=" + (dir / "tmp").string(),
+                              "REDIRECT_STATUS=200", "REQUEST_METHOD=POST", "GATEWAY_INTERFACE=CGI/1.1",
+                              "CONTENT_TYPE=application/x-www-form-urlencoded",
+                              "CONTENT_LENGTH=" + std::to_string(body.size()),
+                              "SCRIPT_FILENAME=" + (dir / script).string(), "REMOTE_ADDR=" + remote, "php-cgi"},
+                             body);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        auto p = r.out.find("\r\n\r\n");
+        return p == std::string::npos ? r.out : r.out.substr(p + 4);
+    };
+    for (const char* local : {"127.0.0.1", "127.8.9.10", "::1", "::ffff:127.0.0.1"})
+        EXPECT_EQ(run("kelvo_mysql.php", local).rfind("OK", 0), 0u) << local;
+    for (const char* remote : {"203.0.113.7", "2001:db8::7", "::ffff:203.0.113.7", "10.0.0.1"}) {
+        std::string a = run("kelvo_mysql.php", remote);
+        EXPECT_NE(a.find("define (\"HAND_KEY\""), std::string::npos) << remote << ": " << a;
+        EXPECT_EQ(a.find("OK"), std::string::npos) << remote;
+    }
+    EXPECT_EQ(run("open.php", "203.0.113.7").rfind("OK", 0), 0u) << "the opt-in constant";
+    fs::remove_all(dir);
+}
+
+TEST(GatewayPhpSafety, FieldsComeFromTheBodyOnly) {
+    // Fields in the address are not read (they would land in access logs),
+    // neither beside a body nor instead of one.
+    Fields f = Connect(StackValue("KELVO_STACK_DB_USER"), StackValue("KELVO_STACK_DB_PWD"));
+    const std::string url = FreshGateway("query", 30);
+    EXPECT_EQ(PostWithin(url + "?" + Encode(f), "", 30), "~HandKeyErr~");
+    const std::string key = "HandKey=" + StackValue("KELVO_STACK_HANDKEY");
+    SetField(f, "HandKey", "");
+    EXPECT_EQ(PostWithin(url + "?" + key, Encode(f), 30), "~HandKeyErr~");
+    SetField(f, "HandKey", StackValue("KELVO_STACK_HANDKEY"));
+    EXPECT_EQ(PostWithin(url + "?" + key, Encode(f), 30).rfind("OK", 0), 0u);
+}
+
+TEST(GatewayPhpSafety, AnswersAndKeptResultsAreBounded) {
+    std::string db = FreshDatabase("bounds");
+    // One answer larger than the bound fails with a message that says what to do.
+    const std::string url = FreshGateway("bounds", 30, "\x01", {{"KELVO_MAX_ANSWER_BYTES", "1024 * 1024"}});
+    Fields f = ExecFields("E", db, "SELECT REPEAT('x', 1000) AS v FROM seq_1_to_2000");
+    SetField(f, "RowsPerComm", "65535");
+    std::string a = Post(url, f);
+    EXPECT_NE(Tag(a, "KelvoErr").find("smaller slices"), std::string::npos) << a.substr(0, 300);
+    SetField(f, "RowsPerComm", "500");
+    EXPECT_EQ(ReadAllSlices(url, f, 500).size(), 2000u * 1001u) << "the same rows in slices";
+
+    // Every kept result together stays within its bound; the least recently
+    // used goes first. Each statement below runs once and keeps about 200 KB.
+    const std::string keep = FreshGateway("keep", 30, "\x01", {{"KELVO_KEEP_TOTAL_MAX_BYTES", "700 * 1024"}});
+    auto call = [&](int i, int move) {
+        Fields g = ExecFields("E", db, "SELECT " + std::to_string(i) + " AS k, REPEAT('y', 1000) AS v FROM seq_1_to_200;"
+                                       " SELECT 1");
+        SetField(g, "RowsPerComm", "10");
+        SetField(g, "MoveRows", std::to_string(move));
+        SetField(g, "IsNoHeadAndFields", move ? "1" : "0");
+        return Post(keep, g);
+    };
+    ASSERT_EQ(Tag(call(1, 0), "~0_"), "1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));   // the oldest by the clock of the files
+    for (int i = 2; i <= 8; ++i) ASSERT_EQ(Tag(call(i, 0), "~0_"), std::to_string(i));
+    a = call(1, 10);
+    EXPECT_NE(Tag(a, "KelvoErr").find("no longer kept"), std::string::npos) << a.substr(0, 300);
+    EXPECT_EQ(Tag(call(8, 10), "~0_"), "8");
+}
+
+TEST(GatewayPhpSafety, ColumnWiseFetchIsLinear) {
+    std::string db = FreshDatabase("vertical");
+    // Quadratic joining ran out of time on far fewer rows than this.
+    Fields f = ExecFields("V", db, "SELECT seq AS n FROM seq_1_to_300000");
+    std::string a = PostWithin(StackValue("KELVO_STACK_URL"), Encode(f), 20);
+    ASSERT_EQ(a.rfind("OK", 0), 0u) << a.substr(0, 300);
+    std::string v = Tag(a, "~0_");
+    EXPECT_EQ(v.rfind("123456789101112", 0), 0u);
+    EXPECT_EQ(v.size(), 1688895u);   // the digits of 1 … 300000
+}
+
+TEST(GatewayPhpSafety, ATextThatReadsAsNullIsRefused) {
+    std::string db = FreshDatabase("nulltext");
+    ASSERT_EQ(Sql(db, "CREATE TABLE t (s VARCHAR(10)); INSERT INTO t VALUES ('<Null>'), (' <Null> '), (NULL);").exitCode, 0);
+    // A grid edit of a row shown with NULL would store NULL over the text.
+    std::string a = Post(StackValue("KELVO_STACK_URL"), ExecFields("E", db, "SELECT s FROM t"));
+    EXPECT_NE(Tag(a, "KelvoErr").find("\"<Null>\""), std::string::npos) << a;
+    Fields f = ExecFields("E", db, "SELECT s FROM t WHERE s IS NULL OR s LIKE ' %'");
+    EXPECT_EQ(Post(StackValue("KELVO_STACK_URL"), f).find("<KelvoErr>"), std::string::npos);
+    SetField(f, "IsRemoveSpace", "1");
+    EXPECT_NE(Post(StackValue("KELVO_STACK_URL"), f).find("<KelvoErr>"), std::string::npos) << "trimmed to <Null>";
+    a = Post(StackValue("KELVO_STACK_URL"), ExecFields("E", db, "SELECT CONCAT('[', s, ']') AS s FROM t WHERE s IS NOT NULL"));
+    EXPECT_NE(a.find("<~0_>[<Null>]</~0_>"), std::string::npos) << a;
+}
+
+TEST(GatewayPhpSafety, ConnectionTextsTakeNoExtraSettings) {
+    // Informix and Sybase build a PDO data source from "Conn" and "DB"; a
+    // ";" would add settings of the caller's choosing, and some settings
+    // load files.
+    struct Case {
+        const char* file;
+        const char* conn;
+        const char* db;
+        const char* refusal;
+    };
+    for (const Case& c : {Case{"kelvo_ifx.php", "db@srv;x", "", "\";\""},
+                          Case{"kelvo_ifx.php", "database=d;server=s;TRANSLATIONDLL=/tmp/x.so", "", "TRANSLATIONDLL"},
+                          Case{"kelvo_ifx.php", "database=d;server=s;protocol=onsoctcp", "", "(none)"},
+                          Case{"kelvo_syb.php", "srv;charset=x", "", "\";\""},
+                          Case{"kelvo_syb.php", "srv", "db;charset=x", "\";\""},
+                          Case{"kelvo_syb.php", "srv:5000", "db", "(none)"}}) {
+        const std::string url = FreshGateway("dsn", 30, "\x01", {}, c.file);
+        Fields f = ExecFields("C", c.db, "");
+        SetField(f, "Conn", c.conn);
+        std::string a = Tag(Post(url, f), "KelvoErr");
+        if (std::string(c.refusal) == "(none)") {
+            EXPECT_NE(a.find("not installed"), std::string::npos) << c.conn << ": " << a;
+        } else {
+            EXPECT_NE(a.find(c.refusal), std::string::npos) << c.conn << ": " << a;
+        }
+    }
+}
