@@ -81,9 +81,13 @@ timeit() {   # runs "$@" $runs times, sets best to the fastest wall time
 }
 
 answer_file="$stackdir/tmp/answer"
+declare -A encoded=()
+encode() {   # the query percent-encoded once, outside every timed run
+    [ -n "${encoded[$1]:-}" ] || encoded[$1]=$(php -r 'echo rawurlencode($argv[1]);' "$1")
+}
 form() {   # the statement request as the client sends it; $1 query, $2 rows, $3 moved, $4 no-fields
     printf 'Opt=E&Driver=MySQL&ConnTimeout=12&CmdTimeout=120&Conn=127.0.0.1%%3A%s&Uid=kelvo&Pwd=%s&SQL=%s' \
-        "$KELVO_STACK_DB_PORT" "$KELVO_STACK_DB_PWD" "$(php -r 'echo rawurlencode($argv[1]);' "$1")"
+        "$KELVO_STACK_DB_PORT" "$KELVO_STACK_DB_PWD" "${encoded[$1]}"
     printf '&RowsPerComm=%s&BeginRS=1&MoveRows=%s&IsRemoveSpace=0&IsNoHeadAndFields=%s&SQLType=1&Debug=0' "$2" "$3" "$4"
     printf '&HandKey=%s&DB=kelvo_test&TotalSQL=0&IsTrans=0' "$KELVO_STACK_HANDKEY"
 }
@@ -123,6 +127,7 @@ cli_run() {   # $1 query, then kelvo-cli options
 echo "rows=$rows columns=8 client=$client runs=$runs (best of)"
 for table in big bignoidx; do
     query="SELECT id, qty, total, price, code, name, born, changed FROM $table ORDER BY id"
+    encode "$query"
     timeit "${db[@]}" --batch -e "$query"
     ref=$best
     if [ "$client" = cli ]; then

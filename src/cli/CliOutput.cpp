@@ -3,15 +3,16 @@
 namespace kelvocli {
 
 void AppendTsv(std::string& out, std::string_view v) {
-    for (char c : v) {
-        switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\0': out += "\\0"; break;
-        default: out.push_back(c);
-        }
+    // Runs without a character to escape are copied whole.
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        const char c = v[i];
+        if (c != '\\' && c != '\t' && c != '\n' && c != '\0') continue;
+        out.append(v.data() + from, i - from);
+        out += c == '\\' ? "\\\\" : c == '\t' ? "\\t" : c == '\n' ? "\\n" : "\\0";
+        from = i + 1;
     }
+    out.append(v.data() + from, v.size() - from);
 }
 
 void AppendCsv(std::string& out, std::string_view v) {

@@ -1,6 +1,9 @@
 #include "paxCodePage.h"
 
+#include <array>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <iconv.h>
 
 namespace pax {
@@ -152,10 +155,10 @@ std::size_t Gb18030CharLen(std::string_view gb, std::size_t i) noexcept {
     return IsTwoByteTrail(c1) ? 2 : 1;
 }
 
-std::string Gb18030ToUtf8(std::string_view gb) {
-    if (IsAscii(gb)) return std::string(gb);
-    std::string out;
-    out.reserve(gb.size() + gb.size() / 2);
+namespace {
+
+// The converter's own reading, with the euro sign of older GBK writers.
+void ConvertFromGb18030(std::string_view gb, std::string& out) {
     FromGb18030().Run(gb, out, [](std::string_view in, std::size_t pos, std::string& o) -> std::size_t {
         // GBK as Windows writes it holds the euro sign in the single byte
         // 0x80, which GB18030 leaves unassigned: old files read as before.
@@ -166,6 +169,84 @@ std::string Gb18030ToUtf8(std::string_view gb) {
         o.push_back('?');
         return Gb18030CharLen(in, pos);
     });
+}
+
+// Every two-byte character as UTF-8, read once per process by the converter
+// itself (one call over all of them), so that answers of mostly ASCII and
+// Chinese text are read without a converter call per character.
+struct TwoByteUtf8 {
+    unsigned char len = 0;  // 0: leave it to the converter
+    char bytes[4] = {};
+};
+constexpr int kTrails = 0xFF - 0x40;  // trail bytes 0x40 … 0xFE
+
+const std::array<TwoByteUtf8, 126 * kTrails>& TwoByteTable() {
+    static const auto table = [] {
+        std::array<TwoByteUtf8, 126 * kTrails> t{};
+        std::string in;
+        in.reserve(126 * kTrails * 3);
+        for (int lead = 0x81; lead <= 0xFE; ++lead)
+            for (int trail = 0x40; trail <= 0xFE; ++trail)
+                if (trail != 0x7F) {
+                    in.push_back(static_cast<char>(lead));
+                    in.push_back(static_cast<char>(trail));
+                    in.push_back('\n');
+                }
+        std::string out;
+        ConvertFromGb18030(in, out);
+        std::size_t pos = 0;
+        for (int lead = 0x81; lead <= 0xFE; ++lead)
+            for (int trail = 0x40; trail <= 0xFE; ++trail) {
+                if (trail == 0x7F) continue;
+                std::size_t nl = out.find('\n', pos);
+                if (nl == std::string::npos) return std::array<TwoByteUtf8, 126 * kTrails>{};
+                std::string_view ch(out.data() + pos, nl - pos);
+                pos = nl + 1;
+                // A character the converter could not read stays with it.
+                if (ch.empty() || ch.size() > 4 || ch == "?") continue;
+                TwoByteUtf8& e = t[static_cast<std::size_t>((lead - 0x81) * kTrails + (trail - 0x40))];
+                e.len = static_cast<unsigned char>(ch.size());
+                std::memcpy(e.bytes, ch.data(), ch.size());
+            }
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace
+
+std::string Gb18030ToUtf8(std::string_view gb) {
+    if (IsAscii(gb)) return std::string(gb);
+    const auto& table = TwoByteTable();
+    const auto* p = reinterpret_cast<const unsigned char*>(gb.data());
+    const std::size_t n = gb.size();
+    std::string out;
+    out.reserve(n + n / 2);
+    std::size_t i = 0;
+    while (i < n) {
+        // A run of ASCII, eight bytes at a time.
+        std::size_t j = i;
+        for (std::uint64_t w; j + 8 <= n; j += 8) {
+            std::memcpy(&w, p + j, 8);
+            if (w & 0x8080808080808080ULL) break;
+        }
+        while (j < n && p[j] < 0x80) ++j;
+        out.append(gb.data() + i, j - i);
+        i = j;
+        if (i >= n) break;
+        if (IsLead(p[i]) && i + 1 < n && IsTwoByteTrail(p[i + 1])) {
+            const TwoByteUtf8& e = table[static_cast<std::size_t>((p[i] - 0x81) * kTrails + (p[i + 1] - 0x40))];
+            if (e.len) {
+                out.append(e.bytes, e.len);
+                i += 2;
+                continue;
+            }
+        }
+        // Four-byte characters, the euro byte and anything malformed.
+        const std::size_t w = Gb18030CharLen(gb, i);
+        ConvertFromGb18030(gb.substr(i, w), out);
+        i += w;
+    }
     return out;
 }
 

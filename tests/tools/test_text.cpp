@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <iconv.h>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -88,6 +90,53 @@ TEST(CodePage, GbkBytesReadAndCountAsBefore) {
         AppendUtf8(u, cp);
         if (!ThroughGbk("GBK", "UTF-8", u, old) || old.empty() || cp == 0x20AC) continue;
         ASSERT_EQ(Utf8ToGb18030(u), old) << std::hex << cp;
+    }
+}
+
+TEST(CodePage, ReadingMatchesTheConverterOnAnyBytes) {
+    // The reader takes ASCII and two-byte characters without the converter;
+    // on any mix of bytes it must read exactly what one pass of the C
+    // library's converter over the whole text reads (with the euro byte
+    // and "?" for what it refuses).
+    auto reference = [](const std::string& in) {
+        iconv_t cd = iconv_open("UTF-8", "GB18030");
+        std::string out;
+        std::size_t pos = 0;
+        while (pos < in.size()) {
+            char buf[256];
+            char* src = const_cast<char*>(in.data() + pos);
+            std::size_t srcLeft = in.size() - pos, dstLeft = sizeof buf;
+            char* dst = buf;
+            std::size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+            out.append(buf, static_cast<std::size_t>(dst - buf));
+            pos = static_cast<std::size_t>(src - in.data());
+            if (r != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            if (static_cast<unsigned char>(in[pos]) == 0x80) {
+                out += "€";
+                ++pos;
+            } else {
+                out += '?';
+                pos += Gb18030CharLen(in, pos);
+            }
+        }
+        iconv_close(cd);
+        return out;
+    };
+    std::mt19937 rng(20261213);
+    const std::string pieces[] = {"a", "<~0_>", "\xD6\xD0", "\xA2\xE3", "\x94\x39\xFC\x36", "\x80", "\x81",
+                                  "\xFF", "\x84\x31\x82\x36", "\x81\x30", "9", "\xFE\xFE", "\x81\x40"};
+    for (int round = 0; round < 3000; ++round) {
+        std::string in;
+        const int n = static_cast<int>(rng() % 24);
+        for (int k = 0; k < n; ++k) {
+            if (rng() % 3 == 0) {
+                in += static_cast<char>(rng() % 256);
+            } else {
+                in += pieces[rng() % std::size(pieces)];
+            }
+        }
+        ASSERT_EQ(Gb18030ToUtf8(in), reference(in)) << "round " << round;
     }
 }
 
