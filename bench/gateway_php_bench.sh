@@ -11,8 +11,10 @@
 #         beside the mariadb client's ORDER BY ... LIMIT 100
 # Each is run several times; the best time counts.
 #
-#   bench/gateway_php_bench.sh [BUILD_DIR] [--rows N] [--runs N] [--client cli|curl]
+#   bench/gateway_php_bench.sh [BUILD_DIR] [--rows N] [--runs N] [--client cli|curl] [--fpm]
 #
+# With --fpm the gateway runs behind nginx and php-fpm (one child; the
+# client keeps its connection alive there) instead of php -S.
 # With --client curl (the default while kelvo-cli is not built) the client's
 # requests are posted by curl exactly as kelvo-cli would send them, one curl
 # process for all slices of a read, which measures the gateway alone,
@@ -24,12 +26,14 @@ build="$top/build"
 rows=100000
 runs=3
 client=""
+fpm=0
 while [ $# -gt 0 ]; do
     case "$1" in
+        --fpm) fpm=1 ;;
         --rows) rows=$2; shift ;;
         --runs) runs=$2; shift ;;
         --client) client=$2; shift ;;
-        -*) sed -n '2,19p' "$0"; exit 2 ;;
+        -*) sed -n '2,22p' "$0"; exit 2 ;;
         *) build=$(cd "$1" && pwd) ;;
     esac
     shift
@@ -44,10 +48,14 @@ scripts="$build/bin/Script"
 
 stackdir="$build/bench-stack"
 # The stack runs with a single PHP worker, as one client would see it.
-KELVO_STACK_PHP_WORKERS=1 "$top/scripts/stack/kelvo_stack.sh" start "$stackdir" --scripts "$scripts" >/dev/null
+front=()
+[ $fpm -eq 1 ] && front=(--fpm)
+KELVO_STACK_PHP_WORKERS=1 KELVO_STACK_FPM_CHILDREN=1 "$top/scripts/stack/kelvo_stack.sh" start "$stackdir" \
+    --scripts "$scripts" "${front[@]}" >/dev/null
 trap '"$top/scripts/stack/kelvo_stack.sh" stop "$stackdir"' EXIT
 # shellcheck disable=SC1091
 . "$stackdir/stack.env"
+[ $fpm -eq 1 ] && KELVO_STACK_URL=$KELVO_STACK_FPM_URL
 export MYSQL_PWD=$KELVO_STACK_DB_PWD
 db=(mariadb --no-defaults --protocol=TCP --host=127.0.0.1 --port="$KELVO_STACK_DB_PORT"
     --user="$KELVO_STACK_DB_USER" --database=kelvo_test --default-character-set=utf8mb4)
@@ -124,7 +132,7 @@ cli_run() {   # $1 query, then kelvo-cli options
         --driver "$KELVO_STACK_DRIVER" --conn "$KELVO_STACK_CONN" "$@" -e "$q"
 }
 
-echo "rows=$rows columns=8 client=$client runs=$runs (best of)"
+echo "rows=$rows columns=8 client=$client runs=$runs (best of) front=$([ $fpm -eq 1 ] && echo 'nginx + php-fpm' || echo 'php -S')"
 for table in big bignoidx; do
     query="SELECT id, qty, total, price, code, name, born, changed FROM $table ORDER BY id"
     encode "$query"
