@@ -218,7 +218,7 @@ function kelvo_setup_errors() {
         $e = error_get_last();
         $text = 'The gateway script stopped';
         if ($e !== null) {
-            $text = 'PHP error: ' . $e['message'] . ' (line ' . $e['line'] . ')';
+            $text = 'PHP error: ' . kelvo_no_folders($e['message']) . ' (line ' . $e['line'] . ')';
             if (stripos($e['message'], 'Allowed memory size') !== false) {
                 $text .= '; read the result in smaller slices';
             }
@@ -249,13 +249,18 @@ function kelvo_send($answer) {
     echo $answer;
 }
 
+/** A PHP message may name a file of the server: its folders stay here. */
+function kelvo_no_folders($text) {
+    return preg_replace('~(?<![\w.])/(?:[^\s:()\'"/]+/)+~', '…/', (string)$text);
+}
+
 /** Text of an exception as the user should read it (never a file path). */
 function kelvo_message(Throwable $e) {
     if ($e instanceof KelvoFail) {
         return $e->getMessage();
     }
     if ($e instanceof ErrorException) {
-        return 'PHP error: ' . $e->getMessage() . ' (line ' . $e->getLine() . ')';
+        return 'PHP error: ' . kelvo_no_folders($e->getMessage()) . ' (line ' . $e->getLine() . ')';
     }
     $code = $e->getCode();
     return ($code ? '(' . $code . ') ' : '') . $e->getMessage();
@@ -318,7 +323,9 @@ function kelvo_from_wire($s) {
 // ---------------------------------------------------------------------------
 // Request fields, read from the raw body of the form post only: PHP's own
 // parsing stops at max_input_vars, which a long statement list would pass,
-// and fields in the address would put passwords into web-server logs.
+// and fields in the address would put passwords into web-server logs. The
+// values stay in the wire's code page until the gate is passed
+// (kelvo_request_text): nobody gets the work of converting them for free.
 
 function kelvo_request() {
     $body = file_get_contents('php://input');
@@ -336,18 +343,26 @@ function kelvo_request() {
         if ($end === false) {
             $end = $len;
         }
-        if ($end === $pos) {
-            continue;
-        }
         if (++$fields > KELVO_MAX_LIST + 100) {
             throw new KelvoFail('The request holds too many fields');
+        }
+        if ($end === $pos) {
+            continue;
         }
         $eq = strpos($body, '=', $pos);
         if ($eq === false || $eq > $end) {
             $req[urldecode(substr($body, $pos, $end - $pos))] = '';
         } else {
-            $req[urldecode(substr($body, $pos, $eq - $pos))] = kelvo_from_wire(urldecode(substr($body, $eq + 1, $end - $eq - 1)));
+            $req[urldecode(substr($body, $pos, $eq - $pos))] = urldecode(substr($body, $eq + 1, $end - $eq - 1));
         }
+    }
+    return $req;
+}
+
+/** The request's values as UTF-8. */
+function kelvo_request_text(array $req) {
+    foreach ($req as $k => $v) {
+        $req[$k] = kelvo_from_wire($v);
     }
     return $req;
 }
@@ -541,8 +556,9 @@ function kelvo_handkey_ok(array $req) {
     if (HAND_KEY === '') {
         return true;
     }
+    // Compared as it travels: in the wire's code page.
     $given = isset($req['HandKey']) ? (string)$req['HandKey'] : '';
-    return hash_equals(hash('sha256', HAND_KEY), hash('sha256', $given));
+    return hash_equals(hash('sha256', kelvo_to_wire(HAND_KEY)), hash('sha256', $given));
 }
 
 function kelvo_guard_path($addr) {
@@ -1658,6 +1674,7 @@ function kelvo_main(KelvoDbBase $db) {
         $opt = strtoupper(trim(isset($req['Opt']) ? $req['Opt'] : ''));
         if ($opt !== 'T') {
             kelvo_gate($req);
+            $req = kelvo_request_text($req);
             @set_time_limit(max(kelvo_timeout($req, 'CmdTimeout', 120, KELVO_MAX_TIME),
                 kelvo_timeout($req, 'ConnTimeout', 12, KELVO_MAX_CONN_TIME)) + 30);
         }
