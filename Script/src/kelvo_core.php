@@ -1323,6 +1323,16 @@ function kelvo_exec(KelvoDbBase $db, array $req, $opt) {
     }
 
     kelvo_connect($db, $req);
+    return kelvo_after_list($db, $list, $trans, function () use ($db, $sql, $trim, $opt, $key, $want, $noFields) {
+        return kelvo_run_once($db, $sql, $trim, $opt === 'V', $key, $want, !$noFields);
+    });
+}
+
+/**
+ * Runs the list statements, then $work, on the same connection; with
+ * $trans all of it in one transaction, rolled back when any part fails.
+ */
+function kelvo_after_list(KelvoDbBase $db, array $list, $trans, callable $work) {
     if ($trans) {
         $db->begin();
     }
@@ -1330,7 +1340,7 @@ function kelvo_exec(KelvoDbBase $db, array $req, $opt) {
         foreach ($list as $i => $s) {
             kelvo_run_listed($db, $s, $i + 1);
         }
-        $answer = kelvo_run_once($db, $sql, $trim, $opt === 'V', $key, $want, !$noFields);
+        $answer = $work();
         if ($trans) {
             $db->commit();
         }
@@ -1390,24 +1400,11 @@ function kelvo_exec_read(KelvoDbBase $db, array $req, KelvoSqlScan $scan, array 
         }
     }
     kelvo_connect($db, $req);
-    if ($trans) {
-        $db->begin();
-    }
-    try {
-        foreach ($list as $i => $s) {
-            kelvo_run_listed($db, $s, $i + 1);
-        }
-        $answer = $begin > 1 ? 'OK' . kelvo_head(0, true, false)
-            : kelvo_read_slice($db, $scan, $move, $count, $withFields, $trim, $keepPath);
-        if ($trans) {
-            $db->commit();
-        }
-    } catch (Throwable $e) {
-        if ($trans) {
-            kelvo_quiet_rollback($db);
-        }
-        throw $e;
-    }
+    $answer = kelvo_after_list($db, $list, $trans,
+        function () use ($db, $scan, $begin, $move, $count, $withFields, $trim, $keepPath) {
+            return $begin > 1 ? 'OK' . kelvo_head(0, true, false)
+                : kelvo_read_slice($db, $scan, $move, $count, $withFields, $trim, $keepPath);
+        });
     if ($keepPath !== null) {
         kelvo_keep_evict($key);
     }
@@ -1613,20 +1610,9 @@ function kelvo_batch_insert(KelvoDbBase $db, array $req, $head, array $rows, $tr
         throw new KelvoFail('A batch insert needs its insert head in "SQL"');
     }
     kelvo_connect($db, $req);
-    if ($trans) {
-        $db->begin();
-    }
-    try {
-        $n = $db->batchInsert($head, $rows);
-        if ($trans) {
-            $db->commit();
-        }
-    } catch (Throwable $e) {
-        if ($trans) {
-            kelvo_quiet_rollback($db);
-        }
-        throw $e;
-    }
+    $n = kelvo_after_list($db, array(), $trans, function () use ($db, $head, $rows) {
+        return $db->batchInsert($head, $rows);
+    });
     return 'OK' . kelvo_head($n, true, false);
 }
 
