@@ -19,6 +19,8 @@
 [_UseTime]=Elapsed
 [_OK]=Succeeded
 [_NowNoConnectedConn]=No connection has been opened yet
+[_CmdNotBuilt]=This command is not available yet
+[_CmdUnknown]=No such command
 [_ThisLangChmFileNotFound]=The help file of the current language was not found. Open the help file of another language?
 [_OpenHelpFile]=Open help file
 [_CHM_File]=CHM files

@@ -19,6 +19,8 @@
 [_UseTime]=使用时间
 [_OK]=成功
 [_NowNoConnectedConn]=当前没有已连通过的连接
+[_CmdNotBuilt]=此命令尚未提供，暂时不能使用
+[_CmdUnknown]=没有这个命令
 [_ThisLangChmFileNotFound]=当前语言版本的帮助文件找不到,是否打开其他语言版本的帮助文件?
 [_OpenHelpFile]=打开帮助文件
 [_CHM_File]=CHM文件

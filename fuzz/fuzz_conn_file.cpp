@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -12,14 +13,39 @@
 #include "DBApp.h"
 #include "KelvoSettings.h"
 
+namespace {
+
+// Everything the run writes (settings roots, the connection file, logs)
+// lives in one temporary folder, removed when the run ends.
+std::string& RunFolder() {
+    static std::string folder;
+    return folder;
+}
+
+void RemoveRunFolder() {
+    std::error_code ec;
+    if (!RunFolder().empty()) std::filesystem::remove_all(RunFolder(), ec);
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static DBApp* app = [] {
         char t[] = "/tmp/kelvo-fuzz-conn-XXXXXX";
-        std::string d = mkdtemp(t);
+        const std::string d = mkdtemp(t);
+        RunFolder() = d;
+        std::atexit(RemoveRunFolder);
         for (const char* v : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME",
                               "XDG_RUNTIME_DIR", "KELVO_USER_REGISTRY", "KELVO_MACHINE_REGISTRY"})
             setenv(v, (d + "/" + v).c_str(), 1);
-        KelvoSettings().IsDebug = false;
+        // Not the folders beside the library (the build tree's).
+        KelvoLibSettings& s = KelvoSettings();
+        s.IsDebug = false;
+        s.LogFilePath = d + "/Log/Kelvo.log";
+        s.DataPath = d + "/Data";
+        s.TempPath = d + "/Temp";
+        s.DebugFilePath = d + "/Temp/KelvoDebug.txt";
+        std::filesystem::create_directories(s.DataPath);
         auto* a = new DBApp();
         a->SetIsLinkKelvoSrv(false);
         return a;

@@ -3,16 +3,35 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <unistd.h>
 
 #include "ZoMLang.h"
 
+namespace {
+
+// The dictionary file and the log live in one temporary folder, removed
+// when the run ends.
+std::string& RunFolder() {
+    static std::string folder;
+    return folder;
+}
+
+void RemoveRunFolder() {
+    std::error_code ec;
+    if (!RunFolder().empty()) std::filesystem::remove_all(RunFolder(), ec);
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string dir = [] {
         char t[] = "/tmp/kelvo-fuzz-dict-XXXXXX";
-        std::string d = mkdtemp(t);
+        const std::string d = mkdtemp(t);
+        RunFolder() = d;
+        std::atexit(RemoveRunFolder);
         MultiLangApp::SetIniItem("LogFilePath", d + "/log.txt");
         return d;
     }();

@@ -22,8 +22,10 @@
 #include "KelvoSettings.h"
 #include "KelvoText.h"
 #include "WebRecordset.h"
+#include "ZoMLang.h"
 #include "paxEventLoop.h"
 #include "paxFile.h"
+#include "paxText.h"
 
 using namespace kelvocli;
 
@@ -37,6 +39,30 @@ std::optional<std::string> Env(const char* name) {
     const char* v = std::getenv(name);
     if (!v) return std::nullopt;
     return std::string(v);
+}
+
+// A message of the object model library, in the language of the gateway
+// library's messages (--lang, else the user's). The command line reaches a
+// gateway without the object model, yet shows its answers in the words the
+// object model uses when it connects a stored definition.
+std::string ModelText(const char* key, const char* defaultText) {
+    static MultiLangApp dict;
+    static bool loaded = false;
+    if (!loaded) {
+        loaded = true;
+        dict.LoadDictFile(KelvoSettings().MLDictFilePath, "KelvoMain", KelvoCurrentLanguage());
+    }
+    return dict.GetText("Main", key, defaultText);
+}
+
+// A gateway refuses a wrong handshake and an address locked out after too
+// many failures with bare tokens; the user reads what they mean.
+std::string Readable(const std::string& text) {
+    const std::string answer = pax::TrimWhite(text);
+    if (answer == "~HandKeyErr~")
+        return ModelText("_HandKeyErr", "握手串不符，设置的握手串必须与网站服务器端脚本的 HAND_KEY 常量设置一致。");
+    if (answer == "~ConnErrTomore~") return ModelText("_ConnFailTomore", "连接数据库失败的次数太多");
+    return text;
 }
 
 // Writes everything or gives up quietly (a closed pipe ends the program
@@ -108,6 +134,15 @@ class StoredHost : public DBAppEvents {
 public:
     StoredHost(std::string sql, Progress& p) : sql_(std::move(sql)), progress_(p) {}
 
+    // While the store loads, what the model reports about it (a definition
+    // skipped as damaged) is kept, to go to standard error when the load
+    // itself succeeded; a failed load says it all in its own message.
+    bool Loading = false;
+    std::vector<std::string> LoadNotes;
+    void EventFrmMainSayMessage(xpMsgType& MsgType, std::string& MsgText, bool&, bool&, bool&) override {
+        if (Loading && MsgType == xpMsgType_Fail) LoadNotes.push_back(MsgText);
+    }
+
     void EventFrmMainGetValue(std::string& GetWhat, std::string& Value, std::string&) override {
         if (GetWhat == "RtbCmd_Text") Value = sql_;
         else if (GetWhat == "RunIsCancel") Value = g_interrupted ? "True" : "False";
@@ -167,7 +202,7 @@ public:
     int Fail(const std::string& text) {
         progress_.Clear();
         WriteOut(writer_->Buffer());
-        std::fprintf(stderr, "%s\n", text.c_str());
+        std::fprintf(stderr, "%s\n", Readable(text).c_str());
         return g_interrupted ? 130 : 1;
     }
 
@@ -274,7 +309,9 @@ public:
         return PrintAll(rs);
     }
 
-    // --list and --connect: the user's connection file, read only.
+    // --list and --connect: the user's connection file, read only: nothing
+    // is written beside it, not even the copy the model keeps of a damaged
+    // file; a definition that cannot be read is named on standard error.
     int RunStored() {
         std::string sql = o_.sql;
         if (o_.action == Action::File) {
@@ -284,14 +321,22 @@ public:
         StoredHost host(sql, progress_);
         DBApp app;
         app.SetIsLinkKelvoSrv(false);
+        app.SetIsStoreWritable(false);
         // --lang picks the language of the object model's messages too.
         if (o_.lang) app.ChangeLangInf(*o_.lang);
         if (!o_.dataPath.empty()) KelvoMainSettings().DataPath = o_.dataPath;
         const std::string file = app.ConnFilePath();
         struct stat st {};
         if (::stat(file.c_str(), &st) != 0) return Fail("kelvo-cli: no connection file " + file);
+        app.SetListener(&host);
+        host.Loading = true;
         app.LoadWebDCItems(false);
+        host.Loading = false;
         if (app.OptStatus() != 0) return Fail(app.OptString());
+        for (const std::string& note : host.LoadNotes) {
+            progress_.Clear();
+            std::fprintf(stderr, "kelvo-cli: %s\n", note.c_str());
+        }
 
         if (o_.action == Action::List) {
             std::vector<std::vector<std::string>> rows;
@@ -309,7 +354,6 @@ public:
 
         auto conn = app.WebDCItems()->TryItem(o_.connect);
         if (!conn) return Fail("kelvo-cli: no connection named " + o_.connect + " in " + file);
-        app.SetListener(&host);
         conn->ConnKelvo();
         if (conn->Status != xpDBConnStatus_Connected)
             return Fail(conn->OptStatus() != 0 ? conn->OptString() : "kelvo-cli: not connected to " + o_.connect);

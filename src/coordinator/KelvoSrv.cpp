@@ -20,21 +20,12 @@
 
 namespace {
 
-std::string Field(SubStr& ss, const char* name) {
-    if (!ss.SubStrItems().Exists(name)) return {};
-    return ss.SubStrItems().Item(std::string(name))->StrValue();
-}
-
-void SetField(SubStr& ss, const char* name, const std::string& v) {
-    if (ss.SubStrItems().Exists(name)) ss.SubStrItems().Item(std::string(name))->SetStrValue(v);
-}
-
 // A copy of a code's request form, for messages the coordinator makes
 // itself: the table's own forms may be in use by a handler further up.
 std::shared_ptr<SubStr> NewRequest(const char* code) {
     std::shared_ptr<SubStr> ss;
     KelvoTxItems().Item(std::string(code))->CopySubStr(ss, xpCopyWhatTxItemSubStr_ReqTitle);
-    SetField(*ss, "TxCode", code);
+    SetSubStrField(*ss, "TxCode", code);
     return ss;
 }
 
@@ -114,37 +105,38 @@ std::string KelvoSrv::OpenConnsOf(const std::string& PID) const {
 // ---- start-up ----
 
 void KelvoSrv::StartUp() {
-    // 2. Settings, with the defaults of missing items written back.
+    // Settings first: every folder and file below comes from them, and the
+    // defaults of missing items are written back for the windows to read.
     std::string errText = settings_.Load();
     startErrors_ = errText;
     const std::string logPath = settings_.SysText("LogFilePath");
     err_.SetLogFileName(logPath);
 
-    // 3. The exchange files and the folders.
+    // The exchange files and the folders the program writes into.
     const std::string temp = settings_.SysText("TempPath");
-    const std::string head = temp + "/" + pax::GetUserName() + "_";
-    paths_ = {head + "KL_Y4DL456b.ayz", head + "FSR_J5EQ377g.dat", head + "FS1_J5EQ377g.dat",
-              head + "FSR1_J5EQ377g.dat"};
+    paths_ = KelvoSrvExchangePaths(temp);
     KelvoEnsureFileFolder(logPath);
     // The exchange folder is private: created 0700, refused when it is not ours.
     const std::string tempOk = pax::EnsurePrivateFolder(temp);
     if (tempOk != "OK") errText += "TempPath=" + tempOk + "\r\n";
     pax::ZoMkDir(settings_.SysText("SQLFilePath"), 0700);
 
-    // 4. A first start: the template becomes the user's connection file.
+    // A first start: the template becomes the user's connection file.
     CopyTemplateFile();
 
-    // 5. The dictionary, and the forms it translates.
+    // The dictionary, and the forms it translates.
     for (const char* f : {"frmAbout", "frmKelvoSrv", "frmDownload", "frmTip"}) ml_.BindForm(f);
     LoadDictionary(errText);
 
-    // 6.
+    // Whatever went wrong so far is noted once; the program runs on with
+    // defaults.
     if (!errText.empty()) LogLine("Start KelvoSrv Error:" + errText);
 
-    // 7.
+    // The transaction table before the first request can arrive.
     KelvoTxItems();
 
-    // 8. The application object in its server form.
+    // The application object in its server form: the only writer of the
+    // connection file.
     app_ = std::make_unique<DBApp>();
     app_->SetIsServer(true);
     app_->LoadConnItems();
@@ -152,7 +144,7 @@ void KelvoSrv::StartUp() {
     app_->LoadWebDCItems(false);
     if (app_->OptStatus() != 0) LogLine("KelvoSrv LoadWebDCItems Error:" + app_->OptString());
 
-    // 9. The exchange server; left-overs of earlier runs go first.
+    // The exchange server; left-overs of earlier runs go first.
     srv_ = std::make_unique<FileTxSrv>();
     srv_->SetRefreshTime(20);
     srv_->SetTxTimeout(10);
@@ -168,11 +160,12 @@ void KelvoSrv::StartUp() {
         CleanStaleDataFiles(folder, std::time(nullptr));
     }
 
-    // 10. A server that cannot start is logged; the windows keep trying.
+    // A server that cannot start is logged; the windows keep trying.
     srv_->Start(paths_.WorkFile, paths_.ReqWorkFile, paths_.WorkFile1, paths_.ReqWorkFile1, -1, 0.1);
     if (srv_->OptStatus() != 0) LogLine("Start KelvoSrv Error:" + srv_->OptString());
 
-    // 11.
+    // Only now the tray icon and the main timer: the program is ready to
+    // be used.
     host_.ShowMainForm();
     mainTimer_ = std::make_unique<paxZoTimer>();
     mainTimer_->OnTimer = [this] { MainTimerStep(); };
@@ -187,8 +180,7 @@ void KelvoSrv::CopyTemplateFile() {
     if (data.empty() || file.empty() || file.find('/') != std::string::npos) return;
     const std::string target = data + "/" + file;
     if (FileExists(target)) return;
-    std::string tmpl = data + "/Kelvo.dat";
-    if (!FileExists(tmpl)) tmpl = KelvoShippedDataFolder() + "/Kelvo.dat";
+    const std::string tmpl = KelvoTemplateFilePath(data);
     std::ifstream in(tmpl, std::ios::binary);
     if (!in) return;
     std::stringstream bytes;
@@ -216,27 +208,120 @@ void KelvoSrv::LoadDictionary(std::string& errText) {
     (void)errText;
 }
 
+// ---- what the coordinator does with each code ----
+
+// The coordinator keeps the list of open windows and the connections each
+// has open, stores the window state and the command font the windows share,
+// applies every change of shared state to its own copy (which saves the
+// connection file), and ends on request.
+class KelvoSrv::TxHandlers : public KelvoTxHandlers {
+public:
+    explicit TxHandlers(KelvoSrv& srv) : srv_(srv) {}
+    // The windows the request is not passed on to: the sender, and for a
+    // closed connection the windows that still see it open elsewhere.
+    std::string NotSend;
+    // "NewCloseWindow" and "DownKelvoSrv" change what the main-timer step
+    // decides (gone windows, the end): it runs at once after them.
+    bool MainStepAfter = false;
+
+    DBApp& TxApp() override { return *srv_.app_; }
+    std::string TxText(const char* Key, const char* Default) override { return srv_.MLText(Key, Default); }
+
+    void NewCloseWindow(KelvoTxCall& call) override {
+        MainStepAfter = true;
+        const long pid = PidNumber(call.Field("PID"));
+        if (pid <= 0) {
+            call.Result(-1, "NewCloseWindow: PID=" + call.Field("PID"));
+            return;
+        }
+        const std::string p = std::to_string(pid);
+        if (pax::ZoCBool(call.Field("IsOpen"))) {
+            TagListAdd(srv_.openWindows_, p);
+            srv_.idToPid_[call.From] = p;
+            // Connections it reported before it announced itself.
+            if (auto it = srv_.conns_.find("id:" + call.From); it != srv_.conns_.end()) {
+                for (const std::string& n : TagListItems(it->second)) TagListAdd(srv_.conns_["pid:" + p], n);
+                srv_.conns_.erase(it);
+            }
+        } else {
+            TagListRemove(srv_.openWindows_, p);
+            srv_.WindowLeft(p);
+        }
+        call.Result(0, "OK");
+    }
+
+    void SetCmdTextFont(KelvoTxCall& call) override {
+        KelvoSrvSettings& st = srv_.settings_;
+        st.SetUser("TextFontBold", pax::ZoCBool(call.Field("TextFontBold")));
+        st.SetUser("TextFontItalic", pax::ZoCBool(call.Field("TextFontItalic")));
+        st.SetUser("TextFontName", call.Field("TextFontName"));
+        st.SetUser("TextFontStrikethru", pax::ZoCBool(call.Field("TextFontStrikethru")));
+        st.SetUser("TextFontUnderline", pax::ZoCBool(call.Field("TextFontUnderline")));
+        st.SetUser("TextFontSize", call.Field("TextFontSize"));
+        SaveUserSettings(call);
+    }
+
+    void SaveLastStatus(KelvoTxCall& call) override {
+        // Numbers only: a value cannot bring tags of its own into the state.
+        auto num = [&](const char* name) { return static_cast<int64_t>(pax::ZoCLng(call.Field(name))); };
+        std::string s;
+        pax::XMLAddStr(s, "TB", std::to_string(std::llabs(num("ToolBar"))));
+        pax::XMLAddStr(s, "SB", std::to_string(std::llabs(num("StatusBar"))));
+        pax::XMLAddStr(s, "x", std::to_string(num("x")));
+        pax::XMLAddStr(s, "y", std::to_string(num("y")));
+        srv_.settings_.SetUser("LastStatus", s);
+        SaveUserSettings(call);
+    }
+
+    // The forward tells the other windows; here the connection is noted
+    // against its window, so that it is released when the window leaves.
+    void ConnKelvo(KelvoTxCall& call) override {
+        TagListAdd(srv_.conns_[srv_.WindowKey(call.From)], call.Field("DBConnName"));
+        call.Result(0, "OK");
+    }
+
+    void DisConnKelvo(KelvoTxCall& call) override {
+        const std::string name = call.Field("DBConnName");
+        const std::string key = srv_.WindowKey(call.From);
+        TagListRemove(srv_.conns_[key], name);
+        // A window that has the connection open in yet another window
+        // keeps it listed as open elsewhere.
+        NotSend += srv_.NotSendForDisConn(name, key);
+        call.Result(0, "OK");
+    }
+
+    void DownKelvoSrv(KelvoTxCall& call) override {
+        call.Result(0, "OK");
+        srv_.exitRequested_ = true;
+        MainStepAfter = true;
+    }
+
+    void CloseKelvoAnswered(KelvoTxCall& call) override {
+        const long pid = PidNumber(SubStrField(call.Response, "PID"));
+        if (pid <= 0) return;
+        const std::string p = std::to_string(pid);
+        TagListRemove(srv_.openWindows_, p);
+        srv_.idToPid_[call.From] = p;
+        srv_.WindowLeft(p);
+    }
+
+private:
+    void SaveUserSettings(KelvoTxCall& call) {
+        std::string opt;
+        const int32_t r = srv_.settings_.SaveUser(opt);
+        call.Result(r == 0 ? 0 : -1, r == 0 ? std::string("OK") : opt);
+    }
+
+    KelvoSrv& srv_;
+};
+
 // ---- changes left by a coordinator that died ----
-
-namespace {
-
-// The store changes and settings a window sends; nothing that concerns the
-// windows of the dead coordinator's time (their list, their connections,
-// its end).
-bool IsReplayable(const std::string& code) {
-    for (const char* c : {"AddNewGroup", "DelGroup", "KelvoGroupRename", "AddNewWebDCItem", "UpdateWebDCItem",
-                          "DelWebDCItem", "KelvoConnRename", "AddNewSQLFile", "AddNewUsedUrl", "SetCmdTextFont",
-                          "SaveLastStatus"})
-        if (code == c) return true;
-    return false;
-}
-
-}  // namespace
 
 std::vector<std::string> KelvoSrv::TakeLeftRequests() const {
     std::vector<std::string> out;
     for (std::string& text : FileTxSrv::LeftUpRequests(paths_.WorkFile, paths_.ReqWorkFile))
-        if (IsReplayable(TxCodeOf(text))) out.push_back(std::move(text));
+        if (const KelvoTxRoute* r = KelvoTxRouteOf(TxCodeOf(text)); r && r->TakenOverFromDeadCoordinator)
+            out.push_back(std::move(text));
     return out;
 }
 
@@ -244,16 +329,19 @@ void KelvoSrv::ApplyLeftRequests(const std::vector<std::string>& requests) {
     for (const std::string& text : requests) {
         const std::string code = TxCodeOf(text);
         try {
-            std::shared_ptr<SubStr> rq, rs;
+            // Copies of the forms: the table's own ones belong to the
+            // requests that arrive through the exchange.
+            KelvoTxCall call;
+            call.Code = code;
             auto entry = KelvoTxItems().Item(code);
-            entry->CopySubStr(rq, xpCopyWhatTxItemSubStr_ReqTitle);
-            entry->CopySubStr(rs, xpCopyWhatTxItemSubStr_ResTitle);
-            rq->FillItemsByXML(text);
-            if (rq->OptStatus() != 0) continue;
-            std::string notSend;
-            Act(code, "", rq, *rs, notSend);
-            LogLine("KelvoSrv: took over " + code + " left by the previous run: " + Field(*rs, "ResCode") + " " +
-                    Field(*rs, "ResString"));
+            entry->CopySubStr(call.Request, xpCopyWhatTxItemSubStr_ReqTitle);
+            entry->CopySubStr(call.Response, xpCopyWhatTxItemSubStr_ResTitle);
+            call.Request->FillItemsByXML(text);
+            if (call.Request->OptStatus() != 0) continue;
+            TxHandlers handlers(*this);
+            DispatchKelvoTx(handlers, call);
+            LogLine("KelvoSrv: took over " + code + " left by the previous run: " + SubStrField(call.Response, "ResCode") +
+                    " " + SubStrField(call.Response, "ResString"));
         } catch (const std::exception& e) {
             RecordError("ApplyLeftRequests", e.what(), text);
         }
@@ -268,25 +356,23 @@ void KelvoSrv::UpTxReq(const std::string& ID, std::string& ReqString, std::strin
     if (IsDebug()) LogLine("oFileTxSrv_UpTxReq\t" + code);
     std::string fail;
     try {
-        auto entry = KelvoTxItems().TryItem(code);
-        if (!entry) {
+        TxHandlers handlers(*this);
+        handlers.NotSend = "<" + ID + ">";
+        KelvoTxCall call;
+        call.From = ID;
+        switch (HandleKelvoTxRequest(handlers, ReqString, call, fail)) {
+        case KelvoTxOutcome::UnknownCode:
             fail = "TxCode not found";
-        } else {
-            std::shared_ptr<SubStr> rq = entry->SSReqTitle();
-            rq->FillItemsByXML(ReqString);
-            if (rq->OptStatus() != 0) {
-                fail = rq->OptString();
-            } else {
-                SubStr& rs = *entry->SSResTitle();
-                std::string notSend = "<" + ID + ">";
-                Act(code, ID, rq, rs, notSend);
-                pax::DoEvents();
-                ResString = rs.OutputXmlString();
-                if (code != "SaveLastStatus") Forward(rq->OutputXmlString(), notSend);
-                pax::Delay(200);
-                if (code == "NewCloseWindow" || code == "DownKelvoSrv") MainTimerStep();
-                return;
-            }
+            break;
+        case KelvoTxOutcome::NotFilled:
+            break;
+        case KelvoTxOutcome::Handled:
+            pax::DoEvents();
+            ResString = call.Response->OutputXmlString();
+            if (KelvoTxRouteOf(call.Code)->ForwardToWindows) Forward(call.Request->OutputXmlString(), handlers.NotSend);
+            pax::Delay(200);
+            if (handlers.MainStepAfter) MainTimerStep();
+            return;
         }
     } catch (const std::exception& e) {
         fail = e.what();
@@ -296,119 +382,17 @@ void KelvoSrv::UpTxReq(const std::string& ID, std::string& ReqString, std::strin
     RecordError("oFileTxSrv_UpTxReq", OptString, ReqString);
 }
 
-void KelvoSrv::Act(const std::string& code, const std::string& ID, std::shared_ptr<SubStr>& rq, SubStr& rs,
-                   std::string& notSend) {
-    auto result = [&rs](int32_t status, const std::string& text) {
-        SetField(rs, "ResCode", std::to_string(status));
-        SetField(rs, "ResString", text);
-    };
-    auto own = [&] { result(app_->OptStatus(), app_->OptString()); };
-
-    if (code == "NewCloseWindow") {
-        const long pid = PidNumber(Field(*rq, "PID"));
-        if (pid <= 0) {
-            result(-1, "NewCloseWindow: PID=" + Field(*rq, "PID"));
-            return;
-        }
-        const std::string p = std::to_string(pid);
-        if (pax::ZoCBool(Field(*rq, "IsOpen"))) {
-            TagListAdd(openWindows_, p);
-            idToPid_[ID] = p;
-            // Connections it reported before it announced itself.
-            if (auto it = conns_.find("id:" + ID); it != conns_.end()) {
-                for (const std::string& n : TagListItems(it->second)) TagListAdd(conns_["pid:" + p], n);
-                conns_.erase(it);
-            }
-        } else {
-            TagListRemove(openWindows_, p);
-            WindowLeft(p);
-        }
-        result(0, "OK");
-    } else if (code == "SetCmdTextFont") {
-        settings_.SetUser("TextFontBold", pax::ZoCBool(Field(*rq, "TextFontBold")));
-        settings_.SetUser("TextFontItalic", pax::ZoCBool(Field(*rq, "TextFontItalic")));
-        settings_.SetUser("TextFontName", Field(*rq, "TextFontName"));
-        settings_.SetUser("TextFontStrikethru", pax::ZoCBool(Field(*rq, "TextFontStrikethru")));
-        settings_.SetUser("TextFontUnderline", pax::ZoCBool(Field(*rq, "TextFontUnderline")));
-        settings_.SetUser("TextFontSize", Field(*rq, "TextFontSize"));
-        std::string opt;
-        const int32_t r = settings_.SaveUser(opt);
-        result(r == 0 ? 0 : -1, r == 0 ? std::string("OK") : opt);
-    } else if (code == "SaveLastStatus") {
-        // Numbers only: a value cannot bring tags of its own into the state.
-        auto num = [&](const char* name) { return static_cast<int64_t>(pax::ZoCLng(Field(*rq, name))); };
-        std::string s;
-        pax::XMLAddStr(s, "TB", std::to_string(std::llabs(num("ToolBar"))));
-        pax::XMLAddStr(s, "SB", std::to_string(std::llabs(num("StatusBar"))));
-        pax::XMLAddStr(s, "x", std::to_string(num("x")));
-        pax::XMLAddStr(s, "y", std::to_string(num("y")));
-        settings_.SetUser("LastStatus", s);
-        std::string opt;
-        const int32_t r = settings_.SaveUser(opt);
-        result(r == 0 ? 0 : -1, r == 0 ? std::string("OK") : opt);
-    } else if (code == "AddNewGroup") {
-        app_->AddNewGroup(*rq), own();
-    } else if (code == "DelGroup") {
-        app_->DelGroup(*rq), own();
-    } else if (code == "KelvoGroupRename") {
-        app_->KelvoGroupRename(*rq), own();
-    } else if (code == "AddNewWebDCItem") {
-        app_->AddNewWebDCItem(*rq), own();
-    } else if (code == "DelWebDCItem") {
-        app_->DelWebDCItem(*rq), own();
-    } else if (code == "KelvoConnRename") {
-        app_->KelvoConnRename(*rq), own();
-    } else if (code == "AddNewSQLFile") {
-        app_->AddNewSQLFile(*rq), own();
-    } else if (code == "AddNewUsedUrl") {
-        app_->AddNewUsedUrl(Field(*rq, "Url")), own();
-    } else if (code == "UpdateWebDCItem") {
-        app_->ReloadIfReplaced();
-        const std::string name = Field(*rq, "DBConnName");
-        if (auto conn = app_->WebDCItems()->TryItem(name)) {
-            conn->Update(rq);
-            result(conn->OptStatus(), conn->OptString());
-        } else {
-            result(-1, name + ": " + MLText("_DBConnNotFound", "数据库连接不存在"));
-        }
-    } else if (code == "ConnKelvo") {
-        TagListAdd(conns_[WindowKey(ID)], Field(*rq, "DBConnName"));
-        result(0, "OK");
-    } else if (code == "DisConnKelvo") {
-        const std::string name = Field(*rq, "DBConnName");
-        const std::string key = WindowKey(ID);
-        TagListRemove(conns_[key], name);
-        // A window that has the connection open in yet another window
-        // keeps it listed as open elsewhere.
-        notSend += NotSendForDisConn(name, key);
-        result(0, "OK");
-    } else if (code == "DownKelvoSrv") {
-        result(0, "OK");
-        exitRequested_ = true;
-    }
-}
-
 void KelvoSrv::DownTxRes(const std::string& ID, std::string& ResString, std::string& OptString) {
     if (OptString != "OK") {
         RecordError("oFileTxSrv_DownTxRes", "oFileTxSrv_DownTxRes(ID=" + ID + ",OptString)=" + OptString, ResString);
         return;
     }
     try {
-        const std::string code = TxCodeOf(ResString);
-        if (IsDebug()) LogLine("oFileTxSrv_DownTxRes\t" + code);
-        auto entry = KelvoTxItems().TryItem(code);
-        if (!entry) return;
-        SubStr& rs = *entry->SSResTitle();
-        rs.FillItemsByXML(ResString);
-        if (code == "CloseKelvo") {
-            const long pid = PidNumber(Field(rs, "PID"));
-            if (pid > 0) {
-                const std::string p = std::to_string(pid);
-                TagListRemove(openWindows_, p);
-                idToPid_[ID] = p;
-                WindowLeft(p);
-            }
-        }
+        if (IsDebug()) LogLine("oFileTxSrv_DownTxRes\t" + TxCodeOf(ResString));
+        TxHandlers handlers(*this);
+        KelvoTxCall call;
+        call.From = ID;
+        HandleKelvoTxAnswer(handlers, ResString, call);
     } catch (const std::exception& e) {
         RecordError("oFileTxSrv_DownTxRes", e.what(), ResString);
     }
@@ -455,7 +439,7 @@ void KelvoSrv::ReleaseConns(const std::string& key, const std::string& NotSendLi
     conns_.erase(it);
     for (const std::string& name : names) {
         std::shared_ptr<SubStr> rq = NewRequest("DisConnKelvo");
-        SetField(*rq, "DBConnName", name);
+        SetSubStrField(*rq, "DBConnName", name);
         Forward(rq->OutputXmlString(), NotSendList + NotSendForDisConn(name, key));
     }
 }
@@ -540,7 +524,7 @@ void KelvoSrv::RunPending() {
 
 void KelvoSrv::End(bool FromMenu) {
     ending_ = true;
-    // 1. With windows open, the user decides (unless the program ends itself).
+    // With windows open, the user decides (unless the program ends itself).
     if (FromMenu && !closeWithoutAsking_) {
         PruneGoneWindows();
         if (!openWindows_.empty() && !host_.AskCloseAllWindows()) {
@@ -548,12 +532,12 @@ void KelvoSrv::End(bool FromMenu) {
             return;
         }
     }
-    // 2.
+    // The shared settings are saved before anything can go wrong below.
     std::string opt;
     if (settings_.SaveUser(opt) != 0) LogLine("Save KelvoSrv Settings Error:" + opt);
-    // 3.
+    // The windows close while the exchange still carries their answers.
     CloseAllWindows();
-    // 4.
+    // Then the exchange goes, with its files.
     if (srv_) {
         srv_->Shutdown();
         if (srv_->OptStatus() != 0)
@@ -561,14 +545,13 @@ void KelvoSrv::End(bool FromMenu) {
         else
             LogLine("Shutdown KelvoSrv OK");
     }
-    // 5.
+    // Nothing may ask or tick any more while the objects are released.
     closeWithoutAsking_ = true;
     if (mainTimer_) mainTimer_->SetEnabled(false);
     host_.RemoveTray();
     if (srv_) srv_->SetEvents(nullptr);
     srv_.reset();
     app_.reset();
-    // 6.
     LogLine("KelvoSrv Stopped");
     ended_ = true;
     ending_ = false;
@@ -579,7 +562,7 @@ void KelvoSrv::CloseAllWindows() {
     PruneGoneWindows();
     if (openWindows_.empty() || !srv_ || !srv_->IsRunning()) return;
     std::shared_ptr<SubStr> close = NewRequest("CloseKelvo");
-    SetField(*close, "IsHard", "True");
+    SetSubStrField(*close, "IsHard", "True");
     const std::string text = close->OutputXmlString();
 
     // Each window gets the request once; a window still busy with an

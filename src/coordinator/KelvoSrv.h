@@ -40,7 +40,8 @@ public:
     virtual void ShowStartNote(bool IsError, const std::string& Title, const std::string& Text) {
         (void)IsError, (void)Title, (void)Text;
     }
-    // Start-up step 11: dictionary texts on the main form, the tray icon.
+    // At the end of the start-up: dictionary texts on the main form, the
+    // tray icon.
     virtual void ShowMainForm() {}
     virtual void RemoveTray() {}
     // The question before ending with windows open: true = end.
@@ -60,8 +61,10 @@ public:
     KelvoSrv(const KelvoSrv&) = delete;
     KelvoSrv& operator=(const KelvoSrv&) = delete;
 
-    // Start-up steps 2 to 11 (the single-instance lock, step 1, is taken by
-    // the program before anything else).
+    // The start-up after the single-instance lock, which the program takes
+    // before anything else: settings, folders, the first connection file,
+    // dictionary, transaction table, application object, exchange server,
+    // tray icon and main timer.
     void StartUp();
 
     // The exchange server's events.
@@ -117,8 +120,8 @@ public:
 private:
     void CopyTemplateFile();
     void LoadDictionary(std::string& errText);
-    void Act(const std::string& code, const std::string& ID, std::shared_ptr<SubStr>& rq, SubStr& rs,
-             std::string& notSend);
+    // What the coordinator does with each transaction code (KelvoSrv.cpp).
+    class TxHandlers;
     // Changes that windows sent to a coordinator that died before taking
     // them, read from its left-over exchange files.
     std::vector<std::string> TakeLeftRequests() const;

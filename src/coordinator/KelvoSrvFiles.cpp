@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "KelvoMainSettings.h"
 #include "paxFile.h"
 #include "paxText.h"
 
@@ -47,9 +48,7 @@ KelvoSrvLock::~KelvoSrvLock() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-std::string KelvoSrvLock::LockFilePath(const std::string& folder) {
-    return folder + "/" + pax::GetUserName() + "_KelvoSrv.lock";
-}
+std::string KelvoSrvLock::LockFilePath(const std::string& folder) { return KelvoSrvLockFilePath(folder); }
 
 KelvoSrvLock::Result KelvoSrvLock::Acquire(const std::string& folder) {
     error_.clear();

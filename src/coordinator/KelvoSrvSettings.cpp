@@ -1,7 +1,5 @@
 #include "KelvoSrvSettings.h"
 
-#include <ctime>
-
 #include "KelvoMainSettings.h"
 #include "paxAppPath.h"
 #include "paxFile.h"
@@ -14,20 +12,6 @@
 namespace {
 
 std::string ValuesKey() { return std::string(KelvoMainRegBasePath()) + "\\" + KelvoMainAppName() + "\\IniItems"; }
-
-pax::paxDate Today() {
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    pax::paxDate d;
-    d.Year = tm.tm_year + 1900;
-    d.Month = tm.tm_mon + 1;
-    d.Day = tm.tm_mday;
-    d.Hour = tm.tm_hour;
-    d.Minute = tm.tm_min;
-    d.Second = tm.tm_sec;
-    return d;
-}
 
 // After a load that failed, no item may keep its default marked as a
 // change unless the store holds no value for it at all: a later save would
@@ -47,45 +31,19 @@ void AddNote(std::string& notes, int number, const std::string& text) {
 
 }  // namespace
 
-std::string KelvoSrvSettings::DefaultKelvoFile() { return "Kelvo_" + pax::GetUserName() + ".dat"; }
+std::string KelvoSrvSettings::DefaultKelvoFile() { return KelvoConnFileName(); }
 
 std::string KelvoSrvSettings::ProgramVersion() { return KELVO_VERSION; }
 
 KelvoSrvSettings::KelvoSrvSettings() {
-    // The shared folders and files default to what the libraries compute
-    // from the same program folder, so every process agrees on them.
-    const KelvoMainLibSettings d = KelvoMainDefaultSettings();
-    using T = xpIniItemDataType;
-    sys_.Add("Version", ProgramVersion(), "", T::xpIniItemDataType_TextValue);
-    sys_.Add("LogFilePath", d.LogFilePath, "", T::xpIniItemDataType_TextValue);
-    sys_.Add("DataPath", d.DataPath, "", T::xpIniItemDataType_TextValue);
-    sys_.Add("TempPath", d.TempPath, "", T::xpIniItemDataType_TextValue);
-    sys_.Add("DebugFilePath", d.TempPath + "/KelvoDebug.txt", "", T::xpIniItemDataType_TextValue);
-    sys_.Add("IsDebug", false, "", T::xpIniItemDataType_BooleanValue);
-    sys_.Add("InitDate", Today(), "", T::xpIniItemDataType_EncDateValue);
-    sys_.Add("KelvoConnFile", std::string("KelvoConn.ini"), "", T::xpIniItemDataType_TextValue);
-    sys_.Add("MLDictFilePath", d.MLDictFilePath, "", T::xpIniItemDataType_TextValue);
-    sys_.Add("SQLFilePath", pax::RunTimeFolder(pax::ProgramFolder(), "SQL"), "", T::xpIniItemDataType_TextValue);
-    sys_.Add("GetWebStrLvl", int32_t{2}, "", T::xpIniItemDataType_NumberValue);
-
-    user_.Add("KelvoFile", DefaultKelvoFile(), "", T::xpIniItemDataType_TextValue);
-    user_.Add("Pwd", std::string(16, ' '), "", T::xpIniItemDataType_EncTextValue);
-    user_.Add("Pwd1", std::string(16, ' '), "", T::xpIniItemDataType_EncTextValue);
-    user_.Add("LastStatus", std::string("<TB>1</TB><SB>1</SB>"), "", T::xpIniItemDataType_TextValue);
-    user_.Add("MaxMsgRows", int32_t{100}, "", T::xpIniItemDataType_NumberValue);
-    user_.Add("MaxListSQLFile", int32_t{5}, "", T::xpIniItemDataType_NumberValue);
-    user_.Add("MsgOKColor", int32_t{16711680}, "", T::xpIniItemDataType_NumberValue);
-    user_.Add("MsgFailColor", int32_t{255}, "", T::xpIniItemDataType_NumberValue);
-    // The platform's system colour 1 as a colour value (0x80000001).
-    user_.Add("MsgTextColor", int32_t{-2147483647}, "", T::xpIniItemDataType_NumberValue);
-    user_.Add("MsgTimeColor", int32_t{32768}, "", T::xpIniItemDataType_NumberValue);
-    user_.Add("IsShowTips", true, "", T::xpIniItemDataType_BooleanValue);
-    user_.Add("TextFontName", std::string("MS Sans Serif"), "", T::xpIniItemDataType_TextValue);
-    user_.Add("TextFontSize", std::string("9"), "", T::xpIniItemDataType_TextValue);
-    user_.Add("TextFontBold", false, "", T::xpIniItemDataType_BooleanValue);
-    user_.Add("TextFontItalic", false, "", T::xpIniItemDataType_BooleanValue);
-    user_.Add("TextFontStrikethru", false, "", T::xpIniItemDataType_BooleanValue);
-    user_.Add("TextFontUnderline", false, "", T::xpIniItemDataType_BooleanValue);
+    // The shared folders and files default to what the libraries of this
+    // process use, so every process agrees on them; the items and their
+    // defaults are the schema's.
+    KelvoSettingsContext ctx = KelvoMainSettingsContext();
+    ctx.Lib.Version = ProgramVersion();
+    ctx.ProgramFolder = pax::ProgramFolder();
+    AddKelvoSettings(sys_, xpRegRoot_HKEY_LOCAL_MACHINE, KelvoSettingsList_Coordinator, ctx);
+    AddKelvoSettings(user_, xpRegRoot_HKEY_CURRENT_USER, KelvoSettingsList_Coordinator, ctx);
 }
 
 std::string KelvoSrvSettings::Load() {

@@ -3,7 +3,8 @@
 // name, saved passwords, the window state and command font the windows
 // share, message colours). They are the same keys the browser and its
 // libraries read ("SOFTWARE\Tarvik" / "Tarvik Kelvo Browser"), so a value
-// saved here is what the windows read.
+// saved here is what the windows read; the items and their defaults are the
+// settings schema's (KelvoMainSettings.h).
 #pragma once
 
 #include <cstdint>
@@ -38,7 +39,7 @@ public:
     int32_t UserLong(const char* name) const;
     void SetUser(const char* name, paxIniValue value);
 
-    // "Kelvo_" + log-on name + ".dat"
+    // The user's connection file name (KelvoConnFileName).
     static std::string DefaultKelvoFile();
     // The program's version, major.minor.revision.
     static std::string ProgramVersion();

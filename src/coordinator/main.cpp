@@ -41,7 +41,8 @@ std::string ExchangeFolder() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // 1. One copy per user: a second one ends at once, without a word.
+    // One copy per user, decided before anything else is touched: a second
+    // one ends at once, without a word.
     KelvoSrvLock lock;
     KelvoSrvLock::Result got = lock.Acquire(ExchangeFolder());
     if (got == KelvoSrvLock::Result::Failed) {

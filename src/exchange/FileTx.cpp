@@ -732,12 +732,21 @@ void FileTxCli::Connect(const std::string& WorkFilePath) {
     });
 }
 
+bool FileTxCli::ServerGone() const {
+    // The server's shutdown removes the shared files; nothing else does
+    // (they are replaced by rename, never removed, while it runs).
+    return !reqWorkFile_.empty() && FileSize(reqWorkFile_) < 0 && errno == ENOENT;
+}
+
 void FileTxCli::CloseConnect() {
     RunOpt("CloseConnect", [&] {
         auto start = pax::SteadyNow();
         std::string err, last;
         for (;;) {
             if (AppendRecord(reqWorkFile_, MakeRecord("CloseReq", own_->ID), err)) break;
+            // A server that has ended took every registration with it:
+            // there is nothing left to close, and nothing to wait for.
+            if (reqWorkFile_.empty() || ServerGone()) break;
             last = err + "\r\nOpen ReqWorkFile:" + reqWorkFile_;
             if (Elapsed(start, connTimeout_)) Fail("Close Connect Timeout(" + NumText(connTimeout_) + ")" + last);
             pax::Delay(Pacing.RetryOpen);
@@ -787,6 +796,10 @@ void FileTxCli::SendUpTx(const std::string& ReqString, bool IsWait) {
                     break;
                 }
                 if (Elapsed(start, txTimeout_)) Fail("SendUpTx Busy");
+                if (ServerGone()) {
+                    awaiting_ = false;
+                    Fail(ServerGoneText());
+                }
                 pax::Delay(Pacing.Poll);
             }
             std::string err, last;
@@ -806,6 +819,8 @@ void FileTxCli::SendUpTx(const std::string& ReqString, bool IsWait) {
                     awaiting_ = false;
                     last = err + "\r\nOpen ReqWorkFile:" + reqWorkFile_;
                 }
+                // No retry can reach a server that has ended.
+                if (ServerGone()) Fail(ServerGoneText());
                 pax::Delay(Pacing.RetryOpen);
             }
             auto sent = pax::SteadyNow();
@@ -818,6 +833,12 @@ void FileTxCli::SendUpTx(const std::string& ReqString, bool IsWait) {
                         awaiting_ = false;  // a late answer to it is acknowledged, not taken
                         Fail("SendUpTx Timeout(" + NumText(txTimeout_) + ")");
                     }
+                    // A server that ends meanwhile never answers: a closing
+                    // window does not wait out the time-out for it.
+                    if (ServerGone()) {
+                        awaiting_ = false;
+                        Fail(ServerGoneText());
+                    }
                 }
             }
             pax::Delay(Pacing.Poll);
@@ -829,6 +850,10 @@ void FileTxCli::SendUpTx(const std::string& ReqString, bool IsWait) {
     });
 }
 
+std::string FileTxCli::ServerGoneText() const {
+    return std::string(std::strerror(ENOENT)) + "\r\nSendUpTx Open WorkFile:" + workFile_;
+}
+
 bool FileTxCli::ReadOwnEntry(bool up) {
     const std::string& path = up ? workFile_ : workFile1_;
     auto start = pax::SteadyNow();
@@ -836,6 +861,10 @@ bool FileTxCli::ReadOwnEntry(bool up) {
     for (;;) {
         std::string text, err;
         if (!ReadFile(path, text, err)) {
+            // A server that has ended removed its files: there is nothing to
+            // read, and waiting for them would hold up every caller of the
+            // tick (a closing window's last request among them).
+            if (ServerGone()) return false;
             SetOpt(OptStatus(), err + "\r\n" + (up ? "Open WorkFile:" : "Open WorkFile1:") + path);
         } else {
             std::string entry = pax::GetStr(text, "<FileTx ID=" + own_->ID + ">", "</FileTx>", false);

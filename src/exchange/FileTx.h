@@ -229,6 +229,11 @@ private:
     bool ReadFile(const std::string& path, std::string& text, std::string& err);
     bool AppendRecord(const std::string& path, const std::string& record, std::string& err);
     bool ReadOwnEntry(bool up);
+    // True when the server has ended: its shutdown removed the request work
+    // file (only a running server keeps it).
+    bool ServerGone() const;
+    // What a request fails with then: the work file is gone.
+    std::string ServerGoneText() const;
     bool Elapsed(pax::SteadyTime since, double seconds) const;
 
     std::shared_ptr<FileTxItem> own_;

@@ -16,12 +16,7 @@ namespace {
 constexpr std::size_t kMaxFailureInput = 64 * 1024;
 constexpr std::size_t kMaxFailureText = 4000;
 
-std::size_t FindBytes(std::string_view hay, std::string_view needle, std::size_t from) {
-    if (from > hay.size()) return std::string_view::npos;
-    if (needle.empty()) return from;
-    const void* p = memmem(hay.data() + from, hay.size() - from, needle.data(), needle.size());
-    return p ? static_cast<std::size_t>(static_cast<const char*>(p) - hay.data()) : std::string_view::npos;
-}
+using pax::FindBytes;
 
 // Cuts UTF-8 text to at most n bytes on a character boundary.
 std::string CutUtf8(std::string_view s, std::size_t n) {

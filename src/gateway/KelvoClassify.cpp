@@ -107,17 +107,22 @@ std::string SayScriptType(int32_t ScriptType) {
     }
 }
 
-bool IsSysDB(std::string_view DBName, int32_t DBSType) {
+std::span<const std::string_view> SysDBNames(int32_t DBSType) {
+    static constexpr std::string_view kSQLServer[] = {"master", "tempdb", "model", "msdb", "pubs"};
+    static constexpr std::string_view kInformix[] = {"sysmaster", "sysutils"};
+    static constexpr std::string_view kMySQL[] = {"mysql"};
     switch (DBSType) {
-    case xpDBSType_SQLServer:
-        return DBName == "master" || DBName == "tempdb" || DBName == "model" || DBName == "msdb" || DBName == "pubs";
-    case xpDBSType_Informix:
-        return DBName == "sysmaster" || DBName == "sysutils";
-    case xpDBSType_MySQL:
-        return DBName == "mysql";
-    default:
-        return false;
+    case xpDBSType_SQLServer: return kSQLServer;
+    case xpDBSType_Informix: return kInformix;
+    case xpDBSType_MySQL: return kMySQL;
+    default: return {};
     }
+}
+
+bool IsSysDB(std::string_view DBName, int32_t DBSType) {
+    for (std::string_view n : SysDBNames(DBSType))
+        if (n == DBName) return true;
+    return false;
 }
 
 bool HasUCase(std::string_view ChkString) {

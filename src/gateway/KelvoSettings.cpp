@@ -28,32 +28,36 @@ KelvoLibSettings KelvoLibSettings::Defaults(const std::string& programFolder) {
     return s;
 }
 
+const char* KelvoSettingsAppName() { return "Tarvik Kelvo Browser"; }
+const char* KelvoSettingsBasePath() { return "SOFTWARE\\Tarvik"; }
+
+const std::vector<KelvoLibSettingDef>& KelvoLibSettingDefs() {
+    using S = KelvoLibSettings;
+    static const std::vector<KelvoLibSettingDef> defs = {
+        {"Version", xpIniItemDataType_TextValue, "版本标记", &S::Version},
+        {"LogFilePath", xpIniItemDataType_TextValue, "错误日志文件", &S::LogFilePath},
+        {"DataPath", xpIniItemDataType_TextValue, "数据文件目录", &S::DataPath},
+        {"TempPath", xpIniItemDataType_TextValue, "临时文件目录", &S::TempPath},
+        {"DebugFilePath", xpIniItemDataType_TextValue, "调试文件", &S::DebugFilePath},
+        {"IsDebug", xpIniItemDataType_BooleanValue, "调试模式", &S::IsDebug},
+        {"MLDictFilePath", xpIniItemDataType_TextValue, "多语言字典、帮助和提示文件目录", &S::MLDictFilePath},
+        {"GetWebStrLvl", xpIniItemDataType_NumberValue, "网关文本处理级别", &S::GetWebStrLvl},
+    };
+    return defs;
+}
+
 void LoadKelvoSettings(KelvoLibSettings& settings) {
     // Machine-wide settings below "SOFTWARE\Tarvik"; nothing is written back,
     // and an item that cannot be read keeps its default.
     paxIniItems items;
-    items.Add("Version", settings.Version, "", xpIniItemDataType_TextValue);
-    items.Add("LogFilePath", settings.LogFilePath, "", xpIniItemDataType_TextValue);
-    items.Add("DataPath", settings.DataPath, "", xpIniItemDataType_TextValue);
-    items.Add("TempPath", settings.TempPath, "", xpIniItemDataType_TextValue);
-    items.Add("DebugFilePath", settings.DebugFilePath, "", xpIniItemDataType_TextValue);
-    items.Add("IsDebug", settings.IsDebug, "", xpIniItemDataType_BooleanValue);
-    items.Add("MLDictFilePath", settings.MLDictFilePath, "", xpIniItemDataType_TextValue);
-    items.Add("GetWebStrLvl", settings.GetWebStrLvl, "", xpIniItemDataType_NumberValue);
+    for (const KelvoLibSettingDef& d : KelvoLibSettingDefs())
+        items.Add(d.Name, paxIniMemberValue(settings, d.Member), "", d.DataType);
     std::string opt;
-    pax::LoadIniItems("Tarvik Kelvo Browser", items, kLibEncKey, opt, false, "SOFTWARE\\Tarvik",
+    pax::LoadIniItems(KelvoSettingsAppName(), items, kLibEncKey, opt, false, KelvoSettingsBasePath(),
                       xpRegRoot_HKEY_LOCAL_MACHINE);
-    auto text = [&](const char* n) { return items.Item(std::string_view(n))->ValueText(); };
-    settings.Version = text("Version");
-    settings.LogFilePath = text("LogFilePath");
-    settings.DataPath = text("DataPath");
-    settings.TempPath = text("TempPath");
-    settings.DebugFilePath = text("DebugFilePath");
-    settings.IsDebug = items.Item(std::string_view("IsDebug"))->ValueBool();
-    settings.MLDictFilePath = text("MLDictFilePath");
-    settings.GetWebStrLvl = items.Item(std::string_view("GetWebStrLvl"))->ValueLong();
+    for (const KelvoLibSettingDef& d : KelvoLibSettingDefs())
+        paxIniSetMember(settings, d.Member, *items.Item(std::string_view(d.Name)));
 }
-
 
 std::string KelvoLibraryFolder() { return pax::ModuleFolder(reinterpret_cast<const void*>(&KelvoLibraryFolder)); }
 

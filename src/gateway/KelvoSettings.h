@@ -5,6 +5,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "paxIni.h"
 
 struct KelvoLibSettings {
     std::string Version;         // not interpreted
@@ -19,6 +22,24 @@ struct KelvoLibSettings {
     // The built-in defaults for a library file that lives in programFolder.
     static KelvoLibSettings Defaults(const std::string& programFolder);
 };
+
+// The library's settings schema: every setting with the name it is stored
+// under (machine-wide, "Tarvik Kelvo Browser" below "SOFTWARE\Tarvik"), its
+// kind, the text stored beside it and the member that holds it. The loader
+// and the defaults read it, and so do the settings lists of the object
+// model and the programs, which store the same items.
+struct KelvoLibSettingDef {
+    const char* Name;
+    xpIniItemDataType DataType;
+    const char* Description;
+    paxIniMember<KelvoLibSettings> Member;
+};
+const std::vector<KelvoLibSettingDef>& KelvoLibSettingDefs();
+
+// The application name and base path every settings list of the browser
+// system is stored under.
+const char* KelvoSettingsAppName();
+const char* KelvoSettingsBasePath();
 
 // The process-wide settings of the library. Built with their defaults and
 // passed through LoadKelvoSettings on first use.

@@ -56,7 +56,7 @@ void KelvoLibStart() {
         std::string opt;
         LoadDictionary(0, opt);
         if (!Lookup()) {
-            Lookup() = [](const char* set, const char* key) { return Lib().dict.GetText(set, key, ""); };
+            Lookup() = [](const char* set, const char* key) { return Lib().dict.FindText(set, key); };
         }
     } catch (const pax::paxRunError& e) {
         Note(std::to_string(e.Number()) + ",Erl=" + std::to_string(e.Line()) + "," + e.what());

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 // The message for (set, key); defaultText when no dictionary has it.
@@ -21,8 +22,8 @@ int32_t KelvoChangeLanguage(int32_t LangID, std::string& OptString);
 // Language of the loaded dictionary (0 when none is loaded).
 int32_t KelvoCurrentLanguage();
 
-// The dictionary lookup behind KelvoText. It returns the text for the key,
-// or the empty text when it has none (KelvoText then uses the default).
-// An empty function (the initial state) means "no dictionary".
-using KelvoTextLookup = std::function<std::string(const char* set, const char* key)>;
+// The dictionary lookup behind KelvoText. It returns the entry's text, or
+// none when the dictionary has no such entry (KelvoText then uses the
+// default). An empty function (the initial state) means "no dictionary".
+using KelvoTextLookup = std::function<std::optional<std::string>(const char* set, const char* key)>;
 void SetKelvoTextLookup(KelvoTextLookup lookup);

@@ -417,3 +417,21 @@ void SubStr::LogDebugInf() {
         }
     });
 }
+
+// ---- fields by name ----
+
+std::string SubStrField(const SubStr& ss, std::string_view Name) {
+    auto item = ss.SubStrItems().TryItem(Name);
+    return item ? item->StrValue() : std::string();
+}
+
+std::string SubStrField(const std::shared_ptr<SubStr>& ss, std::string_view Name) {
+    return ss ? SubStrField(*ss, Name) : std::string();
+}
+
+bool SetSubStrField(SubStr& ss, std::string_view Name, const std::string& Value) {
+    auto item = ss.SubStrItems().TryItem(Name);
+    if (!item) return false;
+    item->SetStrValue(Value);
+    return true;
+}

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "paxCollection.h"
@@ -122,6 +123,8 @@ public:
     Ptr Item(int32_t index);
     Ptr Item(const std::string& name);
     bool Exists(const std::string& name) const { return items_.Exists(name); }
+    // The item or null, leaving OptStatus alone.
+    Ptr TryItem(std::string_view name) const { return items_.TryItem(name); }
     pax::paxCollection<SubStrItem>::const_iterator begin() const { return items_.begin(); }
     pax::paxCollection<SubStrItem>::const_iterator end() const { return items_.end(); }
 
@@ -211,3 +214,11 @@ private:
     std::string lastLabel_;
     int32_t lastErrLine_ = 0;
 };
+
+// Reading and setting one field of a message by name. A message may lack a
+// field (an older sender, a form of another code): reading it gives the
+// empty text, as filling a form from a text without it does, and setting it
+// does nothing (false).
+std::string SubStrField(const SubStr& ss, std::string_view Name);
+std::string SubStrField(const std::shared_ptr<SubStr>& ss, std::string_view Name);
+bool SetSubStrField(SubStr& ss, std::string_view Name, const std::string& Value);

@@ -19,12 +19,7 @@ namespace {
 
 constexpr std::size_t npos = std::string::npos;
 
-std::size_t FindBytes(std::string_view hay, std::string_view needle, std::size_t from) {
-    if (from > hay.size()) return npos;
-    if (needle.empty()) return from;
-    const void* p = memmem(hay.data() + from, hay.size() - from, needle.data(), needle.size());
-    return p ? static_cast<std::size_t>(static_cast<const char*>(p) - hay.data()) : npos;
-}
+using pax::FindBytes;
 
 // The first element named sign at or after from, with the end tag searched
 // from one character beyond the start tag (the rule of the tag functions).

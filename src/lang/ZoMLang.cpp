@@ -98,10 +98,8 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 
 std::string MLTextOrDefault(const MLTextLookup& lookup, const char* set, const char* key, const char* defaultText) {
     try {
-        if (lookup) {
-            std::string t = lookup(set ? set : "", key ? key : "");
-            if (!t.empty()) return t;
-        }
+        if (lookup)
+            if (std::optional<std::string> t = lookup(set ? set : "", key ? key : "")) return *t;
     } catch (...) {
         // A broken dictionary never hides a message: the default stands.
     }
@@ -147,11 +145,15 @@ std::string MultiLangApp::LangList() const {
     return out;
 }
 
-std::string MultiLangApp::GetText(std::string_view MLSetItemKey, std::string_view MLItemKey,
-                                  std::string_view DefaultValue) const {
+std::optional<std::string> MultiLangApp::FindText(std::string_view MLSetItemKey, std::string_view MLItemKey) const {
     if (auto set = sets_.items_.TryItem(MLSetItemKey))
         if (auto item = set->items_.items_.TryItem(MLItemKey)) return item->Value();
-    return std::string(DefaultValue);
+    return std::nullopt;
+}
+
+std::string MultiLangApp::GetText(std::string_view MLSetItemKey, std::string_view MLItemKey,
+                                  std::string_view DefaultValue) const {
+    return FindText(MLSetItemKey, MLItemKey).value_or(std::string(DefaultValue));
 }
 
 int32_t MultiLangApp::ChangLang(int32_t LangID) {
@@ -162,7 +164,7 @@ int32_t MultiLangApp::LoadDictFile(const std::string& FilePath, const std::strin
     m_Err.SetLogFileName(SettingText("LogFilePath"));
     std::string report;
     RunOpt("LoadDictFile", [&] {
-        // 1. The languages that have a file: names in order (as a folder
+        // The languages that have a file: names in order (as a folder
         // listing shows them), each language once, with the name found on
         // disk whatever its letter case.
         DIR* d = ::opendir(FilePath.c_str());
@@ -203,7 +205,8 @@ int32_t MultiLangApp::LoadDictFile(const std::string& FilePath, const std::strin
             return int32_t{0};
         };
 
-        // 2. The language.
+        // The language: the one asked for, or the user's with the fallbacks
+        // of its group.
         int32_t chosen = 0;
         if (DefaultLangID != 0) {
             if (!has(DefaultLangID))
@@ -222,12 +225,13 @@ int32_t MultiLangApp::LoadDictFile(const std::string& FilePath, const std::strin
         for (const auto& f : files)
             if (f.first == chosen) path = JoinPath(FilePath, f.second);
 
-        // 3. Read the whole file first: a file that cannot be read leaves the
+        // Read the whole file first: a file that cannot be read leaves the
         // loaded language as it was.
         std::string text, err;
         if (int32_t r = pax::ReadTextFile(path, text, err, paxCodePage_Auto); r != 0) pax::RaiseRunError(r, err);
 
-        // 4. The sets and entries.
+        // The sets and entries; a line that cannot be taken is reported and
+        // the rest still read.
         std::vector<std::string_view> lines;
         for (std::size_t p = 0; p < text.size();) {
             std::size_t e = text.find('\n', p);
@@ -298,7 +302,7 @@ int32_t MultiLangApp::LoadDictFile(const std::string& FilePath, const std::strin
             cur->items_.items_.Add(key, std::make_shared<MLItem>(key, std::move(value)));
         }
 
-        // 5. Only now does the new language replace the old one.
+        // Only now does the new language replace the old one.
         sets_.items_ = std::move(sets);
         currentLangID_ = chosen;
         lastFilePath_ = FilePath;

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -87,10 +88,12 @@ public:
     MLSetItems() : MLKeyedItems("MLSetItems") {}
 };
 
-// A library's lookup of its messages in its dictionary: set and key to text.
-using MLTextLookup = std::function<std::string(const char* set, const char* key)>;
-// The lookup's text, or defaultText when there is no lookup, it gives the
-// empty text or it fails: a broken dictionary never hides a message.
+// A library's lookup of its messages in its dictionary: set and key to the
+// entry's text, none when the dictionary has no such entry. An entry that
+// exists and is empty ("[_Remark]=") is the empty text, not a missing one.
+using MLTextLookup = std::function<std::optional<std::string>(const char* set, const char* key)>;
+// The lookup's text, or defaultText when there is no lookup, it has no such
+// entry or it fails: a broken dictionary never hides a message.
 std::string MLTextOrDefault(const MLTextLookup& lookup, const char* set, const char* key, const char* defaultText);
 
 class MultiLangApp : public pax::paxOptResult {
@@ -117,10 +120,13 @@ public:
     int32_t LoadDictFile(const std::string& FilePath, const std::string& FileTitle, int32_t DefaultLangID);
     // Loads another language from the folder and title of the last load.
     int32_t ChangLang(int32_t LangID);
-    // The entry's text, or DefaultValue when the set or key does not exist.
+    // The entry's text, or DefaultValue when the set or key does not exist
+    // (an entry that exists gives its text, the empty one included).
     // Never fails and leaves OptStatus alone.
     std::string GetText(std::string_view MLSetItemKey, std::string_view MLItemKey,
                         std::string_view DefaultValue) const;
+    // The entry's text; none when the set or key does not exist.
+    std::optional<std::string> FindText(std::string_view MLSetItemKey, std::string_view MLItemKey) const;
 
     // Window binding (ZoMLangBind.cpp). BindForm puts "<name>" in front of
     // BindFormList unless it is there already.

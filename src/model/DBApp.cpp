@@ -15,7 +15,7 @@
 
 namespace {
 
-const char* BoolText(bool v) { return v ? "True" : "False"; }
+using pax::BoolText;
 
 // The connection text without the gateway's path markers.
 std::string WithoutPathMarkers(std::string s) {
@@ -28,12 +28,6 @@ template <class C>
 C& Req(const std::shared_ptr<C>& p) {
     if (!p) pax::RaiseRunError(91, "Object variable or With block variable not set");
     return *p;
-}
-
-// The text of a SubStr item; empty when the form or the item is missing.
-std::string AttrText(const std::shared_ptr<SubStr>& s, const char* name) {
-    if (!s || !s->SubStrItems().Exists(name)) return {};
-    return s->SubStrItems().Item(std::string(name))->StrValue();
 }
 
 }  // namespace
@@ -59,7 +53,7 @@ std::string InitKelvoMain() {
     MultiLangApp& ml = Dictionary();
     const int32_t st = ml.LoadDictFile(KelvoMainSettings().MLDictFilePath, "KelvoMain", 0);
     if (st == 0 || st == 1)
-        SetKelvoMainTextLookup([](const char* set, const char* key) { return Dictionary().GetText(set, key, ""); });
+        SetKelvoMainTextLookup([](const char* set, const char* key) { return Dictionary().FindText(set, key); });
     if (st == 1) {
         result = "Init MultiLang File Error,Detail Information view log file=" + log;
         pax::ZoOptLogInf(ml.OptString(), log, true);
@@ -428,9 +422,9 @@ void DBApp::ResolveKey(std::string key) {
         currDBUserItem_ = Req(conn.SrvLogins()).Item(seg());
         SayOtherInf(currDBUserItem_->UserName);
         if (sys == xpDBSType_SQLServer)
-            SayOtherInf1(AttrText(currDBUserItem_->ssMSSQL, "DefDBName"));
+            SayOtherInf1(SubStrField(currDBUserItem_->ssMSSQL, "DefDBName"));
         else if (sys == xpDBSType_MySQL)
-            SayOtherInf1(currDBUserItem_->UserName + "@" + AttrText(currDBUserItem_->ssMySQL, "Host"));
+            SayOtherInf1(currDBUserItem_->UserName + "@" + SubStrField(currDBUserItem_->ssMySQL, "Host"));
         else
             SayOtherInf1("");
         return;
@@ -472,7 +466,7 @@ void DBApp::ResolveKey(std::string key) {
     if (kind == xpTreeViewKeyType_DBUser) {
         currDBUserItem_ = Req(db.DBUsers()).Item(seg());
         SayOtherInf(currDBUserItem_->UserName);
-        SayOtherInf1(sys == xpDBSType_SQLServer ? AttrText(currDBUserItem_->ssMSSQL, "LoginName") : std::string());
+        SayOtherInf1(sys == xpDBSType_SQLServer ? SubStrField(currDBUserItem_->ssMSSQL, "LoginName") : std::string());
         return;
     }
     if (kindIn({42, 92, 93})) {

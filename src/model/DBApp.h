@@ -175,6 +175,12 @@ public:
     // the coordinator.
     bool IsLinkKelvoSrv() const noexcept { return linkKelvoSrv_; }
     void SetIsLinkKelvoSrv(bool v) noexcept { linkKelvoSrv_ = v; }
+    // Whether loading the store may write beside the connection file (the
+    // shipped template copied in on a first start, the copy kept of a
+    // damaged file); on by default. A program that only reads the store
+    // (kelvo-cli) turns it off: damage is then logged and reported only.
+    bool IsStoreWritable() const noexcept { return storeWritable_; }
+    void SetIsStoreWritable(bool v) noexcept { storeWritable_ = v; }
     // Makes the link now, as LoadWebDCItems does after a load: the
     // heartbeat, a coordinator start when its work file is missing or stale,
     // the connect and the announcement. For a window that loads its store
@@ -263,6 +269,9 @@ private:
         DBApp& app_;
     };
 
+    // What a window does with each transaction code (DBAppLink.cpp).
+    class LinkHandlers;
+
     void ClearCurrRecords();
     void ResolveKey(std::string key);
     void SayOtherInf(const std::string& text);
@@ -322,6 +331,7 @@ private:
     std::unique_ptr<LinkEvents> linkEvents_;
     std::unique_ptr<paxZoTimer> heartbeat_;
     bool linkKelvoSrv_ = true;
+    bool storeWritable_ = true;
     bool inHeartbeat_ = false;
     bool inDownTx_ = false;
     std::string openElsewhere_;

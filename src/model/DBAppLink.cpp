@@ -31,15 +31,6 @@ int32_t& StartCount() {
 }
 constexpr int32_t kMaxStarts = 5;
 
-std::string Field(SubStr& ss, const char* name) {
-    if (!ss.SubStrItems().Exists(name)) return {};
-    return ss.SubStrItems().Item(std::string(name))->StrValue();
-}
-
-void SetField(SubStr& ss, const char* name, const std::string& v) {
-    if (ss.SubStrItems().Exists(name)) ss.SubStrItems().Item(std::string(name))->SetStrValue(v);
-}
-
 bool Debug() { return KelvoMainSettings().IsDebug; }
 
 }  // namespace
@@ -210,10 +201,10 @@ void DBApp::NewCloseWindow(bool IsOpen) {
     RunOpt("NewCloseWindow", [&] {
         if (isServer_ || inDownTx_) return;
         const std::string pid = pax::ThreadIdText();
-        if (Debug()) LogLine(std::string("NewCloseWindow_") + (IsOpen ? "True" : "False") + "_" + pid);
+        if (Debug()) LogLine(std::string("NewCloseWindow_") + pax::BoolText(IsOpen) + "_" + pid);
         SubStr& rq = *KelvoTxItems().Item(std::string("NewCloseWindow"))->SSReqTitle();
-        SetField(rq, "PID", pid);
-        SetField(rq, "IsOpen", IsOpen ? "True" : "False");
+        SetSubStrField(rq, "PID", pid);
+        SetSubStrField(rq, "IsOpen", pax::BoolText(IsOpen));
         SendToKelvoSrv(rq.OutputXmlString(), 100);
     });
 }
@@ -256,7 +247,7 @@ void DBApp::DownKelvoSrv() {
         }
         pax::Delay(100);
         SubStr& rq = *KelvoTxItems().Item(std::string("DownKelvoSrv"))->SSReqTitle();
-        SetField(rq, "IsHard", "True");
+        SetSubStrField(rq, "IsHard", "True");
         link_->SendUpTx(rq.OutputXmlString(), false);
         if (link_->OptStatus() != 0) Fail(link_->OptString(), link_->OptStatus());
         shutdownAnswered_ = false;
@@ -273,18 +264,45 @@ void DBApp::DownKelvoSrv() {
 
 // ---- answers and changes from the coordinator ----
 
+// A window acts on the changes of shared state (applied to its own copy,
+// which it never saves), on the coordinator's end and on the connections
+// that other windows open and close; it ignores the codes the coordinator
+// alone handles, and its answer then carries the response as it was.
+class DBApp::LinkHandlers : public KelvoTxHandlers {
+public:
+    explicit LinkHandlers(DBApp& app) : app_(app) {}
+    DBApp& TxApp() override { return app_; }
+
+    void CloseKelvo(KelvoTxCall& call) override {
+        call.SetAnswer("PID", pax::ThreadIdText());
+        call.Result(0, "OK");
+        app_.RaiseFrmMainSetValue("CloseKelvo", call.Field("IsHard"), "");
+    }
+    void ConnKelvo(KelvoTxCall& call) override {
+        const std::string tag = "<" + call.Field("DBConnName") + ">";
+        if (app_.openElsewhere_.find(tag) == std::string::npos) app_.openElsewhere_ += tag;
+        call.Result(0, "OK");
+    }
+    void DisConnKelvo(KelvoTxCall& call) override {
+        app_.openElsewhere_ = pax::ReplaceAll(app_.openElsewhere_, "<" + call.Field("DBConnName") + ">", "");
+        call.Result(0, "OK");
+    }
+    void DownKelvoSrvAnswered(KelvoTxCall&) override { app_.shutdownAnswered_ = true; }
+
+private:
+    DBApp& app_;
+};
+
 void DBApp::OnUpTxRes(std::string& ResString, std::string& OptString) {
     if (OptString != "OK") {
         SetOpt(-1, "moFileTxCli_UpTxRes(OptString)=" + OptString);
         LogLine(this->OptString() + "\r\n" + ResString);
         return;
     }
-    const std::string code = TxCodeOf(ResString);
-    if (Debug()) LogLine("moFileTxCli_UpTxRes\t" + code);
-    auto entry = KelvoTxItems().TryItem(code);
-    if (!entry) return;
-    entry->SSResTitle()->FillItemsByXML(ResString);
-    if (code == "DownKelvoSrv") shutdownAnswered_ = true;
+    if (Debug()) LogLine("moFileTxCli_UpTxRes\t" + TxCodeOf(ResString));
+    LinkHandlers handlers(*this);
+    KelvoTxCall call;
+    if (HandleKelvoTxAnswer(handlers, ResString, call) != KelvoTxOutcome::Handled) return;
     pax::Delay(100);
 }
 
@@ -302,56 +320,19 @@ void DBApp::OnDownTxReq(std::string& ReqString, std::string& ResString, std::str
     try {
         if (OptString != "OK") return fail(OptString);
         if (Debug()) LogLine("moFileTxCli_DownTxReq\t" + code);
-        auto entry = KelvoTxItems().TryItem(code);
-        if (!entry) return fail("unknown TxCode " + code);
-        std::shared_ptr<SubStr> rq = entry->SSReqTitle();
-        rq->FillItemsByXML(ReqString);
-        if (rq->OptStatus() != 0) return fail(rq->OptString());
-        SubStr& rs = *entry->SSResTitle();
-        auto result = [&rs](int32_t status, const std::string& text) {
-            SetField(rs, "ResCode", std::to_string(status));
-            SetField(rs, "ResString", text);
-        };
-        auto own = [&] { result(this->OptStatus(), this->OptString()); };
-
-        if (code == "CloseKelvo") {
-            SetField(rs, "PID", pax::ThreadIdText());
-            result(0, "OK");
-            RaiseFrmMainSetValue("CloseKelvo", Field(*rq, "IsHard"), "");
-        } else if (code == "AddNewGroup") {
-            AddNewGroup(*rq), own();
-        } else if (code == "DelGroup") {
-            DelGroup(*rq), own();
-        } else if (code == "KelvoGroupRename") {
-            KelvoGroupRename(*rq), own();
-        } else if (code == "AddNewUsedUrl") {
-            AddNewUsedUrl(Field(*rq, "Url")), own();
-        } else if (code == "AddNewWebDCItem") {
-            AddNewWebDCItem(*rq), own();
-        } else if (code == "UpdateWebDCItem") {
-            if (auto conn = webDCItems_->TryItem(Field(*rq, "DBConnName"))) {
-                conn->Update(rq);
-                result(conn->OptStatus(), conn->OptString());
-            } else {
-                result(-1, Field(*rq, "DBConnName") + ": " +
-                               KelvoMainText("Main", "_DBConnNotFound", "数据库连接不存在"));
-            }
-        } else if (code == "DelWebDCItem") {
-            DelWebDCItem(*rq), own();
-        } else if (code == "KelvoConnRename") {
-            KelvoConnRename(*rq), own();
-        } else if (code == "AddNewSQLFile") {
-            AddNewSQLFile(*rq), own();
-        } else if (code == "ConnKelvo") {
-            const std::string tag = "<" + Field(*rq, "DBConnName") + ">";
-            if (openElsewhere_.find(tag) == std::string::npos) openElsewhere_ += tag;
-            result(0, "OK");
-        } else if (code == "DisConnKelvo") {
-            openElsewhere_ = pax::ReplaceAll(openElsewhere_, "<" + Field(*rq, "DBConnName") + ">", "");
-            result(0, "OK");
+        LinkHandlers handlers(*this);
+        KelvoTxCall call;
+        std::string why;
+        switch (HandleKelvoTxRequest(handlers, ReqString, call, why)) {
+        case KelvoTxOutcome::UnknownCode:
+            return fail("unknown TxCode " + code);
+        case KelvoTxOutcome::NotFilled:
+            return fail(why);
+        case KelvoTxOutcome::Handled:
+            break;
         }
         pax::DoEvents();
-        ResString = rs.OutputXmlString();
+        ResString = call.Response->OutputXmlString();
     } catch (const std::exception& e) {
         fail(e.what());
     }

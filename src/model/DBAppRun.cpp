@@ -3,16 +3,15 @@
 #include "DBApp.h"
 #include "KelvoMainText.h"
 #include "KelvoTxTable.h"
+#include "dialect/KelvoDialect.h"
 #include "paxEventLoop.h"
 
 namespace {
 
-// The database a statement runs in is sent for the systems whose gateway
-// switches databases; the others take theirs from the connection.
-bool SendsDatabase(xpDBSType sys) {
-    return sys == xpDBSType_SQLServer || sys == xpDBSType_Informix || sys == xpDBSType_SyBase ||
-           sys == xpDBSType_MySQL;
-}
+// The database a statement runs in travels with it only where the
+// system's gateway switches databases; the others take theirs from the
+// connection.
+bool SendsDatabase(xpDBSType sys) { return kelvo::DialectOf(sys).SendsDatabase(); }
 
 }  // namespace
 
@@ -86,18 +85,20 @@ void DBApp::DisConnKelvo(const std::string& DBConnName) {
     RunOpt("DisConnKelvo", [&] {
         auto conn = webDCItems_->TryItem(DBConnName);
         if (!conn) Fail(DBConnName + ": " + KelvoMainText("Main", "_DBConnNotFound", "数据库连接不存在"));
-        // 1. Status; 2. the group's count of open connections.
+        // Offline, and one open connection fewer in its group (a connection
+        // that never opened was not counted).
         const bool wasConnected = conn->Status == xpDBConnStatus_Connected;
         conn->Status = xpDBConnStatus_Unknow;
         if (wasConnected)
             if (auto g = groupItems_->TryItem(conn->GroupName); g && g->ConnectedDCItems() > 0)
                 g->SetConnectedDCItems(g->ConnectedDCItems() - 1);
-        // 3. What was read through the connection counts as not loaded.
+        // What was read through the connection may be stale by the next
+        // connect: it counts as not loaded.
         conn->ClearExpanded();
-        // 4. The window shows the node offline and drops the command tab.
+        // The window shows the node offline and drops the command tab.
         RaiseDisConnKelvo(GetTreeViewKey(xpTreeViewKeyType_DBConn, xpDBConnType_Kelvo, conn.get()), DBConnName);
         RaiseFrmMainOptTsCmdClick();
-        // 5. The other windows no longer list it as open here.
+        // The other windows no longer list it as open here.
         if (wasConnected) {
             SubStr& rq = *KelvoTxItems().Item(std::string("DisConnKelvo"))->SSReqTitle();
             rq.SubStrItems().Item(std::string("DBConnName"))->SetStrValue(DBConnName);

@@ -34,16 +34,6 @@ std::string T(const char* key, const char* def) { return KelvoMainText("Main", k
 std::string Esc(std::string_view v) { return pax::EncodeRemark(v); }
 std::string Unesc(std::string_view v) { return pax::DecodeRemark(v); }
 
-std::string ItemText(SubStr& ss, const char* name) {
-    if (!ss.SubStrItems().Exists(name)) return {};
-    return ss.SubStrItems().Item(std::string(name))->StrValue();
-}
-
-void PutItem(SubStr& ss, const char* name, const std::string& value) {
-    if (!ss.SubStrItems().Exists(name)) return;
-    ss.SubStrItems().Item(std::string(name))->SetStrValue(value);
-}
-
 // A fresh form with the fields (not the values) of a transaction's request.
 std::shared_ptr<SubStr> RequestForm(const char* code) {
     std::shared_ptr<SubStr> ss;
@@ -129,11 +119,7 @@ std::string DBApp::ConnFilePath() const {
     return s.DataPath + "/" + s.KelvoFile;
 }
 
-std::string DBApp::TemplateFilePath() const {
-    const std::string own = KelvoMainSettings().DataPath + "/Kelvo.dat";
-    if (FileExists(own)) return own;
-    return KelvoShippedDataFolder() + "/Kelvo.dat";
-}
+std::string DBApp::TemplateFilePath() const { return KelvoTemplateFilePath(KelvoMainSettings().DataPath); }
 
 std::string DBApp::ConnItemsFilePath() const {
     const auto& s = KelvoMainSettings();
@@ -192,6 +178,7 @@ DBApp::ReadResult DBApp::ReadConnFile(std::string& text, std::string& err) {
 }
 
 void DBApp::KeepDamagedCopy(const std::string& why) {
+    if (!storeWritable_) return;
     const std::string path = ConnFilePath();
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return;
@@ -301,21 +288,21 @@ void DBApp::ParseConnFile(const std::string& text, bool IsOrderBy) {
             if (ss->OptStatus() != 0) pax::RaiseRunError(ss->OptStatus(), "AddNewWebDCItem.FillItemsByXML" + ss->OptString());
             for (const auto& it : ss->SubStrItems())
                 if (it->Name() != "SQLFileList") it->SetStrValue(Unesc(it->StrValue()));
-            name = ItemText(*ss, "DBConnName");
+            name = SubStrField(*ss, "DBConnName");
             if (name.empty()) pax::RaiseRunError(pax::paxErr_InvalidArgument, "no DBConnName");
 
-            std::string driver = ItemText(*ss, "Driver");
+            std::string driver = SubStrField(*ss, "Driver");
             std::string probe = driver;
-            if (pax::GetStr(probe, "[", "]", false).empty()) PutItem(*ss, "Driver", "[ASP]" + driver);
+            if (pax::GetStr(probe, "[", "]", false).empty()) SetSubStrField(*ss, "Driver", "[ASP]" + driver);
             std::string pwds = set.Pwd, pwds1 = set.Pwd1;
             const std::string hex = PasswordKey(pwds, name), hex1 = PasswordKey(pwds1, name);
             // A password the user chose not to keep is not read back either.
-            PutItem(*ss, "Pwd",
-                    pax::ZoCBool(ItemText(*ss, "IsSavePwd"))
+            SetSubStrField(*ss, "Pwd",
+                    pax::ZoCBool(SubStrField(*ss, "IsSavePwd"))
                         ? Unesc(pax::GetStr(pwds, "<" + hex + ">", "</" + hex + ">", false))
                         : std::string());
-            PutItem(*ss, "ProxyPwd", Unesc(pax::GetStr(pwds1, "<" + hex1 + ">", "</" + hex1 + ">", false)));
-            if (ItemText(*ss, "IsUseRemDB").empty()) PutItem(*ss, "IsUseRemDB", "True");
+            SetSubStrField(*ss, "ProxyPwd", Unesc(pax::GetStr(pwds1, "<" + hex1 + ">", "</" + hex1 + ">", false)));
+            if (SubStrField(*ss, "IsUseRemDB").empty()) SetSubStrField(*ss, "IsUseRemDB", "True");
 
             // Recent script files.
             struct File {
@@ -323,7 +310,7 @@ void DBApp::ParseConnFile(const std::string& text, bool IsOrderBy) {
                 std::string path;
             };
             std::vector<File> files;
-            const std::string list = ItemText(*ss, "SQLFileList");
+            const std::string list = SubStrField(*ss, "SQLFileList");
             pax::XmlCursor fc(list);
             for (;;) {
                 bool f1 = false;
@@ -378,7 +365,7 @@ void DBApp::LoadWebDCItems(bool IsOrderBy) {
     RunOpt("LoadWebDCItems", [&] {
         const std::string path = ConnFilePath();
         // A first start: the shipped template becomes the user's file.
-        if (!FileExists(path)) {
+        if (!FileExists(path) && storeWritable_) {
             const std::string tmpl = TemplateFilePath();
             std::string err;
             if (FileExists(tmpl) && pax::ZoMkDir(KelvoMainSettings().DataPath, 0700) == "OK")
@@ -461,7 +448,7 @@ std::string DBApp::BuildConnFileText(std::string& pwdText, std::string& pwd1Text
         if (c->OptStatus() != 0) Fail(c->OptString(), c->OptStatus());
         XMLAddStr(t, "DC", "", xpXMLAddWhere_Left, true, 0);
         for (const char* f : kDCFields) {
-            const std::string v = std::string(f) == "ConnID" ? std::string("0") : ItemText(*form, f);
+            const std::string v = std::string(f) == "ConnID" ? std::string("0") : SubStrField(*form, f);
             XMLAddStr(t, f, Esc(v), xpXMLAddWhere_Both, true, 1);
         }
         XMLAddStr(t, "SQLFileList", "", xpXMLAddWhere_Left, true, 1);
@@ -633,7 +620,7 @@ void DBApp::LoadConnItems() {
 
 void DBApp::Send(SubStr& ss, const char* code) {
     // A form whose code was emptied still tells the coordinator what it is.
-    if (ItemText(ss, "TxCode").empty()) PutItem(ss, "TxCode", code);
+    if (SubStrField(ss, "TxCode").empty()) SetSubStrField(ss, "TxCode", code);
     SendToKelvoSrv(ss.OutputXmlString(), 100);
 }
 
@@ -651,7 +638,7 @@ std::string DBApp::GroupKey(const GroupItem& group) {
 void DBApp::AddNewWebDCItem(SubStr& ss) {
     RunOpt("AddNewWebDCItem", [&] {
         ReloadIfReplaced();
-        const std::string name = ItemText(ss, "DBConnName");
+        const std::string name = SubStrField(ss, "DBConnName");
         for (const auto& c : *webDCItems_)
             if (c->DBConnName == name) {
                 if (!isServer_) RaiseMsgBox(T("_DBConnExist", "数据库连接已存在！"), 16, name);
@@ -664,7 +651,7 @@ void DBApp::AddNewWebDCItem(SubStr& ss) {
         auto conn = std::make_shared<DCItem>();
         conn->FillFromDefinition(ss, this);
         if (conn->OptStatus() != 0) Fail(conn->OptString(), conn->OptStatus());
-        std::string list = ItemText(ss, "SQLFileList");
+        std::string list = SubStrField(ss, "SQLFileList");
         pax::XmlCursor fc(list);
         std::vector<std::tuple<int32_t, int32_t, std::string>> files;
         for (;;) {
@@ -682,7 +669,7 @@ void DBApp::AddNewWebDCItem(SubStr& ss) {
         if (isServer_) {
             SaveStore(true, "AddNewWebDCItem");
         }
-        if (auto g = groupItems_->TryItem(ItemText(ss, "GroupName"))) g->SetTotalDCItems(g->TotalDCItems() + 1);
+        if (auto g = groupItems_->TryItem(SubStrField(ss, "GroupName"))) g->SetTotalDCItems(g->TotalDCItems() + 1);
         if (!isServer_) {
             RaiseAddNewWebDCItem(*conn);
             Send(ss, "AddNewWebDCItem");
@@ -693,7 +680,7 @@ void DBApp::AddNewWebDCItem(SubStr& ss) {
 void DBApp::DelWebDCItem(SubStr& ss) {
     RunOpt("DelWebDCItem", [&] {
         ReloadIfReplaced();
-        const std::string name = ItemText(ss, "DBConnName");
+        const std::string name = SubStrField(ss, "DBConnName");
         if (openElsewhere_.find("<" + name + ">") != std::string::npos)
             Fail(T("_TheDCUsedInOtherWindow", "该连接正在被另一个窗口使用"));
         auto conn = webDCItems_->TryItem(name);
@@ -718,8 +705,8 @@ void DBApp::DelWebDCItem(SubStr& ss) {
 void DBApp::KelvoConnRename(SubStr& ss) {
     RunOpt("KelvoConnRename", [&] {
         ReloadIfReplaced();
-        const std::string oldName = ItemText(ss, "OldDBConnName");
-        const std::string newName = ItemText(ss, "NewDBConnName");
+        const std::string oldName = SubStrField(ss, "OldDBConnName");
+        const std::string newName = SubStrField(ss, "NewDBConnName");
         if (openElsewhere_.find("<" + oldName + ">") != std::string::npos)
             Fail(T("_TheDCUsedInOtherWindow", "该连接正在被另一个窗口使用"));
         auto conn = webDCItems_->TryItem(oldName);
@@ -752,7 +739,7 @@ void DBApp::KelvoConnRename(SubStr& ss) {
 void DBApp::AddNewGroup(SubStr& ss) {
     RunOpt("AddNewGroup", [&] {
         ReloadIfReplaced();
-        const std::string name = ItemText(ss, "GroupName");
+        const std::string name = SubStrField(ss, "GroupName");
         for (const auto& g : *groupItems_)
             if (g->GroupName == name) {
                 if (!isServer_) RaiseMsgBox(T("_GroupNameExist", "组名已存在。"), 16, name);
@@ -776,7 +763,7 @@ void DBApp::AddNewGroup(SubStr& ss) {
 void DBApp::DelGroup(SubStr& ss) {
     RunOpt("DelGroup", [&] {
         ReloadIfReplaced();
-        const std::string name = ItemText(ss, "GroupName");
+        const std::string name = SubStrField(ss, "GroupName");
         auto group = groupItems_->TryItem(name);
         if (!group) return;
         const std::string key = GroupKey(*group);
@@ -793,8 +780,8 @@ void DBApp::DelGroup(SubStr& ss) {
 void DBApp::KelvoGroupRename(SubStr& ss) {
     RunOpt("KelvoGroupRename", [&] {
         ReloadIfReplaced();
-        const std::string oldName = ItemText(ss, "OldGroupName");
-        const std::string newName = ItemText(ss, "NewGroupName");
+        const std::string oldName = SubStrField(ss, "OldGroupName");
+        const std::string newName = SubStrField(ss, "NewGroupName");
         if (groupItems_->TryItem(newName)) {
             if (!isServer_) {
                 RaiseMsgBox(T("_GroupNameExist", "组名已存在。"), 48, newName);
@@ -839,7 +826,7 @@ void DBApp::AddNewUsedUrl(const std::string& Url) {
             SaveStore(true, "AddNewUsedUrl");
         } else {
             SubStr& rq = *KelvoTxItems().Item(std::string("AddNewUsedUrl"))->SSReqTitle();
-            PutItem(rq, "Url", Url);
+            SetSubStrField(rq, "Url", Url);
             Send(rq, "AddNewUsedUrl");
         }
     });
@@ -848,8 +835,8 @@ void DBApp::AddNewUsedUrl(const std::string& Url) {
 void DBApp::AddNewSQLFile(SubStr& ss) {
     RunOpt("AddNewSQLFile", [&] {
         ReloadIfReplaced();
-        const std::string name = ItemText(ss, "DBConnName");
-        const std::string path = ItemText(ss, "FilePath");
+        const std::string name = SubStrField(ss, "DBConnName");
+        const std::string path = SubStrField(ss, "FilePath");
         auto conn = webDCItems_->TryItem(name);
         if (!conn) Fail(name + ": " + T("_DBConnNotFound", "数据库连接不存在"), pax::paxErr_InvalidArgument);
         auto& files = *conn->SQLFileItems();
@@ -861,7 +848,7 @@ void DBApp::AddNewSQLFile(SubStr& ss) {
                 }
                 return;
             }
-        files.Add(pax::ZoCLng(ItemText(ss, "SelStart")), pax::ZoCLng(ItemText(ss, "SelLength")), path);
+        files.Add(pax::ZoCLng(SubStrField(ss, "SelStart")), pax::ZoCLng(SubStrField(ss, "SelLength")), path);
         if (files.Count() > KelvoMainSettings().MaxListSQLFile) files.Remove(1);
         if (isServer_) {
             SaveStore(false, "AddNewSQLFile");

@@ -7,17 +7,16 @@
 #include "KelvoSettings.h"
 #include "KelvoTxTable.h"
 #include "SubStr.h"
+#include "catalogue/KelvoCatalogue.h"
+#include "dialect/KelvoDialect.h"
 #include "paxEventLoop.h"
 #include "paxRunError.h"
 
 namespace {
 
-const char* BoolText(bool v) { return v ? "True" : "False"; }
+using pax::BoolText;
 
-std::string Item(SubStr& ss, const char* name) {
-    if (!ss.SubStrItems().Exists(name)) return {};
-    return ss.SubStrItems().Item(std::string(name))->StrValue();
-}
+std::string Item(SubStr& ss, const char* name) { return SubStrField(ss, name); }
 
 void Put(SubStr& ss, const char* name, const std::string& value) {
     if (!ss.SubStrItems().Exists(name)) return;
@@ -112,25 +111,11 @@ void DCItem::SetProxy() {
 }
 
 void DCItem::SetSignsFromDBSType() {
-    switch (DBSType()) {
-    case xpDBSType_SQLServer:
-    case xpDBSType_Access:
-        LeftSign = "[", RightSign = "]";
-        LeftSign1 = RightSign1 = "\"";
-        break;
-    case xpDBSType_Oracle:
-    case xpDBSType_Informix:
-        LeftSign = RightSign = "\"";
-        LeftSign1.clear(), RightSign1.clear();
-        break;
-    case xpDBSType_MySQL:
-        LeftSign = RightSign = "`";
-        LeftSign1.clear(), RightSign1.clear();
-        break;
-    default:
-        LeftSign.clear(), RightSign.clear(), LeftSign1.clear(), RightSign1.clear();
-        break;
-    }
+    const kelvo::Dialect& d = kelvo::DialectOf(DBSType());
+    LeftSign = d.LeftSign();
+    RightSign = d.RightSign();
+    LeftSign1 = d.LeftSign1();
+    RightSign1 = d.RightSign1();
 }
 
 std::string DCItem::ShorDriver() const {
@@ -273,8 +258,9 @@ bool DCItem::LoginLoop(bool& IsReLogin, bool& IsChgInf, bool& IsExitSub) {
     return !IsExitSub;
 }
 
-// Steps 3 to 12 of connecting. Returns true when the login dialog is to
-// be shown again; false when connecting ended (connected or not).
+// One attempt to connect, from announcing it to telling the coordinator.
+// Returns true when the login dialog is to be shown again; false when
+// connecting ended (connected or not).
 bool DCItem::ConnectAttempt(const std::string& key, bool& IsReLogin, bool& IsChgInf, bool& IsExitSub) {
     DBApp* app = parent_;
     auto say = [app](xpMsgType t, const std::string& text) {
@@ -290,7 +276,8 @@ bool DCItem::ConnectAttempt(const std::string& key, bool& IsReLogin, bool& IsChg
         return false;
     };
 
-    // 3. Announce.
+    // The user sees what is being connected to, and nothing else can be
+    // started from the menus while it runs.
     const std::string text = T("_ConnTo", "连接到") + " " + DBConnName + " " + DisplayConnText();
     if (app) {
         app->RaiseFrmMainSayLetRunStatus(xpRunStatus_Connecting, text, "");
@@ -301,12 +288,14 @@ bool DCItem::ConnectAttempt(const std::string& key, bool& IsReLogin, bool& IsChg
     }
     SetImages(key, "DBConnecting");
 
-    // 4. The connection text; the proxy as stored.
+    // The connection text, and the proxy handed to the clients again, so
+    // that a connect always uses the proxy fields as they stand now.
     const std::string conn = ConnectionText();
     kelvoApp_->SetDriver(Driver);
     SetProxy();
 
-    // 5. and 6. The gateway script's version.
+    // A gateway script of another version speaks another protocol: check it
+    // before sending the login, and offer the upgrade when it differs.
     if (Driver != kISQLPlusDriver) {
         say(xpMsgType_Text, T("_ChkSrvScriptVersion", "检查服务器端脚本的版本"));
         kelvoApp_->GetScriptVersion(ShorDriver());
@@ -349,7 +338,8 @@ bool DCItem::ConnectAttempt(const std::string& key, bool& IsReLogin, bool& IsChg
         }
     }
 
-    // 7. and 8. Connect the statement client.
+    // Connect the statement client; a refused login goes back to the dialog
+    // with what the user typed, other refusals end the attempt.
     kelvoApp_->SetHandKey(HandKey);
     kelvoApp_->ConnDB(conn, Uid, Pwd);
     if (kelvoApp_->OptStatus() != 0) {
@@ -380,7 +370,7 @@ bool DCItem::ConnectAttempt(const std::string& key, bool& IsReLogin, bool& IsChg
         return true;
     }
 
-    // 9. The catalogue client: a connection is only usable when both are.
+    // The catalogue client: a connection is only usable when both are.
     kelvoAppForSchema_->SetDriver(Driver);
     kelvoAppForSchema_->SetHandKey(HandKey);
     kelvoAppForSchema_->ConnDB(conn, Uid, Pwd);
@@ -395,7 +385,7 @@ bool DCItem::ConnectAttempt(const std::string& key, bool& IsReLogin, bool& IsChg
     Status = xpDBConnStatus_Connected;
     liveConnStr_ = kelvoApp_->ConnStr();
 
-    // 10. Remember what the login changed.
+    // Remember what the login changed, so the next connect needs no dialog.
     if (Uid.empty() && Pwd.empty()) {
         IsSavePwd = true;
         IsPrompt = false;
@@ -406,12 +396,13 @@ bool DCItem::ConnectAttempt(const std::string& key, bool& IsReLogin, bool& IsChg
         Update();
     }
 
-    // 11. Informix: the server's date order.
+    // Informix writes and reads dates in the server's DBDATE order; date
+    // literals must follow it, so it is read off a known date once.
     if (DBSType() == xpDBSType_Informix) {
         dbDate_.clear();
-        auto rs = kelvoApp_->Execute(
-            "select ''||created||'' as date,year(created) as year,month(created) as month,day(created) as day "
-            "from systables where tabname = 'systables'");
+        std::string sql, error;
+        if (!kelvo::CatalogueSQL(kelvo::DialectOf(xpDBSType_Informix), "dbdate", "", {}, sql, error)) Fail(error);
+        auto rs = kelvoApp_->Execute(sql);
         if (rs && !rs->IsEOF()) {
             auto f = [&rs](const char* n) {
                 auto p = rs->Fields().Item(n);
@@ -422,7 +413,8 @@ bool DCItem::ConnectAttempt(const std::string& key, bool& IsReLogin, bool& IsChg
         say(xpMsgType_Text, "DBDATE=" + dbDate_);
     }
 
-    // 12. Remarks store, the window's steps, the group count, the others.
+    // Connected: the remarks store, the window's command tab and tree nodes,
+    // the group's count, and the other windows through the coordinator.
     if (IsUseRemDB) OpenRemDB();
     std::string opt = "OK";
     if (app) app->RaiseConnKelvo(*this, 3, IsReLogin, IsChgInf, IsExitSub, opt);
@@ -564,10 +556,10 @@ std::shared_ptr<WebRecordset> DCItem::ExecSQL(const std::string& SQL, const std:
         if (!Database.empty()) c.SetCurrDatabase(Database);
         c.SetKnownedFieldList(KnownedFieldList);
         std::string pre;
-        auto add = [&pre](const char* s) { pre += std::string("<#SQL~>") + s + "</~SQL#>"; };
-        const xpDBSType sys = DBSType();
-        if (sys == xpDBSType_Informix && IsDirtyRead && IsUseTran) add("set isolation to dirty read");
-        if (sys == xpDBSType_SQLServer && IsDirtyRead) add("SET TRANSACTION ISOLATION LEVEL READ UNCOMMITTED");
+        if (IsDirtyRead) {
+            const std::string_view dirty = kelvo::DialectOf(DBSType()).DirtyReadStatement(IsUseTran);
+            if (!dirty.empty()) pre = "<#SQL~>" + std::string(dirty) + "</~SQL#>";
+        }
         rs = c.Execute(SQL, pre, IsUseTran, false, false);
         SetOpt(c.OptStatus(), c.OptString());
     });

@@ -98,7 +98,8 @@ public:
     const std::string& DBDate() const noexcept { return dbDate_; }
     // The connection text the statement client reported after connecting.
     const std::string& LiveConnStr() const noexcept { return liveConnStr_; }
-    // Sets LeftSign/RightSign and LeftSign1/RightSign1 from DBSType.
+    // Sets LeftSign/RightSign and LeftSign1/RightSign1 from the dialect of
+    // DBSType.
     void SetSignsFromDBSType();
 
     // The connection text sent to the gateway (the password never is part

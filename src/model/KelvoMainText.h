@@ -5,12 +5,13 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 // The message for (set, key); defaultText when no dictionary has it.
 std::string KelvoMainText(const char* set, const char* key, const char* defaultText);
 
-// The dictionary lookup behind KelvoMainText: the text for the key, or the
-// empty text when it has none. An empty function means "no dictionary".
-using KelvoMainTextLookup = std::function<std::string(const char* set, const char* key)>;
+// The dictionary lookup behind KelvoMainText: the entry's text, none when
+// the dictionary has no such entry. An empty function means "no dictionary".
+using KelvoMainTextLookup = std::function<std::optional<std::string>(const char* set, const char* key)>;
 void SetKelvoMainTextLookup(KelvoMainTextLookup lookup);

@@ -8,36 +8,23 @@
 #include "KelvoMainText.h"
 #include "KelvoNames.h"
 #include "KelvoSettings.h"
+#include "dialect/KelvoDialect.h"
 #include "paxRunError.h"
 
 namespace {
 
-bool HasBlank(std::string_view s) { return s.find(' ') != std::string_view::npos; }
-
-// The database system, quote characters and quoting switch of a table, as
-// the names of its columns and triggers use them.
-struct TableSigns {
-    int32_t sys = 0;
-    std::string ls, rs;
-    bool isLeftRight = false;
+// The dialect and quote characters that the names of a table's columns and
+// triggers are written with. A column or trigger without table has no
+// system and no signs. The signs point into t, which the caller holds.
+struct TableNames {
+    const kelvo::Dialect& d;
+    kelvo::NameSigns s;
 };
 
-TableSigns SignsOf(const std::shared_ptr<TabItem>& t) {
-    TableSigns s;
-    if (t) {
-        s.sys = t->DBSType();
-        s.ls = t->LeftSign;
-        s.rs = t->RightSign;
-        s.isLeftRight = t->IsLeftRight;
-    }
-    return s;
+TableNames NamesOf(const std::shared_ptr<TabItem>& t) {
+    if (!t) return {kelvo::DialectOf(xpDBSType_Unknow), {}};
+    return {t->SQLDialect(), t->SQLNameSigns()};
 }
-
-// "[x]" style quoting with the record's signs, the system's own when the
-// record has none; "as is unless unsafe" for parts written bare.
-std::string Q(std::string_view name, const TableSigns& s) { return pax::SQLNamePart(name, true, s.ls, s.rs, s.sys); }
-std::string P(std::string_view name, const TableSigns& s) { return pax::SQLNamePart(name, false, s.ls, s.rs, s.sys); }
-bool Plain(std::string_view name, const TableSigns& s) { return pax::IsPlainIdentifier(name, s.sys); }
 
 void Raise91() { pax::RaiseRunError(91, "Object variable or With block variable not set"); }
 
@@ -60,12 +47,8 @@ void ColItem::SetNewValue(const std::string& v) {
 std::string ColItem::AppValue() const {
     const auto t = Parent();
     const int32_t sys = t ? t->DBSType() : 0;
-    auto item = [](const std::shared_ptr<SubStr>& s, const char* name) -> std::string {
-        if (!s || !s->SubStrItems().Exists(name)) return {};
-        return s->SubStrItems().Item(std::string(name))->StrValue();
-    };
-    if (sys == xpDBSType_MySQL) return item(ssMySQL, "Extra");
-    if (sys == xpDBSType_Informix) return item(ssInformix, "AppValue");
+    if (sys == xpDBSType_MySQL) return SubStrField(ssMySQL, "Extra");
+    if (sys == xpDBSType_Informix) return SubStrField(ssInformix, "AppValue");
     return {};
 }
 
@@ -83,20 +66,13 @@ std::string ColItem::OldRemark() const { return pax::DecodeRemark(oldRemark_); }
 
 xpAdoDataTypeType ColItem::DataTypeType() const {
     const auto t = Parent();
-    return pax::GetDataTypeType(dataTypeID_, t ? t->DBSType() : 0);
+    return kelvo::DialectOf(t ? t->DBSType() : 0).DataTypeType(dataTypeID_);
 }
 
 std::string ColItem::ColName1() const {
-    const TableSigns s = SignsOf(Parent());
-    const std::string& c = colName_;
-    bool quote;
-    if (s.sys == xpDBSType_Oracle && pax::HasLCase(c))
-        quote = true;
-    else if (s.sys == xpDBSType_Informix)
-        quote = !Plain(c, s);  // Informix names are written bare unless that is unsafe
-    else
-        quote = HasBlank(c) || pax::IsQuotedReservedWord(c) || !Plain(c, s) || s.isLeftRight;
-    return quote ? Q(c, s) : c;
+    const auto t = Parent();
+    const TableNames n = NamesOf(t);
+    return n.d.ColName1(colName_, n.s);
 }
 
 std::shared_ptr<ColItem> ColItems::Add(const std::string& ColName, const std::string& DataType, int32_t DataLen,
@@ -201,33 +177,15 @@ std::shared_ptr<FKItem> FKItems::Add(const std::string& FKName, const std::strin
 // ===================== TriItem =====================
 
 std::string TriItem::TriggerName2() const {
-    const TableSigns s = SignsOf(Parent());
-    const std::string& g = TriggerName;
-    switch (s.sys) {
-    case xpDBSType_SQLServer:
-        return Q(g, s);
-    case xpDBSType_Informix:
-        return Q(Owner, s) + "." + P(g, s);
-    case xpDBSType_Oracle:
-        return P(Owner, s) + "." + Q(g, s);
-    default:
-        return P(g, s);
-    }
+    const auto t = Parent();
+    const TableNames n = NamesOf(t);
+    return n.d.TriggerName2(Owner, TriggerName, n.s);
 }
 
 std::string TriItem::FullTriName() const {
-    const TableSigns s = SignsOf(Parent());
-    const std::string& g = TriggerName;
-    switch (s.sys) {
-    case xpDBSType_SQLServer:
-        return (s.isLeftRight || !Plain(g, s)) ? Q(g, s) : g;
-    case xpDBSType_Informix:
-        return (s.isLeftRight || !Plain(Owner, s) || !Plain(g, s)) ? Q(Owner, s) + "." + P(g, s) : Owner + "." + g;
-    case xpDBSType_Oracle:
-        return (s.isLeftRight || !Plain(Owner, s) || !Plain(g, s)) ? P(Owner, s) + "." + Q(g, s) : Owner + "." + g;
-    default:
-        return P(g, s);
-    }
+    const auto t = Parent();
+    const TableNames n = NamesOf(t);
+    return n.d.FullTriName(Owner, TriggerName, n.s);
 }
 
 void TriItem::FillProperties(const std::string& ID, const std::string& triggerName, bool forInsert, bool forDelete,
@@ -311,6 +269,10 @@ std::string TabItem::OldRemark() const { return pax::DecodeRemark(oldRemark_); }
 
 int32_t TabItem::DBSType() const { return pax::GetDBSType(Driver); }
 
+const kelvo::Dialect& TabItem::SQLDialect() const { return kelvo::DialectOf(DBSType()); }
+
+kelvo::NameSigns TabItem::SQLNameSigns() const { return {LeftSign, RightSign, IsLeftRight}; }
+
 std::string TabItem::DBNameOfParent() const {
     const auto p = Parent();
     return p ? p->DBName() : std::string();
@@ -321,124 +283,27 @@ std::shared_ptr<DCItem> TabItem::Connection() const {
     return p ? p->Parent() : nullptr;
 }
 
-bool TabItem::NeedQuoteTab() const {
-    const TableSigns s{DBSType(), LeftSign, RightSign, IsLeftRight};
-    const std::string d = DBNameOfParent();
-    const std::string& o = DBUser;
-    const std::string& t = TabName;
-    if (s.sys == xpDBSType_Oracle && pax::HasLCase(t)) return true;
-    if (s.sys == xpDBSType_Informix && pax::HasUCase(o)) return true;
-    if (HasBlank(d) || HasBlank(o) || HasBlank(t)) return true;
-    if (pax::IsQuotedReservedWord(d) || pax::IsQuotedReservedWord(o) || pax::IsQuotedReservedWord(t)) return true;
-    // A part of the written name that is not a plain identifier.
-    switch (s.sys) {
-    case xpDBSType_SQLServer:
-    case xpDBSType_Oracle:
-    case xpDBSType_Informix:
-        if (!Plain(o, s) || !Plain(t, s)) return true;
-        break;
-    case xpDBSType_MySQL:
-        if (!Plain(d, s) || !Plain(t, s)) return true;
-        break;
-    default:
-        if (!Plain(t, s)) return true;
-        break;
-    }
-    return IsLeftRight;
-}
-
 std::string TabItem::TabName1() const {
-    const TableSigns s{DBSType(), LeftSign, RightSign, IsLeftRight};
     const std::string d = DBNameOfParent();
-    switch (s.sys) {
-    case xpDBSType_SQLServer:
-        return Q(d, s) + "." + Q(DBUser, s) + "." + Q(TabName, s);
-    case xpDBSType_MySQL:
-        return Q(d, s) + "." + Q(TabName, s);
-    default:
-        return TabName2();
-    }
+    return SQLDialect().TabName1({d, DBUser, TabName}, SQLNameSigns());
 }
 
 std::string TabItem::TabName2() const {
-    const TableSigns s{DBSType(), LeftSign, RightSign, IsLeftRight};
-    switch (s.sys) {
-    case xpDBSType_SQLServer:
-        return Q(DBUser, s) + "." + Q(TabName, s);
-    case xpDBSType_Oracle:
-        return P(DBUser, s) + "." + Q(TabName, s);
-    case xpDBSType_Informix:
-        return Q(DBUser, s) + "." + P(TabName, s);
-    case xpDBSType_Access:
-        return Q(TabName, s);
-    case xpDBSType_MySQL:
-        return Q(DBNameOfParent(), s) + "." + Q(TabName, s);
-    default:
-        return P(TabName, s);
-    }
+    const std::string d = DBNameOfParent();
+    return SQLDialect().TabName2({d, DBUser, TabName}, SQLNameSigns());
 }
 
-std::string TabItem::SPName() const {
-    if (DBSType() == xpDBSType_SQLServer && TabName.size() >= 2 && TabName.compare(TabName.size() - 2, 2, ";1") == 0)
-        return TabName.substr(0, TabName.size() - 2);
-    return TabName;
-}
+std::string TabItem::SPName() const { return SQLDialect().SPName(TabName); }
 
 std::string TabItem::FullTabName() const {
-    const TableSigns s{DBSType(), LeftSign, RightSign, IsLeftRight};
     const std::string d = DBNameOfParent();
-    const bool quote = NeedQuoteTab();
-    switch (s.sys) {
-    case xpDBSType_SQLServer:
-        return quote ? Q(DBUser, s) + "." + Q(TabName, s) : DBUser + "." + TabName;
-    case xpDBSType_Oracle:
-        return quote ? P(DBUser, s) + "." + Q(TabName, s) : DBUser + "." + TabName;
-    case xpDBSType_Informix:
-        return quote ? Q(DBUser, s) + "." + P(TabName, s) : DBUser + "." + TabName;
-    case xpDBSType_Access:
-        return quote ? Q(TabName, s) : TabName;
-    case xpDBSType_MySQL:
-        if (!quote) return d + "." + TabName;
-        {
-            // `db`.`table`: the signs around the whole, "`.`" in the middle.
-            std::string ls = LeftSign.empty() ? pax::DefaultLeftSign(s.sys) : LeftSign;
-            std::string rs = RightSign.empty() ? pax::DefaultRightSign(s.sys) : RightSign;
-            std::string dq = pax::QuoteIdentifier(d, "", rs);
-            std::string tq = pax::QuoteIdentifier(TabName, "", rs);
-            return ls + dq.substr(0, dq.size() - rs.size()) + "`.`" + tq;
-        }
-    default:
-        return P(TabName, s);
-    }
+    return SQLDialect().FullTabName({d, DBUser, TabName}, SQLNameSigns());
 }
 
 std::string TabItem::FullSPName() const {
-    const TableSigns s{DBSType(), LeftSign, RightSign, IsLeftRight};
+    const std::string d = DBNameOfParent();
     const std::string sp = SPName();
-    const std::string& o = DBUser;
-    switch (s.sys) {
-    case xpDBSType_SQLServer:
-    case xpDBSType_Informix:
-    case xpDBSType_Oracle: {
-        // SQL Server writes a numbered procedure as name;n: the number is
-        // no part of the name and stays outside the quotes.
-        std::string base = sp, number;
-        if (s.sys == xpDBSType_SQLServer) {
-            const std::size_t p = sp.rfind(';');
-            if (p != std::string::npos && p + 1 < sp.size() &&
-                sp.find_first_not_of("0123456789", p + 1) == std::string::npos) {
-                base = sp.substr(0, p);
-                number = sp.substr(p);
-            }
-        }
-        const bool quote = HasBlank(o) || HasBlank(base) ||
-                           (s.sys == xpDBSType_Oracle && (pax::HasLCase(o) || pax::HasLCase(base))) ||
-                           IsLeftRight || !Plain(o, s) || !Plain(base, s);
-        return (quote ? Q(o, s) + "." + Q(base, s) : o + "." + base) + number;
-    }
-    default:
-        return P(sp, s);
-    }
+    return SQLDialect().FullSPName({d, DBUser, sp}, SQLNameSigns());
 }
 
 int32_t TabItem::Keys() const {
@@ -719,32 +584,42 @@ void DBItem::Refresh(xpWhatDBRefresh WhatRefresh, bool IsReload, bool IsRefLeftT
     RunOpt("Refresh", [&] {
         if (!conn) Raise91();
         auto me = shared_from_this();
-        const int32_t sys = conn->DBSType();
         switch (WhatRefresh) {
         case xpWhatDBRefresh_All: {
+            // The parts the system has, in a fixed order; the database counts
+            // as loaded only when every one of them was read.
+            const kelvo::Dialect& d = kelvo::DialectOf(conn->DBSType());
             bool ok = true;
             auto step = [&] { ok = ok && conn->OptStatus() == 0; };
-            conn->GetTables(me, xpTabType_Table, IsReload, IsRefLeftTree);
-            step();
-            if (sys != xpDBSType_Access && sys != xpDBSType_MySQL) {
-                if (conn->IsIncludeSysObj) {
-                    conn->GetTables(me, xpTabType_SysTable, IsReload, IsRefLeftTree);
-                    step();
-                }
+            if (d.RefreshAllReads(xpWhatDBRefresh_Tables)) {
+                conn->GetTables(me, xpTabType_Table, IsReload, IsRefLeftTree);
+                step();
+            }
+            if (d.RefreshAllReads(xpWhatDBRefresh_SysTables) && conn->IsIncludeSysObj) {
+                conn->GetTables(me, xpTabType_SysTable, IsReload, IsRefLeftTree);
+                step();
+            }
+            if (d.RefreshAllReads(xpWhatDBRefresh_Views)) {
                 conn->GetTables(me, xpTabType_View, IsReload, IsRefLeftTree);
                 step();
+            }
+            if (d.RefreshAllReads(xpWhatDBRefresh_SPs)) {
                 conn->GetTables(me, xpTabType_SP, IsReload, IsRefLeftTree);
                 step();
             }
-            if (sys == xpDBSType_SQLServer || sys == xpDBSType_Informix || sys == xpDBSType_MySQL) {
+            if (d.RefreshAllReads(xpWhatDBRefresh_DBUsers)) {
                 conn->GetDBUsers(me, IsReload, IsRefLeftTree);
                 step();
             }
-            if (sys == xpDBSType_SQLServer) {
+            if (d.RefreshAllReads(xpWhatDBRefresh_Roles)) {
                 conn->GetDBRoles(me, IsReload, IsRefLeftTree);
                 step();
+            }
+            if (d.RefreshAllReads(xpWhatDBRefresh_Rules)) {
                 conn->GetRulesAndDefaults(me, true, IsReload, IsRefLeftTree);
                 step();
+            }
+            if (d.RefreshAllReads(xpWhatDBRefresh_Defaults)) {
                 conn->GetRulesAndDefaults(me, false, IsReload, IsRefLeftTree);
                 step();
             }

@@ -20,6 +20,11 @@
 #include "paxErr.h"
 #include "paxText.h"
 
+namespace kelvo {
+class Dialect;
+struct NameSigns;
+}
+
 class DCItem;
 class DBItem;
 class TabItem;
@@ -269,14 +274,17 @@ public:
     void SetRemark(const std::string& v);
     std::string OldRemark() const;
 
-    // Names as written in SQL.
+    // Names as written in SQL, by the dialect of the table's system with
+    // the table's quote characters and IsLeftRight.
     std::string TabName1() const;
     std::string TabName2() const;
     std::string SPName() const;
     std::string FullTabName() const;
     std::string FullSPName() const;
-    // The table's database system (from Driver).
+    // The table's database system (from Driver) and its dialect.
     int32_t DBSType() const;
+    const kelvo::Dialect& SQLDialect() const;
+    kelvo::NameSigns SQLNameSigns() const;
 
     void MkTableNewScriptValue() {}
     // Members of IdxItems of type 1 or 3 (Keys), of type 1, 3 or 6 (Indexes).
@@ -319,7 +327,6 @@ public:
 
 private:
     std::shared_ptr<DCItem> Connection() const;
-    bool NeedQuoteTab() const;
     std::string DBNameOfParent() const;
 
     std::weak_ptr<DBItem> parent_;

@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 
 #include "paxCollection.h"
@@ -45,6 +46,32 @@ enum xpEncStr_Enc : int32_t {
 // The value of a settings item: empty, text, 32-bit number, floating
 // number, boolean or date.
 using paxIniValue = std::variant<std::monostate, std::string, int32_t, double, bool, pax::paxDate>;
+
+// Where a program keeps a settings item in a struct S of its own: a text, a
+// flag or a number member (none: the item lives in the list only). A
+// settings schema names it once, so the defaults come from a default S and
+// a loaded list is read back into an S without restating the names.
+template <class S>
+using paxIniMember = std::variant<std::monostate, std::string S::*, bool S::*, int32_t S::*>;
+
+class paxIniItem;
+
+// The value of the member as a settings value (empty for none).
+template <class S>
+paxIniValue paxIniMemberValue(const S& s, const paxIniMember<S>& m) {
+    return std::visit(
+        [&s](auto p) -> paxIniValue {
+            if constexpr (std::is_same_v<decltype(p), std::monostate>)
+                return {};
+            else
+                return s.*p;
+        },
+        m);
+}
+
+// Sets the member from an item, converted to the member's kind.
+template <class S>
+void paxIniSetMember(S& s, const paxIniMember<S>& m, const paxIniItem& item);
 
 class paxIniItem {
 public:
@@ -112,6 +139,16 @@ public:
 private:
     pax::paxCollection<paxIniItem> items_;
 };
+
+template <class S>
+void paxIniSetMember(S& s, const paxIniMember<S>& m, const paxIniItem& item) {
+    if (auto p = std::get_if<std::string S::*>(&m))
+        s.**p = item.ValueText();
+    else if (auto b = std::get_if<bool S::*>(&m))
+        s.**b = item.ValueBool();
+    else if (auto n = std::get_if<int32_t S::*>(&m))
+        s.**n = item.ValueLong();
+}
 
 namespace pax {
 

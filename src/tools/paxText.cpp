@@ -10,7 +10,6 @@
 #include "paxCodePage.h"
 
 namespace pax {
-namespace {
 
 std::size_t FindBytes(std::string_view hay, std::string_view needle, std::size_t from) noexcept {
     if (from > hay.size()) return std::string_view::npos;
@@ -20,6 +19,8 @@ std::size_t FindBytes(std::string_view hay, std::string_view needle, std::size_t
     const void* p = memmem(hay.data() + from, hay.size() - from, needle.data(), needle.size());
     return p ? static_cast<std::size_t>(static_cast<const char*>(p) - hay.data()) : std::string_view::npos;
 }
+
+namespace {
 
 // Shared by GetStr (characters) and GetStrB (bytes).
 std::string GetStrImpl(std::string& src, std::string_view b, std::string_view e, bool cut, bool bytes) {

@@ -134,6 +134,11 @@ std::string XmlUnescapeAttr(std::string_view value);
 
 // ---- small helpers used across the libraries ----
 
+// Position of needle in hay at or after byte from (npos when absent): a
+// plain byte search, the markers of our texts being ASCII.
+std::size_t FindBytes(std::string_view hay, std::string_view needle, std::size_t from = 0) noexcept;
+// "True" or "False": how flags travel in messages, events and stored files.
+inline const char* BoolText(bool v) noexcept { return v ? "True" : "False"; }
 std::string ReplaceAll(std::string_view s, std::string_view from, std::string_view to);
 std::string Trim(std::string_view s);  // blanks only, as the text functions trim
 std::string TrimWhite(std::string_view s);  // blanks, tabs, CR and LF

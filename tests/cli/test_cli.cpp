@@ -1,6 +1,7 @@
 // kelvo-cli as a user runs it, against the loopback gateway double.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <functional>
@@ -135,11 +136,11 @@ TEST(CliUnits, ListsAndEscapes) {
 TEST_F(CliTest, PagedResultInBatchFormSendsOnlyConnectAndSlices) {
     const std::string sql = "select id, txt from t";
     server_.Replay("C", "OK");
-    server_.Replay("E|" + sql + "|BeginRS=1|MoveRows=0",
+    server_.Replay(GatewayDouble::StatementKey(sql, "d", 1, 0),
                    GatewayAnswer({"id", "txt"}, {{"1", "中文"}, {"2", "tab\there"}}, 0));
-    server_.Replay("E|" + sql + "|BeginRS=1|MoveRows=2",
+    server_.Replay(GatewayDouble::StatementKey(sql, "d", 1, 2),
                    GatewayAnswer({"id", "txt"}, {{"3", "line\nbreak"}, {"4", "back\\slash"}}, 0, 0, 0, false));
-    server_.Replay("E|" + sql + "|BeginRS=1|MoveRows=4", GatewayAnswer({"id", "txt"}, {{"5", "<Null>"}}, 1, 0, 0, false));
+    server_.Replay(GatewayDouble::StatementKey(sql, "d", 1, 4), GatewayAnswer({"id", "txt"}, {{"5", "<Null>"}}, 1, 0, 0, false));
     CliRun r = RunCli(With(Base(), {"--rows-per-comm", "2", "-e", sql}), {"KELVO_PWD=envpwd", "KELVO_HANDKEY=envkey"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "id\ttxt\n1\t中文\n2\ttab\\there\n3\tline\\nbreak\n4\tback\\\\slash\n5\tNULL\n");
@@ -169,9 +170,9 @@ TEST_F(CliTest, PagedResultInBatchFormSendsOnlyConnectAndSlices) {
 TEST_F(CliTest, SeveralResultsAndStatementsWithoutFields) {
     const std::string sql = "update t set a=1; select a from t; select b from t";
     server_.Replay("C", "OK");
-    server_.Replay("E|" + sql + "|BeginRS=1|MoveRows=0", GatewayAnswer({}, {}, 1, 5, 1));
-    server_.Replay("E|" + sql + "|BeginRS=2|MoveRows=0", GatewayAnswer({"a"}, {{"1"}}, 1, 0, 1));
-    server_.Replay("E|" + sql + "|BeginRS=3|MoveRows=0", GatewayAnswer({"b"}, {{""}}, 1, 0, 0));
+    server_.Replay(GatewayDouble::StatementKey(sql, "d", 1, 0), GatewayAnswer({}, {}, 1, 5, 1));
+    server_.Replay(GatewayDouble::StatementKey(sql, "d", 2, 0), GatewayAnswer({"a"}, {{"1"}}, 1, 0, 1));
+    server_.Replay(GatewayDouble::StatementKey(sql, "d", 3, 0), GatewayAnswer({"b"}, {{""}}, 1, 0, 0));
     std::string file = settings_.Dir() + "/script.sql";
     {
         std::ofstream f(file);
@@ -186,7 +187,7 @@ TEST_F(CliTest, SeveralResultsAndStatementsWithoutFields) {
 
 TEST_F(CliTest, SchemaScriptVersionAndPaths) {
     server_.Replay("C", "OK");
-    server_.Replay("S|20|Empty|Empty|T1|Empty", GatewayAnswer({"TABLE_NAME", "TABLE_TYPE"}, {{"T1", "TABLE"}}, 1));
+    server_.Replay(GatewayDouble::SchemaKey(20, {"Empty", "Empty", "T1", "Empty"}, "d"), GatewayAnswer({"TABLE_NAME", "TABLE_TYPE"}, {{"T1", "TABLE"}}, 1));
     server_.Replay("T", "OK<Version>2.2.0</Version><KelvoScript>PHP</KelvoScript><WebSite>Apache</WebSite>");
     server_.Replay("P", "OK/srv/www\r\n/srv/www/kelvo");
     CliRun r = RunCli(With(Base(), {"--schema", "20", "--rest", ",,T1,"}));
@@ -209,7 +210,7 @@ TEST_F(CliTest, SchemaScriptVersionAndPaths) {
 
 TEST_F(CliTest, FailuresAndUsageErrors) {
     server_.Replay("C", "OK");
-    server_.Replay("E|selec 1|BeginRS=1|MoveRows=0", "<KelvoErr>(1064) You have an error in your SQL syntax</KelvoErr>");
+    server_.Replay(GatewayDouble::StatementKey("selec 1", "d"), "<KelvoErr>(1064) You have an error in your SQL syntax</KelvoErr>");
     CliRun r = RunCli(With(Base(), {"-e", "selec 1"}));
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "");
@@ -232,6 +233,40 @@ TEST_F(CliTest, FailuresAndUsageErrors) {
         EXPECT_EQ(r.exitCode, 2) << args.back();
         EXPECT_NE(r.err.find("usage: kelvo-cli"), std::string::npos);
     }
+}
+
+// A gateway that refuses the handshake, or an address locked out after too
+// many failures, answers with a bare token; the user reads the system's
+// message for it, in the chosen language, as --connect shows it.
+TEST_F(CliTest, RefusedConnectionsReadAsTheSystemsMessages) {
+    struct Case {
+        const char* lang;
+        const char* answer;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"2052", "~HandKeyErr~", "握手串不符，设置的握手串必须与网站服务器端脚本的 HAND_KEY 常量设置一致。"},
+        {"2052", "~ConnErrTomore~", "连接数据库失败的次数太多"},
+        {"1033", "~HandKeyErr~",
+         "The handshake does not match: it must equal the HAND_KEY constant of the web site's server-side script."},
+        {"1033", "~ConnErrTomore~", "Too many failed attempts to connect to the database"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.lang) + " " + c.answer);
+        server_.ClearLog();
+        server_.Replay("C", c.answer);
+        CliRun r = RunCli(With(Base(), {"--lang", c.lang, "-e", "select 1"}), {"KELVO_PWD=p", "KELVO_HANDKEY=wrong"});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.message + "\n");
+        // Refused at the connect: no statement was sent.
+        EXPECT_EQ(Opts(), (std::vector<std::string>{"C"}));
+    }
+    // A failure text that only holds such a token is still the gateway's own.
+    server_.Replay("C", "<KelvoErr>Access denied for ~HandKeyErr~</KelvoErr>");
+    CliRun r = RunCli(With(Base(), {"--lang", "1033", "-e", "select 1"}), {"KELVO_PWD=p"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "Access denied for ~HandKeyErr~\n");
 }
 
 TEST_F(CliTest, CtrlCCancelsTheRunningRequest) {
@@ -283,6 +318,19 @@ protected:
         unsetenv("KELVO_MACHINE_REGISTRY");
     }
     std::string File() const { return data_ + "/Kelvo_" + pax::GetUserName() + ".dat"; }
+    // A definition as the file holds it; extra goes inside it as written.
+    std::string Definition(const std::string& name, const std::string& extra = "") const {
+        return "<DC>\n\t<DBConnName>" + name + "</DBConnName>\n\t<ConnUrl>" + server_.Url() +
+               "</ConnUrl>\n\t<ConnType>1</ConnType>\n\t<Driver>[PHP]MySQL</Driver>\n\t<Uid>u</Uid>\n"
+               "\t<ConnStr>host=h;database=d;</ConnStr>\n\t<CmdTimeout>30</CmdTimeout>\n\t<ConnTimeout>5</ConnTimeout>\n" +
+               extra + "\t<GroupName>Work</GroupName>\n</DC>\n";
+    }
+    void WriteConnFileWith(const std::string& dcs) {
+        std::string t = "<Version>3.0</Version>\n<Groups>\n\t<Group>\n\t\t<GroupName>Work</GroupName>\n\t</Group>\n"
+                        "</Groups>\n<UsedUrls>\n</UsedUrls>\n<DCs>\n" + dcs + "</DCs>\n";
+        std::ofstream f(File(), std::ios::binary | std::ios::trunc);
+        f << pax::ReplaceAll(t, "\n", "\r\n");
+    }
     void WriteConnFile(const std::string& isSavePwd) {
         std::string t = "<Version>3.0</Version>\n<Groups>\n\t<Group>\n\t\t<GroupName>Work</GroupName>\n\t</Group>\n"
                         "</Groups>\n<UsedUrls>\n</UsedUrls>\n<DCs>\n<DC>\n\t<DBConnName>dbl</DBConnName>\n"
@@ -327,14 +375,47 @@ TEST_F(CliStoredTest, ListsGroupsAndDefinitions) {
     EXPECT_FALSE(std::filesystem::exists(File())) << "the shipped template is not copied";
 }
 
+// --list only reads the file: a definition that cannot be read is left
+// out of the list and named on standard error, and nothing is written
+// beside the file (the window keeps a copy of such a file; the command line
+// does not).
+TEST_F(CliStoredTest, ADamagedDefinitionIsNamedAndNothingIsWritten) {
+    WriteConnFileWith(Definition("good") + Definition("broken", "\t<Remark>cut <Remark>\n") + Definition("after"));
+    const std::string before = kelvotest::ReadBytes(File());
+    for (const char* lang : {"2052", "1033"}) {
+        SCOPED_TRACE(lang);
+        CliRun r = RunCli(Stored({"--lang", lang, "--list"}), Env());
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, "Group\tDBConnName\tDriver\tConnUrl\tUid\tRemark\n"
+                         "Work\tgood\t[PHP]MySQL\t" + server_.Url() + "\tu\t\n"
+                         "Work\tafter\t[PHP]MySQL\t" + server_.Url() + "\tu\t\n"
+                         "Sample Group\t\t\t\t\t\n"
+                         "My Group\t\t\t\t\t\n");
+        EXPECT_EQ(r.err.rfind("kelvo-cli: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find("definition 2 (broken) skipped"), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(kelvotest::ReadBytes(File()), before);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(data_), {}), 1) << "a copy was written";
+    }
+    // The stored definitions that read well still connect.
+    server_.Replay("T", "OK<Version>2.2.0</Version><KelvoScript>PHP</KelvoScript><WebSite>Apache</WebSite>");
+    server_.Replay("C", "OK");
+    server_.Replay(GatewayDouble::StatementKey("select 1", "d"), GatewayAnswer({"1"}, {{"1"}}, 1));
+    CliRun r = RunCli(Stored({"--connect", "after", "-e", "select 1"}), Env({"KELVO_PWD=p"}));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "1\n1\n");
+    EXPECT_NE(r.err.find("(broken)"), std::string::npos) << r.err;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(data_), {}), 1);
+}
+
 TEST_F(CliStoredTest, ConnectsAStoredDefinitionAndRunsTheStatement) {
     WriteConnFile("False");
-    const std::string before = kelvotest::ReadFile(File());
+    const std::string before = kelvotest::ReadBytes(File());
     const std::string sql = "select id from t";
     server_.Replay("T", "OK<Version>2.2.0</Version><KelvoScript>PHP</KelvoScript><WebSite>Apache</WebSite>");
     server_.Replay("C", "OK");
-    server_.Replay("E|" + sql + "|BeginRS=1|MoveRows=0", GatewayAnswer({"id"}, {{"1"}, {"2"}}, 0));
-    server_.Replay("E|" + sql + "|BeginRS=1|MoveRows=2", GatewayAnswer({"id"}, {{"3"}}, 1, 0, 0, false));
+    server_.Replay(GatewayDouble::StatementKey(sql, "d", 1, 0), GatewayAnswer({"id"}, {{"1"}, {"2"}}, 0));
+    server_.Replay(GatewayDouble::StatementKey(sql, "d", 1, 2), GatewayAnswer({"id"}, {{"3"}}, 1, 0, 0, false));
     CliRun r = RunCli(Stored({"--connect", "dbl", "-e", sql}), Env({"KELVO_PWD=envpwd"}));
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "id\n1\n2\n3\n");
@@ -343,7 +424,7 @@ TEST_F(CliStoredTest, ConnectsAStoredDefinitionAndRunsTheStatement) {
     EXPECT_EQ(server_.Requests()[1].Field("HandKey"), "hk");
     EXPECT_EQ(server_.Requests()[3].Field("RowsPerComm"), "2");
     // Read, never written; no coordinator started.
-    EXPECT_EQ(kelvotest::ReadFile(File()), before);
+    EXPECT_EQ(kelvotest::ReadBytes(File()), before);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(data_), {}), 1);
     EXPECT_FALSE(std::filesystem::exists(home_ + "/temp/" + pax::GetUserName() + "_KL_Y4DL456b.ayz"));
 

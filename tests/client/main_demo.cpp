@@ -4,8 +4,14 @@
 // lines into the message pane the way the object model does when a
 // statement runs. Run it under Xvfb and take a screenshot:
 //   xvfb-run -s "-screen 0 1280x800x24" sh -c './main_demo 6 "Kelvo Demo" & sleep 4; import -window root shot.png'
+// A fourth argument "tip" shows the tool tip of the deployment wizard's
+// button, a command that is not built yet, as the pointer resting on it
+// would.
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QHelpEvent>
+#include <QToolBar>
 #include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidgetItemIterator>
@@ -53,6 +59,17 @@ int main(int argc, char** argv) {
     w.SayMessage(xpMsgType_OK, w.MLText("_OK", "成功") + " (4)", true, true, true);
     w.SayMessage(xpMsgType_Text, "SELECT * FROM order_archive", true, true, true);
     w.SayMessage(xpMsgType_Fail, "Table 'kelvo_demo.order_archive' doesn't exist", true, true, true);
+
+    if (argc > 4 && std::string(argv[4]) == "tip") {
+        QTimer::singleShot(1500, &w, [&w] {
+            QAction* inst = w.Button("Inst");
+            QWidget* button = w.findChild<QToolBar*>("tbTop")->widgetForAction(inst);
+            if (!button) return;
+            const QPoint at = button->rect().center();
+            QHelpEvent help(QEvent::ToolTip, at, button->mapToGlobal(at));
+            QApplication::sendEvent(button, &help);
+        });
+    }
 
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 0;
     if (seconds > 0) QTimer::singleShot(seconds * 1000, &app, [] { QCoreApplication::exit(0); });

@@ -1,8 +1,9 @@
 // The real main window, offscreen, in a home of its own: start-up with the
 // shipped store, busy state (commands off, close refused), a language
 // switch, the message pane, the splitter, the model's window values, the
-// stored window state, start-up errors and "/shutdown" without a
-// coordinator. Message boxes are answered by the tests.
+// stored window state, start-up errors, "/shutdown" without a coordinator,
+// and the command registry behind every menu item and button (commands not
+// built yet stay off and say so). Message boxes are answered by the tests.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -15,10 +16,14 @@
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QToolBar>
+#include <QToolButton>
+#include <QToolTip>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "TestHome.h"
+#include "FrmCommands.h"
 #include "FrmMainLogic.h"
 #include "QtControls.h"
 #include "QtEventLoop.h"
@@ -97,6 +102,22 @@ protected:
     bool loaded_ = false;
 };
 
+// What the enabling rules say for a menu item or a toolbar button that runs
+// a command. The control on screen is checked on the way: it stands enabled
+// exactly while the rules want it and its command is built (a command that
+// a later piece of the window builds stays off, see
+// CommandsNotBuiltYetStayOffAndSaySo).
+bool Wanted(const frmMain& w, kelvo::frame::ControlKind kind, const std::string& name) {
+    const auto& c = w.Commands();
+    EXPECT_TRUE(c.HasControl(kind, name)) << name;
+    const bool rule = c.Wanted(kind, name);
+    QAction* a = kind == kelvo::frame::ControlKind::Item ? w.MenuItem(name) : w.Button(name);
+    EXPECT_EQ(a && a->isEnabled(), rule && c.IsBuilt(c.CommandOf(kind, name))) << name;
+    return rule;
+}
+bool WantedItem(const frmMain& w, const std::string& name) { return Wanted(w, kelvo::frame::ControlKind::Item, name); }
+bool WantedButton(const frmMain& w, const std::string& key) { return Wanted(w, kelvo::frame::ControlKind::Button, key); }
+
 // The buttons other than the database list's slot.
 std::vector<std::string> ButtonKeys() {
     std::vector<std::string> keys;
@@ -133,14 +154,14 @@ TEST_F(MainWindow, StartsWithTheStoreInTheTreeAndReady) {
     // The root node's commands: new group and export; no editing, no run.
     EXPECT_TRUE(On(w.MenuItem("mnuFile")));
     EXPECT_TRUE(On(w.MenuItem("mnuFile_NewGroup")));
-    EXPECT_TRUE(On(w.MenuItem("mnuFile_ExportConnDef")));
+    EXPECT_TRUE(WantedItem(w, "mnuFile_ExportConnDef"));
     EXPECT_TRUE(On(w.MenuItem("mnuFile_Exit")));
-    EXPECT_FALSE(On(w.MenuItem("mnuFile_NewConn")));
-    EXPECT_FALSE(On(w.MenuItem("mnuEdit_Copy")));
-    EXPECT_FALSE(On(w.MenuItem("mnuQuery_Execute")));
-    EXPECT_FALSE(On(w.Button("Execute")));
+    EXPECT_FALSE(WantedItem(w, "mnuFile_NewConn"));
+    EXPECT_FALSE(WantedItem(w, "mnuEdit_Copy"));
+    EXPECT_FALSE(WantedItem(w, "mnuQuery_Execute"));
+    EXPECT_FALSE(WantedButton(w, "Execute"));
     EXPECT_TRUE(On(w.Button("Help")));
-    EXPECT_TRUE(On(w.Button("Inst")));
+    EXPECT_TRUE(WantedButton(w, "Inst"));
     // The debug items stay hidden, the grid tab is in front, no command tab.
     EXPECT_FALSE(w.MenuItem("mnuFile_Debug")->isVisible());
     EXPECT_EQ(FromQ(w.ResultTabs()->tabText(w.ResultTabs()->currentIndex())), "网格");
@@ -156,11 +177,13 @@ TEST_F(MainWindow, BusyStateDisablesEverythingButCancelHelpAndInstallAndRefusesC
     EXPECT_EQ(Text(w.Panel("OtherInf")), "http://localhost/kelvo.php");
     for (const auto& k : ButtonKeys()) {
         const bool want = k == "Cancel" || k == "Help" || k == "Inst";
-        EXPECT_EQ(On(w.Button(k)), want) << k;
+        EXPECT_EQ(WantedButton(w, k), want) << k;
     }
+    EXPECT_TRUE(On(w.Button("Cancel")));
+    EXPECT_TRUE(On(w.Button("Help")));
     for (const auto& m : kelvo::frame::TopMenuNames()) EXPECT_FALSE(On(w.MenuItem(m))) << m;
     EXPECT_TRUE(On(w.MenuItem("mnuQuery_Cancel")));
-    EXPECT_FALSE(On(w.MenuItem("mnuQuery_Execute")));
+    EXPECT_FALSE(WantedItem(w, "mnuQuery_Execute"));
     EXPECT_FALSE(w.Tree()->isEnabled());
     EXPECT_FALSE(w.ResultTabs()->isEnabled());
     EXPECT_FALSE(w.CmdTabs()->isEnabled());
@@ -313,7 +336,11 @@ TEST_F(MainWindow, TheModelReadsAndChangesWindowValues) {
     EXPECT_EQ(set("SbBottom_Panels_Visible", "False", "OtherInf1"), 0);
     EXPECT_EQ(get("SbBottom_Panels_Visible", "OtherInf1"), "False");
     EXPECT_EQ(set("TbTop_Buttons_Enabled", "True", "Execute"), 0);
-    EXPECT_TRUE(On(w.Button("Execute")));
+    EXPECT_TRUE(WantedButton(w, "Execute"));
+    EXPECT_EQ(set("TbTop_Buttons_Enabled", "True", "Undo"), 0);
+    EXPECT_TRUE(On(w.Button("Undo")));
+    EXPECT_EQ(set("TbTop_Buttons_Enabled", "False", "Undo"), 0);
+    EXPECT_FALSE(On(w.Button("Undo")));
     EXPECT_EQ(set("TvLeft_Nodes_Text", "MySQL 示例", conn), 0);
     EXPECT_EQ(get("TvLeft_Nodes_Text", conn), "MySQL 示例");
     EXPECT_EQ(set("TvLeft_Nodes_Expanded", "True", tv->KeyOf(sample)), 0);
@@ -345,24 +372,24 @@ TEST_F(MainWindow, SelectingANodeSwitchesTheTreeCommands) {
     tv->setCurrentItem(sample);
     EXPECT_EQ(w.App()->CurrTVKeyType(), xpTreeViewKeyType_Group);
     EXPECT_EQ(w.App()->CurrGroupName, "Sample Group");
-    EXPECT_TRUE(On(w.MenuItem("mnuFile_NewConn")));
+    EXPECT_TRUE(WantedItem(w, "mnuFile_NewConn"));
     EXPECT_TRUE(On(w.MenuItem("mnuFile_NewGroup")));
-    EXPECT_FALSE(On(w.MenuItem("mnuEdit_Delete")));
-    EXPECT_FALSE(On(w.MenuItem("mnuEdit_Rename")));
-    EXPECT_FALSE(On(w.MenuItem("mnuFile_ExportConnDef")));
+    EXPECT_FALSE(WantedItem(w, "mnuEdit_Delete"));
+    EXPECT_FALSE(WantedItem(w, "mnuEdit_Rename"));
+    EXPECT_FALSE(WantedItem(w, "mnuFile_ExportConnDef"));
     // Its connection, not connected: delete, rename and properties.
     tv->setCurrentItem(sample->child(0));
     EXPECT_EQ(w.App()->CurrTVKeyType(), xpTreeViewKeyType_DBConn);
-    EXPECT_TRUE(On(w.MenuItem("mnuEdit_Delete")));
-    EXPECT_TRUE(On(w.MenuItem("mnuEdit_Rename")));
-    EXPECT_TRUE(On(w.MenuItem("mnuFile_Property")));
-    EXPECT_TRUE(On(w.Button("Property")));
-    EXPECT_FALSE(On(w.MenuItem("mnuFile_NewConn")));
-    EXPECT_FALSE(On(w.MenuItem("mnuFile_OpenScript")));
+    EXPECT_TRUE(WantedItem(w, "mnuEdit_Delete"));
+    EXPECT_TRUE(WantedItem(w, "mnuEdit_Rename"));
+    EXPECT_TRUE(WantedItem(w, "mnuFile_Property"));
+    EXPECT_TRUE(WantedButton(w, "Property"));
+    EXPECT_FALSE(WantedItem(w, "mnuFile_NewConn"));
+    EXPECT_FALSE(WantedItem(w, "mnuFile_OpenScript"));
     // Back at the root.
     tv->setCurrentItem(tv->Node(root));
-    EXPECT_TRUE(On(w.MenuItem("mnuFile_ExportConnDef")));
-    EXPECT_FALSE(On(w.MenuItem("mnuFile_Property")));
+    EXPECT_TRUE(WantedItem(w, "mnuFile_ExportConnDef"));
+    EXPECT_FALSE(WantedItem(w, "mnuFile_Property"));
     EXPECT_TRUE(boxes_.empty());
 }
 
@@ -408,6 +435,128 @@ TEST_F(MainWindow, ShutdownWithoutACoordinatorEndsWithoutAWindow) {
     std::ifstream log(dir_ + "/log/Kelvo.log");
     const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("DownKelvoSrv Fail:"), std::string::npos) << text;
+}
+
+// Every menu item, pop-up item and toolbar button of the window runs a
+// command of the registry, and every command is either built or waits for
+// the piece of the window that builds it.
+TEST_F(MainWindow, EveryMenuItemAndButtonRunsARegisteredCommand) {
+    frmMain& w = Load();
+    using kelvo::frame::ControlKind;
+    const auto& c = w.Commands();
+    int items = 0, buttons = 0;
+    std::function<void(QMenu*)> walk = [&](QMenu* m) {
+        for (QAction* a : m->actions()) {
+            if (a->isSeparator()) continue;
+            if (a->menu()) {
+                walk(a->menu());
+                continue;
+            }
+            const std::string name = FromQ(a->objectName());
+            // The language entries are made at run time from the dictionaries.
+            if (m == w.LanguageMenu()) continue;
+            ++items;
+            EXPECT_TRUE(c.HasControl(ControlKind::Item, name)) << "menu item " << name;
+        }
+    };
+    for (const auto& top : kelvo::frame::TopMenuNames()) walk(w.Menu(top));
+    walk(w.findChild<QMenu*>("pmuBrowDB"));
+    walk(w.findChild<QMenu*>("pmuQryResult"));
+    for (QAction* a : w.findChild<QToolBar*>("tbTop")->actions()) {
+        const std::string key = FromQ(a->data().toString());
+        if (a->isSeparator() || a == w.Button("CmdDB")) continue;
+        ++buttons;
+        EXPECT_TRUE(c.HasControl(ControlKind::Button, key)) << "button " << key;
+    }
+    EXPECT_EQ(items + buttons, static_cast<int>(c.Controls().size()));
+    for (const auto& command : c.Commands())
+        EXPECT_NE(c.IsBuilt(command), kelvo::frame::IsPendingCommand(command))
+            << command
+            << (c.IsBuilt(command) ? " is built and still listed as pending" : " has no handler and is not pending");
+}
+
+TEST_F(MainWindow, CommandsNotBuiltYetStayOffAndSaySo) {
+    const std::string note = "此命令尚未提供，暂时不能使用";
+    frmMain& w = Load();
+    using kelvo::frame::ControlKind;
+    QtKeyedTree* tv = w.Tree();
+    // A group node: the rules want "new connection", which is not built.
+    tv->setCurrentItem(tv->Node(tv->FirstChildKey(tv->SelectedKey())));
+    QAction* newConn = w.MenuItem("mnuFile_NewConn");
+    EXPECT_TRUE(w.Commands().Wanted(ControlKind::Item, "mnuFile_NewConn"));
+    EXPECT_FALSE(newConn->isEnabled());
+    EXPECT_EQ(w.ShownToolTip(ControlKind::Item, "mnuFile_NewConn"), note);
+    EXPECT_EQ(FromQ(newConn->toolTip()), note);
+    EXPECT_TRUE(w.Menu("mnuFile")->toolTipsVisible());
+    // A built item next to it carries no note and stays on.
+    EXPECT_TRUE(w.MenuItem("mnuFile_NewGroup")->isEnabled());
+    EXPECT_EQ(w.ShownToolTip(ControlKind::Item, "mnuFile_NewGroup"), "");
+    // A button keeps its own tool tip (the dictionary's) and shows the note
+    // below it.
+    QAction* inst = w.Button("Inst");
+    EXPECT_FALSE(inst->isEnabled());
+    EXPECT_EQ(FromQ(inst->toolTip()), "Kelvo脚本部署向导");
+    EXPECT_EQ(w.ShownToolTip(ControlKind::Button, "Inst"), "Kelvo脚本部署向导\n" + note);
+    EXPECT_EQ(w.ShownToolTip(ControlKind::Button, "Help"), "帮助");
+    // What the pointer resting on the button shows.
+    QWidget* instButton = w.findChild<QToolBar*>("tbTop")->widgetForAction(inst);
+    ASSERT_NE(instButton, nullptr);
+    const QPoint at = instButton->rect().center();
+    QHelpEvent help(QEvent::ToolTip, at, instButton->mapToGlobal(at));
+    QApplication::sendEvent(instButton, &help);
+    EXPECT_EQ(FromQ(QToolTip::text()), "Kelvo脚本部署向导\n" + note);
+    QToolTip::hideText();
+
+    // A switched-off control does not fire; code that runs such a command
+    // anyway hears why in the message pane, without a box.
+    newConn->trigger();
+    EXPECT_EQ(w.MessageText().find(note), std::string::npos);
+    EXPECT_EQ(w.RunCommand("mnuFile_NewConn"), kelvo::frame::CommandRegistry::RunResult::NotBuilt);
+    EXPECT_NE(w.MessageText().find("新建连接(C)...: " + note), std::string::npos) << w.MessageText();
+    EXPECT_EQ(FromQ(w.ResultTabs()->tabData(w.ResultTabs()->currentIndex()).toString()), "Message");
+    // A button's own command is named by the button's tool tip.
+    EXPECT_EQ(w.RunCommand("tbTop_SQL_Select"), kelvo::frame::CommandRegistry::RunResult::NotBuilt);
+    EXPECT_NE(w.MessageText().find("键入 SELECT 语句: " + note), std::string::npos) << w.MessageText();
+    EXPECT_EQ(w.RunCommand("mnuNoSuch"), kelvo::frame::CommandRegistry::RunResult::Unknown);
+    EXPECT_NE(w.MessageText().find("没有这个命令: mnuNoSuch"), std::string::npos) << w.MessageText();
+    EXPECT_TRUE(boxes_.empty());
+
+    // The note speaks the window's language.
+    w.ChangeLanguage(1033);
+    EXPECT_EQ(w.ShownToolTip(ControlKind::Item, "mnuFile_NewConn"), "This command is not available yet");
+    EXPECT_EQ(w.ShownToolTip(ControlKind::Button, "Execute"), "Run SQL statement\nThis command is not available yet");
+    EXPECT_EQ(w.RunCommand("mnuNoSuch"), kelvo::frame::CommandRegistry::RunResult::Unknown);
+    EXPECT_NE(w.MessageText().find("No such command: mnuNoSuch"), std::string::npos);
+}
+
+TEST_F(MainWindow, ABuiltCommandRunsItsHandlerFromMenuButtonAndCode) {
+    frmMain& w = Load();
+    // While a statement runs, the Cancel button and the Query menu's item
+    // both reach the one handler, which asks the run to stop.
+    w.SayLetRunStatus(xpRunStatus_Running, "", "");
+    ASSERT_TRUE(On(w.Button("Cancel")));
+    EXPECT_FALSE(w.RunIsCancel());
+    w.Button("Cancel")->trigger();
+    EXPECT_TRUE(w.RunIsCancel());
+    w.SetRunIsCancel(false);
+    w.MenuItem("mnuQuery_Cancel")->trigger();
+    EXPECT_TRUE(w.RunIsCancel());
+    w.SetRunIsCancel(false);
+    EXPECT_EQ(w.RunCommand("mnuQuery_Cancel"), kelvo::frame::CommandRegistry::RunResult::Ran);
+    EXPECT_TRUE(w.RunIsCancel());
+    w.SayLetRunStatus(xpRunStatus_Free, "", "");
+    // The pop-up's "new group" (switched on as for a right click on the
+    // root) is the File menu's command.
+    w.OptMenuForTvLeft(true);
+    std::vector<std::string> asked;
+    w.InputBoxHook = [&](const std::string& prompt, const std::string&, const std::string&) {
+        asked.push_back(prompt);
+        return std::string();
+    };
+    w.MenuItem("pmuBrowDB_NewGroup")->trigger();
+    w.MenuItem("mnuFile_NewGroup")->trigger();
+    EXPECT_EQ(asked, (std::vector<std::string>{"输入新建的组名", "输入新建的组名"}));
+    EXPECT_TRUE(boxes_.empty());
 }
 
 int main(int argc, char** argv) {

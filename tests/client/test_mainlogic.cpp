@@ -1,16 +1,18 @@
 // What the main window decides, without the window: layout clamps and the
 // splitter ghost bar, elapsed-time text, message-pane trimming (CJK text
 // included), run status to busy state, the command groups and the
-// tree-dependent commands, window state, sorting, message-box flags and
-// the browser's settings lists.
+// tree-dependent commands, the command registry, window state, sorting,
+// message-box flags and the browser's settings lists.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <stdexcept>
 
 #include "BrowserSettings.h"
+#include "FrmCommands.h"
 #include "FrmMainLogic.h"
 #include "TestHome.h"
 #include "paxText.h"
@@ -344,6 +346,141 @@ TEST(CommandGroups, TreeNodesSwitchTheirCommands) {
     EXPECT_TRUE(TvLeftHasPopup(12));
     EXPECT_FALSE(TvLeftHasPopup(53));
     EXPECT_FALSE(TvLeftHasPopup(90));
+}
+
+// ---- the command registry ----
+
+TEST(CommandRegistry, EveryControlRunsOneCommandAndTheSameMeaningIsOneCommand) {
+    const CommandRegistry r;
+    struct Case {
+        ControlKind kind;
+        const char* name;
+        const char* command;  // "" for a name that runs no command
+    } cases[] = {
+        {ControlKind::Item, "mnuFile_Exit", "mnuFile_Exit"},
+        {ControlKind::Item, "mnuView_Refresh", "mnuView_Refresh"},
+        {ControlKind::Item, "pmuBrowDB_Refresh", "mnuView_Refresh"},
+        {ControlKind::Button, "Refresh", "mnuView_Refresh"},
+        {ControlKind::Item, "pmuBrowDB_Inst", "mnuFile_Inst"},
+        {ControlKind::Button, "Inst", "mnuFile_Inst"},
+        {ControlKind::Button, "New", "mnuFile_NewScript"},
+        {ControlKind::Button, "Help", "mnuHelp_Topics"},
+        {ControlKind::Button, "Cancel", "mnuQuery_Cancel"},
+        {ControlKind::Button, "BrowTabContent", "pmuBrowDB_Brow_TabContent"},
+        {ControlKind::Item, "pmuQryResult_MultiRows", "mnuQuery_MultiRows"},
+        // The result pop-up copies the grid, the Edit menu the editor's text.
+        {ControlKind::Item, "pmuQryResult_Copy", "pmuQryResult_Copy"},
+        {ControlKind::Item, "mnuEdit_Copy", "mnuEdit_Copy"},
+        // Buttons of their own: the edit keys and the statements for the editor.
+        {ControlKind::Button, "Copy", "tbTop_Copy"},
+        {ControlKind::Button, "Delete", "tbTop_Delete"},
+        {ControlKind::Button, "SQL_Select", "tbTop_SQL_Select"},
+        // Menus, sub-menus, separators and the database list's slot.
+        {ControlKind::Item, "mnuFile", ""},
+        {ControlKind::Item, "mnuFile_Language", ""},
+        {ControlKind::Item, "mnuFile_DebugSep", ""},
+        {ControlKind::Item, "pmuBrowDB", ""},
+        {ControlKind::Item, "pmuBrowDB_CopySQL", ""},
+        {ControlKind::Item, "pmuBrowDB_Browse", ""},
+        {ControlKind::Button, "CmdDB", ""},
+        // A button key is no menu item, nor the other way round.
+        {ControlKind::Item, "Refresh", ""},
+        {ControlKind::Button, "mnuView_Refresh", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(r.CommandOf(c.kind, c.name), c.command) << c.name;
+        EXPECT_EQ(r.HasControl(c.kind, c.name), c.command[0] != 0) << c.name;
+    }
+    // Every item of the menus that is neither a menu of its own nor a
+    // separator is a control, and so is every button.
+    auto items = [&](const std::vector<MenuEntry>& entries) {
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const MenuEntry& e = entries[i];
+            const bool leaf = !(i + 1 < entries.size() && entries[i + 1].Level > e.Level);
+            if (e.Level > 0 && e.Name[0] && e.Caption[0] && leaf && std::string(e.Name) != "mnuFile_Language") {
+                EXPECT_TRUE(r.HasControl(ControlKind::Item, e.Name)) << e.Name;
+            }
+        }
+    };
+    items(MainMenuEntries());
+    items(TreePopupEntries());
+    items(ResultPopupEntries());
+    for (const auto& b : ToolbarButtons()) {
+        if (b.Key[0] && std::string(b.Key) != "CmdDB") {
+            EXPECT_TRUE(r.HasControl(ControlKind::Button, b.Key)) << b.Key;
+        }
+    }
+}
+
+TEST(CommandRegistry, ThePendingListNamesCommandsOnce) {
+    const CommandRegistry r;
+    std::set<std::string> seen;
+    for (const auto& p : PendingCommands()) {
+        EXPECT_TRUE(r.IsCommand(p.Command)) << p.Command << " is no command";
+        EXPECT_TRUE(seen.insert(p.Command).second) << p.Command << " twice";
+        EXPECT_TRUE(p.BuiltBy[0]) << p.Command;
+        EXPECT_TRUE(IsPendingCommand(p.Command));
+    }
+    EXPECT_FALSE(IsPendingCommand("mnuFile_Exit"));
+    EXPECT_FALSE(IsPendingCommand("mnuNoSuch"));
+}
+
+TEST(CommandRegistry, AControlIsOnOnlyWhileWantedAndBuilt) {
+    CommandRegistry r;
+    // Nothing is built in a fresh registry: wanted, yet off, with the note.
+    EXPECT_TRUE(r.Wanted(ControlKind::Button, "Refresh"));
+    EXPECT_FALSE(r.Enabled(ControlKind::Button, "Refresh"));
+    EXPECT_TRUE(r.ShowsNotBuilt(ControlKind::Button, "Refresh"));
+    int runs = 0;
+    ASSERT_TRUE(r.Register("mnuView_Refresh", [&] { ++runs; }));
+    // The command's three controls follow it, each by its own rule.
+    EXPECT_TRUE(r.SetWanted(ControlKind::Item, "pmuBrowDB_Refresh", false));
+    EXPECT_TRUE(r.Enabled(ControlKind::Button, "Refresh"));
+    EXPECT_TRUE(r.Enabled(ControlKind::Item, "mnuView_Refresh"));
+    EXPECT_FALSE(r.Enabled(ControlKind::Item, "pmuBrowDB_Refresh"));
+    EXPECT_FALSE(r.Wanted(ControlKind::Item, "pmuBrowDB_Refresh"));
+    EXPECT_FALSE(r.ShowsNotBuilt(ControlKind::Item, "pmuBrowDB_Refresh"));
+    // Another command's controls are untouched.
+    EXPECT_FALSE(r.Enabled(ControlKind::Button, "Execute"));
+    // Names that are no control change nothing.
+    EXPECT_FALSE(r.SetWanted(ControlKind::Item, "mnuFile", false));
+    EXPECT_FALSE(r.Wanted(ControlKind::Item, "mnuFile"));
+    EXPECT_FALSE(r.Enabled(ControlKind::Item, "mnuFile"));
+    EXPECT_FALSE(r.ShowsNotBuilt(ControlKind::Item, "mnuFile"));
+    EXPECT_EQ(runs, 0);
+}
+
+TEST(CommandRegistry, RunningCallsTheHandlerOrSaysWhyNot) {
+    CommandRegistry r;
+    std::vector<std::string> ran;
+    ASSERT_TRUE(r.Register("mnuFile_Exit", [&] { ran.push_back("exit"); }));
+    // One handler per command: a second claim, an unknown name and an empty
+    // handler are refused, and the first handler stays.
+    EXPECT_FALSE(r.Register("mnuFile_Exit", [&] { ran.push_back("other"); }));
+    EXPECT_FALSE(r.Register("mnuNoSuch", [&] { ran.push_back("none"); }));
+    EXPECT_FALSE(r.Register("mnuFile_NewConn", {}));
+    EXPECT_FALSE(r.IsBuilt("mnuFile_NewConn"));
+    struct Case {
+        const char* command;
+        CommandRegistry::RunResult want;
+    } cases[] = {
+        {"mnuFile_Exit", CommandRegistry::RunResult::Ran},
+        {"mnuFile_NewConn", CommandRegistry::RunResult::NotBuilt},
+        {"tbTop_Cut", CommandRegistry::RunResult::NotBuilt},
+        {"mnuNoSuch", CommandRegistry::RunResult::Unknown},
+        {"Exit", CommandRegistry::RunResult::Unknown},
+        {"", CommandRegistry::RunResult::Unknown},
+    };
+    for (const auto& c : cases) EXPECT_EQ(r.Run(c.command), c.want) << c.command;
+    EXPECT_EQ(ran, (std::vector<std::string>{"exit"}));
+    // A failure inside a handler is the caller's to report.
+    ASSERT_TRUE(r.Register("mnuHelp_About", [] { throw std::runtime_error("no about"); }));
+    EXPECT_THROW(r.Run("mnuHelp_About"), std::runtime_error);
+    // Commands come once each, in the order of their first control.
+    const auto commands = r.Commands();
+    EXPECT_EQ(std::set<std::string>(commands.begin(), commands.end()).size(), commands.size());
+    EXPECT_EQ(commands.front(), "mnuFile_Debug");
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "mnuView_Refresh"), 1);
 }
 
 // ---- window state ----

@@ -5,7 +5,9 @@
 // output read line by line.
 #pragma once
 
+#include "TestFiles.h"
 #include "TestHome.h"
+#include "TestWait.h"
 
 #include <cerrno>
 #include <chrono>
@@ -36,29 +38,9 @@ extern char** environ;
 
 namespace srvtest {
 
-inline std::string ReadBytes(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
-inline void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f << bytes;
-}
-
-// Runs pred every 20 ms until it holds or the time is up (generous: the
-// tests must pass on a loaded machine; they never measure time).
-inline bool WaitFor(const std::function<bool()>& pred, int seconds = 30) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
+using kelvotest::ReadBytes;
+using kelvotest::WaitFor;
+using kelvotest::WriteBytes;
 
 // A home of its own for one test. The machine-wide settings put every
 // folder of the programs there; child processes inherit the environment.
@@ -124,7 +106,7 @@ public:
     }
 
     std::string ConnFile() const { return DataPath + "/Kelvo_" + pax::GetUserName() + ".dat"; }
-    std::string WorkFile() const { return TempPath + "/" + pax::GetUserName() + "_KL_Y4DL456b.ayz"; }
+    std::string WorkFile() const { return KelvoSrvExchangePaths(TempPath).WorkFile; }
     std::string Log() const { return ReadBytes(LogPath); }
     // Every log and debug file of the home.
     std::string AllLogs() const {

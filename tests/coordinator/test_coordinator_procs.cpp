@@ -40,7 +40,7 @@ protected:
         srv.reset();
         // A coordinator that a window started is no child of ours: the lock
         // file names it, and it holds the lock while it runs.
-        const std::string lock = home.TempPath + "/" + pax::GetUserName() + "_KelvoSrv.lock";
+        const std::string lock = KelvoSrvLockFilePath(home.TempPath);
         const int fd = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd >= 0) {
             if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {

@@ -1,12 +1,17 @@
 // Shared pieces of the exchange tests: a private temporary folder, the four
-// exchange paths in it, and quick pacing so that tests do not crawl.
+// exchange paths in it, quick pacing so that tests do not crawl, and waiting
+// while the event loop runs (both ends of the exchange tick in it).
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <unistd.h>
 
 #include "FileTx.h"
+#include "TestWait.h"
+#include "paxEventLoop.h"
 
 namespace exchange_test {
 
@@ -14,6 +19,15 @@ inline std::string MakePrivateDir() {
     std::string t = (std::filesystem::temp_directory_path() / "kelvo-ex-XXXXXX").string();
     return mkdtemp(t.data());  // 0700
 }
+
+// A private folder for one test, removed with everything in it.
+struct Dir {
+    std::string path = MakePrivateDir();
+    ~Dir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
 
 struct Paths {
     std::string dir, work, req, work1, req1;
@@ -32,6 +46,14 @@ inline FileTxPacing Quick() {
     p.RetryOpen = 10;
     p.Poll = 5;
     return p;
+}
+
+// Runs the event loop for ms.
+inline void Pump(int ms) { pax::Delay(ms); }
+
+// Runs the event loop until p holds or ms have passed.
+inline bool WaitFor(const std::function<bool()>& p, int ms = 5000) {
+    return kelvotest::WaitFor(p, std::chrono::milliseconds(ms), Pump);
 }
 
 }  // namespace exchange_test

@@ -77,7 +77,9 @@ int RunClient(const std::string& work, const std::string& name, int count, int f
     cli.SetEvents(&peer);
     cli.Pacing = exchange_test::Quick();
     cli.SetDetTime(0.01);
-    cli.SetConnTimeout(10);
+    // Long, so that a close that waited it out after the server ended
+    // would show in the test's exit times.
+    cli.SetConnTimeout(30);
     cli.Connect(work);
     if (cli.OptStatus() != 0) {
         std::cerr << name << " connect: " << cli.OptString() << "\n";

@@ -64,25 +64,6 @@ public:
     bool slowFirst = false;
 };
 
-void Pump(int ms) { pax::Delay(ms); }
-
-template <class Pred>
-bool WaitFor(Pred p, int ms = 5000) {
-    for (int waited = 0; waited < ms; waited += 10) {
-        if (p()) return true;
-        pax::Delay(10);
-    }
-    return p();
-}
-
-struct Dir {
-    std::string path = MakePrivateDir();
-    ~Dir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
-
 }  // namespace
 
 TEST(FileTx, RegisterRequestAndAnswer) {
@@ -376,4 +357,64 @@ TEST(FileTx, LeftRequestsAndClientsClosedByTheServer) {
     ASSERT_TRUE(WaitFor([&] { return s.srv.GetFileTxItems()->Count() == 0; }));
     EXPECT_FALSE(fs::exists(a.cli.moFileTxItem().UpTxReqFileName));
     s.srv.Shutdown();
+}
+
+// A server that has ended answers nothing and holds no registration: a
+// client that closes, or waits for an answer, when the server goes away
+// returns at once instead of waiting out its time-outs (30 s here). The
+// bound is generous; returning promptly takes a few polls.
+TEST(FileTx, AClientDoesNotWaitForAServerThatHasEnded) {
+    using namespace std::chrono;
+    const auto bound = seconds(10);
+    Dir d;
+    Server s{Paths(d.path)};
+    s.srv.SetTxTimeout(30);
+    s.StartIt();
+    Client closing(30), waiting(30), reading(30), unlinked(30);
+    for (Client* c : {&closing, &waiting, &reading}) {
+        c->cli.Connect(s.paths.work);
+        ASSERT_EQ(c->cli.OptStatus(), 0) << c->cli.OptString();
+    }
+    ASSERT_EQ(waiting.cli.TxTimeout(), 30);
+
+    // A request the server takes no more (its ticks stop), and the server
+    // ends while the client waits for the answer. Before that the clients'
+    // ticks find the work file unreadable (a folder took its place) and try
+    // it again until the server ends; they must stop then, not hold up the
+    // waiting client (whose wait runs them) until their time-out.
+    s.srv.SetDetTime(3600);
+    const std::string work = s.paths.work;
+    paxZoTimer unreadable, end;
+    unreadable.OnTimer = [&] {
+        unreadable.SetEnabled(false);
+        fs::rename(work, work + ".away");
+        fs::create_directory(work);
+    };
+    end.OnTimer = [&] {
+        end.SetEnabled(false);
+        s.srv.Shutdown();
+    };
+    unreadable.SetInterval(0.1);
+    end.SetInterval(0.4);
+    unreadable.SetEnabled(true);
+    end.SetEnabled(true);
+    auto t0 = steady_clock::now();
+    waiting.cli.SendUpTx("never answered", true);
+    EXPECT_LT(steady_clock::now() - t0, bound);
+    EXPECT_EQ(waiting.cli.OptStatus(), -1);
+    EXPECT_NE(waiting.cli.OptString().find("SendUpTx Open WorkFile:" + work), std::string::npos)
+        << waiting.cli.OptString();
+    ASSERT_FALSE(fs::exists(s.paths.req));
+
+    // Closing afterwards: the registration went with the server.
+    t0 = steady_clock::now();
+    closing.cli.CloseConnect();
+    EXPECT_LT(steady_clock::now() - t0, bound);
+    EXPECT_EQ(closing.cli.OptStatus(), 0) << closing.cli.OptString();
+    EXPECT_FALSE(closing.cli.TimerEnabled());
+
+    // A client that never connected has nothing to close either.
+    t0 = steady_clock::now();
+    unlinked.cli.CloseConnect();
+    EXPECT_LT(steady_clock::now() - t0, bound);
 }

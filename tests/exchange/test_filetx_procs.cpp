@@ -55,22 +55,6 @@ int Count(const std::string& path, const std::string& prefix) {
     return n;
 }
 
-bool WaitUntil(const std::function<bool()>& p, int seconds) {
-    for (int i = 0; i < seconds * 20; ++i) {
-        if (p()) return true;
-        pax::Delay(50);
-    }
-    return p();
-}
-
-struct Dir {
-    std::string path = MakePrivateDir();
-    ~Dir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
-
 FileTxCli& QuickClient(FileTxCli& c) {
     c.Pacing = Quick();
     c.SetDetTime(0.01);
@@ -87,16 +71,21 @@ TEST(FileTxProcesses, ThreeClientsNothingLostNothingTwice) {
     Paths p(d.path);
     std::string log = d.path + "/log.txt";
     pid_t srv = Spawn({"server", d.path, "240", log});
-    ASSERT_TRUE(WaitUntil([&] { return Count(log, "STARTED") == 1; }, 10));
+    ASSERT_TRUE(WaitFor([&] { return Count(log, "STARTED") == 1; }, 10 * 1000));
     const int kCount = 500, kFwd = 25;
     std::vector<pid_t> clients;
     for (const char* name : {"c1", "c2", "c3"})
         clients.push_back(Spawn({"client", p.work, name, std::to_string(kCount), std::to_string(kFwd), log}));
     const int kDowns = 3 * (kCount / kFwd) * 2;
-    bool finished = WaitUntil([&] { return Count(log, "DONE") == 3 && Count(log, "DN ") >= kDowns; }, 200);
+    bool finished = WaitFor([&] { return Count(log, "DONE") == 3 && Count(log, "DN ") >= kDowns; }, 200 * 1000);
     pax::Delay(500);  // late duplicates would show up now
     std::ofstream(d.path + "/stop") << "";
+    // Server and clients see the stop at about the same time; a client that
+    // closes after the server has gone returns at once instead of waiting
+    // out its connection time-out (30 s). The bound is generous.
+    const auto stopped = std::chrono::steady_clock::now();
     for (pid_t c : clients) EXPECT_EQ(WaitExit(c), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(10));
     EXPECT_EQ(WaitExit(srv), 0);
     ASSERT_TRUE(finished) << Count(log, "DONE") << " done, " << Count(log, "DN ") << " downs";
 
@@ -128,7 +117,7 @@ TEST(FileTxProcesses, ServerRestartLosesNoRequest) {
     Paths p(d.path);
     std::string log = d.path + "/log.txt";
     pid_t srv = Spawn({"server", d.path, "60", log});
-    ASSERT_TRUE(WaitUntil([&] { return Count(log, "STARTED") == 1; }, 10));
+    ASSERT_TRUE(WaitFor([&] { return Count(log, "STARTED") == 1; }, 10 * 1000));
     FileTxCli cli;
     QuickClient(cli).Connect(p.work);
     ASSERT_EQ(cli.OptStatus(), 0) << cli.OptString();
@@ -139,7 +128,7 @@ TEST(FileTxProcesses, ServerRestartLosesNoRequest) {
     kill(srv, SIGKILL);
     WaitExit(srv);
     srv = Spawn({"server", d.path, "60", log});
-    ASSERT_TRUE(WaitUntil([&] { return Count(log, "STARTED") == 2; }, 10));
+    ASSERT_TRUE(WaitFor([&] { return Count(log, "STARTED") == 2; }, 10 * 1000));
 
     cli.SendUpTx("after", true);
     EXPECT_EQ(cli.OptStatus(), 0) << cli.OptString();
@@ -158,7 +147,7 @@ TEST(FileTxProcesses, TimeoutAndRecovery) {
     Paths p(d.path);
     std::string log = d.path + "/log.txt";
     pid_t srv = Spawn({"server", d.path, "60", log}, {"KX_TXTIMEOUT=1"});
-    ASSERT_TRUE(WaitUntil([&] { return Count(log, "STARTED") == 1; }, 10));
+    ASSERT_TRUE(WaitFor([&] { return Count(log, "STARTED") == 1; }, 10 * 1000));
     FileTxCli cli;
     QuickClient(cli).Connect(p.work);
     ASSERT_EQ(cli.OptStatus(), 0) << cli.OptString();

@@ -134,14 +134,36 @@ void GatewayDouble::Replay(const std::string& key, HttpReply reply) {
     replay_[key] = std::move(reply);
 }
 
+std::string GatewayDouble::StatementKey(const std::string& SQL, const std::string& DB, int BeginRS, int MoveRows,
+                                        const std::vector<std::string>& List, const std::string& Opt) {
+    std::string k = Opt + "|" + SQL + "|DB=" + DB + "|BeginRS=" + std::to_string(BeginRS) +
+                    "|MoveRows=" + std::to_string(MoveRows);
+    for (std::size_t i = 0; i < List.size(); ++i) k += "|SQL" + std::to_string(i + 1) + "=" + List[i];
+    return k;
+}
+
+std::string GatewayDouble::SchemaKey(int Schema, const std::vector<std::string>& Restrictions,
+                                     const std::string& DB) {
+    std::string k = "S|" + std::to_string(Schema);
+    for (const std::string& r : Restrictions) k += "|" + r;
+    return k + "|DB=" + DB;
+}
+
 std::string GatewayDouble::ReplayKey(const HttpRequest& r) {
     std::string opt = r.Field("Opt");
-    if (opt == "E" || opt == "I" || opt == "V")
-        return opt + "|" + r.Field("SQL") + "|BeginRS=" + r.Field("BeginRS") + "|MoveRows=" + r.Field("MoveRows");
+    if (opt == "E" || opt == "I" || opt == "V") {
+        // The key is built from the request's own texts, so that a number
+        // the client sent oddly does not meet a recorded one by accident.
+        std::string k = opt + "|" + r.Field("SQL") + "|DB=" + r.Field("DB") + "|BeginRS=" + r.Field("BeginRS") +
+                        "|MoveRows=" + r.Field("MoveRows");
+        for (int i = 1; r.Has("SQL" + std::to_string(i)); ++i)
+            k += "|SQL" + std::to_string(i) + "=" + r.Field("SQL" + std::to_string(i));
+        return k;
+    }
     if (opt == "S") {
         std::string k = "S|" + r.Field("Schema");
         for (int i = 0; r.Has("Rest" + std::to_string(i)); ++i) k += "|" + r.Field("Rest" + std::to_string(i));
-        return k;
+        return k + "|DB=" + r.Field("DB");
     }
     return opt;
 }

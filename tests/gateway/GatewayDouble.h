@@ -1,7 +1,8 @@
 // A loopback stand-in for a gateway script: a small HTTP/1.1 server on
 // 127.0.0.1 (ephemeral port) that records every request body exactly and
 // answers from a handler. The replay handler answers from a table keyed by
-// the decoded request and fails on any request it does not know. Replies
+// the decoded request (for statements: the statement, its database and its
+// list statements) and fails on any request it does not know. Replies
 // can also misbehave: never answer, close in the middle of the body, send
 // a huge body, trickle it slowly, or end it by closing the connection.
 #pragma once
@@ -73,9 +74,20 @@ public:
     // Replay table: the answer to a request whose key (ReplayKey) is known.
     void Replay(const std::string& key, const std::string& answer);
     void Replay(const std::string& key, HttpReply reply);
-    // "C", "P", "T", "S|<schema>|<rest0>|...", or for statements
-    // "<Opt>|<SQL>|BeginRS=<n>|MoveRows=<n>".
+    // "C", "P", "T", SchemaKey for schema rowsets, StatementKey for statements.
     static std::string ReplayKey(const HttpRequest& r);
+    // The key of a statement request: everything that decides its answer.
+    // The statement, the database it runs in and the list statements sent
+    // with it (a statement recorded for one database has no answer in
+    // another), and the slice asked for:
+    // "<Opt>|<SQL>|DB=<db>|BeginRS=<n>|MoveRows=<n>" + "|SQL<i>=<list i>"...
+    static std::string StatementKey(const std::string& SQL, const std::string& DB, int BeginRS = 1,
+                                    int MoveRows = 0, const std::vector<std::string>& List = {},
+                                    const std::string& Opt = "E");
+    // The key of a schema rowset request, by the same rule: the schema, its
+    // restrictions as sent ("Empty" for an empty one) and the database:
+    // "S|<schema>|<rest0>|...|DB=<db>".
+    static std::string SchemaKey(int Schema, const std::vector<std::string>& Restrictions, const std::string& DB);
 
     std::vector<HttpRequest> Requests() const;
     std::vector<std::string> Bodies() const;

@@ -193,7 +193,7 @@ TEST_F(HttpTest, DataToAFileAndAsynchronousText) {
     std::string path = settings_.Dir() + "/new/folder/file.bin";
     http.GetData(server_.Url("/bin"), path);
     ASSERT_EQ(http.OptStatus(), 0) << http.OptString();
-    EXPECT_EQ(kelvotest::ReadFile(path), bytes);
+    EXPECT_EQ(kelvotest::ReadBytes(path), bytes);
 
     Events ev;
     http.SetListener(&ev);

@@ -16,6 +16,7 @@
 #include "KelvoApp.h"
 #include "KelvoSettings.h"
 #include "KelvoText.h"
+#include "TestFiles.h"
 #include "ZoMLang.h"
 #include "paxIni.h"
 
@@ -52,13 +53,6 @@ void InChild(const fs::path& dir, const std::vector<std::pair<std::string, std::
     int st = 0;
     waitpid(pid, &st, 0);
     EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
-}
-
-std::string ReadAll(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
 }
 
 bool Check(bool cond, const std::string& what) {
@@ -101,7 +95,7 @@ TEST(LibStart, StoredSettingsReplaceDefaults) {
         ok &= Check(s.MLDictFilePath == (d.path / "emptylang").string(), "stored dictionary folder");
         // No dictionary file: the default (Chinese) texts, and a start-up note.
         ok &= Check(KelvoText("Main", "__NotConnected", "还没有连接数据库！") == "还没有连接数据库！", "default text");
-        std::string log = ReadAll(d.path / "log" / "k.log");
+        std::string log = kelvotest::ReadBytes(d.path / "log" / "k.log");
         ok &= Check(log.find("Init MultiLang File Fail:Can not find MultiFile!") != std::string::npos, "note: " + log);
         return ok;
     });
@@ -152,7 +146,7 @@ TEST(LibStart, DictionariesHaveEveryKeyTheCodeUses) {
             fs::path dir = fs::path(KELVO_SOURCE_DIR) / folder;
             if (!fs::exists(dir)) continue;
             for (const auto& e : fs::directory_iterator(dir)) {
-                std::string text = ReadAll(e.path());
+                std::string text = kelvotest::ReadBytes(e.path());
                 for (std::sregex_iterator it(text.begin(), text.end(), lib.call), end; it != end; ++it)
                     keys.insert((*it)[1]);
             }
@@ -160,7 +154,7 @@ TEST(LibStart, DictionariesHaveEveryKeyTheCodeUses) {
         ASSERT_GT(keys.size(), 5u) << lib.title;
         for (const char* lang : {"_1033.ml", "_2052.ml"}) {
             std::string file = std::string(lib.title) + lang;
-            std::string dict = ReadAll(fs::path(KELVO_SOURCE_DIR) / "Lang" / file);
+            std::string dict = kelvotest::ReadBytes(fs::path(KELVO_SOURCE_DIR) / "Lang" / file);
             for (const auto& k : keys) EXPECT_NE(dict.find("[" + k + "]="), std::string::npos) << file << " lacks " << k;
         }
     }

@@ -1,39 +1,29 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
 #include "KelvoSettings.h"
 #include "SubStr.h"
+#include "TestSettings.h"
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
 class SubStrTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        saved_ = KelvoSettings();
-        char tmpl[] = "/tmp/kelvo_substr_XXXXXX";
-        dir_ = mkdtemp(tmpl);
-        KelvoSettings().LogFilePath = dir_ + "/Kelvo.log";
-        KelvoSettings().DebugFilePath = dir_ + "/KelvoDebug.txt";
-        KelvoSettings().IsDebug = false;
-    }
-    void TearDown() override {
-        KelvoSettings() = saved_;
-        std::filesystem::remove_all(dir_);
-    }
-    KelvoLibSettings saved_;
-    std::string dir_;
+    kelvotest::ScopedSettings settings_;
+    const std::string dir_ = settings_.Dir();
 };
+
+// A message may lack a field: it reads as empty and setting it does nothing.
+TEST_F(SubStrTest, FieldsByName) {
+    auto s = std::make_shared<SubStr>();
+    s->AddItem("TxCode")->SetStrValue("Ping");
+    EXPECT_EQ(SubStrField(*s, "txcode"), "Ping");
+    EXPECT_EQ(SubStrField(*s, "PID"), "");
+    EXPECT_EQ(SubStrField(std::shared_ptr<SubStr>(), "TxCode"), "");
+    EXPECT_TRUE(SetSubStrField(*s, "TxCode", "Pong"));
+    EXPECT_FALSE(SetSubStrField(*s, "PID", "1"));
+    EXPECT_EQ(s->OutputXmlString(), "<TxCode>Pong</TxCode>\r\n");
+    EXPECT_EQ(s->SubStrItems().Count(), 1);
+}
 
 TEST_F(SubStrTest, TaggedOutputAndResultTexts) {
     SubStr s;
@@ -225,14 +215,14 @@ TEST_F(SubStrTest, DebugDumpAndErrorRecordsMaskSecrets) {
     s.AddItem("Pwd", "password")->SetStrValue("s3cret");
     s.AddItem("Body")->SetStrValue("<HandKey>hk123</HandKey>");
     s.OutputXmlString("Unit");
-    std::string dump = ReadAll(dir_ + "/dump.txt");
+    std::string dump = kelvotest::ReadBytes(dir_ + "/dump.txt");
     EXPECT_NE(dump.find("{{{Msg_OutputXmlString_Unit}}}\r\n"), std::string::npos);
     EXPECT_NE(dump.find("[ 1][ Pwd][ 0][XML][(00)]<<<***>>>(password)\r\n"), std::string::npos) << dump;
     EXPECT_EQ(dump.find("s3cret"), std::string::npos);
     EXPECT_EQ(dump.find("hk123"), std::string::npos);
 
     s.AddItem("pwd");
-    std::string rec = ReadAll(KelvoSettings().DebugFilePath);
+    std::string rec = kelvotest::ReadBytes(KelvoSettings().DebugFilePath);
     EXPECT_NE(rec.find("<ErrOcc>\r\n"), std::string::npos);
     EXPECT_NE(rec.find("<ErrSub>SubStr.AddItem\r\n"), std::string::npos);
     EXPECT_NE(rec.find("<ErrNum>457\r\n"), std::string::npos);

@@ -140,10 +140,12 @@ TEST(GatewayPhpCli, WrongHandshakeIsRefused) {
     std::string db = FreshDatabase("cli_handkey");
     std::vector<std::string> argv = {KELVO_CLI, "--url", StackValue("KELVO_STACK_URL"), "--driver",
                                      StackValue("KELVO_STACK_DRIVER"), "--conn", Conn(db), "--handkey",
-                                     "not-the-key", "-e", "SELECT 1"};
+                                     "not-the-key", "--lang", "1033", "-e", "SELECT 1"};
     RunResult r = RunCmd(argv, {}, {"KELVO_PWD=" + StackValue("KELVO_STACK_DB_PWD")});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("~HandKeyErr~"), std::string::npos) << r.err;
+    // The gateway's bare token, said in words.
+    EXPECT_NE(r.err.find("The handshake does not match"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("~HandKeyErr~"), std::string::npos) << r.err;
 }
 
 TEST(GatewayPhpCli, FailureLimitRefusesTheAddress) {
@@ -155,9 +157,10 @@ TEST(GatewayPhpCli, FailureLimitRefusesTheAddress) {
         EXPECT_NE(r.err.find("1045"), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find("wrong-password"), std::string::npos) << "no password in messages";
     }
-    RunResult r = Cli("", {"-e", "SELECT 1"}, url);
+    RunResult r = Cli("", {"--lang", "1033", "-e", "SELECT 1"}, url);
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("~ConnErrTomore~"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Too many failed attempts"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("~ConnErrTomore~"), std::string::npos) << r.err;
 }
 
 TEST(GatewayPhpCli, ScriptVersion) {

@@ -4,9 +4,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <unistd.h>
 
+#include "TestFiles.h"
 #include "ZoMLang.h"
 
 namespace fs = std::filesystem;
@@ -37,12 +40,6 @@ protected:
     // A dictionary whose one entry names its language.
     void WriteLang(const std::string& name, int id) {
         Write(name, "{Main}\r\n[_Lang]=" + std::to_string(id) + "\r\n");
-    }
-    static std::string Read(const fs::path& p) {
-        std::ifstream f(p, std::ios::binary);
-        std::stringstream ss;
-        ss << f.rdbuf();
-        return ss.str();
     }
 
     fs::path dir;
@@ -186,7 +183,7 @@ TEST_F(Dict, ALanguageChangesOnlyOnceItsFileLoaded) {
     EXPECT_EQ(ml.OptStatus(), 53) << ml.OptString();
     EXPECT_EQ(ml.CurrentLangID(), 2052) << "the file could not be read: nothing changes";
     EXPECT_EQ(ml.GetText("Main", "_Hello", ""), "你好");
-    EXPECT_NE(Read(dir / "ZoMLang.log").find("MultiLangApp.LoadDictFile"), std::string::npos)
+    EXPECT_NE(kelvotest::ReadBytes(dir / "ZoMLang.log").find("MultiLangApp.LoadDictFile"), std::string::npos)
         << "a run-time error is logged";
 
     EXPECT_EQ(ml.ChangLang(1049), 1) << "loaded, with a line report";
@@ -209,4 +206,39 @@ TEST(DictSettings, OwnListWithDefaults) {
     EXPECT_EQ(empty.GetText("Main", "__NotConnected", "还没有连接数据库！"), "还没有连接数据库！");
     EXPECT_EQ(empty.CurrentLangID(), 0);
     EXPECT_NE(empty.ChangLang(2052), 0) << "nothing loaded yet";
+}
+
+// An entry that exists and is empty ("[_Remark]=") is the empty text; only a
+// set or key that does not exist gives the default. The same holds for the
+// libraries' messages, which look their dictionary up through
+// MLTextOrDefault.
+TEST_F(Dict, AnEmptyEntryIsItsTextNotTheDefault) {
+    Write("kelvo_1033.ml", "{Main}\r\n[_Remark]=\r\n[_Name]=Name\r\n");
+    MultiLangApp ml;
+    ASSERT_EQ(ml.LoadDictFile(folder, "kelvo", 1033), 0) << ml.OptString();
+    EXPECT_EQ(ml.FindText("Main", "_Remark"), std::optional<std::string>(""));
+    EXPECT_EQ(ml.FindText("Main", "_None"), std::nullopt);
+
+    const MLTextLookup lookup = [&ml](const char* set, const char* key) { return ml.FindText(set, key); };
+    struct Case {
+        const char* set;
+        const char* key;
+        const char* text;
+    } cases[] = {
+        {"Main", "_Remark", ""},
+        {"Main", "_Name", "Name"},
+        {"Main", "_None", "默认"},
+        {"None", "_Remark", "默认"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.set) + "/" + c.key);
+        EXPECT_EQ(ml.GetText(c.set, c.key, "默认"), c.text);
+        EXPECT_EQ(MLTextOrDefault(lookup, c.set, c.key, "默认"), c.text);
+    }
+    // No dictionary, or one that fails: the default.
+    EXPECT_EQ(MLTextOrDefault(MLTextLookup(), "Main", "_Remark", "默认"), "默认");
+    const MLTextLookup broken = [](const char*, const char*) -> std::optional<std::string> {
+        throw std::runtime_error("dictionary gone");
+    };
+    EXPECT_EQ(MLTextOrDefault(broken, "Main", "_Remark", "默认"), "默认");
 }

@@ -4,6 +4,7 @@
 // helpers.
 #pragma once
 
+#include "TestFiles.h"
 #include "TestHome.h"
 
 #include <cstdlib>
@@ -24,18 +25,8 @@
 
 namespace apptest {
 
-inline std::string ReadBytes(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
-inline void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f << bytes;
-}
+using kelvotest::ReadBytes;
+using kelvotest::WriteBytes;
 
 // UTF-8 text with LF line ends as a file in the code page (GB18030) with CR LF line ends.
 inline std::string AsFileBytes(const std::string& text) {
@@ -109,7 +100,7 @@ public:
         return l.Item(std::string_view(which))->ValueText();
     }
 
-    std::string ConnFile() const { return DataPath + "/" + KelvoMainDefaultSettings().KelvoFile; }
+    std::string ConnFile() const { return DataPath + "/" + KelvoConnFileName(); }
     std::string Log() const { return ReadBytes(LogPath); }
 
     std::string Dir, DataPath, TempPath, LogPath;

@@ -3,38 +3,17 @@
 // recorded instead of sent.
 #pragma once
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "DBApp.h"
 #include "DCItem.h"
-#include "KelvoSettings.h"
+#include "TestSettings.h"
 
 namespace modeltest {
 
-class ScopedSettings {
-public:
-    ScopedSettings() : saved_(KelvoSettings()) {
-        char tmpl[] = "/tmp/kelvo_model_XXXXXX";
-        dir_ = mkdtemp(tmpl);
-        KelvoSettings().LogFilePath = dir_ + "/Kelvo.log";
-        KelvoSettings().TempPath = dir_;
-        KelvoSettings().DebugFilePath = dir_ + "/KelvoDebug.txt";
-        KelvoSettings().IsDebug = false;
-    }
-    ~ScopedSettings() {
-        KelvoSettings() = saved_;
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    const std::string& Dir() const { return dir_; }
-
-private:
-    KelvoLibSettings saved_;
-    std::string dir_;
-};
+// Private log and temporary folders for one test.
+using kelvotest::ScopedSettings;
 
 // A host window that answers the selected node's key and records every
 // event it receives, one line per event.

@@ -36,93 +36,70 @@ void Note(const std::string& text) {
     if (!log.empty()) pax::AppendLog(log, text + "\n");
 }
 
-std::string Field(SubStr& ss, const char* name) {
-    if (!ss.SubStrItems().Exists(name)) return {};
-    return ss.SubStrItems().Item(std::string(name))->StrValue();
-}
-
-void SetField(SubStr& ss, const char* name, const std::string& v) {
-    if (ss.SubStrItems().Exists(name)) ss.SubStrItems().Item(std::string(name))->SetStrValue(v);
-}
-
-class Harness : public FileTxSrvEvents {
+// Acts as the coordinator does on the codes the tests need: the list of
+// open windows and the end; the changes of shared state are the table's
+// defaults, applied to its application object (which saves the file).
+class Handlers : public KelvoTxHandlers {
 public:
-    Harness(DBApp& app, FileTxSrv& srv) : app_(app), srv_(srv) {}
+    explicit Handlers(DBApp& app) : app_(app) {}
     bool ExitRequested = false;
     std::string OpenWindows;
 
-    void UpTxReq(const std::string& ID, std::string& ReqString, std::string& ResString,
-                 std::string& OptString) override {
-        const std::string code = TxCodeOf(ReqString);
-        Note("UP " + code);
-        auto entry = KelvoTxItems().TryItem(code);
-        if (!entry) {
-            OptString = "TxCode=" + code;
-            return;
+    DBApp& TxApp() override { return app_; }
+    void NewCloseWindow(KelvoTxCall& call) override {
+        const std::string tag = "<" + call.Field("PID") + ">";
+        if (pax::ZoCBool(call.Field("IsOpen"))) {
+            if (OpenWindows.find(tag) == std::string::npos) OpenWindows += tag;
+        } else {
+            OpenWindows = pax::ReplaceAll(OpenWindows, tag, "");
         }
-        std::shared_ptr<SubStr> rq = entry->SSReqTitle();
-        rq->FillItemsByXML(ReqString);
-        SubStr& rs = *entry->SSResTitle();
-        auto result = [&rs](int32_t st, const std::string& text) {
-            SetField(rs, "ResCode", std::to_string(st));
-            SetField(rs, "ResString", text);
-        };
-        auto own = [&] { result(app_.OptStatus(), app_.OptString()); };
-        if (code == "NewCloseWindow") {
-            const std::string tag = "<" + Field(*rq, "PID") + ">";
-            if (pax::ZoCBool(Field(*rq, "IsOpen"))) {
-                if (OpenWindows.find(tag) == std::string::npos) OpenWindows += tag;
-            } else {
-                OpenWindows = pax::ReplaceAll(OpenWindows, tag, "");
-            }
-            result(0, "OK");
-        } else if (code == "SetCmdTextFont" || code == "SaveLastStatus" || code == "ConnKelvo" ||
-                   code == "DisConnKelvo") {
-            result(0, "OK");
-        } else if (code == "AddNewGroup") {
-            app_.AddNewGroup(*rq), own();
-        } else if (code == "DelGroup") {
-            app_.DelGroup(*rq), own();
-        } else if (code == "KelvoGroupRename") {
-            app_.KelvoGroupRename(*rq), own();
-        } else if (code == "AddNewWebDCItem") {
-            app_.AddNewWebDCItem(*rq), own();
-        } else if (code == "DelWebDCItem") {
-            app_.DelWebDCItem(*rq), own();
-        } else if (code == "KelvoConnRename") {
-            app_.KelvoConnRename(*rq), own();
-        } else if (code == "AddNewSQLFile") {
-            app_.AddNewSQLFile(*rq), own();
-        } else if (code == "AddNewUsedUrl") {
-            app_.AddNewUsedUrl(Field(*rq, "Url")), own();
-        } else if (code == "UpdateWebDCItem") {
-            app_.ReloadIfReplaced();
-            if (auto c = app_.WebDCItems()->TryItem(Field(*rq, "DBConnName"))) {
-                c->Update(rq);
-                result(c->OptStatus(), c->OptString());
-            } else {
-                result(-1, "no such connection");
-            }
-        } else if (code == "DownKelvoSrv") {
-            result(0, "OK");
-            ExitRequested = true;
-        }
-        pax::DoEvents();
-        ResString = rs.OutputXmlString();
-        if (code != "SaveLastStatus") srv_.SendDownTx(rq->OutputXmlString(), "", "<" + ID + ">");
-        pax::Delay(200);
+        call.Result(0, "OK");
     }
-    void DownTxRes(const std::string&, std::string& ResString, std::string& OptString) override {
-        if (OptString != "OK") return;
-        const std::string code = TxCodeOf(ResString);
-        if (code == "CloseKelvo") {
-            std::string copy = ResString;
-            OpenWindows = pax::ReplaceAll(OpenWindows, "<" + pax::GetStr(copy, "<PID>", "</PID>", false) + ">", "");
-        }
+    void SetCmdTextFont(KelvoTxCall& call) override { call.Result(0, "OK"); }
+    void SaveLastStatus(KelvoTxCall& call) override { call.Result(0, "OK"); }
+    void ConnKelvo(KelvoTxCall& call) override { call.Result(0, "OK"); }
+    void DisConnKelvo(KelvoTxCall& call) override { call.Result(0, "OK"); }
+    void DownKelvoSrv(KelvoTxCall& call) override {
+        call.Result(0, "OK");
+        ExitRequested = true;
+    }
+    void CloseKelvoAnswered(KelvoTxCall& call) override {
+        OpenWindows = pax::ReplaceAll(OpenWindows, "<" + SubStrField(call.Response, "PID") + ">", "");
     }
 
 private:
     DBApp& app_;
+};
+
+class Harness : public FileTxSrvEvents {
+public:
+    Harness(DBApp& app, FileTxSrv& srv) : handlers(app), srv_(srv) {}
+    Handlers handlers;
+
+    void UpTxReq(const std::string& ID, std::string& ReqString, std::string& ResString,
+                 std::string& OptString) override {
+        Note("UP " + TxCodeOf(ReqString));
+        KelvoTxCall call;
+        call.From = ID;
+        std::string why;
+        if (HandleKelvoTxRequest(handlers, ReqString, call, why) == KelvoTxOutcome::UnknownCode) {
+            OptString = "TxCode=" + call.Code;
+            return;
+        }
+        pax::DoEvents();
+        ResString = call.Response->OutputXmlString();
+        if (KelvoTxRouteOf(call.Code)->ForwardToWindows)
+            srv_.SendDownTx(call.Request->OutputXmlString(), "", "<" + ID + ">");
+        pax::Delay(200);
+    }
+    void DownTxRes(const std::string& ID, std::string& ResString, std::string& OptString) override {
+        if (OptString != "OK") return;
+        KelvoTxCall call;
+        call.From = ID;
+        HandleKelvoTxAnswer(handlers, ResString, call);
+    }
+
+private:
     FileTxSrv& srv_;
 };
 
@@ -133,7 +110,7 @@ int main() {
     app.SetIsServer(true);
     const KelvoMainLibSettings& s = KelvoMainSettings();
     if (pax::EnsurePrivateFolder(s.TempPath) != "OK") return 2;
-    const std::string lockPath = s.TempPath + "/" + pax::GetUserName() + "_KelvoSrv.lock";
+    const std::string lockPath = KelvoSrvLockFilePath(s.TempPath);
     const int lock = ::open(lockPath.c_str(), O_CREAT | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (lock < 0 || ::flock(lock, LOCK_EX | LOCK_NB) != 0) return 0;  // another copy runs
 
@@ -153,12 +130,12 @@ int main() {
     }
     Note("STARTED");
     const auto end = pax::SteadyNow() + std::chrono::seconds(std::atoi(Env("KELVO_HARNESS_LIFE", "120").c_str()));
-    while (!h.ExitRequested && pax::SteadyNow() < end) pax::Delay(20);
+    while (!h.handlers.ExitRequested && pax::SteadyNow() < end) pax::Delay(20);
 
     // Ask every open window to close, then leave.
     SubStr& close = *KelvoTxItems().Item(std::string("CloseKelvo"))->SSReqTitle();
-    SetField(close, "IsHard", "True");
-    for (int i = 0; i < 5 && !h.OpenWindows.empty(); ++i) {
+    SetSubStrField(close, "IsHard", "True");
+    for (int i = 0; i < 5 && !h.handlers.OpenWindows.empty(); ++i) {
         srv.SendDownTx(close.OutputXmlString(), "", "");
         for (int k = 0; k < 5; ++k) pax::Delay(100);
     }

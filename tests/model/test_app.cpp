@@ -78,7 +78,7 @@ TEST_F(AppTest, ExecSQLEventSequenceAndWhatIsSent) {
     app.CurrRightWebDCItemKey = "my";
     app.CurrRightKelvoItemKey = "demo";
     const std::string sql = "select id\nfrom t";
-    gw.Replay("E|" + sql + "|BeginRS=1|MoveRows=0", GatewayAnswer({"id"}, {{"1"}, {"2"}}, 1));
+    gw.Replay(GatewayDouble::StatementKey(sql, "demo"), GatewayAnswer({"id"}, {{"1"}, {"2"}}, 1));
     host.Values["RtbCmd_Text"] = "select id\r\nfrom t";
     app.ExecSQL(true);
     ASSERT_EQ(app.OptStatus(), 0) << app.OptString();
@@ -120,7 +120,7 @@ TEST_F(AppTest, ExecSQLEdgeCases) {
     EXPECT_EQ(app.OptStatus(), 0);
 
     // The selection wins; Oracle gets no database; CR LF stays unless IsUnix.
-    gw.Replay("E|select 1\r\nfrom dual|BeginRS=1|MoveRows=0", GatewayAnswer({"x"}, {{"1"}}, 1));
+    gw.Replay(GatewayDouble::StatementKey("select 1\r\nfrom dual", ""), GatewayAnswer({"x"}, {{"1"}}, 1));
     host.Values["RtbCmd_SelText"] = "select 1\r\nfrom dual";
     host.Values["RtbCmd_Text"] = "ignored";
     app.ExecSQL(false);
@@ -130,7 +130,7 @@ TEST_F(AppTest, ExecSQLEdgeCases) {
     // A failure: error status and the message, no result shown.
     host.Events.clear();
     host.Values["RtbCmd_SelText"] = "select broken";
-    gw.Replay("E|select broken|BeginRS=1|MoveRows=0", "ORA-00923: FROM keyword not found");
+    gw.Replay(GatewayDouble::StatementKey("select broken", ""), "ORA-00923: FROM keyword not found");
     app.ExecSQL(false);
     EXPECT_NE(app.OptStatus(), 0);
     const auto ev = NoQueries();
@@ -150,7 +150,8 @@ TEST_F(AppTest, ExecSQLEdgeCases) {
 TEST_F(AppTest, DirtyReadStatementsAndTheDatabaseArgument) {
     auto mssql = Open("ms", "[ASP]SQL Server", {{"IsDirtyRead", "True"}, {"IsUseTran", "True"}});
     mssql->KelvoApp().SetCurrDatabase("kept");
-    gw.Replay("E|select 1|BeginRS=1|MoveRows=0", GatewayAnswer({"x"}, {{"1"}}, 1));
+    gw.Replay(GatewayDouble::StatementKey("select 1", "kept", 1, 0, {"SET TRANSACTION ISOLATION LEVEL READ UNCOMMITTED"}),
+              GatewayAnswer({"x"}, {{"1"}}, 1));
     auto rs = mssql->ExecSQL("select 1", "", 0, "");
     ASSERT_TRUE(rs) << mssql->OptString();
     const HttpRequest r = gw.Requests().back();
@@ -161,8 +162,9 @@ TEST_F(AppTest, DirtyReadStatementsAndTheDatabaseArgument) {
     EXPECT_EQ(mssql->KelvoApp().CurrDatabase(), "kept");
 
     // Informix asks for the server's date order when it connects.
-    gw.Replay("E|select ''||created||'' as date,year(created) as year,month(created) as month,day(created) as day "
-              "from systables where tabname = 'systables'|BeginRS=1|MoveRows=0",
+    gw.Replay(GatewayDouble::StatementKey("select ''||created||'' as date,year(created) as year,month(created) as "
+                                          "month,day(created) as day from systables where tabname = 'systables'",
+                                          ""),
               GatewayAnswer({"date", "year", "month", "day"}, {{"05/31/2004", "2004", "5", "31"}}, 1));
     auto ifx = Open("ifx", "[PHP]Informix", {{"IsDirtyRead", "True"}, {"IsUseTran", "False"}});
     EXPECT_EQ(ifx->DBDate(), "MDY4/");
@@ -345,7 +347,7 @@ TEST_F(AppTest, GetTabContentEventSequence) {
     app.CurrRightKelvoItemKey = "demo";
     app.CurrRightKelvoTabItemKey = "-.t1";
     app.CurrRightView = xpRightView_TabContent;
-    gw.Replay("E|select * from t1 order by n desc|BeginRS=1|MoveRows=0", GatewayAnswer({"n"}, {{"2"}, {"1"}}, 1));
+    gw.Replay(GatewayDouble::StatementKey("select * from t1 order by n desc", "demo"), GatewayAnswer({"n"}, {{"2"}, {"1"}}, 1));
     host.Events.clear();
     app.GetTabContent("n desc", false, false);
     ASSERT_EQ(app.OptStatus(), 0) << app.OptString();

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "AppTestSupport.h"
+#include "TestWait.h"
 #include "DBApp.h"
 #include "FileTx.h"
 #include "KelvoMainSettings.h"
@@ -30,12 +31,7 @@ SubStr& Request(const char* code, const std::map<std::string, std::string>& fiel
 
 // Runs the event loop until pred holds or the time is up.
 bool WaitFor(const std::function<bool()>& pred, int seconds = 20) {
-    const auto end = pax::SteadyNow() + std::chrono::seconds(seconds);
-    while (!pred()) {
-        if (pax::SteadyNow() > end) return false;
-        pax::Delay(20);
-    }
-    return true;
+    return kelvotest::WaitFor(pred, seconds, [](int ms) { pax::Delay(ms); });
 }
 
 bool Has(const AppHost& h, const std::string& prefix) { return !h.Of(prefix).empty(); }

@@ -4,6 +4,7 @@
 
 #include "KelvoNames.h"
 #include "ModelTestSupport.h"
+#include "dialect/KelvoDialect.h"
 
 namespace {
 
@@ -83,8 +84,9 @@ TEST(Names, TableNameMatrix) {
         {MYSQL, "shop", "-", "a`b", false, "`shop`.`a``b`", "`shop`.`a``b`", "`shop`.`a``b`"},
         {MYSQL, "s`p", "-", "orders", false, "`s``p`.`orders`", "`s``p`.`orders`", "`s``p`.`orders`"},
         {MYSQL, "shop", "-", "Order", false, "`shop`.`Order`", "`shop`.`Order`", "`shop`.`Order`"},
-        // Systems the connection gives no quote characters: plain names as
-        // they are; others in the system's own delimiters where it has any.
+        // Sybase and DB2 write every name as the other systems do: plain names
+        // as they are, others in the system's own delimiters. A system without
+        // quote characters writes them as they are.
         {SYB, "pubs", "dbo", "titles", false, "titles", "titles", "titles"},
         {SYB, "pubs", "dbo", "a] b", false, "[a]] b]", "[a]] b]", "[a]] b]"},
         {DB2, "", "DB2ADMIN", "my-tab", false, "\"my-tab\"", "\"my-tab\"", "\"my-tab\""},
@@ -119,7 +121,10 @@ TEST(Names, ColumnNameMatrix) {
         {IFX, "a b", false, "\"a b\""},      {IFX, "a\"b", false, "\"a\"\"b\""},
         {MYSQL, "order", false, "`order`"},  {MYSQL, "a`b", false, "`a``b`"},
         {MYSQL, "id", false, "id"},          {ACC, "my col", false, "[my col]"},
-        {SYB, "a;b", false, "[a;b]"},        {DB2, "Order", false, "Order"},
+        {SYB, "a;b", false, "[a;b]"},        {SYB, "order", false, "[order]"},
+        {SYB, "id", true, "[id]"},           {DB2, "Order", false, "\"Order\""},
+        {DB2, "ID", true, "\"ID\""},         {DB2, "ID", false, "ID"},
+        {FOX, "order", false, "order"},
     };
     for (const auto& c : cases) {
         Fixture f(c.sys, "shop", "dbo", "t", c.lr);
@@ -140,9 +145,11 @@ TEST(Names, QuotedNamesAlwaysMeanTheName) {
     // Whatever the name, unquoting the written form gives the name back.
     const char* hostile[] = {"a] ; drop table b --", "x\"y", "b`c", "]]", "\"", "`", "a]]b", "; --", ""};
     for (int sys : {MSSQL, ORA, IFX, ACC, MYSQL, SYB, DB2}) {
-        const std::string l = pax::DefaultLeftSign(sys), r = pax::DefaultRightSign(sys);
+        const kelvo::Dialect& d = kelvo::DialectOf(sys);
+        const std::string l(d.LeftSign()), r(d.RightSign());
+        ASSERT_FALSE(l.empty()) << sys;
         for (const char* n : hostile) {
-            const std::string q = pax::QuoteIdentifier(n, l, r);
+            const std::string q = d.QuoteName(n);
             ASSERT_GE(q.size(), l.size() + r.size());
             ASSERT_EQ(q.compare(0, l.size(), l), 0);
             ASSERT_EQ(q.compare(q.size() - r.size(), r.size(), r), 0);
@@ -161,11 +168,11 @@ TEST(Names, QuotedNamesAlwaysMeanTheName) {
             EXPECT_EQ(back, n) << sys;
         }
     }
-    EXPECT_TRUE(pax::IsPlainIdentifier("", MSSQL));
-    EXPECT_FALSE(pax::IsPlainIdentifier("1abc", MSSQL));
-    EXPECT_TRUE(pax::IsPlainIdentifier("$x", MYSQL));
-    EXPECT_FALSE(pax::IsPlainIdentifier("_x", ORA));
-    EXPECT_FALSE(pax::IsPlainIdentifier("\xff", MSSQL));  // not UTF-8
+    EXPECT_TRUE(kelvo::DialectOf(MSSQL).IsPlainIdentifier(""));
+    EXPECT_FALSE(kelvo::DialectOf(MSSQL).IsPlainIdentifier("1abc"));
+    EXPECT_TRUE(kelvo::DialectOf(MYSQL).IsPlainIdentifier("$x"));
+    EXPECT_FALSE(kelvo::DialectOf(ORA).IsPlainIdentifier("_x"));
+    EXPECT_FALSE(kelvo::DialectOf(MSSQL).IsPlainIdentifier("\xff"));  // not UTF-8
 }
 
 TEST(Names, ProcedureAndTriggerNames) {
@@ -245,7 +252,8 @@ TEST(Names, DataTypeTypePerSystem) {
         {ACC, "6", xpAdoDataTypeType_Money},       {ACC, "11", xpAdoDataTypeType_Logic},
         {DB2, "131", xpAdoDataTypeType_Number},    {DB2, "99999999999", xpAdoDataTypeType_Other},
     };
-    for (const auto& c : cases) EXPECT_EQ(pax::GetDataTypeType(c.id, c.sys), c.want) << c.sys << " " << c.id;
+    for (const auto& c : cases)
+        EXPECT_EQ(kelvo::DialectOf(c.sys).DataTypeType(c.id), c.want) << c.sys << " " << c.id;
 
     // Through a column, with the table's system.
     modeltest::ScopedSettings settings;

@@ -4,10 +4,14 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <stdexcept>
+#include <vector>
 
 #include "KelvoTxTable.h"
 #include "ModelTestSupport.h"
+#include "TestFiles.h"
 
 namespace {
 
@@ -48,13 +52,6 @@ std::string DumpTable(TxItems& t) {
     return o.str();
 }
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
 class TxTableTest : public ::testing::Test {
 protected:
     modeltest::ScopedSettings settings_;
@@ -66,7 +63,7 @@ TEST_F(TxTableTest, EveryCodeMatchesTheGoldenText) {
     const std::string dump = DumpTable(t);
     const std::string path = std::string(MODEL_GOLDEN_DIR) + "/tx_table.txt";
     if (std::getenv("KELVO_WRITE_GOLDEN")) std::ofstream(path, std::ios::binary) << dump;
-    EXPECT_EQ(dump, ReadAll(path));
+    EXPECT_EQ(dump, kelvotest::ReadBytes(path));
 
     const char* order[] = {"DownKelvoSrv",  "CloseKelvo",      "NewCloseWindow", "AddNewGroup",
                            "KelvoGroupRename", "DelGroup",     "SaveLastStatus", "AddNewUsedUrl",
@@ -149,3 +146,82 @@ TEST_F(TxTableTest, FillWithAMissingField) {
 }
 
 }  // namespace
+
+namespace {
+
+// A side that notes which of its handlers ran and answers with it.
+class NotingSide : public KelvoTxHandlers {
+public:
+    std::vector<std::string> Ran;
+    DBApp& TxApp() override { throw std::logic_error("no application object in this test"); }
+
+#define KELVO_NOTE(code)                 \
+    void code(KelvoTxCall& c) override { \
+        Ran.push_back(#code);            \
+        c.Result(0, #code);              \
+    }
+    KELVO_NOTE(DownKelvoSrv)
+    KELVO_NOTE(CloseKelvo)
+    KELVO_NOTE(NewCloseWindow)
+    KELVO_NOTE(AddNewGroup)
+    KELVO_NOTE(KelvoGroupRename)
+    KELVO_NOTE(DelGroup)
+    KELVO_NOTE(SaveLastStatus)
+    KELVO_NOTE(AddNewUsedUrl)
+    KELVO_NOTE(AddNewWebDCItem)
+    KELVO_NOTE(UpdateWebDCItem)
+    KELVO_NOTE(DelWebDCItem)
+    KELVO_NOTE(KelvoConnRename)
+    KELVO_NOTE(ConnKelvo)
+    KELVO_NOTE(DisConnKelvo)
+    KELVO_NOTE(AddNewSQLFile)
+    KELVO_NOTE(SetCmdTextFont)
+    KELVO_NOTE(DownKelvoSrvAnswered)
+    KELVO_NOTE(CloseKelvoAnswered)
+#undef KELVO_NOTE
+};
+
+}  // namespace
+
+// Both ends dispatch through the table: every code reaches the handler
+// named after it (and its answer the answer handler, where a side waits for
+// one), whatever letter case the message uses; the coordinator passes on
+// every request but the window layout, and takes over from a dead
+// coordinator exactly the changes of what it keeps.
+TEST_F(TxTableTest, EveryCodeReachesItsHandler) {
+    const std::set<std::string> kept = {"AddNewGroup",  "KelvoGroupRename", "DelGroup",        "SaveLastStatus",
+                                        "AddNewUsedUrl", "AddNewWebDCItem",  "UpdateWebDCItem", "DelWebDCItem",
+                                        "KelvoConnRename", "AddNewSQLFile",  "SetCmdTextFont"};
+    const std::set<std::string> answered = {"DownKelvoSrv", "CloseKelvo"};
+    for (const auto& e : KelvoTxItems()) {
+        const std::string code = e->TxCode();
+        SCOPED_TRACE(code);
+        const KelvoTxRoute* route = KelvoTxRouteOf(pax::LCase(code));
+        ASSERT_TRUE(route);
+        EXPECT_EQ(route->ForwardToWindows, code != "SaveLastStatus");
+        EXPECT_EQ(route->TakenOverFromDeadCoordinator, kept.count(code) == 1);
+        EXPECT_EQ(route->Answered != nullptr, answered.count(code) == 1);
+
+        NotingSide side;
+        KelvoTxCall call;
+        std::string why;
+        ASSERT_EQ(HandleKelvoTxRequest(side, "<TxCode>" + code + "</TxCode>", call, why), KelvoTxOutcome::Handled)
+            << why;
+        EXPECT_EQ(side.Ran, std::vector<std::string>{code});
+        EXPECT_NE(call.Response->OutputXmlString().find("<ResString>" + code + "</ResString>"), std::string::npos);
+
+        side.Ran.clear();
+        KelvoTxCall answer;
+        ASSERT_EQ(HandleKelvoTxAnswer(side, "<TxCode>" + code + "</TxCode><ResCode>0</ResCode>", answer),
+                  KelvoTxOutcome::Handled);
+        EXPECT_EQ(side.Ran, answered.count(code) ? std::vector<std::string>{code + "Answered"}
+                                                 : std::vector<std::string>{});
+    }
+    NotingSide side;
+    KelvoTxCall call;
+    std::string why;
+    EXPECT_EQ(HandleKelvoTxRequest(side, "<TxCode>NoSuchCode</TxCode>", call, why), KelvoTxOutcome::UnknownCode);
+    EXPECT_EQ(HandleKelvoTxRequest(side, "no code at all", call, why), KelvoTxOutcome::UnknownCode);
+    EXPECT_TRUE(side.Ran.empty());
+    EXPECT_EQ(KelvoTxRouteOf("NoSuchCode"), nullptr);
+}

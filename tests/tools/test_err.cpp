@@ -8,19 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "TestFiles.h"
 #include "paxErr.h"
 #include "paxFile.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadAll(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
 
 fs::path TempDir() {
     std::string tmpl = (fs::temp_directory_path() / "kelvo-err-XXXXXX").string();
@@ -108,7 +102,7 @@ TEST(ErrString, RecordLayout) {
     e.SetLogFileName((dir / "a.log").string());
     e.RaiseError(nullptr, 12, "还没有连接数据库！", "[1234][7/9/2004 14:05:33.250]");
     e.LogToFile();
-    std::string rec = ReadAll(dir / "a.log");
+    std::string rec = kelvotest::ReadBytes(dir / "a.log");
     std::regex want(
         "\\d{1,2}/\\d{2}/\\d{4} \\d{2}:\\d{2}:\\d{2}\n"
         "KelvoApp\\.Execute\\(\\)\\[LineNum\\]=12\n"
@@ -165,7 +159,7 @@ TEST(ResultConvention, SuccessFailureAndNesting) {
     EXPECT_EQ(s.OptStatus(), 0);
     EXPECT_EQ(s.OptString(), "OK");
 
-    std::string text = ReadAll(log);
+    std::string text = kelvotest::ReadBytes(log);
     EXPECT_NE(text.find("Sample.FailsFound()[LineNum]="), std::string::npos);
     EXPECT_NE(text.find("(53)File not found"), std::string::npos);
     EXPECT_NE(text.find("Sample.FailsFound()"), std::string::npos);
@@ -179,7 +173,7 @@ TEST(ResultConvention, SecretsNeverReachTheLog) {
     std::string log = (dir / "s.log").string();
     Sample s(log);
     s.LeaksSecret();
-    std::string text = ReadAll(log);
+    std::string text = kelvotest::ReadBytes(log);
     EXPECT_EQ(text.find("s3cret"), std::string::npos) << text;
     EXPECT_EQ(text.find("hunter2"), std::string::npos) << text;
     EXPECT_NE(text.find("UID=u"), std::string::npos) << text;
@@ -217,7 +211,7 @@ TEST(Logs, ConcurrentWritersDoNotInterleave) {
         kids.push_back(pid);
     }
     for (pid_t k : kids) waitpid(k, nullptr, 0);
-    std::istringstream in(ReadAll(log));
+    std::istringstream in(kelvotest::ReadBytes(log));
     std::string line;
     int n = 0;
     std::regex shape("\\[[^\\]]+\\]\\[PID=\\d+\\]([a-d])\\1{199}");
@@ -231,7 +225,7 @@ TEST(Logs, ConcurrentWritersDoNotInterleave) {
     pax::OptLogInf("hello", two, true);
     pax::OptLogInf("bare", two, false);
     std::regex layout("\\d{1,2}/\\d{1,2}/\\d{4} \\d{2}:\\d{2}:\\d{2}\nhello\nbare\n");
-    EXPECT_TRUE(std::regex_match(ReadAll(two), layout));
+    EXPECT_TRUE(std::regex_match(kelvotest::ReadBytes(two), layout));
     EXPECT_TRUE(std::regex_match(pax::PIDNow(), std::regex("\\[\\d+\\]\\[.+\\.\\d{3}\\]")));
     fs::remove_all(dir);
 }

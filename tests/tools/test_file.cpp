@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "TestFiles.h"
 #include "paxCodePage.h"
 #include "paxFile.h"
 
@@ -33,13 +34,6 @@ struct TempDir {
     }
     std::string operator/(const std::string& n) const { return (path / n).string(); }
 };
-
-std::string Bytes(const std::string& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
 
 }  // namespace
 
@@ -108,20 +102,20 @@ TEST(Files, MkDirLoadAndSave) {
     EXPECT_EQ(SaveFile1(f, "中文\r\nx", "", bak, err), 0);
     EXPECT_EQ(err, "OK");
     EXPECT_FALSE(fs::exists(bak));
-    EXPECT_EQ(Bytes(f), "\xD6\xD0\xCE\xC4\r\nx");  // stored in GB18030: GBK's bytes for GBK's characters
+    EXPECT_EQ(kelvotest::ReadBytes(f), "\xD6\xD0\xCE\xC4\r\nx");  // stored in GB18030: GBK's bytes for GBK's characters
 
     std::string got;
     EXPECT_EQ(LoadFile1(f, got, err), 0);
     EXPECT_EQ(got, "中文\r\nx");
 
     EXPECT_EQ(SaveFile1(f, "new", mir, bak, err), 0);
-    EXPECT_EQ(Bytes(bak), "\xD6\xD0\xCE\xC4\r\nx");
-    EXPECT_EQ(Bytes(f), "new");
-    EXPECT_EQ(Bytes(mir), "new");
+    EXPECT_EQ(kelvotest::ReadBytes(bak), "\xD6\xD0\xCE\xC4\r\nx");
+    EXPECT_EQ(kelvotest::ReadBytes(f), "new");
+    EXPECT_EQ(kelvotest::ReadBytes(mir), "new");
 
     // Characters outside GBK are stored in their four bytes and read back.
     EXPECT_EQ(SaveFile1(f, "Ärzte 😀", "", "", err), 0);
-    EXPECT_EQ(Bytes(f), "\x81\x30\x87\x32rzte \x94\x39\xFC\x36");
+    EXPECT_EQ(kelvotest::ReadBytes(f), "\x81\x30\x87\x32rzte \x94\x39\xFC\x36");
     EXPECT_EQ(LoadFile1(f, got, err), 0);
     EXPECT_EQ(got, "Ärzte 😀");
 
@@ -137,7 +131,7 @@ TEST(Files, MkDirLoadAndSave) {
     EXPECT_EQ(LoadFile1(d / "gb", got, err), 0);
     EXPECT_EQ(got, "😀中€");
     EXPECT_EQ(SaveFile1(d / "u8c", "中😀", "", "", err, paxCodePage_UTF8), 0);
-    EXPECT_EQ(Bytes(d / "u8c"), "中😀");
+    EXPECT_EQ(kelvotest::ReadBytes(d / "u8c"), "中😀");
 
     EXPECT_EQ(LoadFile1(d / "missing", got, err), 53);
     EXPECT_NE(err, "OK");
@@ -162,7 +156,7 @@ TEST(Files, FailedSaveKeepsTheOldFile) {
     int status = 0;
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(Bytes(f), "precious");
+    EXPECT_EQ(kelvotest::ReadBytes(f), "precious");
     int n = 0;
     for (auto& e : fs::directory_iterator(d.path)) n += e.path().filename().string().find(".tmp") != std::string::npos;
     EXPECT_EQ(n, 0);
@@ -174,7 +168,7 @@ TEST(Files, UnwritableBackupStopsTheSave) {
     ASSERT_EQ(SaveFile1(f, "precious", "", "", err), 0);
     EXPECT_EQ(SaveFile1(f, "x", "", d / "nofolder/b.bak", err), -1);
     EXPECT_EQ(err.rfind("BackupFile Fail:", 0), 0u) << err;
-    EXPECT_EQ(Bytes(f), "precious");
+    EXPECT_EQ(kelvotest::ReadBytes(f), "precious");
 }
 
 TEST(Files, SaveOverAFolderAndMirrorFailures) {
@@ -186,10 +180,10 @@ TEST(Files, SaveOverAFolderAndMirrorFailures) {
     std::ofstream(d.path / "isdir" / "inside") << "kept";
     EXPECT_EQ(SaveFile1(d / "isdir", "x", "", "", err), -1);
     EXPECT_EQ(err.rfind("Save File Fail:", 0), 0u) << err;
-    EXPECT_EQ(Bytes(d / "isdir/inside"), "kept");
+    EXPECT_EQ(kelvotest::ReadBytes(d / "isdir/inside"), "kept");
     EXPECT_EQ(SaveFile1(d / "f", "data", d / "nofolder/m", "", err), -1);
     EXPECT_EQ(err.rfind("Save Mirror File Fail:", 0), 0u) << err;
-    EXPECT_EQ(Bytes(d / "f"), "data");
+    EXPECT_EQ(kelvotest::ReadBytes(d / "f"), "data");
     // No temporary files are left behind.
     int n = 0;
     for (auto& e : fs::directory_iterator(d.path)) n += e.path().filename().string().find(".tmp") != std::string::npos;

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "TestFiles.h"
 #include "paxTools.h"
 
 namespace fs = std::filesystem;
@@ -23,13 +24,6 @@ const char* const kBase = "SOFTWARE\\Tarvik";
 const char* const kEncKey = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ-_";
 constexpr int32_t kUser = xpRegRoot_HKEY_CURRENT_USER;
 constexpr int32_t kMachine = xpRegRoot_HKEY_LOCAL_MACHINE;
-
-std::string Bytes(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
 
 mode_t ModeOf(const fs::path& p) {
     struct stat st {};
@@ -81,7 +75,7 @@ protected:
     }
     // The key the values of a root are scrambled with.
     std::string PreparedKey(const fs::path& root) const {
-        std::string install = Bytes(root / ".scramble-key");
+        std::string install = kelvotest::ReadBytes(root / ".scramble-key");
         while (!install.empty() && install.back() == '\n') install.pop_back();
         return EncUnicodeStr(kEncKey, install, xpEncStr_EncNoKeyHead);
     }
@@ -167,7 +161,7 @@ TEST_F(Settings, StoredFormsHideSecretsAndPadNumbers) {
     std::string opt;
     ASSERT_EQ(SaveIniItems(kApp, l, kEncKey, opt, kBase, kUser), 0) << opt;
 
-    std::string file = Bytes(Key(userRoot, "IniItems") / ".values");
+    std::string file = kelvotest::ReadBytes(Key(userRoot, "IniItems") / ".values");
     EXPECT_EQ(file.find("hunter2"), std::string::npos);
     EXPECT_EQ(file.find("2004"), std::string::npos) << "an enciphered date is not readable";
 
@@ -221,7 +215,7 @@ TEST_F(Settings, ScrambleKeyIsRandomPerInstallAndPrivate) {
     l.Item("Pwd")->SetValue(std::string("same secret"));
     ASSERT_EQ(SaveIniItems(kApp, l, kEncKey, opt, kBase, kMachine), 0) << opt;
 
-    std::string userKey = Bytes(userRoot / ".scramble-key"), machineKey = Bytes(machineRoot / ".scramble-key");
+    std::string userKey = kelvotest::ReadBytes(userRoot / ".scramble-key"), machineKey = kelvotest::ReadBytes(machineRoot / ".scramble-key");
     EXPECT_EQ(ModeOf(userRoot / ".scramble-key"), 0600u);
     EXPECT_EQ(ModeOf(machineRoot / ".scramble-key"), 0600u);
     EXPECT_EQ(userKey.size(), 129u);  // 128 characters and a line end
@@ -231,7 +225,7 @@ TEST_F(Settings, ScrambleKeyIsRandomPerInstallAndPrivate) {
     // Made once: later saves and loads use the same key.
     l.Item("Pwd")->SetValue(std::string("changed"));
     ASSERT_EQ(SaveIniItems(kApp, l, kEncKey, opt, kBase, kUser), 0) << opt;
-    EXPECT_EQ(Bytes(userRoot / ".scramble-key"), userKey);
+    EXPECT_EQ(kelvotest::ReadBytes(userRoot / ".scramble-key"), userKey);
     paxIniItems in;
     in.Add("Pwd", std::string(), "", xpIniItemDataType_EncTextValue);
     ASSERT_EQ(LoadIniItems(kApp, in, kEncKey, opt, false, kBase, kUser), 0) << opt;
@@ -240,7 +234,7 @@ TEST_F(Settings, ScrambleKeyIsRandomPerInstallAndPrivate) {
     // Without its key file a stored secret cannot be read: the load says so,
     // the item keeps its value and a save does not write over the secret.
     fs::remove(userRoot / ".scramble-key");
-    std::string before = Bytes(Key(userRoot, "IniItems") / ".values");
+    std::string before = kelvotest::ReadBytes(Key(userRoot, "IniItems") / ".values");
     paxIniItems lost;
     lost.Add("Pwd", std::string("default"), "", xpIniItemDataType_EncTextValue);
     lost.Add("MaxMsgRows", int32_t{1}, "", xpIniItemDataType_NumberValue);
@@ -249,7 +243,7 @@ TEST_F(Settings, ScrambleKeyIsRandomPerInstallAndPrivate) {
     EXPECT_EQ(lost.Item("Pwd")->ValueText(), "default");
     EXPECT_EQ(lost.Item("MaxMsgRows")->ValueLong(), 100);
     ASSERT_EQ(SaveIniItems(kApp, lost, kEncKey, opt, kBase, kUser), 0) << opt;
-    EXPECT_EQ(Bytes(Key(userRoot, "IniItems") / ".values"), before);
+    EXPECT_EQ(kelvotest::ReadBytes(Key(userRoot, "IniItems") / ".values"), before);
 }
 
 TEST_F(Settings, ABadItemDoesNotStopTheLoadNorGetOverwritten) {
@@ -263,7 +257,7 @@ TEST_F(Settings, ABadItemDoesNotStopTheLoadNorGetOverwritten) {
     const std::string path = std::string(kBase) + "\\" + kApp + "\\IniItems";
     ASSERT_EQ(SaveRegString(kUser, path, "IsDebug", "1", opt), 0);
     ASSERT_EQ(SaveRegDWord(kUser, path, "LogFilePath", 7, opt), 0);
-    std::string before = Bytes(Key(userRoot, "IniItems") / ".values");
+    std::string before = kelvotest::ReadBytes(Key(userRoot, "IniItems") / ".values");
 
     for (bool saveDefault : {false, true}) {
         paxIniItems in;
@@ -277,7 +271,7 @@ TEST_F(Settings, ABadItemDoesNotStopTheLoadNorGetOverwritten) {
         for (const auto& item : in) EXPECT_FALSE(item->IsSaveToReg()) << item->Name();
         // ... and saving such a list writes nothing over the stored values.
         ASSERT_EQ(SaveIniItems(kApp, in, kEncKey, opt, kBase, kUser), 0) << opt;
-        EXPECT_EQ(Bytes(Key(userRoot, "IniItems") / ".values"), before);
+        EXPECT_EQ(kelvotest::ReadBytes(Key(userRoot, "IniItems") / ".values"), before);
     }
 
     paxIniItems one;
@@ -451,7 +445,7 @@ TEST_F(Settings, AValuesFileThatDoesNotParseIsNeverOverwritten) {
     EXPECT_EQ(opt, "RegOpenKey Fail");
     EXPECT_EQ(SaveRegString(kUser, "SOFTWARE\\Tarvik\\X", "w", "y", opt), -1);
     EXPECT_EQ(opt, "RegSetValueEx Fail");
-    EXPECT_EQ(Bytes(values), damaged);
+    EXPECT_EQ(kelvotest::ReadBytes(values), damaged);
 }
 
 TEST_F(Settings, TwoProcessesSavingOneKeyLoseNothing) {
@@ -515,7 +509,7 @@ TEST_F(Settings, DumpsMaskTheEnciphered) {
     paxToolsApp tools;
     fs::path log = dir / "dump.log";
     EXPECT_EQ(tools.LogIniItems(l, log.string()), 0);
-    std::string logged = Bytes(log);
+    std::string logged = kelvotest::ReadBytes(log);
     EXPECT_EQ(logged.find("hunter2"), std::string::npos);
     EXPECT_NE(logged.find("Pwd=***"), std::string::npos);
 }
@@ -526,7 +520,7 @@ TEST_F(Settings, TextFileVariantRoundTrips) {
     l.Item("Pwd")->SetValue(std::string("ini secret"));
     std::string opt;
     ASSERT_EQ(SaveIniItems1("Kelvo", l, kEncKey, opt, dir.string()), 0) << opt;
-    std::string file = Bytes(dir / "Kelvo.ini");
+    std::string file = kelvotest::ReadBytes(dir / "Kelvo.ini");
     EXPECT_NE(file.find("[LogFilePath(log file)]=/opt/kelvo/Log/Kelvo.log\r\n"), std::string::npos);
     EXPECT_NE(file.find("[MaxMsgRows(lines)]=100\r\n"), std::string::npos);
     EXPECT_EQ(file.find("ini secret"), std::string::npos);

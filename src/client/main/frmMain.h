@@ -1,9 +1,19 @@
-// The browser's main window: toolbar, tree, command tabs over one editor,
-// result tabs over the grid and the message pane, status bar, the two
-// splitters, and the menus. It hosts the application object: every event
-// the model raises lands here and is shown through the window's own
-// operations (SayMessage, SayLetRunStatus, SetBusy, DisableMenu ...).
-// What the window decides lives in FrmMainLogic; this class moves widgets.
+// The browser's main window. It is made of panes, each a class of its own:
+// the tree on the left (TreePane), the command tabs over the command editor
+// at the upper right (CmdPane), the result tabs over the grid and the
+// message pane at the lower right (ResultPane), the two splitters between
+// them (FrameSplitters), and the menus, pop-up menus and toolbar
+// (CommandBar), whose every control runs a command of the one command
+// registry (FrmCommands.h; the handlers are registered in
+// frmMainCommands.cpp).
+//
+// The window itself keeps the frame: the status bar, the run status and
+// busy state, the command groups, the layout of the panes, the window
+// state, language, help and tips (frmMainHelp.cpp), start-up and shut-down
+// (frmMainStart.cpp). It hosts the application object: every event the
+// model raises lands here (frmMainEvents.cpp) and goes to the pane it is
+// about. What the window decides lives in FrmMainLogic; this layer moves
+// widgets.
 #pragma once
 
 #include <QMainWindow>
@@ -20,25 +30,28 @@
 #include "BrowserSettings.h"
 #include "DBApp.h"
 #include "DBAppEvents.h"
+#include "FrmCommands.h"
 #include "FrmMainLogic.h"
 #include "ZoMLang.h"
 #include "ZoMfgItem.h"
 #include "ZoTreeViewItem.h"
 #include "paxErr.h"
 
+class CmdPane;
+class CommandBar;
+class FrameSplitters;
 class QAction;
 class QComboBox;
 class QLabel;
-class QLineEdit;
 class QMenu;
+class QStatusBar;
 class QTabBar;
 class QTextEdit;
 class QToolBar;
-class QStatusBar;
-class QtComboBox;
 class QtKeyedTree;
 class QtMfgGrid;
-class QtTextBox;
+class ResultPane;
+class TreePane;
 class frmSplash;
 class frmTip;
 
@@ -90,6 +103,19 @@ public:
     void OptMenuForTvLeft(bool IsShowRightMenu);
     void ShowTips();
     std::string MLText(const std::string& Key, const std::string& Default, const std::string& Set = "Main");
+    // Opens the tree's pop-up menu at the pointer.
+    void PopupTreeMenu();
+
+    // ---- commands ----
+    // Every menu, pop-up and toolbar command with its handler and state.
+    const kelvo::frame::CommandRegistry& Commands() const noexcept { return commands_; }
+    // Runs a command as its menu item or button would, under the handler
+    // convention (a failure shows in an error box titled with the
+    // control's caption). A command without a handler, or a name that is
+    // no command, runs nothing and says so in the message pane.
+    kelvo::frame::CommandRegistry::RunResult RunCommand(const std::string& command);
+    // The tool tip a menu item or toolbar button shows now.
+    std::string ShownToolTip(kelvo::frame::ControlKind kind, const std::string& name) const;
 
     // ---- modal boxes (replaceable, so that tests answer them) ----
     // Prompt, style flags, title -> the pressed button's code.
@@ -99,28 +125,31 @@ public:
     int32_t MsgBox(const std::string& Prompt, int32_t Buttons, const std::string& Title);
     std::string InputBox(const std::string& Prompt, const std::string& Title, const std::string& Default);
 
-    // ---- controls, for the other parts of the window and the tests ----
+    // ---- panes and controls, for the other parts of the window and the tests ----
+    TreePane& TreeSide() const { return *tree_; }
+    CmdPane& CmdSide() const { return *cmd_; }
+    ResultPane& Results() const { return *result_; }
     QAction* MenuItem(const std::string& name) const;
     QMenu* Menu(const std::string& name) const;
     QAction* Button(const std::string& key) const;
     QLabel* Panel(const std::string& key) const;
-    QtKeyedTree* Tree() const { return tvLeft_; }
-    QTextEdit* MessagePane() const { return rtbMessage_; }
-    QTextEdit* CmdEditor() const { return rtbCmd_; }
-    QTabBar* ResultTabs() const { return tsRight_; }
-    QTabBar* CmdTabs() const { return tsCmd_; }
-    QtMfgGrid* Grid() const { return mfgRight_; }
-    QComboBox* CmdDB() const { return cboCmdDB_; }
-    QWidget* VSplitterHandle() const { return imgLeftRightSplitter_; }
-    QWidget* HSplitterHandle() const { return imgUpDnSplitter_; }
-    QWidget* VGhostBar() const { return picLeftRightSplitter_; }
+    QtKeyedTree* Tree() const;
+    QTextEdit* MessagePane() const;
+    QTextEdit* CmdEditor() const;
+    QTabBar* ResultTabs() const;
+    QTabBar* CmdTabs() const;
+    QtMfgGrid* Grid() const;
+    QComboBox* CmdDB() const;
+    QWidget* VSplitterHandle() const;
+    QWidget* HSplitterHandle() const;
+    QWidget* VGhostBar() const;
     QMenu* LanguageMenu() const;
     // Splitter positions in twips: where the handles stand and where the
     // ghost bars last stood (what the window state stores).
-    int32_t HandleLeft() const noexcept { return vLeft_; }
-    int32_t HandleTop() const noexcept { return hTop_; }
-    int32_t GhostLeft() const noexcept { return ghostX_; }
-    int32_t GhostTop() const noexcept { return ghostY_; }
+    int32_t HandleLeft() const noexcept;
+    int32_t HandleTop() const noexcept;
+    int32_t GhostLeft() const noexcept;
+    int32_t GhostTop() const noexcept;
     int32_t StatusValue() const noexcept { return runStatus_; }
     // The text and line colours of the message pane.
     std::string MessageText() const;
@@ -163,39 +192,28 @@ protected:
 
 private:
     // ---- building the window ----
-    void BuildWidgets();
-    void BuildMenus();
-    QMenu* BuildMenu(const std::vector<kelvo::frame::MenuEntry>& entries, QMenu* into, QWidget* owner);
-    void BuildToolbar();
     void BuildStatusBar();
-    void ConnectCommands();
+    // Gives every command that is built its handler (frmMainCommands.cpp)
+    // and shows the rest as not built yet.
+    void RegisterCommands();
     // A command handler: names itself, resets the result, and shows an
     // unexpected failure in an error box titled with Title.
     void Command(const char* name, const std::string& title, const std::function<void()>& body);
-    // Runs the command of a menu item (also for its toolbar button).
-    void RunCommand(const std::string& name);
+    // A command as the control `from` (null: code) runs it.
+    kelvo::frame::CommandRegistry::RunResult RunCommandFrom(const std::string& command, QAction* from);
+    // The caption that names a command in its error box.
+    std::string CommandTitle(const std::string& command, QAction* from) const;
 
     // ---- start-up steps ----
     void InitSettings();
     void InitMultiLang();
     void SplashStep(int32_t Pause);
-    // The command editor's font from the settings.
-    void ApplyCmdTextFont();
     void AfterFirstPaint();
-    void OnSelectNode();
     void SetPointer(int kind);  // 0 default, 1 hourglass, 2 arrow with hourglass
 
     // ---- pieces ----
-    void SetItemsEnabled(const kelvo::frame::CommandSwitch& s, bool on);
     void SetToolBarShown(bool on);
     void SetStatusBarShown(bool on);
-    void RetextFolders();
-    void AppendPiece(const std::string& text, const kelvo::frame::MsgPiece& piece);
-    QColor PieceColor(kelvo::frame::MsgColorRole role) const;
-    void TrimMessages();
-    void SetResultTab(const std::string& key);
-    std::string ResultTabKey() const;
-    void DoShutdownLog();
     void Help();
     void OpenLangFile(const char* ext, const char* askKey, const char* askDefault, const char* titleKey,
                       const char* titleDefault, const char* filterKey, const char* filterDefault,
@@ -203,82 +221,30 @@ private:
     void ToggleDebug();
     void ShowAbout();
     void ShowMLPackage();
-    void StartDrag(bool vertical, QPoint globalPos);
-    void DragTo(QPoint globalPos);
-    void EndDrag();
+    void OpenWebPage(int32_t page);
 
     // ---- DBApp-facing value handlers ----
     void SetValue(const std::string& SetWhat, const std::string& Value, const std::string& Key);
     std::string GetValue(const std::string& GetWhat, const std::string& Key);
     void HandlerFailed(const char* name, const std::string& detail, bool showInDebug);
 
-    // The tree wrapper's and the grid wrapper's events.
-    class TreeEvents final : public ZoTreeViewItemEvents {
-    public:
-        explicit TreeEvents(frmMain& w) : w_(w) {}
-        void CopyCells() override;
-        void LeftClick(int16_t Button, int16_t Shift, float X, float Y) override;
-        void RighClick(int16_t Button, int16_t Shift, float X, float Y) override;
-
-    private:
-        frmMain& w_;
-    };
-    class GridEvents final : public ZoMfgItemEvents {
-    public:
-        explicit GridEvents(frmMain& w) : w_(w) {}
-        void CopyCells() override;
-        void RighClick(int16_t Button, int16_t Shift, float X, float Y) override;
-
-    private:
-        frmMain& w_;
-    };
-    TreeEvents treeEvents_{*this};
-    GridEvents gridEvents_{*this};
-    void TreeLeftClick();
-    void TreeRightClick();
-    void CopyTreeName();
-    void CopyGridArea();
-
     StartOptions opts_;
     BrowserSettings settings_;
     MultiLangApp ml_;
     std::unique_ptr<DBApp> app_;
-    // The cell editors' adapters outlive the grid wrapper that drives them.
-    std::unique_ptr<QtTextBox> txtCellAdapter_;
-    std::unique_ptr<QtComboBox> cboCellAdapter_;
-    ZoMfgItem mfg_;
-    ZoTreeViewItem tv_;
+    kelvo::frame::CommandRegistry commands_;
     QPointer<frmSplash> splash_;
     QPointer<frmTip> tip_;
 
-    // widgets
+    // panes and widgets
     QWidget* client_ = nullptr;
-    QToolBar* tbTop_ = nullptr;
-    QtKeyedTree* tvLeft_ = nullptr;
-    QWidget* imgLeftRightSplitter_ = nullptr;
-    QWidget* picLeftRightSplitter_ = nullptr;
-    QWidget* cmdFrame_ = nullptr;
-    QTabBar* tsCmd_ = nullptr;
-    QTextEdit* rtbCmd_ = nullptr;
-    QComboBox* cboCmdDB_ = nullptr;
-    QAction* cmdDBAction_ = nullptr;
-    QWidget* imgUpDnSplitter_ = nullptr;
-    QWidget* picUpDnSplitter_ = nullptr;
-    QWidget* rightFrame_ = nullptr;
-    QTabBar* tsRight_ = nullptr;
-    QWidget* gridHost_ = nullptr;
-    QtMfgGrid* mfgRight_ = nullptr;
-    QLineEdit* txtCell_ = nullptr;
-    QComboBox* cboCell_ = nullptr;
-    QTextEdit* rtbMessage_ = nullptr;
+    std::unique_ptr<TreePane> tree_;
+    std::unique_ptr<CmdPane> cmd_;
+    std::unique_ptr<ResultPane> result_;
+    FrameSplitters* splitters_ = nullptr;  // owned by the client area
+    CommandBar* bar_ = nullptr;            // owned by the window
     QStatusBar* sbBottom_ = nullptr;
-    QMenu* pmuBrowDB_ = nullptr;
-    QMenu* pmuQryResult_ = nullptr;
-    std::map<std::string, QAction*> items_;    // menu items and menus by name
-    std::map<std::string, QMenu*> menus_;      // menus by name
-    std::map<std::string, QAction*> buttons_;  // toolbar buttons by key
-    std::map<std::string, QLabel*> panels_;    // status-bar panels by key
-    std::map<std::string, std::function<void()>> commands_;  // by menu item name
+    std::map<std::string, QLabel*> panels_;  // status-bar panels by key
 
     // state
     bool isBusy_ = false;
@@ -292,12 +258,5 @@ private:
     bool closePending_ = false;  // a close came while linking
     bool loaded_ = false;
     bool firstPaintSeen_ = false;
-    int32_t vLeft_ = kelvo::frame::kDesignLeft;  // handle positions (twips)
-    int32_t hTop_ = kelvo::frame::kDesignTop;
-    int32_t ghostX_ = 0, ghostY_ = 0;            // ghost bar positions (twips)
-    // splitter dragging
-    int drag_ = 0;  // 0 none, 1 vertical, 2 horizontal
-    QPoint dragStart_;
-    int32_t dragBase_ = 0;
     int pointerKind_ = 0;
 };

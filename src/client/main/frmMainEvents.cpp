@@ -1,15 +1,15 @@
-// The application object's events as the main window handles them.
-#include <QComboBox>
+// The application object's events as the main window handles them: each
+// runs under the handler convention and goes to the pane it is about.
+#include <QAction>
 #include <QLabel>
-#include <QTextEdit>
-#include <QTabBar>
 #include <QTimer>
-#include <QTreeWidgetItemIterator>
 
+#include "CmdPane.h"
+#include "CommandBar.h"
 #include "QtControls.h"
-#include "QtKeyedTree.h"
+#include "TreePane.h"
 #include "frmMain.h"
-#include "frmSplash.h"
+#include "paxRunError.h"
 #include "paxText.h"
 
 using namespace kelvo::frame;
@@ -18,7 +18,7 @@ using kelvo::qt::ToQ;
 
 namespace {
 
-std::string BoolText(bool v) { return v ? "True" : "False"; }
+using pax::BoolText;
 
 bool IsTrue(const std::string& v) {
     try {
@@ -26,13 +26,6 @@ bool IsTrue(const std::string& v) {
     } catch (...) {
         return false;
     }
-}
-
-std::string ToCrLf(const QString& s) {
-    QString t = s;
-    t.replace(QChar(0x2029), QLatin1Char('\n'));
-    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    return pax::ReplaceAll(FromQ(t), "\n", "\r\n");
 }
 
 }  // namespace
@@ -84,10 +77,12 @@ void frmMain::EventFrmMainOptMenuForTvLeft(bool& IsShowRightMenu) {
 // ---- values ----
 
 std::string frmMain::GetValue(const std::string& GetWhat, const std::string& Key) {
+    std::string value;
+    if (tree_->GetValue(GetWhat, Key, value)) return value;
     if (GetWhat == "IsBusy") return BoolText(isBusy_);
     if (GetWhat == "RunIsCancel") return BoolText(runIsCancel_);
-    if (GetWhat == "RtbCmd_SelText") return ToCrLf(rtbCmd_->textCursor().selectedText());
-    if (GetWhat == "RtbCmd_Text") return ToCrLf(rtbCmd_->toPlainText());
+    if (GetWhat == "RtbCmd_SelText") return cmd_->SelText();
+    if (GetWhat == "RtbCmd_Text") return cmd_->Text();
     // The statement-change check of the command window: nothing is kept
     // there yet that could have changed, so the run goes on.
     if (GetWhat == "ChkSQLChange") return BoolText(true);
@@ -101,53 +96,25 @@ std::string frmMain::GetValue(const std::string& GetWhat, const std::string& Key
         if (!p) pax::RaiseRunError(35601, "Element not found");
         return BoolText(!p->isHidden());
     }
-    if (GetWhat == "TvLeft_Nodes_Text") return tvLeft_->NodeText(Key);
-    if (GetWhat == "TvLeft_SelectedItem_Key") return tvLeft_->SelectedKey();
     return {};
 }
 
 void frmMain::SetValue(const std::string& SetWhat, const std::string& Value, const std::string& Key) {
+    if (tree_->SetValue(SetWhat, Value, Key)) return;
     auto mustPanel = [&]() {
         QLabel* p = Panel(Key);
         if (!p) pax::RaiseRunError(35601, "Element not found");
         return p;
     };
-    auto mustNode = [&](const std::string& k) {
-        if (!tvLeft_->Node(k)) pax::RaiseRunError(35601, "Element not found");
-    };
     if (SetWhat == "SbBottom_Panels_Text") {
         mustPanel()->setText(ToQ(Value));
     } else if (SetWhat == "SbBottom_Panels_Visible") {
         mustPanel()->setVisible(IsTrue(Value));
-    } else if (SetWhat == "TvLeft_Nodes_Text") {
-        tvLeft_->SetNodeText(Key, Value);
-    } else if (SetWhat == "TvLeft_Nodes_Expanded") {
-        mustNode(Key);
-        tvLeft_->SetNodeExpanded(Key, IsTrue(Value));
-    } else if (SetWhat == "TvLeft_Nodes_Image") {
-        mustNode(Key);
-        tvLeft_->SetNodeImage(Key, Value);
-    } else if (SetWhat == "TvLeft_Nodes_SelectedImage") {
-        mustNode(Key);
-        tvLeft_->SetNodeSelectedImage(Key, Value);
     } else if (SetWhat == "TbTop_Buttons_Enabled") {
-        QAction* b = Button(Key);
-        if (!b) pax::RaiseRunError(35601, "Element not found");
-        b->setEnabled(IsTrue(Value));
-    } else if (SetWhat == "TvLeft_SelectedItem_Key") {
-        const std::string sel = tvLeft_->SelectedKey();
-        if (sel.empty()) pax::RaiseRunError(91, "Object variable or With block variable not set");
-        if (!tvLeft_->SetNodeKey(sel, Value)) pax::RaiseRunError(35602, "Key is not unique in collection");
-    } else if (SetWhat == "TvLeft_SelectedItem_Text") {
-        const std::string sel = tvLeft_->SelectedKey();
-        if (sel.empty()) pax::RaiseRunError(91, "Object variable or With block variable not set");
-        tvLeft_->SetNodeText(sel, Value);
-    } else if (SetWhat == "TvLeft_Nodes_KeyChange") {
-        mustNode(Key);
-        tvLeft_->SetTag("~SeeMeExit~");
-        tvLeft_->SelectNode(Key);
-        tvLeft_->SetTag("");
-        if (!tvLeft_->SetNodeKey(Key, Value)) pax::RaiseRunError(35602, "Key is not unique in collection");
+        // Through the command bar, so that a button whose command is not
+        // built yet stays off.
+        if (!Button(Key)) pax::RaiseRunError(35601, "Element not found");
+        bar_->SetButtonEnabled(Key, IsTrue(Value));
     } else if (SetWhat == "CloseKelvo") {
         closeWithoutAsking_ = IsTrue(Value);
         isBusy_ = false;
@@ -175,104 +142,27 @@ void frmMain::EventFrmMainSetValue(std::string& SetWhat, std::string& Value, std
 void frmMain::EventFrmMainTvLeftNodesAdd(std::string& Repltive, xpTreeRelationshipConstants& Relationship,
                                          std::string& Key, std::string& Text, std::string& Image,
                                          std::string& SelectedImage) {
-    RunOpt("DBApp_EventFrmMainTvLeftNodesAdd", [&] {
-        if (!Repltive.empty() && !tvLeft_->Node(Repltive)) pax::RaiseRunError(35601, "Element not found");
-        if (tvLeft_->Node(Key)) pax::RaiseRunError(35602, "Key is not unique in collection");
-        tvLeft_->SetTag("~SeeMeExit~");
-        const bool ok = tvLeft_->AddNode(Repltive, Relationship, Key, Text, Image, SelectedImage);
-        tvLeft_->SetTag("");
-        if (!ok) pax::RaiseRunError(35603, "Invalid key");
-    });
+    RunOpt("DBApp_EventFrmMainTvLeftNodesAdd",
+           [&] { tree_->NodesAdd(Repltive, Relationship, Key, Text, Image, SelectedImage); });
     if (OptStatus() != 0 && settings_.SysBool("IsDebug"))
         MsgBox(Key + "\r\nRepltive=" + Repltive + "\r\n" + OptString(), 16, "DBApp_EventFrmMainTvLeftNodesAdd");
 }
 
 void frmMain::EventFrmMainTvLeftChgChildrenText(std::string& Key, int32_t& Children) {
-    RunOpt("DBApp_EventFrmMainTvLeftChgChildrenText",
-           [&] { tv_.ChgChildrenText(Key, std::to_string(Children), "(", ")"); });
+    RunOpt("DBApp_EventFrmMainTvLeftChgChildrenText", [&] { tree_->ChgChildrenText(Key, Children); });
 }
 
 void frmMain::EventFrmMainDelTVLeftNodes(std::string& Key, bool& IncludeKeyNode) {
-    RunOpt("DBApp_EventFrmMainDelTVLeftNodes", [&] {
-        if (!tvLeft_->Node(Key)) return;
-        tvLeft_->SetTag("~SeeMeExit~");
-        tv_.DelNodes(Key, IncludeKeyNode);
-        tvLeft_->SetTag("");
-    });
+    RunOpt("DBApp_EventFrmMainDelTVLeftNodes", [&] { tree_->DelNodes(Key, IncludeKeyNode); });
 }
 
 void frmMain::EventLoadWebDCItemsOK() {
-    RunOpt("DBApp_EventLoadWebDCItemsOK", [&] {
-        const auto& groups = app_->KelvoGroupItems();
-        const auto& conns = app_->WebDCItems();
-        tvLeft_->SetTag("~SeeMeExit~");
-        // 1. Groups without open connections and closed connections go;
-        //    open ones keep their nodes and what was loaded below them.
-        std::vector<std::string> keys;
-        for (QTreeWidgetItemIterator it(tvLeft_); *it; ++it) keys.push_back(tvLeft_->KeyOf(*it));
-        for (const std::string& key : keys) {
-            if (!tvLeft_->Node(key)) continue;
-            const int32_t type = app_->GetTVKeyType(key);
-            const auto segs = TVKeySegments(key);
-            const std::string name = segs.size() > 2 ? segs[2] : std::string();
-            bool drop = false;
-            if (type == xpTreeViewKeyType_Group) {
-                auto g = groups ? groups->TryItem(name) : nullptr;
-                drop = g && g->ConnectedDCItems() == 0;
-            } else if (type == xpTreeViewKeyType_DBConn) {
-                auto c = conns ? conns->TryItem(name) : nullptr;
-                drop = c && c->Status != xpDBConnStatus_Connected;
-            }
-            if (drop) tvLeft_->RemoveNode(key);
-        }
-        // 2. and 3. Groups and connections in store order.
-        const std::string root = app_->GetTreeViewKey(xpTreeViewKeyType_Root, xpDBConnType_Kelvo);
-        if (groups)
-            for (const auto& g : *groups) {
-                TVKeyRecords r;
-                r.oGroupItem = g.get();
-                const std::string key = app_->GetTreeViewKey(xpTreeViewKeyType_Group, xpDBConnType_Kelvo, r);
-                if (!tvLeft_->Node(key))
-                    tvLeft_->AddNode(root, kelvo::qt::xpTRC_tvwChild, key, g->GroupName, "Group", "Group");
-            }
-        if (conns)
-            for (const auto& c : *conns) {
-                const std::string key = app_->GetTreeViewKey(xpTreeViewKeyType_DBConn, xpDBConnType_Kelvo, c.get());
-                if (tvLeft_->Node(key)) continue;
-                TVKeyRecords r;
-                GroupItem g;
-                g.GroupName = c->GroupName;
-                r.oGroupItem = &g;
-                const std::string groupKey = app_->GetTreeViewKey(xpTreeViewKeyType_Group, xpDBConnType_Kelvo, r);
-                if (!tvLeft_->AddNode(groupKey, kelvo::qt::xpTRC_tvwChild, key, c->DBConnName, "DBConnOffline",
-                                      "DBConnOffline"))
-                    app_->LogLine("EventLoadWebDCItemsOK: no group node \"" + c->GroupName + "\" for " +
-                                  c->DBConnName);
-            }
-        // 4.
-        tvLeft_->SetNodeExpanded(root, true);
-        tvLeft_->SetTag("");
-    });
+    RunOpt("DBApp_EventLoadWebDCItemsOK", [&] { tree_->ShowStore(); });
     if (OptStatus() != 0) MsgBox(OptString(), 16, "frmMain.DBApp_EventLoadWebDCItemsOK");
 }
 
 void frmMain::EventAddNewWebDCItem(DCItem& oWebDCItem) {
-    RunOpt("DBApp_EventAddNewWebDCItem", [&] {
-        TVKeyRecords r;
-        GroupItem g;
-        g.GroupName = oWebDCItem.GroupName;
-        r.oGroupItem = &g;
-        const std::string groupKey = app_->GetTreeViewKey(xpTreeViewKeyType_Group, xpDBConnType_Kelvo, r);
-        const std::string key = app_->GetTreeViewKey(xpTreeViewKeyType_DBConn, xpDBConnType_Kelvo, &oWebDCItem);
-        if (!tvLeft_->AddNode(groupKey, kelvo::qt::xpTRC_tvwChild, key, oWebDCItem.DBConnName, "DBConnOffline",
-                              "DBConnOffline"))
-            pax::RaiseRunError(35601, "Element not found");
-        // Selected the way code selects: the model reads the selection
-        // when the user makes one, not inside its own operation.
-        tvLeft_->SetTag("~SeeMeExit~");
-        tvLeft_->SelectNode(key);
-        tvLeft_->SetTag("");
-    });
+    RunOpt("DBApp_EventAddNewWebDCItem", [&] { tree_->AddConnection(oWebDCItem); });
 }
 
 void frmMain::EventDelWebDCItem(std::string& DBConnName) {
@@ -281,10 +171,7 @@ void frmMain::EventDelWebDCItem(std::string& DBConnName) {
 
 void frmMain::EventDisConnKelvo(std::string& Key, std::string& DBConnName) {
     RunOpt("DBApp_EventDisConnKelvo", [&] {
-        if (tvLeft_->Node(Key)) {
-            tvLeft_->SetNodeImage(Key, "DBConnOffline");
-            tvLeft_->SetNodeSelectedImage(Key, "DBConnOffline");
-        }
+        tree_->ShowDisconnected(Key);
         RemoveCmdTab(DBConnName);
     });
 }

@@ -1,18 +1,16 @@
 // Start-up and shut-down of the main window.
+#include <QAction>
 #include <QApplication>
-#include <QFontDatabase>
-#include <QFontInfo>
-#include <QTextEdit>
-#include <cstdlib>
 #include <QCloseEvent>
 #include <QScreen>
-#include <QTabBar>
 #include <QTimer>
 
+#include "CmdPane.h"
+#include "CommandBar.h"
 #include "QtControls.h"
-#include "QtKeyedTree.h"
 #include "QtMLForm.h"
-#include "QtMfgGrid.h"
+#include "ResultPane.h"
+#include "TreePane.h"
 #include "frmMain.h"
 #include "frmSplash.h"
 #include "frmTip.h"
@@ -67,38 +65,23 @@ void frmMain::InitMultiLang() {
     }
 }
 
-void frmMain::ApplyCmdTextFont() {
-    QFont f(ToQ(settings_.User("TextFontName")));
-    const double size = std::atof(settings_.User("TextFontSize").c_str());
-    // A family this desktop does not have (the stored default is a Windows
-    // one) gives way to the desktop's fixed-width font at the stored size.
-    if (QFontInfo(f).family().compare(f.family(), Qt::CaseInsensitive) != 0) {
-        f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        f.setStyleHint(QFont::Monospace);
-    }
-    if (size > 0) f.setPointSizeF(size);
-    f.setBold(settings_.UserBool("TextFontBold"));
-    f.setItalic(settings_.UserBool("TextFontItalic"));
-    f.setStrikeOut(settings_.UserBool("TextFontStrikethru"));
-    f.setUnderline(settings_.UserBool("TextFontUnderline"));
-    rtbCmd_->setFont(f);
-}
-
 void frmMain::SplashStep(int32_t Pause) {
     if (splash_) splash_->ShowStep(Pause);
 }
 
 bool frmMain::FormLoad(const std::vector<std::string>& args) {
-    // 1. Nothing of an older installation lives in fixed folders here, so
-    //    there is nothing to clean up before the start.
+    // Nothing of an older installation lives in fixed folders here, so
+    // there is nothing to clean up before the start; the pointer says the
+    // program is busy until the window stands.
     SetPointer(1);
-    // 2. Settings, dictionary, transaction table.
+    // Settings first: the dictionary folder, the log and the data folder
+    // that everything after reads come from them.
     InitSettings();
-    // 3. The application object.
     app_ = std::make_unique<DBApp>();
     app_->SetListener(this);
     app_->SetIsServer(false);
-    // 4. "/shutdown": ask the coordinator to end, and no window.
+    // "/shutdown" only asks the coordinator to end; no window opens, and a
+    // failure can only be logged, as nobody is there to see a box.
     if (HasShutdownArg(args)) {
         app_->DownKelvoSrv();
         if (app_->OptStatus() != 0)
@@ -106,7 +89,7 @@ bool frmMain::FormLoad(const std::vector<std::string>& args) {
         SetPointer(0);
         return false;
     }
-    // 5. Splash.
+    // The splash covers the time until the window can be drawn.
     splash_ = new frmSplash();
     splash_->SetProductName(MLText("_ProductName", "Kelvo浏览器"));
     splash_->SetStatusText(MLText("_Starting", "正在启动..."));
@@ -120,70 +103,63 @@ bool frmMain::FormLoad(const std::vector<std::string>& args) {
     splash_->show();
     splash_->raise();
     pax::DoEvents();
-    // 6. Driver templates.
+    // The driver templates: a failure is shown, and the window starts with
+    // none rather than not at all.
     app_->LoadConnItems();
     if (app_->OptStatus() != 0)
         MsgBox(MLText("_LoadConnItemsErr", "导入数据库连接定义出错") + app_->OptString(), 16, kProductTitle);
-    // 7. The window's texts and its error reporter.
     SplashStep(5);
+    // The window's texts in the user's language, and the note on commands
+    // not built yet in the same language; the error reporter logs where the
+    // settings say.
     {
         QtMLForm form(this);
         ml_.RefreshBindForm(form, false);
     }
+    bar_->Refresh(MLText(kNotBuiltKey, kNotBuiltDefault));
     m_Err.SetLogFileName(settings_.Sys("LogFilePath"));
     SplashStep(5);
-    // 8. No command tabs yet.
-    while (tsCmd_->count() > 0) tsCmd_->removeTab(0);
+    // No connection is open yet, so no command tab stands.
+    cmd_->ClearTabs();
     SplashStep(5);
-    // 9. Languages, the tree's root and the connection store. The store is
-    //    read without the coordinator link: the window links once it
-    //    stands on screen (AfterFirstPaint), so that its waits never hold
-    //    the first picture back.
+    // Languages, the tree's root and the connection store. The store is
+    // read without the coordinator link: the window links once it stands
+    // on screen (AfterFirstPaint), so that its waits never hold the first
+    // picture back.
     FillLanguageMenu();
-    tvLeft_->SetTag("~SeeMeExit~");
-    tvLeft_->ClearNodes();
     const std::string root = app_->GetTreeViewKey(xpTreeViewKeyType_Root, xpDBConnType_Kelvo);
-    tvLeft_->AddNode("", kelvo::qt::xpTRC_tvwChild, root, MLText("_Kelvo", "Kelvo"), "Root1", "Root1");
-    tvLeft_->SetTag("");
+    tree_->ResetRoot(root, MLText("_Kelvo", "Kelvo"));
     app_->SetIsLinkKelvoSrv(false);
     app_->LoadWebDCItems(false);
     SplashStep(5);
-    // 10. Caption.
+    // In debug mode the caption names the process, so that the log lines
+    // of several windows can be told apart.
     setWindowTitle(ToQ((settings_.SysBool("IsDebug") ? "[PID=" + pax::ThreadIdText() + "]" : std::string()) +
                        MLText("_ProductName", "Kelvo浏览器")));
-    // 11. Window state, status, the commands of the root node.
+    // The window as the user left it, ready, with only what the root node
+    // allows switched on: nothing is selected that the others could act on.
     LoadWindowState();
     SayLetRunStatus(xpRunStatus_Free, "", "");
     for (int32_t g : {1, 2, 3, 6, 7, 10}) DisableMenu(g, false);
-    tvLeft_->SetTag("~SeeMeExit~");
-    tvLeft_->SelectNode(root);
-    tvLeft_->SetTag("");
+    tree_->SelectQuietly(root);
     app_->GetTVKeyInf();
     OptMenuForTvLeft(false);
     SplashStep(5);
-    // 12. Debug items.
+    // The debug items are there only in debug mode.
     if (splash_) splash_->ToMax();
     const bool debug = settings_.SysBool("IsDebug");
     for (const char* n : {"mnuFile_Debug", "mnuFile_ViewDebug", "mnuFile_GetMLPackage", "mnuFile_DebugSep"})
         MenuItem(n)->setVisible(debug);
     MenuItem("mnuFile_Debug")->setChecked(app_->IsDebug());
-    // 13. The grid and tree wrappers.
-    txtCellAdapter_ = std::make_unique<QtTextBox>(txtCell_, gridHost_);
-    cboCellAdapter_ = std::make_unique<QtComboBox>(cboCell_, gridHost_);
-    mfg_.SetLogFilePath(settings_.Sys("LogFilePath"));
-    mfg_.MLText = [this](const std::string& k, const std::string& d, const std::string& s) { return MLText(k, d, s); };
-    mfg_.AskYesNo = [this](const std::string& prompt, const std::string& title) {
-        return MsgBox(prompt, 4 + 32, title) == 6;
-    };
-    mfg_.CurrRowFlag = "*";
-    mfg_.BindControl(mfgRight_, txtCellAdapter_.get(), cboCellAdapter_.get());
-    mfg_.SetEvents(&gridEvents_);
-    ApplyCmdTextFont();
-    tv_.ShowError = [this](const std::string& text, const std::string& title) { MsgBox(text, 16, title); };
-    tv_.BindControl(tvLeft_);
-    tv_.SetEvents(&treeEvents_);
+    // The grid and tree wrappers take over their controls.
+    result_->BindGrid(
+        settings_.Sys("LogFilePath"),
+        [this](const std::string& k, const std::string& d, const std::string& s) { return MLText(k, d, s); },
+        [this](const std::string& prompt, const std::string& title) { return MsgBox(prompt, 4 + 32, title) == 6; });
+    cmd_->ApplyFont(settings_);
+    tree_->BindWrapper();
     SplashStep(5);
-    // 14. On screen. The coordinator link follows the first paint.
+    // On screen. The coordinator link follows the first paint.
     if (splash_) {
         splash_->close();
         splash_->deleteLater();

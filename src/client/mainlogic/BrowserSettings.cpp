@@ -7,11 +7,6 @@
 
 namespace {
 
-using T = xpIniItemDataType;
-constexpr T kText = xpIniItemDataType_TextValue;
-constexpr T kNumber = xpIniItemDataType_NumberValue;
-constexpr T kBool = xpIniItemDataType_BooleanValue;
-
 std::string ValueText(const paxIniItems& l, const char* name) {
     auto i = l.TryItem(name);
     return i ? i->ValueText() : std::string();
@@ -26,39 +21,13 @@ const char* BrowserSettings::BasePath() { return KelvoMainRegBasePath(); }
 
 void BrowserSettings::AddDefaultSettings(const std::string& programFolder, const std::string& runningVersion) {
     // The folders the libraries default to for the same program folder, so
-    // that every part of the process agrees before anything is stored.
-    const KelvoLibSettings lib = KelvoLibSettings::Defaults(programFolder);
+    // that every part of the process agrees before anything is stored; the
+    // items and their defaults are the schema's.
     while (MachineSettings.Count() > 0) MachineSettings.Remove(1);
     while (UserSettings.Count() > 0) UserSettings.Remove(1);
-
-    auto& m = MachineSettings;
-    m.Add("Version", runningVersion, "版本标记", kText);
-    m.Add("LogFilePath", lib.LogFilePath, "错误日志文件", kText);
-    m.Add("DataPath", lib.DataPath, "数据文件目录", kText);
-    m.Add("TempPath", lib.TempPath, "临时文件目录", kText);
-    m.Add("DebugFilePath", lib.TempPath + "/KelvoDebug.txt", "调试文件", kText);
-    m.Add("IsDebug", false, "调试模式", kBool);
-    m.Add("KelvoConnFile", std::string("KelvoConn.ini"), "数据库连接参数文件", kText);
-    m.Add("MLDictFilePath", lib.MLDictFilePath, "多语言字典、帮助和提示文件目录", kText);
-    m.Add("SQLFilePath", pax::RunTimeFolder(programFolder, "SQL"), "脚本文件目录", kText);
-    m.Add("GetWebStrLvl", int32_t{2}, "网关文本处理级别", kNumber);
-
-    auto& u = UserSettings;
-    u.Add("KelvoFile", "Kelvo_" + pax::GetUserName() + ".dat", "数据库连接定义文件", kText);
-    u.Add("LastStatus", std::string("<TB>1</TB><SB>1</SB>"), "窗口状态", kText);
-    u.Add("MaxMsgRows", int32_t{100}, "消息窗口最多行数", kNumber);
-    u.Add("MaxListSQLFile", int32_t{5}, "最近使用的脚本文件数", kNumber);
-    u.Add("MsgOKColor", int32_t{0xFF0000}, "成功消息颜色", kNumber);
-    u.Add("MsgFailColor", int32_t{255}, "失败消息颜色", kNumber);
-    u.Add("MsgTextColor", static_cast<int32_t>(0x80000001u), "普通消息颜色", kNumber);
-    u.Add("MsgTimeColor", int32_t{0x8000}, "时间颜色", kNumber);
-    u.Add("IsShowTips", true, "启动时显示每日提示", kBool);
-    u.Add("TextFontName", std::string("MS Sans Serif"), "命令窗口字体", kText);
-    u.Add("TextFontSize", std::string("9"), "命令窗口字号", kText);
-    u.Add("TextFontBold", false, "粗体", kBool);
-    u.Add("TextFontItalic", false, "斜体", kBool);
-    u.Add("TextFontStrikethru", false, "删除线", kBool);
-    u.Add("TextFontUnderline", false, "下划线", kBool);
+    const KelvoSettingsContext ctx = KelvoProgramSettingsContext(programFolder, runningVersion);
+    AddKelvoSettings(MachineSettings, xpRegRoot_HKEY_LOCAL_MACHINE, KelvoSettingsList_Browser, ctx);
+    AddKelvoSettings(UserSettings, xpRegRoot_HKEY_CURRENT_USER, KelvoSettingsList_Browser, ctx);
 }
 
 void BrowserSettings::Load() {

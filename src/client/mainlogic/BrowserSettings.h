@@ -2,8 +2,9 @@
 // files, the debug switch, the version mark) and the per-user list (window
 // state, message pane, editor font, tips), both under "Tarvik Kelvo
 // Browser" below "SOFTWARE\Tarvik", loaded with missing items written with
-// their defaults. The object model reads the shared items itself from the
-// same keys when it starts.
+// their defaults. The items, their kinds and defaults are the settings
+// schema's (KelvoMainSettings.h). The object model reads the shared items
+// itself from the same keys when it starts.
 #pragma once
 
 #include <cstdint>

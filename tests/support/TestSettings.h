@@ -1,22 +1,20 @@
-// Points the library's log and debug files into a private temporary
-// folder for one test and restores the settings afterwards.
+// Points the gateway library's log, temporary and debug files into a
+// private temporary folder for one test and restores the settings
+// afterwards.
 #pragma once
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "KelvoSettings.h"
+#include "TestFiles.h"
+#include "TestHome.h"
 
 namespace kelvotest {
 
 class ScopedSettings {
 public:
-    ScopedSettings() : saved_(KelvoSettings()) {
-        char tmpl[] = "/tmp/kelvo_gw_XXXXXX";
-        dir_ = mkdtemp(tmpl);
+    ScopedSettings() : saved_(KelvoSettings()), dir_(MakeTempDir("kelvo_test")) {
         KelvoSettings().LogFilePath = dir_ + "/Log/Kelvo.log";
         KelvoSettings().TempPath = dir_ + "/Temp";
         KelvoSettings().DebugFilePath = dir_ + "/Temp/KelvoDebug.txt";
@@ -28,18 +26,13 @@ public:
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
     }
+    ScopedSettings(const ScopedSettings&) = delete;
+    ScopedSettings& operator=(const ScopedSettings&) = delete;
     const std::string& Dir() const { return dir_; }
 
 private:
     KelvoLibSettings saved_;
     std::string dir_;
 };
-
-inline std::string ReadFile(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
 
 }  // namespace kelvotest

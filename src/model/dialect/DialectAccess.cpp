@@ -1,0 +1,28 @@
+// Microsoft Access: names in [brackets], no owner and no database in a
+// name (the database is the file), the platform's data-access type codes.
+#include "dialect/KelvoDialects.h"
+
+namespace kelvo::dialects {
+
+namespace {
+
+class AccessDialect final : public Dialect {
+public:
+    AccessDialect()
+        : Dialect({xpDBSType_Access, "Access", "access", "[", "]", "\"", "\"", "_", "_",
+                   PartBit(xpWhatDBRefresh_Tables), PartBit(xpWhatDBRefresh_Tables), false, "", false}) {}
+
+    std::string TabName2(const TableNameParts& t, const NameSigns& s) const override { return Q(t.name, s); }
+    std::string FullTabName(const TableNameParts& t, const NameSigns& s) const override {
+        return NeedQuoteTable(t, s) ? Q(t.name, s) : std::string(t.name);
+    }
+};
+
+}  // namespace
+
+const Dialect& Access() {
+    static const AccessDialect d;
+    return d;
+}
+
+}  // namespace kelvo::dialects

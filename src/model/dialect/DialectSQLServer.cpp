@@ -1,0 +1,73 @@
+// Microsoft SQL Server: names in [brackets] (double quotes accepted too),
+// database.owner.name, numbered procedures, numeric type ids.
+#include "dialect/KelvoDialects.h"
+
+namespace kelvo::dialects {
+
+namespace {
+
+class SQLServerDialect final : public Dialect {
+public:
+    SQLServerDialect()
+        : Dialect({xpDBSType_SQLServer, "SQL Server", "sqlserver", "[", "]", "\"", "\"", "_", "_@$#",
+                   PartBit(xpWhatDBRefresh_SysTables) | PartBit(xpWhatDBRefresh_Tables) |
+                       PartBit(xpWhatDBRefresh_Views) | PartBit(xpWhatDBRefresh_SPs) |
+                       PartBit(xpWhatDBRefresh_DBUsers) | PartBit(xpWhatDBRefresh_Roles) |
+                       PartBit(xpWhatDBRefresh_Rules) | PartBit(xpWhatDBRefresh_Defaults),
+                   PartBit(xpWhatDBRefresh_Tables) | PartBit(xpWhatDBRefresh_SysTables) |
+                       PartBit(xpWhatDBRefresh_Views) | PartBit(xpWhatDBRefresh_SPs) |
+                       PartBit(xpWhatDBRefresh_DBUsers) | PartBit(xpWhatDBRefresh_Roles) |
+                       PartBit(xpWhatDBRefresh_Rules) | PartBit(xpWhatDBRefresh_Defaults),
+                   true, "SET TRANSACTION ISOLATION LEVEL READ UNCOMMITTED", false}) {}
+
+    std::string TabName1(const TableNameParts& t, const NameSigns& s) const override {
+        return Q(t.db, s) + "." + Q(t.owner, s) + "." + Q(t.name, s);
+    }
+    std::string TabName2(const TableNameParts& t, const NameSigns& s) const override {
+        return Q(t.owner, s) + "." + Q(t.name, s);
+    }
+    std::string FullTabName(const TableNameParts& t, const NameSigns& s) const override {
+        if (NeedQuoteTable(t, s)) return Q(t.owner, s) + "." + Q(t.name, s);
+        return std::string(t.owner) + "." + std::string(t.name);
+    }
+    // The catalogue lists a procedure as name;1; the ";1" is its first
+    // (and usually only) number, not part of the name.
+    std::string SPName(std::string_view TabName) const override {
+        if (TabName.size() >= 2 && TabName.substr(TabName.size() - 2) == ";1")
+            return std::string(TabName.substr(0, TabName.size() - 2));
+        return std::string(TabName);
+    }
+    // A numbered procedure is written name;n: the number stays outside the
+    // quotes.
+    std::string FullSPName(const TableNameParts& t, const NameSigns& s) const override {
+        return OwnerDotProcedure(t, s, true, false);
+    }
+    std::string TriggerName2(std::string_view, std::string_view g, const NameSigns& s) const override {
+        return Q(g, s);
+    }
+    std::string FullTriName(std::string_view, std::string_view g, const NameSigns& s) const override {
+        return (s.isLeftRight || !Plain(g)) ? Q(g, s) : std::string(g);
+    }
+
+    xpAdoDataTypeType DataTypeType(std::string_view DataTypeID) const override {
+        const int32_t id = TypeNumber(DataTypeID);
+        if (InList(id, {36, 48, 52, 56, 59, 62, 106, 108, 127})) return xpAdoDataTypeType_Number;
+        if (InList(id, {35, 99, 167, 175, 231, 239, 256})) return xpAdoDataTypeType_Char;
+        if (InList(id, {58, 61})) return xpAdoDataTypeType_Date;
+        if (InList(id, {34, 98, 104, 165, 173})) return xpAdoDataTypeType_Bin;
+        if (InList(id, {60, 122})) return xpAdoDataTypeType_Money;
+        return xpAdoDataTypeType_Other;
+    }
+
+protected:
+    bool WrittenPartsPlain(const TableNameParts& t) const override { return Plain(t.owner) && Plain(t.name); }
+};
+
+}  // namespace
+
+const Dialect& SQLServer() {
+    static const SQLServerDialect d;
+    return d;
+}
+
+}  // namespace kelvo::dialects

@@ -1,0 +1,41 @@
+// Sybase ASE: names in [brackets], which the server accepts whatever its
+// quoted_identifier setting (double quotes only with it on, so they are
+// the second pair); names otherwise written as the other systems write
+// them; numeric type ids of its own.
+#include "dialect/KelvoDialects.h"
+
+namespace kelvo::dialects {
+
+namespace {
+
+class SybaseDialect final : public Dialect {
+public:
+    SybaseDialect()
+        : Dialect({xpDBSType_SyBase, "Sybase", "sybase", "[", "]", "\"", "\"", "_", "_@$#",
+                   PartBit(xpWhatDBRefresh_SysTables) | PartBit(xpWhatDBRefresh_Tables) |
+                       PartBit(xpWhatDBRefresh_Views) | PartBit(xpWhatDBRefresh_SPs) |
+                       PartBit(xpWhatDBRefresh_DBUsers),
+                   PartBit(xpWhatDBRefresh_Tables) | PartBit(xpWhatDBRefresh_SysTables) |
+                       PartBit(xpWhatDBRefresh_Views) | PartBit(xpWhatDBRefresh_SPs),
+                   true, "", false}) {}
+
+    xpAdoDataTypeType DataTypeType(std::string_view DataTypeID) const override {
+        const int32_t id = TypeNumber(DataTypeID);
+        if ((id >= 5 && id <= 8) || InList(id, {10, 13, 14, 23}) || (id >= 26 && id <= 28))
+            return xpAdoDataTypeType_Number;
+        if (InList(id, {1, 2, 18, 19, 24, 25})) return xpAdoDataTypeType_Char;
+        if (InList(id, {12, 15, 22})) return xpAdoDataTypeType_Date;
+        if (InList(id, {3, 4, 16, 20, 98})) return xpAdoDataTypeType_Bin;
+        if (InList(id, {11, 17, 21})) return xpAdoDataTypeType_Money;
+        return xpAdoDataTypeType_Other;
+    }
+};
+
+}  // namespace
+
+const Dialect& Sybase() {
+    static const SybaseDialect d;
+    return d;
+}
+
+}  // namespace kelvo::dialects

@@ -1,0 +1,198 @@
+// One dialect per database system: everything the model knows about how a
+// system writes and reads SQL lives here, and callers ask the dialect
+// instead of switching on the system themselves.
+//
+//   quote characters and quoting     LeftSign/RightSign, QuoteName, NamePart
+//   names as written in SQL          TabName1, TabName2, FullTabName, ColName1 ...
+//   value classes and literals       DataTypeType, TextLiteral (and the typed
+//                                    literal writer beside it)
+//   what exists                      SystemDatabases, ShowsFolder, RefreshAllReads
+//   how statements travel            SendsDatabase, DirtyReadStatement
+//   catalogue statements             Folder() names the folder of the system's
+//                                    statement files (catalogue/KelvoCatalogue.h)
+//
+// Each system's rules are in a file of its own (Dialect<System>.cpp); the
+// base class holds the rules of "any other system" and the shared
+// mechanics. FoxPro, dBase, Visual FoxPro, Paradox, Excel and unknown
+// drivers share the generic data-access dialect.
+//
+// Safety: a name is written either bare, when it is a plain identifier of
+// its system, or between the system's quote characters with the closing
+// character doubled inside, so that a name read from a catalogue or typed
+// by a user never changes the shape of the statement around it. Text
+// literals are escaped for their system.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "KelvoClassify.h"
+#include "KelvoModelTypes.h"
+
+namespace kelvo {
+
+// A table, view or procedure name as a record holds it: database, owner
+// and name as stored in the catalogue.
+struct TableNameParts {
+    std::string_view db, owner, name;
+};
+
+// The quote characters a record carries (copied from its connection) and
+// its quoting switch. With both signs empty a part that must be quoted
+// gets the dialect's own.
+struct NameSigns {
+    std::string_view ls, rs;
+    bool isLeftRight = false;
+};
+
+// True for the words that force quoting on every system: "<" + upper-cased
+// name + ">" in "<SELECT><UPDATE><INSERT><DELETE><FROM><ORDER><BY><GROUP><GRANT>".
+bool IsQuotedReservedWord(std::string_view name);
+
+// LS + name + RS with every RS inside the name doubled.
+std::string QuoteIdentifier(std::string_view name, std::string_view LS, std::string_view RS);
+
+class Dialect {
+public:
+    // What a system is: the data part of its dialect.
+    struct Traits {
+        xpDBSType dbsType;        // the system; xpDBSType_Unknow for the generic one
+        const char* name;         // for messages
+        const char* folder;       // catalogue folder name
+        const char* ls;           // quote characters ("" when the system has none)
+        const char* rs;
+        const char* ls1;          // second pair, accepted when names are unquoted
+        const char* rs1;
+        const char* firstChars;   // besides letters: allowed first characters of a plain name
+        const char* restChars;    // besides letters and digits: allowed further characters
+        uint32_t folders;         // tree folders under a database, bits of xpWhatDBRefresh
+        uint32_t refreshAll;      // parts DBItem.Refresh(All) reads, bits of xpWhatDBRefresh
+        bool sendsDatabase;       // a statement carries the database it runs in
+        const char* dirtyRead;    // statement that makes reads uncommitted ("" none)
+        bool dirtyReadNeedsTran;  // only inside a transaction
+    };
+
+    explicit Dialect(const Traits& t) : t_(t) {}
+    virtual ~Dialect() = default;
+    Dialect(const Dialect&) = delete;
+    Dialect& operator=(const Dialect&) = delete;
+
+    xpDBSType DBSType() const noexcept { return t_.dbsType; }
+    std::string_view Name() const noexcept { return t_.name; }
+    std::string_view Folder() const noexcept { return t_.folder; }
+
+    // ---- quote characters and quoting ----
+    std::string_view LeftSign() const noexcept { return t_.ls; }
+    std::string_view RightSign() const noexcept { return t_.rs; }
+    std::string_view LeftSign1() const noexcept { return t_.ls1; }
+    std::string_view RightSign1() const noexcept { return t_.rs1; }
+    // False for the generic dialect: it knows no quote characters.
+    bool CanQuote() const noexcept { return !LeftSign().empty(); }
+    // True when name can stand unquoted: it starts with a letter (or one of
+    // the system's other first characters) and holds only letters, digits
+    // and the system's identifier characters. Characters beyond ASCII count
+    // as letters, except the Unicode blanks; text that is not UTF-8 is never
+    // plain. The empty name counts as plain (nothing to quote).
+    bool IsPlainIdentifier(std::string_view name) const;
+    // The name between the system's own quote characters, the closing one
+    // doubled inside. A system without quote characters gets it unchanged;
+    // check CanQuote() or IsPlainIdentifier() first where that matters.
+    std::string QuoteName(std::string_view name) const;
+    // One part of a name with a record's signs. Quoted: between the signs (a
+    // part whose signs are both empty stays bare while it is plain). Not
+    // quoted: bare while plain, otherwise quoted all the same, with the
+    // record's signs or else the system's own.
+    std::string NamePart(std::string_view name, bool quoted, const NameSigns& s) const;
+
+    // ---- names as written in SQL (the records' derived names) ----
+    // Whether FullTabName quotes: a case rule of the system, a blank or a
+    // reserved word in any part, a written part that is no plain
+    // identifier, or else the record's IsLeftRight.
+    bool NeedQuoteTable(const TableNameParts& t, const NameSigns& s) const;
+    virtual std::string TabName1(const TableNameParts& t, const NameSigns& s) const { return TabName2(t, s); }
+    virtual std::string TabName2(const TableNameParts& t, const NameSigns& s) const { return P(t.name, s); }
+    virtual std::string FullTabName(const TableNameParts& t, const NameSigns& s) const { return P(t.name, s); }
+    // The procedure name without what the catalogue adds to it.
+    virtual std::string SPName(std::string_view TabName) const { return std::string(TabName); }
+    // t.name is the SPName.
+    virtual std::string FullSPName(const TableNameParts& t, const NameSigns& s) const { return P(t.name, s); }
+    virtual std::string ColName1(std::string_view col, const NameSigns& s) const;
+    virtual std::string TriggerName2(std::string_view owner, std::string_view trigger, const NameSigns& s) const {
+        (void)owner;
+        return P(trigger, s);
+    }
+    virtual std::string FullTriName(std::string_view owner, std::string_view trigger, const NameSigns& s) const {
+        (void)owner;
+        return P(trigger, s);
+    }
+
+    // ---- value classes and literals ----
+    // Value class of a column type: DataTypeID is a number (text that is not
+    // a number counts as 0) unless the system names its types.
+    virtual xpAdoDataTypeType DataTypeType(std::string_view DataTypeID) const;
+    // A text literal: between single quotes, every single quote doubled
+    // (MySQL also doubles the backslash). The literal writer per column
+    // type (SQLValueText) belongs beside this one.
+    virtual std::string TextLiteral(std::string_view value) const;
+
+    // ---- what exists ----
+    // The system databases (one list, kept where the gateway client's
+    // IsSysDB reads it); exact comparison.
+    std::span<const std::string_view> SystemDatabases() const { return pax::SysDBNames(t_.dbsType); }
+    bool IsSystemDatabase(std::string_view DBName) const { return pax::IsSysDB(DBName, t_.dbsType); }
+    // The folders the tree shows under a database of this system (the
+    // system tables folder only when system objects are included).
+    bool ShowsFolder(xpWhatDBRefresh part) const noexcept { return Has(t_.folders, part); }
+    // The parts that refreshing a whole database reads, in the order
+    // tables, system tables (when included), views, procedures, users,
+    // roles, rules, defaults.
+    bool RefreshAllReads(xpWhatDBRefresh part) const noexcept { return Has(t_.refreshAll, part); }
+
+    // ---- how statements travel ----
+    // The database a statement runs in is sent for the systems whose
+    // gateway switches databases; the others take theirs from the
+    // connection.
+    bool SendsDatabase() const noexcept { return t_.sendsDatabase; }
+    // The statement sent before a user's statement when the connection
+    // reads uncommitted data; empty when the system has none or it does not
+    // apply outside a transaction.
+    std::string_view DirtyReadStatement(bool IsUseTran) const noexcept {
+        return (t_.dirtyReadNeedsTran && !IsUseTran) ? std::string_view() : std::string_view(t_.dirtyRead);
+    }
+
+protected:
+    // Quoted and written-as-is parts with a record's signs.
+    std::string Q(std::string_view name, const NameSigns& s) const { return NamePart(name, true, s); }
+    std::string P(std::string_view name, const NameSigns& s) const { return NamePart(name, false, s); }
+    bool Plain(std::string_view name) const { return IsPlainIdentifier(name); }
+
+    // A system's letter-case rule that forces quoting of a table name.
+    virtual bool CaseForcesTableQuotes(const TableNameParts&) const { return false; }
+    // Whether the parts the system writes of a table name are plain.
+    virtual bool WrittenPartsPlain(const TableNameParts& t) const { return Plain(t.name); }
+    // owner.procedure for the systems that write the owner: quoted when a
+    // part holds a blank, is no plain identifier, (lowerForces) holds a
+    // lower-case letter, or IsLeftRight is on. With splitNumber a trailing
+    // ";n" is written after the quoted name: it is no part of the name.
+    std::string OwnerDotProcedure(const TableNameParts& t, const NameSigns& s, bool splitNumber,
+                                  bool lowerForces) const;
+
+private:
+    static bool Has(uint32_t bits, xpWhatDBRefresh part) noexcept {
+        return part >= 0 && part < 32 && (bits & (1u << static_cast<uint32_t>(part))) != 0;
+    }
+    Traits t_;
+};
+
+// Bit of a part of a database in Traits::folders and Traits::refreshAll.
+constexpr uint32_t PartBit(xpWhatDBRefresh part) { return 1u << static_cast<uint32_t>(part); }
+
+// The dialect of a database system; the generic data-access one for every
+// system without a dialect of its own.
+const Dialect& DialectOf(int32_t DBSType);
+// The dialect of the system a driver text names.
+inline const Dialect& DialectForDriver(std::string_view Driver) { return DialectOf(pax::GetDBSType(Driver)); }
+
+}  // namespace kelvo
