@@ -12,6 +12,15 @@ const char* UsageText() {
            "          ( -e SQL | -f FILE | --schema N [--rest LIST] | --script-version | --paths )\n"
            "       kelvo-cli --list [--data-path DIR] [--format tsv|csv|json]\n"
            "       kelvo-cli --connect NAME [--data-path DIR] [--format tsv|csv|json] ( -e SQL | -f FILE )\n"
+           "       kelvo-cli ( --connect NAME [--data-path DIR] | --url URL --driver DRIVER --conn TEXT ... )\n"
+           "          [--format tsv|csv|json] [--yes] [--verbose] ACTION\n"
+           "    ACTION: --databases | --tables DB [--kind table|view|proc|systable] | --datatypes | --logins\n"
+           "          | --db-users DB | --db-roles DB | --srv-roles | --rules DB | --defaults DB | --remote-servers\n"
+           "          | --remark DB [--object OWNER.NAME --kind K [--column COL]]\n"
+           "          | --set-remark TEXT DB [--object OWNER.NAME --kind K [--column COL]]   (TEXT - reads stdin)\n"
+           "          | --export-remarks DB FILE | --import-remarks DB FILE\n"
+           "    --yes answers the model's questions with Yes (else they are printed and answered No);\n"
+           "    --verbose prints the model's messages on standard error.\n"
            "Messages follow the user's locale; --lang ID picks a language (2052 Chinese, 1033 English).\n"
            "The password and the handshake may also come from KELVO_PWD and KELVO_HANDKEY\n"
            "(and the proxy password from KELVO_PROXY_PWD), which keeps them out of process lists.\n"
@@ -31,6 +40,18 @@ std::vector<std::string> SplitList(const std::string& list) {
     return out;
 }
 
+bool IsModelAction(Action a) {
+    switch (a) {
+    case Action::Databases: case Action::Tables: case Action::DataTypes: case Action::Logins:
+    case Action::DbUsers: case Action::DbRoles: case Action::SrvRoles: case Action::Rules:
+    case Action::Defaults: case Action::RemoteServers: case Action::Remark: case Action::SetRemark:
+    case Action::ExportRemarks: case Action::ImportRemarks:
+        return true;
+    default:
+        return false;
+    }
+}
+
 namespace {
 
 bool ToInt(const std::string& s, int32_t& v) {
@@ -45,7 +66,7 @@ bool ToInt(const std::string& s, int32_t& v) {
 bool ParseArgs(const std::vector<std::string>& args, CliOptions& o, std::string& error) {
     auto setAction = [&](Action a, const std::string& name) {
         if (o.action != Action::None) {
-            error = "only one of -e, -f, --schema, --script-version, --paths and --list may be given (" + name + ")";
+            error = "only one action may be given (" + name + ")";
             return false;
         }
         o.action = a;
@@ -121,6 +142,25 @@ bool ParseArgs(const std::vector<std::string>& args, CliOptions& o, std::string&
         else if (a == "--list") ok = setAction(Action::List, a);
         else if (a == "--connect") ok = next(o.connect) && (!o.connect.empty() || (error = "--connect needs a name", false));
         else if (a == "--data-path") ok = next(o.dataPath);
+        else if (a == "--databases") ok = setAction(Action::Databases, a);
+        else if (a == "--tables") ok = setAction(Action::Tables, a) && next(o.db);
+        else if (a == "--datatypes") ok = setAction(Action::DataTypes, a);
+        else if (a == "--logins") ok = setAction(Action::Logins, a);
+        else if (a == "--db-users") ok = setAction(Action::DbUsers, a) && next(o.db);
+        else if (a == "--db-roles") ok = setAction(Action::DbRoles, a) && next(o.db);
+        else if (a == "--srv-roles") ok = setAction(Action::SrvRoles, a);
+        else if (a == "--rules") ok = setAction(Action::Rules, a) && next(o.db);
+        else if (a == "--defaults") ok = setAction(Action::Defaults, a) && next(o.db);
+        else if (a == "--remote-servers") ok = setAction(Action::RemoteServers, a);
+        else if (a == "--remark") ok = setAction(Action::Remark, a) && next(o.db);
+        else if (a == "--set-remark") ok = setAction(Action::SetRemark, a) && next(o.remarkText) && next(o.db);
+        else if (a == "--export-remarks") ok = setAction(Action::ExportRemarks, a) && next(o.db) && next(o.file2);
+        else if (a == "--import-remarks") ok = setAction(Action::ImportRemarks, a) && next(o.db) && next(o.file2);
+        else if (a == "--kind") ok = next(o.kind);
+        else if (a == "--object") ok = next(o.object);
+        else if (a == "--column") ok = next(o.column);
+        else if (a == "--yes") o.yes = true;
+        else if (a == "--verbose") o.verbose = true;
         else {
             error = "unknown option \"" + a + "\"";
             return false;
@@ -128,11 +168,36 @@ bool ParseArgs(const std::vector<std::string>& args, CliOptions& o, std::string&
         if (!ok) return false;
     }
     if (o.help) return true;
+    if (!o.kind.empty() && o.kind != "table" && o.kind != "view" && o.kind != "proc" && o.kind != "systable")
+        return error = "--kind must be table, view, proc or systable", false;
+    const bool remarkAction = o.action == Action::Remark || o.action == Action::SetRemark;
+    if (!o.kind.empty() && o.action != Action::Tables && !remarkAction)
+        return error = "--kind goes with --tables, --remark or --set-remark", false;
+    if ((!o.object.empty() || !o.column.empty()) && !remarkAction)
+        return error = "--object and --column go with --remark or --set-remark", false;
+    if (!o.column.empty() && o.object.empty()) return error = "--column needs --object", false;
+    if (!o.object.empty() && o.kind.empty()) return error = "--object needs --kind", false;
+    if (o.kind == "systable" && remarkAction) return error = "system tables carry no remarks", false;
+    if ((o.yes || o.verbose) && !IsModelAction(o.action))
+        return error = "--yes and --verbose go with the catalogue and remarks actions", false;
+    if (IsModelAction(o.action)) {
+        if (o.format != "tsv" && o.format != "csv" && o.format != "json")
+            return error = "--format must be tsv, csv or json", false;
+        if (!o.connect.empty()) {
+            if (o.urlGiven || !o.driver.empty() || !o.conn.empty() || o.pwd || o.handKey || !o.proxy.empty() ||
+                o.rowsPerComm || o.maxRows || o.connTimeout || o.cmdTimeout)
+                return error = "the connection options go without --connect", false;
+            return true;
+        }
+        if (!o.dataPath.empty()) return error = "--data-path goes with --list or --connect", false;
+        if (!o.urlGiven) return error = "--url (or --connect) is required", false;
+        if (o.driver.empty()) return error = "--driver is required", false;
+    }
     // A stored definition brings its own gateway and connection.
     if (o.action == Action::List || !o.connect.empty()) {
         if (o.action == Action::List && !o.connect.empty()) return error = "--list and --connect go separately", false;
         if (!o.connect.empty() && o.action != Action::Sql && o.action != Action::File)
-            return error = "--connect needs -e or -f", false;
+            return error = "--connect needs -e, -f or a catalogue or remarks action", false;
         if (o.urlGiven || !o.driver.empty() || !o.conn.empty() || o.pwd || o.handKey || !o.proxy.empty() ||
             o.rowsPerComm || o.maxRows || o.connTimeout || o.cmdTimeout)
             return error = "the connection options go without --list and --connect", false;
@@ -145,7 +210,8 @@ bool ParseArgs(const std::vector<std::string>& args, CliOptions& o, std::string&
     if (!o.urlGiven) return error = "--url is required", false;
     if (o.driver.empty()) return error = "--driver is required", false;
     if (o.action == Action::None)
-        return error = "one of -e, -f, --schema, --script-version or --paths is required", false;
+        return error = "one of -e, -f, --schema, --script-version, --paths or a catalogue or remarks action is required",
+               false;
     if (o.format != "tsv" && o.format != "csv" && o.format != "json")
         return error = "--format must be tsv, csv or json", false;
     if (o.rest && o.action != Action::Schema) return error = "--rest goes with --schema", false;

@@ -8,7 +8,15 @@
 
 namespace kelvocli {
 
-enum class Action { None, Sql, File, Schema, ScriptVersion, Paths, List };
+enum class Action {
+    None, Sql, File, Schema, ScriptVersion, Paths, List,
+    // Catalogue and remarks through the object model (a connection definition).
+    Databases, Tables, DataTypes, Logins, DbUsers, DbRoles, SrvRoles, Rules, Defaults, RemoteServers,
+    Remark, SetRemark, ExportRemarks, ImportRemarks
+};
+
+// True for the actions that run through the object model's connection.
+bool IsModelAction(Action a);
 
 struct CliOptions {
     std::string url;
@@ -37,6 +45,15 @@ struct CliOptions {
     std::optional<std::string> rest;
     std::string connect;   // --connect: a stored connection definition
     std::string dataPath;  // --data-path: folder of the connection file
+    // Catalogue and remarks actions.
+    std::string db;          // the database an action is about
+    std::string kind;        // --kind: table, view, proc or systable (empty: table)
+    std::string object;      // --object OWNER.NAME
+    std::string column;      // --column
+    std::string remarkText;  // --set-remark TEXT ("-": standard input)
+    std::string file2;       // --export-remarks / --import-remarks FILE
+    bool yes = false;        // --yes: the model's questions are answered Yes
+    bool verbose = false;    // --verbose: the model's messages go to standard error
 };
 
 // Parses argv[1..]; false with a message on a usage error.

@@ -14,9 +14,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "CliModel.h"
 #include "CliOptions.h"
 #include "CliOutput.h"
 #include "DBApp.h"
+#include "DCItem.h"
 #include "KelvoApp.h"
 #include "KelvoMainSettings.h"
 #include "KelvoSettings.h"
@@ -132,7 +134,8 @@ private:
 // saved password, else KELVO_PWD, else one asked on the terminal.
 class StoredHost : public DBAppEvents {
 public:
-    StoredHost(std::string sql, Progress& p) : sql_(std::move(sql)), progress_(p) {}
+    StoredHost(std::string sql, Progress& p, bool verbose = false, bool yes = false)
+        : sql_(std::move(sql)), progress_(p), verbose_(verbose), yes_(yes) {}
 
     // While the store loads, what the model reports about it (a definition
     // skipped as damaged) is kept, to go to standard error when the load
@@ -141,6 +144,21 @@ public:
     std::vector<std::string> LoadNotes;
     void EventFrmMainSayMessage(xpMsgType& MsgType, std::string& MsgText, bool&, bool&, bool&) override {
         if (Loading && MsgType == xpMsgType_Fail) LoadNotes.push_back(MsgText);
+        else if (verbose_ && !Loading) Say(MsgText);
+    }
+    // A question of the model: Yes (or OK) with --yes; otherwise it is shown
+    // and answered No (or Cancel), so that nothing is changed unasked.
+    void EventMsgBox(std::string& Prompt, int32_t& Buttons, std::string& Title, int32_t& MsgBoxRes) override {
+        enum { kOK = 1, kCancel = 2, kYes = 6, kNo = 7 };
+        const int32_t set = Buttons & 0x0F;  // 0 OK, 1 OK/Cancel, 3 Yes/No/Cancel, 4 Yes/No
+        const bool question = set == 1 || set == 3 || set == 4;
+        if (!question) {
+            if (verbose_) Say((Title.empty() ? "" : Title + ": ") + Prompt);
+            MsgBoxRes = kOK;
+            return;
+        }
+        Say((Title.empty() ? "" : Title + ": ") + Prompt + (yes_ ? " (--yes: yes)" : " (answered no; --yes answers yes)"));
+        MsgBoxRes = yes_ ? (set == 1 ? kOK : kYes) : (set == 1 ? kCancel : kNo);
     }
 
     void EventFrmMainGetValue(std::string& GetWhat, std::string& Value, std::string&) override {
@@ -190,8 +208,15 @@ private:
         return pwd;
     }
 
+    void Say(const std::string& text) {
+        progress_.Clear();
+        std::fprintf(stderr, "%s\n", text.c_str());
+    }
+
     std::string sql_;
     Progress& progress_;
+    bool verbose_ = false;
+    bool yes_ = false;
     bool asked_ = false;
 };
 
@@ -320,23 +345,7 @@ public:
         }
         StoredHost host(sql, progress_);
         DBApp app;
-        app.SetIsLinkKelvoSrv(false);
-        app.SetIsStoreWritable(false);
-        // --lang picks the language of the object model's messages too.
-        if (o_.lang) app.ChangeLangInf(*o_.lang);
-        if (!o_.dataPath.empty()) KelvoMainSettings().DataPath = o_.dataPath;
-        const std::string file = app.ConnFilePath();
-        struct stat st {};
-        if (::stat(file.c_str(), &st) != 0) return Fail("kelvo-cli: no connection file " + file);
-        app.SetListener(&host);
-        host.Loading = true;
-        app.LoadWebDCItems(false);
-        host.Loading = false;
-        if (app.OptStatus() != 0) return Fail(app.OptString());
-        for (const std::string& note : host.LoadNotes) {
-            progress_.Clear();
-            std::fprintf(stderr, "kelvo-cli: %s\n", note.c_str());
-        }
+        if (int r = LoadStore(app, host)) return r;
 
         if (o_.action == Action::List) {
             std::vector<std::vector<std::string>> rows;
@@ -353,7 +362,7 @@ public:
         }
 
         auto conn = app.WebDCItems()->TryItem(o_.connect);
-        if (!conn) return Fail("kelvo-cli: no connection named " + o_.connect + " in " + file);
+        if (!conn) return Fail("kelvo-cli: no connection named " + o_.connect + " in " + app.ConnFilePath());
         conn->ConnKelvo();
         if (conn->Status != xpDBConnStatus_Connected)
             return Fail(conn->OptStatus() != 0 ? conn->OptString() : "kelvo-cli: not connected to " + o_.connect);
@@ -363,7 +372,137 @@ public:
         return PrintAll(app.RsExecSQL);
     }
 
+    // The catalogue and remarks actions: a stored definition (--connect) or
+    // one made in memory from the connection options, which is never saved.
+    int RunModel() {
+        StoredHost host("", progress_, o_.verbose, o_.yes);
+        DBApp app;
+        std::shared_ptr<DCItem> conn;
+        if (!o_.connect.empty()) {
+            if (int r = LoadStore(app, host)) return r;
+            conn = app.WebDCItems()->TryItem(o_.connect);
+            if (!conn) return Fail("kelvo-cli: no connection named " + o_.connect + " in " + app.ConnFilePath());
+        } else {
+            Prepare(app, host);
+            conn = UnsavedDefinition(app);
+        }
+        const bool remarks = o_.action == Action::Remark || o_.action == Action::SetRemark ||
+                             o_.action == Action::ExportRemarks || o_.action == Action::ImportRemarks;
+        // Asked for remarks, the user wants the remarks store whatever the
+        // definition says.
+        if (remarks) conn->IsUseRemDB = true;
+        conn->ConnKelvo();
+        if (conn->Status != xpDBConnStatus_Connected)
+            return Fail(conn->OptStatus() != 0 ? conn->OptString() : "kelvo-cli: not connected to " + conn->DBConnName);
+        app.CurrRightWebDCItemKey = conn->DBConnName;
+
+        ModelCliContext ctx{o_, app, *conn,
+                            [this](const std::vector<std::string>& names, const std::vector<std::vector<Cell>>& rows) {
+                                return PrintCells(names, rows);
+                            },
+                            [this](const std::string& text) { return Fail(text); }};
+        switch (o_.action) {
+        case Action::Databases:
+        case Action::Tables:
+            return RunCatalogueAction(ctx);
+        case Action::Remark:
+        case Action::SetRemark:
+        case Action::ExportRemarks:
+        case Action::ImportRemarks:
+            return RunRemarkAction(ctx);
+        default:
+            return RunPrincipalAction(ctx);
+        }
+    }
+
 private:
+    // The object model without the coordinator and with a read-only store.
+    void Prepare(DBApp& app, StoredHost& host) {
+        app.SetIsLinkKelvoSrv(false);
+        app.SetIsStoreWritable(false);
+        // --lang picks the language of the object model's messages too.
+        if (o_.lang) app.ChangeLangInf(*o_.lang);
+        app.SetListener(&host);
+    }
+
+    // Loads the user's connection file (read only); 0 or the exit code.
+    int LoadStore(DBApp& app, StoredHost& host) {
+        Prepare(app, host);
+        if (!o_.dataPath.empty()) KelvoMainSettings().DataPath = o_.dataPath;
+        const std::string file = app.ConnFilePath();
+        struct stat st {};
+        if (::stat(file.c_str(), &st) != 0) return Fail("kelvo-cli: no connection file " + file);
+        host.Loading = true;
+        app.LoadWebDCItems(false);
+        host.Loading = false;
+        if (app.OptStatus() != 0) return Fail(app.OptString());
+        for (const std::string& note : host.LoadNotes) {
+            progress_.Clear();
+            std::fprintf(stderr, "kelvo-cli: %s\n", note.c_str());
+        }
+        return 0;
+    }
+
+    // A definition from --url, --driver and --conn, kept in memory only.
+    // The user id travels in the connection text ("uid=…;"), as with -e.
+    std::shared_ptr<DCItem> UnsavedDefinition(DBApp& app) {
+        auto c = std::make_shared<DCItem>();
+        c->DBConnName = "kelvo-cli";
+        c->SetParent(&app);
+        c->Driver = o_.driver;
+        std::string text = o_.conn, uid;
+        for (std::size_t p = 0; p < text.size();) {
+            std::size_t end = text.find(';', p);
+            if (end == std::string::npos) end = text.size();
+            std::string part = text.substr(p, end - p);
+            if (pax::IEquals(pax::TrimWhite(part.substr(0, part.find('='))), "uid") &&
+                part.find('=') != std::string::npos) {
+                uid = part.substr(part.find('=') + 1);
+                text.erase(p, end < text.size() ? end - p + 1 : end - p);
+                continue;
+            }
+            p = end + 1;
+        }
+        c->Uid = uid;
+        c->ConnStr = text;
+        c->IsUserConnStr = true;
+        c->Pwd = (o_.pwd ? o_.pwd : Env("KELVO_PWD")).value_or("");
+        c->HandKey = (o_.handKey ? o_.handKey : Env("KELVO_HANDKEY")).value_or("");
+        c->SetConnUrl(o_.url);
+        if (o_.connTimeout) c->SetConnTimeout(*o_.connTimeout);
+        if (o_.cmdTimeout) c->SetCmdTimeout(*o_.cmdTimeout);
+        const int32_t rows = o_.rowsPerComm.value_or(50);
+        c->SetRowsPerComm(rows);
+        c->SetRowsPerPage(rows);
+        if (!o_.proxy.empty()) {
+            c->AccessType = xpNamedProxy;
+            c->ProxySrv = o_.proxyHost;
+            c->ProxyPort = o_.proxyPort;
+            c->ProxyUser = o_.proxyUser.value_or("");
+            c->ProxyPwd = (o_.proxyPwd ? o_.proxyPwd : Env("KELVO_PROXY_PWD")).value_or("");
+            c->SetProxy();
+        }
+        app.WebDCItems()->AddDCItem(c);
+        return c;
+    }
+
+    int PrintCells(const std::vector<std::string>& names, const std::vector<std::vector<Cell>>& rows) {
+        std::vector<FieldInfo> info;
+        for (const auto& n : names) info.push_back({n, "200", 0});
+        writer_->Begin(info);
+        std::vector<std::string_view> v(names.size());
+        std::vector<bool> nulls(names.size());
+        for (const auto& r : rows) {
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                nulls[i] = i >= r.size() || !r[i];
+                v[i] = nulls[i] ? std::string_view() : std::string_view(*r[i]);
+            }
+            writer_->Row(v, nulls);
+        }
+        writer_->End(0);
+        return WriteOut(writer_->Buffer()) ? 0 : 1;
+    }
+
     int PrintTable(const std::vector<std::string>& names, const std::vector<std::vector<std::string>>& rows) {
         std::vector<FieldInfo> info;
         for (const auto& n : names) info.push_back({n, "200", 0});
@@ -423,6 +562,7 @@ int main(int argc, char** argv) {
 
     Progress progress(::isatty(STDERR_FILENO) == 1);
     Runner runner(o, progress);
+    if (IsModelAction(o.action)) return runner.RunModel();
     if (o.action == Action::List || !o.connect.empty()) return runner.RunStored();
     return runner.Run();
 }

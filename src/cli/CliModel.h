@@ -1,0 +1,47 @@
+// kelvo-cli's catalogue and remarks actions: they run through the object
+// model's connection (a stored definition, or one made in memory from
+// --url/--driver/--conn that is never saved), one action per run.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "CliOptions.h"
+
+class DBApp;
+class DCItem;
+class DBItem;
+
+namespace kelvocli {
+
+// A value of a printed row; nullopt is an SQL NULL.
+using Cell = std::optional<std::string>;
+
+struct ModelCliContext {
+    const CliOptions& o;
+    DBApp& app;
+    DCItem& conn;
+    // Prints one table: a header row of the names, then the rows. Returns
+    // the exit code (0, or 1 when standard output failed).
+    std::function<int(const std::vector<std::string>& names, const std::vector<std::vector<Cell>>& rows)> PrintTable;
+    // Prints the message on standard error and returns the exit code (1, or
+    // 130 after Ctrl+C).
+    std::function<int(const std::string& message)> Fail;
+};
+
+// The database of the connection named db (the list is read when it is
+// not yet); null after ctx.Fail has been called with the reason.
+std::shared_ptr<DBItem> FindDatabase(ModelCliContext& ctx, const std::string& db, int& exitCode);
+
+// --databases, --tables (CliCatalogueActions.cpp).
+int RunCatalogueAction(ModelCliContext& ctx);
+// --datatypes, --logins, --db-users, --db-roles, --srv-roles, --rules,
+// --defaults, --remote-servers (CliPrincipalActions.cpp).
+int RunPrincipalAction(ModelCliContext& ctx);
+// --remark, --set-remark, --export-remarks, --import-remarks (CliRemarkActions.cpp).
+int RunRemarkAction(ModelCliContext& ctx);
+
+}  // namespace kelvocli
