@@ -152,30 +152,38 @@ std::string FreshDatabase(const std::string& name) {
     return db;
 }
 
-std::string Post(const std::string& url, const std::vector<std::pair<std::string, std::string>>& fields) {
+std::string FormBody(const std::vector<std::pair<std::string, std::string>>& fields) {
     std::string body;
-    auto enc = [](const std::string& utf8) {
-        std::string gb = pax::Utf8ToGb18030(utf8), out;
-        for (unsigned char c : gb) {
+    for (auto& [k, v] : fields) {
+        if (!body.empty()) body += '&';
+        body += k + "=";
+        for (unsigned char c : pax::Utf8ToGb18030(v)) {
             if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
-                out += static_cast<char>(c);
+                body += static_cast<char>(c);
             } else {
                 char b[4];
                 std::snprintf(b, sizeof b, "%%%02X", c);
-                out += b;
+                body += b;
             }
         }
-        return out;
-    };
-    for (auto& [k, v] : fields) {
-        if (!body.empty()) body += '&';
-        body += k + "=" + enc(v);
     }
+    return body;
+}
+
+std::string Post(const std::string& url, const std::vector<std::pair<std::string, std::string>>& fields) {
     RunResult r = RunCmd({"curl", "-s", "-S", "--max-time", "60", "--data-binary", "@-", "-H",
                        "Content-Type: application/x-www-form-urlencoded", url},
-                      body);
+                      FormBody(fields));
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return pax::Gb18030ToUtf8(r.out);
+}
+
+std::string Tag(const std::string& text, const std::string& tag) {
+    auto b = text.find("<" + tag + ">");
+    if (b == std::string::npos) return "(none)";
+    b += tag.size() + 2;
+    auto e = text.find("</" + tag + ">", b);
+    return e == std::string::npos ? "(none)" : text.substr(b, e - b);
 }
 
 std::vector<std::pair<std::string, std::string>> ExecFields(const std::string& opt, const std::string& db,

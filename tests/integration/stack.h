@@ -35,6 +35,13 @@ RunResult Sql(const std::string& db, const std::string& sql, bool batch = true);
 // differs per web front.
 std::string FreshDatabase(const std::string& name);
 
+// The body of a form post: values (UTF-8) in GB18030, every byte that is
+// not a letter or digit percent-encoded.
+std::string FormBody(const std::vector<std::pair<std::string, std::string>>& fields);
+
+// The text of the first element <tag>…</tag> of an answer, or "(none)".
+std::string Tag(const std::string& text, const std::string& tag);
+
 // One form post to a gateway URL. Values are UTF-8; they travel in GB18030,
 // every byte that is not a letter or digit percent-encoded. The answer is
 // returned converted from GB18030 to UTF-8.

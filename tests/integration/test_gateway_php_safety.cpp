@@ -31,14 +31,6 @@ namespace {
 
 using Fields = std::vector<std::pair<std::string, std::string>>;
 
-std::string Tag(const std::string& text, const std::string& tag) {
-    auto b = text.find("<" + tag + ">");
-    if (b == std::string::npos) return "(none)";
-    b += tag.size() + 2;
-    auto e = text.find("</" + tag + ">", b);
-    return e == std::string::npos ? "(none)" : text.substr(b, e - b);
-}
-
 std::string ReadFile(const fs::path& p) {
     std::ifstream f(p, std::ios::binary);
     std::stringstream ss;
@@ -87,24 +79,6 @@ std::string FreshGateway(const std::string& name, int limit, const std::string& 
                                     fs::perms::others_read);
     std::string url = StackValue("KELVO_STACK_URL");
     return url.substr(0, url.rfind('/') + 1) + folder + "/" + file;
-}
-
-std::string Encode(const Fields& fields) {
-    std::string body;
-    for (auto& [k, v] : fields) {
-        if (!body.empty()) body += '&';
-        body += k + "=";
-        for (unsigned char c : pax::Utf8ToGb18030(v)) {
-            if (isalnum(c)) {
-                body += static_cast<char>(c);
-            } else {
-                char b[4];
-                std::snprintf(b, sizeof b, "%%%02X", c);
-                body += b;
-            }
-        }
-    }
-    return body;
 }
 
 // One post with a time bound of its own; "(timeout)" when it ran out.
@@ -158,26 +132,26 @@ TEST(GatewayPhpSafety, NothingIsDoneBeforeTheGate) {
     // A huge list count with no handshake or a wrong one: refused at once,
     // without looping over the count or reading the fields it names.
     SetField(f, "HandKey", "");
-    EXPECT_EQ(PostWithin(url, Encode(f), 10), "~HandKeyErr~");
+    EXPECT_EQ(PostWithin(url, FormBody(f), 10), "~HandKeyErr~");
     SetField(f, "HandKey", "wrong");
     SetField(f, "TotalSQL", "10000000");
-    EXPECT_EQ(PostWithin(url, Encode(f), 10), "~HandKeyErr~");
+    EXPECT_EQ(PostWithin(url, FormBody(f), 10), "~HandKeyErr~");
     // With the handshake the count is checked, with a clear message.
     SetField(f, "HandKey", StackValue("KELVO_STACK_HANDKEY"));
-    std::string a = PostWithin(url, Encode(f), 10);
+    std::string a = PostWithin(url, FormBody(f), 10);
     EXPECT_NE(Tag(a, "KelvoErr").find("at most"), std::string::npos) << a;
     // Only list fields that are present run, in the order of their numbers.
     SetField(f, "TotalSQL", "5000");
     SetField(f, "SQL", "SELECT @a AS a");
     SetField(f, "SQL4000", "SET @a = CONCAT(@a, 'b')");
     SetField(f, "SQL7", "SET @a = 'a'");
-    EXPECT_EQ(Tag(PostWithin(url, Encode(f), 10), "~0_"), "ab");
+    EXPECT_EQ(Tag(PostWithin(url, FormBody(f), 10), "~0_"), "ab");
 
     // An address that is locked out is refused before any work: the third
     // wrong handshake reaches the limit of 3.
     for (int i = 0; i < 3; ++i) EXPECT_EQ(Post(url, {{"Opt", "C"}, {"HandKey", "wrong"}}), "~HandKeyErr~");
     SetField(f, "TotalSQL", "9999999999");
-    EXPECT_EQ(PostWithin(url, Encode(f), 10), "~ConnErrTomore~");
+    EXPECT_EQ(PostWithin(url, FormBody(f), 10), "~ConnErrTomore~");
     EXPECT_EQ(Post(url, {{"Opt", "P"}, {"HandKey", StackValue("KELVO_STACK_HANDKEY")}}), "~ConnErrTomore~");
     // The version answer is outside the gate.
     EXPECT_EQ(Post(url, {{"Opt", "T"}}).rfind("OK<Version>", 0), 0u);
@@ -271,7 +245,7 @@ TEST(GatewayPhpSafety, ManySlowLoginsAtOnceCannotPassTheLimit) {
     SetField(f, "Conn", "127.0.0.1:" + std::to_string(port));
     SetField(f, "ConnTimeout", "5");
     SetField(f, "CmdTimeout", "5");
-    const std::string body = Encode(f);
+    const std::string body = FormBody(f);
     std::vector<std::string> answers(12);
     std::vector<std::thread> clients;
     for (auto& a : answers) clients.emplace_back([&] { a = PostWithin(url, body, 60); });
@@ -351,7 +325,7 @@ TEST(GatewayPhpSafety, WithoutAHandshakeOnlyThisComputerIsServed) {
                   "define(\"KELVO_OPEN_WITHOUT_HANDKEY\", true);");
     std::ofstream(dir / "open.php", std::ios::binary) << optIn;
 
-    const std::string body = Encode(Connect(StackValue("KELVO_STACK_DB_USER"), StackValue("KELVO_STACK_DB_PWD")));
+    const std::string body = FormBody(Connect(StackValue("KELVO_STACK_DB_USER"), StackValue("KELVO_STACK_DB_PWD")));
     auto run = [&](const std::string& script, const std::string& remote) {
         RunResult r = RunCmd({"env", "-i", "PATH=/usr/bin:/bin", "TMPDIR=" + (dir / "tmp").string(),
                               "REDIRECT_STATUS=200", "REQUEST_METHOD=POST", "GATEWAY_INTERFACE=CGI/1.1",
@@ -379,12 +353,12 @@ TEST(GatewayPhpSafety, FieldsComeFromTheBodyOnly) {
     // neither beside a body nor instead of one.
     Fields f = Connect(StackValue("KELVO_STACK_DB_USER"), StackValue("KELVO_STACK_DB_PWD"));
     const std::string url = FreshGateway("query", 30);
-    EXPECT_EQ(PostWithin(url + "?" + Encode(f), "", 30), "~HandKeyErr~");
+    EXPECT_EQ(PostWithin(url + "?" + FormBody(f), "", 30), "~HandKeyErr~");
     const std::string key = "HandKey=" + StackValue("KELVO_STACK_HANDKEY");
     SetField(f, "HandKey", "");
-    EXPECT_EQ(PostWithin(url + "?" + key, Encode(f), 30), "~HandKeyErr~");
+    EXPECT_EQ(PostWithin(url + "?" + key, FormBody(f), 30), "~HandKeyErr~");
     SetField(f, "HandKey", StackValue("KELVO_STACK_HANDKEY"));
-    EXPECT_EQ(PostWithin(url + "?" + key, Encode(f), 30).rfind("OK", 0), 0u);
+    EXPECT_EQ(PostWithin(url + "?" + key, FormBody(f), 30).rfind("OK", 0), 0u);
 }
 
 TEST(GatewayPhpSafety, AnswersAndKeptResultsAreBounded) {
@@ -421,7 +395,7 @@ TEST(GatewayPhpSafety, ColumnWiseFetchIsLinear) {
     std::string db = FreshDatabase("vertical");
     // Quadratic joining ran out of time on far fewer rows than this.
     Fields f = ExecFields("V", db, "SELECT seq AS n FROM seq_1_to_300000");
-    std::string a = PostWithin(StackValue("KELVO_STACK_URL"), Encode(f), 20);
+    std::string a = PostWithin(StackValue("KELVO_STACK_URL"), FormBody(f), 20);
     ASSERT_EQ(a.rfind("OK", 0), 0u) << a.substr(0, 300);
     std::string v = Tag(a, "~0_");
     EXPECT_EQ(v.rfind("123456789101112", 0), 0u);

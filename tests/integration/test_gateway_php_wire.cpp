@@ -14,15 +14,6 @@ namespace {
 
 std::string Url() { return StackValue("KELVO_STACK_URL"); }
 
-// The text of the first element <tag>…</tag>, or "(none)".
-std::string Tag(const std::string& text, const std::string& tag) {
-    auto b = text.find("<" + tag + ">");
-    if (b == std::string::npos) return "(none)";
-    b += tag.size() + 2;
-    auto e = text.find("</" + tag + ">", b);
-    return e == std::string::npos ? "(none)" : text.substr(b, e - b);
-}
-
 int Count(const std::string& text, const std::string& what) {
     int n = 0;
     for (auto p = text.find(what); p != std::string::npos; p = text.find(what, p + what.size())) ++n;
