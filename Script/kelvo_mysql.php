@@ -51,7 +51,10 @@ define("KELVO_KEEP_RESULT_MAX_BYTES", 64 * 1024 * 1024);
 define("KELVO_KEEP_TOTAL_MAX_BYTES", 256 * 1024 * 1024);
 define("KELVO_KEEP_MAX_ROWS", 1000000);
 // Database connections stay open between requests in the web server's
-// worker; each reuse logs in again with the request's own credentials.
+// worker; each reuse logs in again with the request's own credentials. A
+// worker keeps one connection per login it served (mysqli.max_persistent
+// in php.ini bounds them); set false where the database server allows
+// few connections.
 define("KELVO_REUSE_CONNECTIONS", true);
 // Asking for this many rows or more means "all rows in one answer".
 define("KELVO_ALL_ROWS", 65535);
@@ -2173,12 +2176,17 @@ final class KelvoDb extends KelvoDbBase {
         $m->options(MYSQLI_SET_CHARSET_NAME, 'utf8mb4');
         try {
             // A kept connection is taken up again with a new login (mysqli
-            // changes its user with the request's password and database), so
-            // a dropped account or a wrong password fails as on a new one.
-            $m->real_connect((KELVO_REUSE_CONNECTIONS ? 'p:' : '') . $host, $uid, $pwd,
-                ($db === null || $db === '') ? null : $db, $port, $socket);
+            // changes its user with the request's password), so a dropped
+            // account or a wrong password fails as on a new one. The
+            // database is chosen afterwards, not in the login: mysqli keeps
+            // one connection per login and database, and a worker would
+            // otherwise keep one for every database it was ever asked for.
+            $m->real_connect((KELVO_REUSE_CONNECTIONS ? 'p:' : '') . $host, $uid, $pwd, null, $port, $socket);
             if ($m->character_set_name() !== 'utf8mb4') {
                 $m->set_charset('utf8mb4');
+            }
+            if ($db !== null && $db !== '') {
+                $m->select_db($db);
             }
         } catch (mysqli_sql_exception $e) {
             throw new KelvoFail('(' . $e->getCode() . ') ' . $e->getMessage(), $e->getCode());

@@ -51,7 +51,10 @@ define("KELVO_KEEP_RESULT_MAX_BYTES", 64 * 1024 * 1024);
 define("KELVO_KEEP_TOTAL_MAX_BYTES", 256 * 1024 * 1024);
 define("KELVO_KEEP_MAX_ROWS", 1000000);
 // Database connections stay open between requests in the web server's
-// worker; each reuse logs in again with the request's own credentials.
+// worker; each reuse logs in again with the request's own credentials. A
+// worker keeps one connection per login it served (mysqli.max_persistent
+// in php.ini bounds them); set false where the database server allows
+// few connections.
 define("KELVO_REUSE_CONNECTIONS", true);
 // Asking for this many rows or more means "all rows in one answer".
 define("KELVO_ALL_ROWS", 65535);

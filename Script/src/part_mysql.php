@@ -287,12 +287,17 @@ final class KelvoDb extends KelvoDbBase {
         $m->options(MYSQLI_SET_CHARSET_NAME, 'utf8mb4');
         try {
             // A kept connection is taken up again with a new login (mysqli
-            // changes its user with the request's password and database), so
-            // a dropped account or a wrong password fails as on a new one.
-            $m->real_connect((KELVO_REUSE_CONNECTIONS ? 'p:' : '') . $host, $uid, $pwd,
-                ($db === null || $db === '') ? null : $db, $port, $socket);
+            // changes its user with the request's password), so a dropped
+            // account or a wrong password fails as on a new one. The
+            // database is chosen afterwards, not in the login: mysqli keeps
+            // one connection per login and database, and a worker would
+            // otherwise keep one for every database it was ever asked for.
+            $m->real_connect((KELVO_REUSE_CONNECTIONS ? 'p:' : '') . $host, $uid, $pwd, null, $port, $socket);
             if ($m->character_set_name() !== 'utf8mb4') {
                 $m->set_charset('utf8mb4');
+            }
+            if ($db !== null && $db !== '') {
+                $m->select_db($db);
             }
         } catch (mysqli_sql_exception $e) {
             throw new KelvoFail('(' . $e->getCode() . ') ' . $e->getMessage(), $e->getCode());

@@ -634,7 +634,21 @@ const std::shared_ptr<::MonItems>& DCItem::MonItems() {
 void DCItem::ClearExpanded() {
     if (kelvoItems_) {
         kelvoItems_->SetExpanded(false);
-        for (const auto& db : *kelvoItems_) db->Expanded = false;
+        // A database's own lists too: after a reconnect they are read again.
+        auto unread = [](const auto& list) {
+            if (list) list->SetExpanded(false);
+        };
+        for (const auto& db : *kelvoItems_) {
+            db->Expanded = false;
+            unread(db->SysTables());
+            unread(db->Tables());
+            unread(db->Views());
+            unread(db->SPs());
+            unread(db->DBUsers());
+            unread(db->DBRoles());
+            unread(db->DBRules());
+            unread(db->DBDefaults());
+        }
     }
     if (dtItems_) dtItems_->SetExpanded(false);
     if (srvLogins_) srvLogins_->SetExpanded(false);
@@ -651,27 +665,6 @@ void DCItem::NotAvailable(const char* operation) {
 // The catalogue readers, the remarks store, the row operations and the
 // statement writer fill these in; until then each reports that it is not
 // available.
-void DCItem::GetDatabases(bool, bool, bool) {
-    RunOpt("GetDatabases", [] { NotAvailable("GetDatabases"); });
-}
-void DCItem::GetDTItems() {
-    RunOpt("GetDTItems", [] { NotAvailable("GetDTItems"); });
-}
-// Opening the remarks tables never stops a connect; until the remarks
-// store is built there is nothing to open.
-void DCItem::OpenRemDB() {}
-void DCItem::GetTables(const std::shared_ptr<DBItem>&, xpTabType, bool, bool) {
-    RunOpt("GetTables", [] { NotAvailable("GetTables"); });
-}
-void DCItem::GetDBUsers(const std::shared_ptr<DBItem>&, bool, bool) {
-    RunOpt("GetDBUsers", [] { NotAvailable("GetDBUsers"); });
-}
-void DCItem::GetDBRoles(const std::shared_ptr<DBItem>&, bool, bool) {
-    RunOpt("GetDBRoles", [] { NotAvailable("GetDBRoles"); });
-}
-void DCItem::GetRulesAndDefaults(const std::shared_ptr<DBItem>&, bool, bool, bool) {
-    RunOpt("GetRulesAndDefaults", [] { NotAvailable("GetRulesAndDefaults"); });
-}
 void DCItem::GetTableInf(const std::shared_ptr<TabItem>&, bool, bool, xpTreeViewKeyType) {
     RunOpt("GetTableInf", [] { NotAvailable("GetTableInf"); });
 }

@@ -25,6 +25,30 @@
 class DBApp;
 class SubStr;
 
+// ---- remarks store ----
+// What a remarks read or save covers (indexes and triggers carry no remark
+// in the store: 11 to 14 read and save nothing).
+enum xpRemType : int32_t {
+    xpRemType_DBs = 1,
+    xpRemType_DB = 2,
+    xpRemType_Tables = 3,
+    xpRemType_Views = 4,
+    xpRemType_SPs = 5,
+    xpRemType_Table = 6,
+    xpRemType_View = 7,
+    xpRemType_SP = 8,
+    xpRemType_Columns = 9,
+    xpRemType_Column = 10,
+    xpRemType_Indexs = 11,
+    xpRemType_Index = 12,
+    xpRemType_Triggers = 13,
+    xpRemType_Trigger = 14,
+};
+// The display name of a database system: 1 "Microsoft SQL Server", 2
+// "Oracle" ... 12 "Excel", any other "Unknow".
+std::string DBSTypeName(int32_t DBSType);
+// ---- end remarks store ----
+
 class DCItem : public pax::paxOptResult, public std::enable_shared_from_this<DCItem> {
 public:
     DCItem();
@@ -166,7 +190,6 @@ public:
     // Each reports through OptStatus/OptString.
     virtual void GetDatabases(bool IsReload, bool IsRefLeftTree, bool IsShowMsg);
     virtual void GetDTItems();
-    virtual void OpenRemDB();
     virtual void GetTables(const std::shared_ptr<DBItem>& oDBItem, xpTabType TabType, bool IsReload,
                            bool IsRefLeftTree);
     virtual void GetDBUsers(const std::shared_ptr<DBItem>& oDBItem, bool IsReload, bool IsRefLeftTree);
@@ -185,12 +208,86 @@ public:
                                const std::string& AppData3);
     virtual std::string ChkColsValueForInsert(const std::shared_ptr<TabItem>& oTabItem);
 
+    // ---- data types, logins, users, roles, rules, defaults, remote servers (DCItemPrincipals.cpp) ----
+    // Names a column's type from DTItems: sets and returns its DataTypeName
+    // (with the length, precision and scale or qualifier its type takes) and
+    // its IsLong; on Access a counter column becomes an identity column.
+    std::string FindDataTypeName(const std::shared_ptr<ColItem>& oColItem);
+    // The server's logins, server roles and remote servers, each with its
+    // tree folder when IsRefLeftTree; read again only when IsReload or not
+    // read yet. A system without them gets an empty list.
+    virtual void GetSrvLogins(bool IsReload, bool IsRefLeftTree);
+    virtual void GetSrvRoles(bool IsReload, bool IsRefLeftTree);
+    virtual void GetRemoteSrvs(bool IsReload, bool IsRefLeftTree);
+    // A server role's members and permissions, a database role's members,
+    // always with their tree branch; nothing at all while not connected.
+    virtual void GetSrvRoleInf(const std::shared_ptr<RoleItem>& oRoleItem);
+    virtual void GetDBRoleInf(const std::shared_ptr<RoleItem>& oRoleItem, const std::shared_ptr<DBItem>& oDBItem);
+    // ---- end data types, logins, users, roles ... ----
+
+    // ---- remarks store (DCItemRemarks.cpp) ----
+    // Remarks of databases, tables, views, procedures and columns live in
+    // three tables ("kvddbinf", "kvdtabinf", "kvdcolinf") inside the browsed
+    // database. Every statement runs in the database of the record it is
+    // about; the operations given no database record use the application's
+    // current database (CurrKelvoItem). Each reports through
+    // OptStatus/OptString.
+    //
+    // Switches the store on for this connection (the remarks owner and the
+    // table names); false when IsUseRemDB is off.
+    bool OpenRemDB();
+    bool IsRemDBOpen() const noexcept { return remOpen_; }
+    // While true every read is skipped and every save fails: set when a
+    // read failed although all three tables exist, cleared by CreateRemDB
+    // and by a check that finds tables missing. Kept across reconnects.
+    bool IsRemSuspended() const noexcept { return remSuspended_; }
+    // At least one of the three tables exists in the database.
+    bool IsRemDBCreated(const std::shared_ptr<DBItem>& oDBItem = nullptr);
+    // The remarks tables that exist in the database, each as "<" + name +
+    // ">" (with its owner where the system has one).
+    std::string GetRemTables(const std::shared_ptr<DBItem>& oDBItem = nullptr);
+    // All three tables exist (true on the systems without a lookup, and
+    // when no database is given or current).
+    bool ChkRemDB(const std::shared_ptr<DBItem>& oDBItem = nullptr);
+    // Creates the tables, or drops and creates them again; with IsAsk the
+    // user is asked first when some exist.
+    void CreateRemDB(bool& IsAsk, const std::shared_ptr<DBItem>& oDBItem = nullptr);
+    // Reads remarks into the records; always returns 0.
+    int32_t GetRemInf(xpRemType RemType, const std::shared_ptr<DBItem>& oDBItem,
+                      const std::shared_ptr<TabItem>& oTabItem, const std::shared_ptr<ColItem>& oColItem,
+                      bool IsSayOK, bool IsShowMsg);
+    // Saves one remark (the rows of its database and object first when they
+    // are missing); always returns 0.
+    int32_t SaveRemInf(xpRemType RemType, const std::string& NewRemark, const std::shared_ptr<DBItem>& oDBItem,
+                       const std::shared_ptr<TabItem>& oTabItem, const std::shared_ptr<ColItem>& oColItem,
+                       bool IsSayOK, bool IsShowMsg, bool IsSayMsg);
+    // " not in ('...','...','...')" (IsNotIn) or " in (...)" with the three
+    // table names as text literals.
+    std::string RemTabList(bool IsNotIn);
+    // True when an object of a catalogue list is one of the remarks tables:
+    // the name matches (letter case ignored) and, on the systems that keep
+    // the tables under an owner, so does the owner.
+    bool IsRemTable(const std::string& DBUser, const std::string& TabName) const;
+    // The remarks of one database to a remarks file, and back (the store is
+    // then replaced by the file's remarks).
+    void ExportDBRemark(const std::string& DBName, const std::string& DBRemFile);
+    void ImportDBRemark(const std::string& DBName, const std::string& DBRemFile);
+    // ---- end remarks store ----
+
 protected:
     // For the operations that are not built yet.
     [[noreturn]] static void NotAvailable(const char* operation);
 
 private:
     class ClientEvents;
+    // ---- database and table catalogue (DCItemCatalogue.cpp) ----
+    // Reads the databases into List; shows KelvoItems in the tree.
+    void ReadDatabases(DBItems& List);
+    void ShowDatabases();
+    // Reads one list of a database into List; shows a list in the tree.
+    void ReadTables(const std::shared_ptr<DBItem>& oDBItem, xpTabType TabType, TabItems& List);
+    void ShowTables(const std::shared_ptr<DBItem>& oDBItem, xpTabType TabType, const TabItems& List);
+    // ---- end database and table catalogue ----
     // ConnKelvo's steps; each returns false when the connect ends there.
     bool ConnectAttempt(const std::string& key, bool& IsReLogin, bool& IsChgInf, bool& IsExitSub);
     bool LoginLoop(bool& IsReLogin, bool& IsChgInf, bool& IsExitSub);
@@ -213,7 +310,27 @@ private:
     std::shared_ptr<SrvItems> remoteSrvs_ = std::make_shared<SrvItems>();
     std::shared_ptr<::MonItems> monItems_;
     std::shared_ptr<::SQLFileItems> sqlFileItems_ = std::make_shared<::SQLFileItems>();
+
+    // ---- remarks store (DCItemRemarks.cpp) ----
+    class RemarkStore;
+    friend class RemarkStore;
+    bool remOpen_ = false;
+    bool remSuspended_ = false;
+    bool remCreating_ = false;  // no store is offered while one is being made
+    // ---- end remarks store ----
 };
+
+// ---- data types, logins, users, roles ... (DCItemPrincipals.cpp) ----
+// True for "yes", "y", "true" and "t" in any letter case.
+bool ParseFlagText(const std::string& Text);
+// An Oracle date mask in the order of the user's short date (say
+// "DD.MM.YYYY HH24:MI:SS"); "MM/DD/YYYY HH24:MI:SS" when that order cannot be
+// read. ...From reads it off the short date text of 2004-11-18.
+std::string GetOracleDateMask();
+std::string GetOracleDateMaskFrom(const std::string& ShortDate);
+// The word of a CREATE_PARAMS value ("Null", "Length" ... "Set").
+const char* CreateParasTypeText(xpCREATE_PARAMS v);
+// ---- end data types, logins, users, roles ... ----
 
 // Date order code of an Informix date text: "MDY4", "DMY4", "Y4MD", "Y4DM",
 // "MDY2", "DMY2", "Y2MD" or "Y2DM" followed by the separator (the first

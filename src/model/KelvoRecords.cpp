@@ -584,13 +584,22 @@ void DBItem::Refresh(xpWhatDBRefresh WhatRefresh, bool IsReload, bool IsRefLeftT
     RunOpt("Refresh", [&] {
         if (!conn) Raise91();
         auto me = shared_from_this();
+        // The first part that failed, for the single parts too.
+        bool failed = false;
+        std::string firstFailure;
+        auto note = [&] {
+            if (conn->OptStatus() != 0 && !failed) failed = true, firstFailure = conn->OptString();
+        };
         switch (WhatRefresh) {
         case xpWhatDBRefresh_All: {
             // The parts the system has, in a fixed order; the database counts
             // as loaded only when every one of them was read.
             const kelvo::Dialect& d = kelvo::DialectOf(conn->DBSType());
             bool ok = true;
-            auto step = [&] { ok = ok && conn->OptStatus() == 0; };
+            auto step = [&] {
+                note();
+                ok = ok && conn->OptStatus() == 0;
+            };
             if (d.RefreshAllReads(xpWhatDBRefresh_Tables)) {
                 conn->GetTables(me, xpTabType_Table, IsReload, IsRefLeftTree);
                 step();
@@ -628,31 +637,42 @@ void DBItem::Refresh(xpWhatDBRefresh WhatRefresh, bool IsReload, bool IsRefLeftT
         }
         case xpWhatDBRefresh_SysTables:
             conn->GetTables(me, xpTabType_SysTable, IsReload, IsRefLeftTree);
+            note();
             break;
         case xpWhatDBRefresh_Tables:
             conn->GetTables(me, xpTabType_Table, IsReload, IsRefLeftTree);
+            note();
             break;
         case xpWhatDBRefresh_Views:
             conn->GetTables(me, xpTabType_View, IsReload, IsRefLeftTree);
+            note();
             break;
         case xpWhatDBRefresh_SPs:
             conn->GetTables(me, xpTabType_SP, IsReload, IsRefLeftTree);
+            note();
             break;
         case xpWhatDBRefresh_DBUsers:
             conn->GetDBUsers(me, IsReload, IsRefLeftTree);
+            note();
             break;
         case xpWhatDBRefresh_Roles:
             conn->GetDBRoles(me, IsReload, IsRefLeftTree);
+            note();
             break;
         case xpWhatDBRefresh_Rules:
             conn->GetRulesAndDefaults(me, true, IsReload, IsRefLeftTree);
+            note();
             break;
         case xpWhatDBRefresh_Defaults:
             conn->GetRulesAndDefaults(me, false, IsReload, IsRefLeftTree);
+            note();
             break;
         default:
             break;
         }
+        // A part that could not be read fails the refresh: its caller shows
+        // the failure, not "done".
+        if (failed) Fail(firstFailure);
         if (app) {
             app->RaiseFrmMainSayLetRunStatus(xpRunStatus_Free, "", "");
             app->RaiseFrmMainSayMessage(xpMsgType_OK, KelvoMainText("Main", "_OK", "成功"), true, true, true);

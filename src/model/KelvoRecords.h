@@ -78,6 +78,8 @@ public:
     // For the catalogue readers, which name the type and mark long data.
     void SetDataTypeName(const std::string& v) { dataTypeName_ = v; }
     void SetIsLong(bool v) noexcept { isLong_ = v; }
+    // An Access counter is found by its type name.
+    void SetIsIdentity(bool v) noexcept { isIdentity_ = v; }
 
 private:
     friend class ColItems;

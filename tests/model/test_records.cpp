@@ -237,6 +237,29 @@ TEST_F(RecordsTest, NewRecordsAndTheirParts) {
     EXPECT_EQ(keptTab->GetRows(), -1);
 }
 
+TEST_F(RecordsTest, ADisconnectMarksEveryListUnread) {
+    // After a reconnect every list is read again, a database's own lists too.
+    auto conn = std::make_shared<DCItem>();
+    conn->Driver = "[PHP]MySQL";
+    conn->KelvoItems()->SetExpanded(true);
+    auto db = conn->KelvoItems()->Add("shop", 0, false, "", {}, "", conn);
+    db->Expanded = true;
+    for (auto* c : {db->SysTables().get(), db->Tables().get(), db->Views().get(), db->SPs().get()}) c->SetExpanded(true);
+    db->DBUsers()->SetExpanded(true);
+    db->DBRoles()->SetExpanded(true);
+    db->DBRules()->SetExpanded(true);
+    db->DBDefaults()->SetExpanded(true);
+    conn->ClearExpanded();
+    EXPECT_FALSE(conn->KelvoItems()->Expanded());
+    EXPECT_FALSE(db->Expanded);
+    for (auto* c : {db->SysTables().get(), db->Tables().get(), db->Views().get(), db->SPs().get()})
+        EXPECT_FALSE(c->Expanded());
+    EXPECT_FALSE(db->DBUsers()->Expanded());
+    EXPECT_FALSE(db->DBRoles()->Expanded());
+    EXPECT_FALSE(db->DBRules()->Expanded());
+    EXPECT_FALSE(db->DBDefaults()->Expanded());
+}
+
 TEST_F(RecordsTest, IdentityRuleForNewValues) {
     auto conn = std::make_shared<DCItem>();
     conn->Driver = "[ASP]SQL Server";

@@ -1,0 +1,575 @@
+// The database and table catalogue of a connection: GetDatabases fills
+// KelvoItems, GetTables one of the four object lists of a database. Both
+// run on the catalogue client, each system in its own catalogue language
+// (the statements are the files catalogue/<system>/databases.sql and
+// tables.sql), and both can rebuild the matching tree branch through the
+// application's events.
+//
+// Every statement runs in a database chosen here: the database being read
+// for the lists of one database, never whatever the catalogue client was
+// left in by the last operation. Names and values reach the statements only
+// through the catalogue placeholders.
+#include <algorithm>
+#include <vector>
+
+#include "DBApp.h"
+#include "DCItem.h"
+#include "KelvoMainText.h"
+#include "KelvoRecords.h"
+#include "catalogue/KelvoCatalogue.h"
+#include "dialect/KelvoDialect.h"
+#include "paxFile.h"
+#include "paxIni.h"
+#include "paxRunError.h"
+#include "paxText.h"
+
+namespace {
+
+std::string T(const char* key, const char* def) { return KelvoMainText("Main", key, def); }
+
+[[noreturn]] void Stop(const std::string& text, int32_t line = __builtin_LINE()) {
+    pax::RaiseRunError(pax::paxErr_NoNumber, text, line);
+}
+
+// The three remarks tables, as the remarks store creates them.
+const std::vector<std::string>& RemarksTableNames() {
+    static const std::vector<std::string> names = {"kvddbinf", "kvdtabinf", "kvdcolinf"};
+    return names;
+}
+
+// A date the catalogue does not give: 1900-01-01 for objects, the zero date
+// (1899-12-30) for databases.
+constexpr pax::paxDate kNoObjectDate{1900, 1, 1, 0, 0, 0};
+constexpr pax::paxDate kNoDatabaseDate{1899, 12, 30, 0, 0, 0};
+
+// A catalogue date text: the part before its first "." (the fraction of a
+// second), as the 14-digit form or any date text the tools read; otherwise
+// the given date.
+pax::paxDate ParseCatalogDate(const std::string& text, const pax::paxDate& none) {
+    std::string t = text.substr(0, text.find('.'));
+    t = pax::TrimWhite(t);
+    if (t.size() == 14 && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        const pax::paxDate d = pax::ZoCDate(t);
+        if (d != pax::paxDate{} || t == "20000101000000") return d;
+        return none;
+    }
+    pax::paxDate d;
+    return pax::ParseIniDate(t, d) ? d : none;
+}
+
+// A field of the current row by name (or, when the answer has no field of
+// that name, by position); SQL NULL reads as empty text.
+std::string FieldText(WebRecordset& rs, const char* name, int32_t position = -1) {
+    WebFields& f = rs.Fields();
+    std::shared_ptr<WebField> p;
+    for (const auto& field : f)
+        if (pax::IEquals(field->Name(), name)) p = field;
+    if (!p && position >= 0 && position < f.Count()) p = f.Item(position);
+    if (!p || p->IsNull()) return {};
+    return p->Value();
+}
+std::string FieldAt(WebRecordset& rs, int32_t position) {
+    if (position >= rs.Fields().Count()) return {};
+    auto p = rs.Fields().Item(position);
+    return !p || p->IsNull() ? std::string() : p->Value();
+}
+
+// The catalogue client keeps its slice size; a list comes back whole in one
+// exchange and the size is put back on every way out.
+class WholeAnswers {
+public:
+    explicit WholeAnswers(KelvoApp& c) : c_(c), saved_(c.QryMaxRows()) { c_.SetQryMaxRows(-1); }
+    ~WholeAnswers() { c_.SetQryMaxRows(saved_); }
+    WholeAnswers(const WholeAnswers&) = delete;
+    WholeAnswers& operator=(const WholeAnswers&) = delete;
+
+private:
+    KelvoApp& c_;
+    int32_t saved_;
+};
+
+// One catalogue statement of the connection's system, filled.
+std::string Statement(const kelvo::Dialect& d, const char* kind, const char* name, const kelvo::SqlParams& params) {
+    std::string sql, error;
+    if (!kelvo::CatalogueSQL(d, kind, name, params, sql, error)) Stop(error);
+    return sql;
+}
+
+// Runs a catalogue statement on the catalogue client in the database it
+// is in; a refusal ends the operation with the client's text.
+std::shared_ptr<WebRecordset> Query(KelvoApp& c, const std::string& sql) {
+    std::string none;
+    auto rs = c.Execute(sql, none, false, false, false);
+    if (c.OptStatus() != 0 || !rs) Stop(c.OptStatus() != 0 ? c.OptString() : std::string("no answer"));
+    return rs;
+}
+
+// A schema rowset with four restrictions, the first three empty.
+std::shared_ptr<WebRecordset> Schema(KelvoApp& c, int32_t schema, const std::string& fourth) {
+    auto rs = c.OpenSchema(schema, {"", "", "", fourth}, "0");
+    if (c.OptStatus() != 0 || !rs) Stop(c.OptStatus() != 0 ? c.OptString() : std::string("no answer"));
+    return rs;
+}
+
+const char* TabTypeLetter(xpTabType t) {
+    switch (t) {
+    case xpTabType_SysTable: return "S";
+    case xpTabType_View: return "V";
+    case xpTabType_SP: return "P";
+    default: return "U";
+    }
+}
+
+// The folder, owner and object node kinds of a list.
+struct ListKeys {
+    xpTreeViewKeyType folder, owner, object;
+    const char* picture;
+};
+ListKeys KeysOf(xpTabType t) {
+    switch (t) {
+    case xpTabType_SysTable:
+        return {xpTreeViewKeyType_SysTables, xpTreeViewKeyType_SysTableUser, xpTreeViewKeyType_SysTable, "Table"};
+    case xpTabType_View:
+        return {xpTreeViewKeyType_Views, xpTreeViewKeyType_ViewUser, xpTreeViewKeyType_View, "View"};
+    case xpTabType_SP:
+        return {xpTreeViewKeyType_SPs, xpTreeViewKeyType_SPUser, xpTreeViewKeyType_SP, "SP"};
+    default:
+        return {xpTreeViewKeyType_Tables, xpTreeViewKeyType_TableUser, xpTreeViewKeyType_Table, "Table"};
+    }
+}
+
+std::shared_ptr<TabItems> ListOf(const DBItem& db, xpTabType t) {
+    switch (t) {
+    case xpTabType_SysTable: return db.SysTables();
+    case xpTabType_View: return db.Views();
+    case xpTabType_SP: return db.SPs();
+    default: return db.Tables();
+    }
+}
+
+void SetListOf(DBItem& db, xpTabType t, std::shared_ptr<TabItems> list) {
+    switch (t) {
+    case xpTabType_SysTable: db.SetSysTables(std::move(list)); break;
+    case xpTabType_View: db.SetViews(std::move(list)); break;
+    case xpTabType_SP: db.SetSPs(std::move(list)); break;
+    default: db.SetTables(std::move(list)); break;
+    }
+}
+
+// The value of key in a connection text of "key=value;" pairs (the key's
+// letter case ignored), without the gateway's path markers; empty when
+// the text has no such key.
+std::string KeyValue(const std::string& text, std::string_view key) {
+    std::size_t b = 0;
+    while (b < text.size()) {
+        std::size_t e = text.find(';', b);
+        if (e == std::string::npos) e = text.size();
+        const std::string_view part = std::string_view(text).substr(b, e - b);
+        const std::size_t eq = part.find('=');
+        if (eq != std::string_view::npos && pax::IEquals(pax::TrimWhite(part.substr(0, eq)), key)) {
+            std::string v(part.substr(eq + 1));
+            for (const char* m : {"\\~RootPath~/", "\\~/RootPath~/", "\\~MapPath~/", "\\~/MapPath~/", "~RootPath~/",
+                                  "~/RootPath~/", "~MapPath~/", "~/MapPath~/"})
+                v = pax::ReplaceAll(v, m, "");
+            return v;
+        }
+        b = e + 1;
+    }
+    return {};
+}
+
+// The database the connection string names: the first of the system's
+// keys that its driver template knows (read straight from the connection
+// text when the templates are not loaded). MySQL without one works in
+// "mysql".
+std::string DefaultDBName(DCItem& c) {
+    auto first = [&](std::initializer_list<const char*> keys, bool fromDef) -> std::string {
+        for (const char* k : keys) {
+            std::string v = c.GetConnParaValue(k, fromDef);
+            if (v != "~ERROR~") return v;
+        }
+        for (const char* k : keys) {
+            std::string v = KeyValue(fromDef ? c.ConnStr : c.LiveConnStr(), k);
+            if (!v.empty()) return v;
+        }
+        return {};
+    };
+    switch (c.DBSType()) {
+    case xpDBSType_SQLServer:
+        return first({"database", "Initial Catalog", "DatabaseName"}, true);
+    case xpDBSType_SyBase:
+        return pax::GetScriptType(c.Driver) == xpScriptType_ASP ? first({"DB"}, true) : first({"database"}, true);
+    case xpDBSType_Informix:
+        return first({"db"}, false);
+    case xpDBSType_MySQL: {
+        std::string v = first({"database"}, true);
+        return v.empty() ? std::string("mysql") : v;
+    }
+    default:
+        return {};
+    }
+}
+
+// A value of the live connection text.
+std::string LiveValue(DCItem& c, const char* key) { return KeyValue(c.LiveConnStr(), key); }
+
+// Adds a database unless one of that name is there already (a server that
+// tells names apart by letter case can have two that the list cannot).
+void AddDatabase(DBItems& list, const std::string& name, int32_t remID, bool isDefault, const pax::paxDate& crDate,
+                 const std::string& owner, const std::shared_ptr<DCItem>& parent) {
+    if (list.TryItem(name)) return;
+    list.Add(name, remID, isDefault, "", crDate, owner, parent);
+}
+
+}  // namespace
+
+// ---- databases ----
+
+void DCItem::GetDatabases(bool IsReload, bool IsRefLeftTree, bool IsShowMsg) {
+    (void)IsShowMsg;
+    DBApp* app = parent_;
+    RunOpt("GetDatabases", [&] {
+        const std::string text = T("_GetDBs", "读取数据库信息") + "[" + DBConnName + "]";
+        if (app) {
+            app->RaiseFrmMainSayLetRunStatus(xpRunStatus_Refreshing, text, "");
+            app->RaiseFrmMainSayMessage(xpMsgType_Text, text, true, true, true);
+        }
+        if (IsReload || !KelvoItems()->Expanded()) {
+            auto fresh = std::make_shared<DBItems>();
+            ReadDatabases(*fresh);
+            fresh->SetExpanded(true);
+            kelvoItems_ = fresh;
+        }
+        if (IsRefLeftTree) ShowDatabases();
+        if (app) {
+            app->RaiseFrmMainSayLetRunStatus(xpRunStatus_Free, "", "");
+            app->RaiseFrmMainSayMessage(xpMsgType_OK, T("_OK", "成功"), true, true, true);
+            app->RaiseFrmMainOptMenuForTvLeft(false);
+        }
+    });
+    if (OptStatus() != 0 && app) {
+        app->RaiseFrmMainSayLetRunStatus(xpRunStatus_Error, "", "");
+        app->RaiseFrmMainSayMessage(xpMsgType_Fail, OptString(), true, true, true);
+    }
+}
+
+void DCItem::ReadDatabases(DBItems& list) {
+    ::KelvoApp& c = *kelvoAppForSchema_;
+    const kelvo::Dialect& d = kelvo::DialectOf(DBSType());
+    const std::shared_ptr<DCItem> me = weak_from_this().lock();
+    WholeAnswers whole(c);
+    const std::string def = DefaultDBName(*this);
+    auto isDefault = [&](const std::string& name) { return pax::IEquals(name, def); };
+
+    bool fallback = false;
+    switch (DBSType()) {
+    case xpDBSType_SQLServer:
+    case xpDBSType_SyBase: {
+        // The other databases only when they are to be shown; the system
+        // databases only with the system objects.
+        const bool sqlServer = DBSType() == xpDBSType_SQLServer;
+        const char* variant;
+        if (sqlServer)
+            variant = IsIncludeSysObj ? (IsShowOtherDB ? "all" : "only_default")
+                                      : (IsShowOtherDB ? "no_system" : "no_system_only_default");
+        else
+            variant = !IsShowOtherDB ? "only_default" : (IsIncludeSysObj ? "all" : "no_system");
+        kelvo::SqlParams p;
+        if (std::string_view(variant) != "all") p.Text("default", def);
+        auto rs = Query(c, Statement(d, "databases", variant, p));
+        for (; !rs->IsEOF(); rs->MoveNext()) {
+            const std::string name = FieldText(*rs, "name", 0);
+            AddDatabase(list, name, 0, isDefault(name), ParseCatalogDate(FieldText(*rs, "crdate", 1), kNoDatabaseDate),
+                        "", me);
+        }
+        fallback = list.Count() == 0;
+        break;
+    }
+    case xpDBSType_Informix: {
+        // The list of databases lives in sysmaster.
+        c.SetCurrDatabase("sysmaster");
+        kelvo::SqlParams p;
+        if (!IsIncludeSysObj) p.Text("default", def);
+        auto rs = Query(c, Statement(d, "databases", IsIncludeSysObj ? "all" : "no_system", p));
+        for (; !rs->IsEOF(); rs->MoveNext()) {
+            const std::string name = FieldText(*rs, "name", 0);
+            AddDatabase(list, name, pax::ZoCLng(FieldText(*rs, "partnum", 1)), isDefault(name),
+                        ParseCatalogDate(FieldText(*rs, "created", 3), kNoDatabaseDate), FieldText(*rs, "owner", 2),
+                        me);
+        }
+        if (list.Count() == 0) AddDatabase(list, def, 0, true, kNoObjectDate, "", me);
+        break;
+    }
+    case xpDBSType_MySQL: {
+        // Sent in the database the connection is in: the list does not
+        // need rights on any particular database.
+        auto rs = Query(c, Statement(d, "databases", "", {}));
+        for (; !rs->IsEOF(); rs->MoveNext()) {
+            const std::string name = FieldText(*rs, "Database", 0);
+            if (name == "mysql" && !isDefault(name) && !IsIncludeSysObj) continue;
+            AddDatabase(list, name, 0, isDefault(name), kNoDatabaseDate, "", me);
+        }
+        fallback = list.Count() == 0;
+        break;
+    }
+    case xpDBSType_Oracle: {
+        // One database: the one the live connection names, by driver.
+        std::string name;
+        const std::string& drv = Driver;
+        if (drv == "[ASP]Microsoft ODBC for Oracle") name = LiveValue(*this, "server");
+        else if (drv == "[iSQL*Plus]Oracle 9i" || drv == "[PHP]Oracle") name = LiveValue(*this, "sid");
+        else if (drv == "[ASP]Oracle in OraHome90 (ODBC)") name = LiveValue(*this, "dsn") + "(DSN)";
+        else if (drv == "[ASP.NET]Microsoft OLE DB Provider for Oracle" || drv == "[ASP.NET]Oracle Provider for OLE DB")
+            name = LiveValue(*this, "Data Source");
+        else if (drv == "[JSP]oracle.jdbc.driver.OracleDriver") name = LiveValue(*this, "SERVICE_NAME");
+        AddDatabase(list, name, 0, true, kNoDatabaseDate, "", me);
+        break;
+    }
+    case xpDBSType_DB2: {
+        const std::string name = Driver == "[ASP]IBM DB2 ODBC DRIVER" ? LiveValue(*this, "dsn") + "(DSN)" : "";
+        AddDatabase(list, name, 0, true, kNoDatabaseDate, "", me);
+        break;
+    }
+    default: {
+        // Access and the other file databases are named by their file.
+        std::string name;
+        for (const char* key : {"dbq", "database", "sourcedb", "Data Source"}) {
+            name = LiveValue(*this, key);
+            if (!name.empty()) break;
+        }
+        if (name.empty())
+            fallback = true;
+        else
+            AddDatabase(list, name, 0, true, kNoDatabaseDate, "", me);
+        break;
+    }
+    }
+
+    if (fallback) {
+        // The catalogue the connection's own system tables belong to.
+        auto rs = c.OpenSchema(xpSchemaTables, {"", "", "", "SYSTEM TABLE"}, "0");
+        if (c.OptStatus() != 0 || !rs) Stop(T("_DBNotFound", "无法找到数据库"));
+        std::string name;
+        if (!rs->IsEOF()) name = pax::GetFilePart(FieldText(*rs, "TABLE_CATALOG"), xpFilePart_FileTitle);
+        AddDatabase(list, name, 0, true, kNoDatabaseDate, "", me);
+    }
+}
+
+void DCItem::ShowDatabases() {
+    if (!parent_) return;
+    DBApp& app = *parent_;
+    const kelvo::Dialect& d = kelvo::DialectOf(DBSType());
+    const std::string dbsKey = app.GetTreeViewKey(xpTreeViewKeyType_DBs, xpDBConnType_Kelvo, this);
+    app.RaiseFrmMainDelTVLeftNodes(dbsKey, false);
+    const struct {
+        xpWhatDBRefresh part;
+        xpTreeViewKeyType key;
+        const char* textKey;
+        const char* text;
+    } folders[] = {
+        {xpWhatDBRefresh_SysTables, xpTreeViewKeyType_SysTables, "_SysTables", "系统表"},
+        {xpWhatDBRefresh_Tables, xpTreeViewKeyType_Tables, "_Tables", "表"},
+        {xpWhatDBRefresh_Views, xpTreeViewKeyType_Views, "_Views", "视图"},
+        {xpWhatDBRefresh_SPs, xpTreeViewKeyType_SPs, "_SPs", "存储过程"},
+        {xpWhatDBRefresh_DBUsers, xpTreeViewKeyType_DBUsers, "_Users", "用户"},
+        {xpWhatDBRefresh_Roles, xpTreeViewKeyType_Roles, "_Roles", "角色"},
+        {xpWhatDBRefresh_Rules, xpTreeViewKeyType_Rules, "_Rules", "规则"},
+        {xpWhatDBRefresh_Defaults, xpTreeViewKeyType_Defaults, "_Defaults", "默认"},
+    };
+    const auto& list = KelvoItems();
+    for (const auto& db : *list) {
+        const std::string dbKey = app.GetTreeViewKey(xpTreeViewKeyType_DB, xpDBConnType_Kelvo, this, db.get());
+        app.RaiseFrmMainTvLeftNodesAdd(dbsKey, xpTRC_tvwChild, dbKey, db->ShortDBName(),
+                                       db->IsDefaultDB ? "DB2" : "DB1", "<Null>");
+        for (const auto& f : folders) {
+            if (!d.ShowsFolder(f.part)) continue;
+            if (f.part == xpWhatDBRefresh_SysTables && !IsIncludeSysObj) continue;
+            app.RaiseFrmMainTvLeftNodesAdd(dbKey, xpTRC_tvwChild,
+                                           app.GetTreeViewKey(f.key, xpDBConnType_Kelvo, this, db.get()),
+                                           KelvoMainText("Main", f.textKey, f.text), "CloseFolder", "OpenFolder");
+        }
+    }
+    app.RaiseFrmMainTvLeftChgChildrenText(dbsKey, list->Count());
+}
+
+// ---- tables, views, system tables, stored procedures ----
+
+void DCItem::GetTables(const std::shared_ptr<DBItem>& oDBItem, xpTabType TabType, bool IsReload,
+                       bool IsRefLeftTree) {
+    RunOpt("GetTables", [&] {
+        if (!oDBItem) pax::RaiseRunError(91, "Object variable or With block variable not set");
+        const std::shared_ptr<TabItems> current = ListOf(*oDBItem, TabType);
+        const bool read = IsReload || !current || !current->Expanded();
+        if (parent_ && (IsRefLeftTree || read)) {
+            const char* key = "_GetUsrTables";
+            const char* def = "读取用户表";
+            if (TabType == xpTabType_SysTable) key = "_GetSysTables", def = "读取系统表";
+            else if (TabType == xpTabType_View) key = "_GetViews", def = "读取视图";
+            else if (TabType == xpTabType_SP) key = "_GetSPs", def = "读取存储过程";
+            const std::string text = KelvoMainText("Main", key, def) + "[" + oDBItem->DBName() + "]";
+            parent_->RaiseFrmMainSayLetRunStatus(xpRunStatus_Refreshing, text, "");
+            parent_->RaiseFrmMainSayMessage(xpMsgType_Text, text, true, true, true);
+        }
+        if (!read) {
+            // Already read: the folder is shown again from the list kept.
+            if (IsRefLeftTree && current) ShowTables(oDBItem, TabType, *current);
+            return;
+        }
+        // MySQL keeps no views or procedures in this browser: nothing is
+        // read, stored or shown.
+        if (DBSType() == xpDBSType_MySQL && (TabType == xpTabType_View || TabType == xpTabType_SP)) return;
+
+        auto fresh = std::make_shared<TabItems>();
+        ReadTables(oDBItem, TabType, *fresh);
+        fresh->SetExpanded(true);
+        fresh->GetSortUserList();
+        SetListOf(*oDBItem, TabType, fresh);
+
+        if (TabType != xpTabType_SysTable) {
+            const xpRemType rt = TabType == xpTabType_View ? xpRemType_Views
+                                 : TabType == xpTabType_SP ? xpRemType_SPs
+                                                           : xpRemType_Tables;
+            GetRemInf(rt, oDBItem, nullptr, nullptr, false, true);
+            // The remarks store reports its own failures; the list was read.
+            SetOpt(0, "OK");
+            m_Err.SetFunctionName("GetTables");
+        }
+        if (IsRefLeftTree) ShowTables(oDBItem, TabType, *fresh);
+    });
+}
+
+void DCItem::ReadTables(const std::shared_ptr<DBItem>& oDBItem, xpTabType TabType, TabItems& list) {
+    ::KelvoApp& c = *kelvoAppForSchema_;
+    const kelvo::Dialect& d = kelvo::DialectOf(DBSType());
+    const std::string& db = oDBItem->DBName();
+    WholeAnswers whole(c);
+    // Each list is read in its own database, whatever the client was in.
+    if (d.SendsDatabase()) c.SetCurrDatabase(db);
+
+    // Objects of the same owner and name (a server that tells names apart
+    // by letter case) cannot both be kept: the first one stays.
+    auto add = [&](const std::string& owner, const std::string& name, int32_t id, const pax::paxDate& crDate,
+                   const pax::paxDate& refDate, bool filter) {
+        if (filter && !IsIncludeSysObj && IsRemTable(owner, name)) return;
+        if (list.TryItem((owner.empty() ? std::string("-") : owner) + "." + name)) return;
+        list.Add(owner, name, TabType, "", 0, id, crDate, refDate, oDBItem);
+    };
+    auto variant = [&](const char* sys, const char* table, const char* viewAll, const char* view, const char* spAll,
+                       const char* sp) {
+        switch (TabType) {
+        case xpTabType_SysTable: return sys;
+        case xpTabType_View: return IsIncludeSysObj ? viewAll : view;
+        case xpTabType_SP: return IsIncludeSysObj ? spAll : sp;
+        default: return table;
+        }
+    };
+
+    switch (DBSType()) {
+    case xpDBSType_SQLServer:
+    case xpDBSType_SyBase: {
+        const bool sqlServer = DBSType() == xpDBSType_SQLServer;
+        kelvo::SqlParams p;
+        p.Id("db", db).Text(sqlServer ? "xtype" : "type", TabTypeLetter(TabType));
+        auto rs = Query(c, Statement(d, "tables", IsIncludeSysObj ? "all" : "no_system", p));
+        for (; !rs->IsEOF(); rs->MoveNext()) {
+            const pax::paxDate cr =
+                sqlServer ? ParseCatalogDate(FieldText(*rs, "crdate", 3), kNoObjectDate) : kNoObjectDate;
+            const pax::paxDate ref =
+                sqlServer ? ParseCatalogDate(FieldText(*rs, "refdate", 4), kNoObjectDate) : kNoObjectDate;
+            add(FieldText(*rs, "username", 1), FieldText(*rs, "name", 2), pax::ZoCLng(FieldText(*rs, "id", 0)), cr,
+                ref, true);
+        }
+        break;
+    }
+    case xpDBSType_Oracle:
+    case xpDBSType_DB2: {
+        const bool oracle = DBSType() == xpDBSType_Oracle;
+        const char* v = variant("systables", "tables", "views_all", "views", "procs_all", "procs");
+        kelvo::SqlParams p;
+        // The login's own objects count as the user's (Oracle names logins
+        // in capitals).
+        if (oracle && std::string_view(v) != "views_all" && std::string_view(v) != "procs_all")
+            p.Text("uid", pax::UCase(Uid));
+        auto rs = Query(c, Statement(d, "tables", v, p));
+        for (; !rs->IsEOF(); rs->MoveNext())
+            add(FieldAt(*rs, 0), FieldAt(*rs, 1), 0, kNoObjectDate, kNoObjectDate, true);
+        break;
+    }
+    case xpDBSType_Informix: {
+        const char* v = variant("systables", IsIncludeSysObj ? "tables_all" : "tables", "views", "views",
+                                "procs_all", "procs");
+        kelvo::SqlParams p;
+        if (std::string_view(v) == "tables") p.Texts("remtabs", RemarksTableNames());
+        auto rs = Query(c, Statement(d, "tables", v, p));
+        for (; !rs->IsEOF(); rs->MoveNext()) {
+            const pax::paxDate cr = TabType == xpTabType_SP
+                                        ? kNoObjectDate
+                                        : ParseCatalogDate(FieldText(*rs, "created", 3), kNoObjectDate);
+            add(FieldText(*rs, "owner", 1), FieldText(*rs, "tabname", 2), pax::ZoCLng(FieldText(*rs, "tabid", 0)),
+                cr, kNoObjectDate, true);
+        }
+        break;
+    }
+    case xpDBSType_MySQL: {
+        // Views and procedures never get here.
+        auto rs = Query(c, Statement(d, "tables", "", {}));
+        const std::string field = "Tables_in_" + db;
+        for (; !rs->IsEOF(); rs->MoveNext())
+            add("dbo", FieldText(*rs, field.c_str(), 0), 0, kNoObjectDate, kNoObjectDate, true);
+        break;
+    }
+    case xpDBSType_Access: {
+        std::shared_ptr<WebRecordset> rs;
+        const char* field = "TABLE_NAME";
+        if (TabType == xpTabType_SP) {
+            rs = Schema(c, xpSchemaProcedures, "");
+            field = "PROCEDURE_NAME";
+        } else {
+            rs = Schema(c, xpSchemaTables, TabType == xpTabType_View       ? "VIEW"
+                                           : TabType == xpTabType_SysTable ? "SYSTEM TABLE"
+                                                                           : "TABLE");
+        }
+        for (; !rs->IsEOF(); rs->MoveNext())
+            add("dbo", FieldText(*rs, field), 0, kNoObjectDate, kNoObjectDate, false);
+        break;
+    }
+    default:
+        Stop(std::string("GetTables: ") + std::string(d.Name()) + ": " +
+             T("__NotAvailable", "this operation is not available in this version"));
+    }
+}
+
+void DCItem::ShowTables(const std::shared_ptr<DBItem>& oDBItem, xpTabType TabType, const TabItems& list) {
+    if (!parent_) return;
+    DBApp& app = *parent_;
+    const ListKeys k = KeysOf(TabType);
+    const std::string folderKey = app.GetTreeViewKey(k.folder, xpDBConnType_Kelvo, this, oDBItem.get());
+    app.RaiseFrmMainDelTVLeftNodes(folderKey, false);
+    // The owners in the order of the list's owner list (by byte value),
+    // each with the count of its objects.
+    std::vector<std::string> owners;
+    for (const auto& t : list)
+        if (std::find(owners.begin(), owners.end(), t->DBUser) == owners.end()) owners.push_back(t->DBUser);
+    std::sort(owners.begin(), owners.end());
+    for (const std::string& owner : owners) {
+        int32_t count = 0;
+        for (const auto& t : list)
+            if (t->DBUser == owner) ++count;
+        DBUserItem user;
+        user.UserName = owner;
+        TVKeyRecords r;
+        r.oDCItem = this;
+        r.oDBItem = oDBItem.get();
+        r.oDBUserItem = &user;
+        const std::string ownerKey = app.GetTreeViewKey(k.owner, xpDBConnType_Kelvo, r);
+        app.RaiseFrmMainTvLeftNodesAdd(folderKey, xpTRC_tvwChild, ownerKey, owner + "(" + std::to_string(count) + ")",
+                                       "User1", "<Null>");
+        for (const auto& t : list) {
+            if (t->DBUser != owner) continue;
+            app.RaiseFrmMainTvLeftNodesAdd(
+                ownerKey, xpTRC_tvwChild, app.GetTreeViewKey(k.object, xpDBConnType_Kelvo, this, oDBItem.get(), t.get()),
+                TabType == xpTabType_SP ? t->SPName() : t->TabName, k.picture, "<Null>");
+        }
+    }
+    app.RaiseFrmMainTvLeftChgChildrenText(folderKey, list.Count());
+}

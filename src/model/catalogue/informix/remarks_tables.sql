@@ -1,0 +1,4 @@
+-- Which remarks tables exist in the database.
+
+-- @statement tables
+select tabname from systables where  tabname in('kvddbinf','kvdtabinf','kvdcolinf')

@@ -1,0 +1,3 @@
+-- The tables of the database the request runs in (the request names the
+-- database being read).
+show tables

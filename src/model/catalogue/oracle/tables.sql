@@ -1,0 +1,20 @@
+-- The objects of one kind with their owners. User ids below 67 are the
+-- server's own users: their tables are the system tables, and without the
+-- system objects their views and procedures are left out; the login's own
+-- objects always count as the user's.
+-- Procedures: a stand-alone procedure or function has no PROCEDURE_NAME in
+-- ALL_PROCEDURES (only the subprograms of packages have one), so those
+-- are read by their object name from ALL_OBJECTS.
+-- @param text:uid  the login, in upper case
+-- @statement systables
+SELECT OWNER,TABLE_NAME FROM SYS.ALL_TABLES WHERE OWNER IN(SELECT USERNAME FROM SYS.ALL_USERS WHERE USER_ID < 67 AND USERNAME != {{text:uid}}) ORDER BY OWNER,TABLE_NAME
+-- @statement tables
+SELECT OWNER,TABLE_NAME FROM SYS.ALL_TABLES WHERE OWNER IN(SELECT USERNAME FROM SYS.ALL_USERS WHERE USER_ID >= 67 OR USERNAME = {{text:uid}}) ORDER BY OWNER,TABLE_NAME
+-- @statement views_all
+SELECT OWNER,VIEW_NAME FROM SYS.ALL_VIEWS ORDER BY OWNER,VIEW_NAME
+-- @statement views
+SELECT OWNER,VIEW_NAME FROM SYS.ALL_VIEWS WHERE OWNER IN(SELECT USERNAME FROM SYS.ALL_USERS WHERE USER_ID >= 67 OR USERNAME = {{text:uid}}) ORDER BY OWNER,VIEW_NAME
+-- @statement procs_all
+SELECT OWNER,OBJECT_NAME AS PROCEDURE_NAME FROM SYS.ALL_OBJECTS WHERE OBJECT_TYPE IN('PROCEDURE','FUNCTION') UNION SELECT OWNER,PROCEDURE_NAME FROM SYS.ALL_PROCEDURES WHERE PROCEDURE_NAME IS NOT NULL ORDER BY 1,2
+-- @statement procs
+SELECT OWNER,OBJECT_NAME AS PROCEDURE_NAME FROM SYS.ALL_OBJECTS WHERE OBJECT_TYPE IN('PROCEDURE','FUNCTION') AND OWNER IN(SELECT USERNAME FROM SYS.ALL_USERS WHERE USER_ID >= 67 OR USERNAME = {{text:uid}}) UNION SELECT OWNER,PROCEDURE_NAME FROM SYS.ALL_PROCEDURES WHERE PROCEDURE_NAME IS NOT NULL AND OWNER IN(SELECT USERNAME FROM SYS.ALL_USERS WHERE USER_ID >= 67 OR USERNAME = {{text:uid}}) ORDER BY 1,2
