@@ -19,4 +19,41 @@ std::shared_ptr<DBItem> FindDatabase(ModelCliContext& ctx, const std::string& db
     return item;
 }
 
+std::shared_ptr<TabItem> FindTable(ModelCliContext& ctx, int& exitCode) {
+    std::shared_ptr<DBItem> db = FindDatabase(ctx, ctx.o.db, exitCode);
+    if (!db) return nullptr;
+    const std::string kind = ctx.o.kind.empty() ? "table" : ctx.o.kind;
+    const xpTabType type = kind == "view" ? xpTabType_View
+                           : kind == "proc" ? xpTabType_SP
+                           : kind == "systable" ? xpTabType_SysTable
+                                                : xpTabType_Table;
+    ctx.conn.GetTables(db, type, false, false);
+    if (ctx.conn.OptStatus() != 0) {
+        exitCode = ctx.Fail(ctx.conn.OptString());
+        return nullptr;
+    }
+    const std::shared_ptr<TabItems>& list = type == xpTabType_View     ? db->Views()
+                                            : type == xpTabType_SP       ? db->SPs()
+                                            : type == xpTabType_SysTable ? db->SysTables()
+                                                                         : db->Tables();
+    std::shared_ptr<TabItem> found;
+    int matches = 0;
+    for (const auto& t : *list) {
+        if (t->TabName != ctx.o.table || (!ctx.o.owner.empty() && t->DBUser != ctx.o.owner)) continue;
+        if (!found) found = t;
+        ++matches;
+    }
+    if (!found) {
+        exitCode = ctx.Fail("kelvo-cli: no " + kind + " named " + (ctx.o.owner.empty() ? "" : ctx.o.owner + ".") +
+                            ctx.o.table + " in " + ctx.o.db);
+        return nullptr;
+    }
+    if (matches > 1) {
+        exitCode = ctx.Fail("kelvo-cli: " + ctx.o.table + " exists under several owners in " + ctx.o.db +
+                            "; name one with --owner");
+        return nullptr;
+    }
+    return found;
+}
+
 }  // namespace kelvocli

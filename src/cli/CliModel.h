@@ -14,6 +14,7 @@
 class DBApp;
 class DCItem;
 class DBItem;
+class TabItem;
 
 namespace kelvocli {
 
@@ -36,6 +37,12 @@ struct ModelCliContext {
 // not yet); null after ctx.Fail has been called with the reason.
 std::shared_ptr<DBItem> FindDatabase(ModelCliContext& ctx, const std::string& db, int& exitCode);
 
+// The object named by --db, --table, --owner and --kind (table when no
+// kind is given): the database's list of that kind is read when it is not
+// yet; an object of that name under several owners needs --owner. Null
+// after ctx.Fail has been called with the reason.
+std::shared_ptr<TabItem> FindTable(ModelCliContext& ctx, int& exitCode);
+
 // --databases, --tables (CliCatalogueActions.cpp).
 int RunCatalogueAction(ModelCliContext& ctx);
 // --datatypes, --logins, --db-users, --db-roles, --srv-roles, --rules,
@@ -43,5 +50,13 @@ int RunCatalogueAction(ModelCliContext& ctx);
 int RunPrincipalAction(ModelCliContext& ctx);
 // --remark, --set-remark, --export-remarks, --import-remarks (CliRemarkActions.cpp).
 int RunRemarkAction(ModelCliContext& ctx);
+// --describe (CliTableActions.cpp).
+int RunDescribeAction(ModelCliContext& ctx);
+// --gen-sql (CliSqlActions.cpp).
+int RunGenSqlAction(ModelCliContext& ctx);
+// --count, --browse, --insert, --update, --delete (CliRowActions.cpp).
+int RunRowAction(ModelCliContext& ctx);
+// --drop (CliObjectActions.cpp).
+int RunObjectAction(ModelCliContext& ctx);
 
 }  // namespace kelvocli

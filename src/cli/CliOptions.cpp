@@ -19,6 +19,12 @@ const char* UsageText() {
            "          | --remark DB [--object OWNER.NAME --kind K [--column COL]]\n"
            "          | --set-remark TEXT DB [--object OWNER.NAME --kind K [--column COL]]   (TEXT - reads stdin)\n"
            "          | --export-remarks DB FILE | --import-remarks DB FILE\n"
+           "          | TABLE-ACTION --db DB --table NAME [--owner O] [--kind table|view|proc]\n"
+           "    TABLE-ACTION: --describe [--part columns|indexes|foreign-keys|triggers|checks|text]\n"
+           "          | --gen-sql FORM [--for-browse] [--is-where] [--index NAME]   (FORM 1-15 or a name)\n"
+           "          | --count | --browse [--where T] [--order-by T] [--limit T]\n"
+           "          | --insert --set COL=V ... | --update --key COL=V ... --set COL=V ... | --delete --key COL=V ...\n"
+           "            (with --set-null COL and --dry-run) | --drop\n"
            "    --yes answers the model's questions with Yes (else they are printed and answered No);\n"
            "    --verbose prints the model's messages on standard error.\n"
            "Messages follow the user's locale; --lang ID picks a language (2052 Chinese, 1033 English).\n"
@@ -48,8 +54,28 @@ bool IsModelAction(Action a) {
     case Action::ExportRemarks: case Action::ImportRemarks:
         return true;
     default:
+        return IsTableAction(a);
+    }
+}
+
+bool IsTableAction(Action a) {
+    switch (a) {
+    case Action::Describe: case Action::GenSql: case Action::Count: case Action::Browse: case Action::Insert:
+    case Action::Update: case Action::Delete: case Action::Drop:
+        return true;
+    default:
         return false;
     }
+}
+
+int GenSqlFormNumber(const std::string& form) {
+    static const char* const kNames[] = {"create-table", "delete", "drop-table", "insert", "select",
+                                         "update", "create-keys", "drop-keys", "create-proc", "drop-proc",
+                                         "max-identity", "create-view", "drop-view", "create-trigger",
+                                         "drop-trigger"};
+    for (int i = 0; i < 15; ++i)
+        if (form == kNames[i] || form == std::to_string(i + 1)) return i + 1;
+    return 0;
 }
 
 namespace {
@@ -72,6 +98,7 @@ bool ParseArgs(const std::vector<std::string>& args, CliOptions& o, std::string&
         o.action = a;
         return true;
     };
+    bool dbOption = false;  // --db, which names the database of an action on one object
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string a = args[i];
         std::string value;
@@ -159,6 +186,38 @@ bool ParseArgs(const std::vector<std::string>& args, CliOptions& o, std::string&
         else if (a == "--kind") ok = next(o.kind);
         else if (a == "--object") ok = next(o.object);
         else if (a == "--column") ok = next(o.column);
+        else if (a == "--db") ok = (dbOption = true) && next(o.db);
+        else if (a == "--table") ok = next(o.table);
+        else if (a == "--owner") ok = next(o.owner);
+        else if (a == "--describe") ok = setAction(Action::Describe, a);
+        else if (a == "--part") ok = next(o.part);
+        else if (a == "--gen-sql") ok = setAction(Action::GenSql, a) && next(o.genForm);
+        else if (a == "--for-browse") o.forBrowse = true;
+        else if (a == "--is-where") o.isWhere = true;
+        else if (a == "--index") ok = next(o.index);
+        else if (a == "--count") ok = setAction(Action::Count, a);
+        else if (a == "--browse") ok = setAction(Action::Browse, a);
+        else if (a == "--where") ok = nextText(o.where);
+        else if (a == "--order-by") ok = nextText(o.orderBy);
+        else if (a == "--limit") ok = nextText(o.limit);
+        else if (a == "--insert") ok = setAction(Action::Insert, a);
+        else if (a == "--update") ok = setAction(Action::Update, a);
+        else if (a == "--delete") ok = setAction(Action::Delete, a);
+        else if (a == "--drop") ok = setAction(Action::Drop, a);
+        else if (a == "--set" || a == "--key") {
+            std::string pair;
+            ok = next(pair);
+            const std::size_t eq = pair.find('=');
+            if (ok && (eq == std::string::npos || eq == 0)) {
+                error = a + " needs COL=VALUE, not \"" + pair + "\"";
+                return false;
+            }
+            if (ok) (a == "--set" ? o.sets : o.keys).emplace_back(pair.substr(0, eq), pair.substr(eq + 1));
+        } else if (a == "--set-null") {
+            std::string col;
+            ok = next(col);
+            if (ok) o.setNull.push_back(col);
+        } else if (a == "--dry-run") o.dryRun = true;
         else if (a == "--yes") o.yes = true;
         else if (a == "--verbose") o.verbose = true;
         else {
@@ -171,8 +230,37 @@ bool ParseArgs(const std::vector<std::string>& args, CliOptions& o, std::string&
     if (!o.kind.empty() && o.kind != "table" && o.kind != "view" && o.kind != "proc" && o.kind != "systable")
         return error = "--kind must be table, view, proc or systable", false;
     const bool remarkAction = o.action == Action::Remark || o.action == Action::SetRemark;
-    if (!o.kind.empty() && o.action != Action::Tables && !remarkAction)
-        return error = "--kind goes with --tables, --remark or --set-remark", false;
+    const bool tableAction = IsTableAction(o.action);
+    if (!o.kind.empty() && o.action != Action::Tables && !remarkAction && !tableAction)
+        return error = "--kind goes with --tables, --remark, --set-remark or an action on one object", false;
+    if (tableAction && (o.db.empty() || o.table.empty())) return error = "this action needs --db and --table", false;
+    if (!tableAction && (dbOption || !o.table.empty() || !o.owner.empty()))
+        return error = "--db, --table and --owner go with an action on one object", false;
+    if (!o.part.empty() && o.action != Action::Describe) return error = "--part goes with --describe", false;
+    if (!o.part.empty() && o.part != "columns" && o.part != "indexes" && o.part != "foreign-keys" &&
+        o.part != "triggers" && o.part != "checks" && o.part != "text")
+        return error = "--part must be columns, indexes, foreign-keys, triggers, checks or text", false;
+    if (o.action == Action::GenSql && GenSqlFormNumber(o.genForm) == 0)
+        return error = "--gen-sql needs a form: 1-15 or create-table, delete, drop-table, insert, select, update, "
+                       "create-keys, drop-keys, create-proc, drop-proc, max-identity, create-view, drop-view, "
+                       "create-trigger, drop-trigger",
+               false;
+    if ((o.forBrowse || o.isWhere || !o.index.empty()) && o.action != Action::GenSql)
+        return error = "--for-browse, --is-where and --index go with --gen-sql", false;
+    if ((o.where || o.orderBy || o.limit) && o.action != Action::Browse)
+        return error = "--where, --order-by and --limit go with --browse", false;
+    const bool rowEdit = o.action == Action::Insert || o.action == Action::Update || o.action == Action::Delete;
+    if (!o.sets.empty() && o.action != Action::Insert && o.action != Action::Update)
+        return error = "--set goes with --insert or --update", false;
+    if (!o.setNull.empty() && o.action != Action::Insert && o.action != Action::Update)
+        return error = "--set-null goes with --insert or --update", false;
+    if (!o.keys.empty() && o.action != Action::Update && o.action != Action::Delete)
+        return error = "--key goes with --update or --delete", false;
+    if ((o.action == Action::Update || o.action == Action::Delete) && o.keys.empty())
+        return error = "--update and --delete need --key COL=VALUE", false;
+    if ((o.action == Action::Update || o.action == Action::Insert) && o.sets.empty() && o.setNull.empty())
+        return error = "--insert and --update need --set or --set-null", false;
+    if (o.dryRun && !rowEdit) return error = "--dry-run goes with --insert, --update or --delete", false;
     if ((!o.object.empty() || !o.column.empty()) && !remarkAction)
         return error = "--object and --column go with --remark or --set-remark", false;
     if (!o.column.empty() && o.object.empty()) return error = "--column needs --object", false;

@@ -12,8 +12,13 @@ enum class Action {
     None, Sql, File, Schema, ScriptVersion, Paths, List,
     // Catalogue and remarks through the object model (a connection definition).
     Databases, Tables, DataTypes, Logins, DbUsers, DbRoles, SrvRoles, Rules, Defaults, RemoteServers,
-    Remark, SetRemark, ExportRemarks, ImportRemarks
+    Remark, SetRemark, ExportRemarks, ImportRemarks,
+    // One table, view or procedure named by --db, --table, --owner and --kind.
+    Describe, GenSql, Count, Browse, Insert, Update, Delete, Drop
 };
+
+// True for the actions on one object named by --db and --table.
+bool IsTableAction(Action a);
 
 // True for the actions that run through the object model's connection.
 bool IsModelAction(Action a);
@@ -54,7 +59,23 @@ struct CliOptions {
     std::string file2;       // --export-remarks / --import-remarks FILE
     bool yes = false;        // --yes: the model's questions are answered Yes
     bool verbose = false;    // --verbose: the model's messages go to standard error
+    // Actions on one object (--db DB --table NAME [--owner O] [--kind K]).
+    std::string table;                                       // --table
+    std::string owner;                                       // --owner
+    std::string part;                                        // --describe --part (empty: columns)
+    std::string genForm;                                     // --gen-sql FORM: a number 1-15 or a form name
+    bool forBrowse = false;                                  // --for-browse
+    bool isWhere = false;                                    // --is-where
+    std::string index;                                       // --index NAME
+    std::optional<std::string> where, orderBy, limit;       // --browse
+    std::vector<std::pair<std::string, std::string>> sets;  // --set COL=V, in order
+    std::vector<std::pair<std::string, std::string>> keys;  // --key COL=V, in order
+    std::vector<std::string> setNull;                        // --set-null COL
+    bool dryRun = false;                                     // --dry-run
 };
+
+// The form number (1-15) of a --gen-sql FORM; 0 when unknown.
+int GenSqlFormNumber(const std::string& form);
 
 // Parses argv[1..]; false with a message on a usage error.
 bool ParseArgs(const std::vector<std::string>& args, CliOptions& o, std::string& error);

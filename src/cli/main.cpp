@@ -405,6 +405,18 @@ public:
         case Action::Databases:
         case Action::Tables:
             return RunCatalogueAction(ctx);
+        case Action::Describe:
+            return RunDescribeAction(ctx);
+        case Action::GenSql:
+            return RunGenSqlAction(ctx);
+        case Action::Count:
+        case Action::Browse:
+        case Action::Insert:
+        case Action::Update:
+        case Action::Delete:
+            return RunRowAction(ctx);
+        case Action::Drop:
+            return RunObjectAction(ctx);
         case Action::Remark:
         case Action::SetRemark:
         case Action::ExportRemarks:
