@@ -390,6 +390,9 @@ start_stack() {
     handkey=${KELVO_STACK_HANDKEY:-$(random_text 20)}
 
     local attempt i ok=0
+    # Each PHP worker keeps one open connection per login it served (the
+    # gateways reuse connections), and the tests log in as many accounts on
+    # two web fronts at once: room for all of them.
     for attempt in 1 2 3; do
         db_port=$(free_port)
         setsid mariadbd --no-defaults --datadir="$dir/data" "${user_opt[@]}" \
@@ -398,7 +401,7 @@ start_stack() {
             --skip-name-resolve --local-infile=0 --skip-log-bin \
             --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
             --innodb-buffer-pool-size=128M --innodb-flush-log-at-trx-commit=2 \
-            --max-connections=300 --tmpdir="$dir/tmp" --secure-file-priv="$dir/tmp" </dev/null >/dev/null 2>&1 &
+            --max-connections=1000 --tmpdir="$dir/tmp" --secure-file-priv="$dir/tmp" </dev/null >/dev/null 2>&1 &
         echo $! >"$dir/run/mariadb.pid"
         for i in $(seq 1 300); do
             if mariadb-admin --no-defaults --socket="$sock" -uroot ping >/dev/null 2>&1; then ok=1; break; fi
