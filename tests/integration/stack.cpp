@@ -152,6 +152,16 @@ std::string FreshDatabase(const std::string& name) {
     return db;
 }
 
+std::string TestTag() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "";
+    std::uint32_t h = 2166136261u;  // FNV-1a
+    for (unsigned char c : name) h = (h ^ c) * 16777619u;
+    char b[8];
+    std::snprintf(b, sizeof b, "%06x", h & 0xffffffu);
+    return b;
+}
+
 std::string FormBody(const std::vector<std::pair<std::string, std::string>>& fields) {
     std::string body;
     for (auto& [k, v] : fields) {

@@ -35,6 +35,11 @@ RunResult Sql(const std::string& db, const std::string& sql, bool batch = true);
 // differs per web front.
 std::string FreshDatabase(const std::string& name);
 
+// A short tag of the running test (six hex digits of its full name): CTest
+// runs the tests of one fixture at once, so accounts and databases that a
+// fixture makes carry it to stay apart.
+std::string TestTag();
+
 // The body of a form post: values (UTF-8) in GB18030, every byte that is
 // not a letter or digit percent-encoded.
 std::string FormBody(const std::vector<std::pair<std::string, std::string>>& fields);

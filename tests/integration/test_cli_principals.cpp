@@ -45,8 +45,11 @@ std::vector<std::string> Cells(const std::string& line) {
 class CliPrincipals : public ::testing::Test {
 protected:
     CliPrincipals() {
-        db = FreshDatabase("cli_principals");
-        user = std::string("kcli_") + (db.find("_fpm_") != std::string::npos ? "f" : "p");
+        // Each test (on each front) has a database and accounts of its own:
+        // CTest runs them at once.
+        const std::string t = kelvo_it::TestTag();
+        db = FreshDatabase("cli_principals_" + t);
+        user = std::string("kcli_") + (db.find("_fpm_") != std::string::npos ? "f" : "p") + t;
         RunResult r = Root("DROP USER IF EXISTS '" + user + "'@'localhost', '" + user + "'@'127.0.0.1';"
                            "CREATE USER '" + user + "'@'localhost' IDENTIFIED BY 'Pw-1';"
                            "CREATE USER '" + user + "'@'127.0.0.1' IDENTIFIED BY 'Pw-2';"

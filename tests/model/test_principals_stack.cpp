@@ -42,8 +42,10 @@ protected:
         app.KelvoGroupItems()->Add("My Group");
         // Both web fronts run these tests against the one server at once:
         // each gets accounts and databases of its own.
-        db = kelvo_it::FreshDatabase("principals");
-        tag = db.find("_fpm_") != std::string::npos ? "f" : "p";
+        // and so do the tests of this fixture.
+        const std::string t = kelvo_it::TestTag();
+        db = kelvo_it::FreshDatabase("principals_" + t);
+        tag = (db.find("_fpm_") != std::string::npos ? "f" : "p") + t;
         user = "kpri_" + tag;
         odd = "kpri_" + tag + "_it's";
         RunResult r = Root("DROP USER IF EXISTS '" + user + "'@'localhost', '" + user +
