@@ -292,7 +292,11 @@ final class KelvoDb extends KelvoDbBase {
             // database is chosen afterwards, not in the login: mysqli keeps
             // one connection per login and database, and a worker would
             // otherwise keep one for every database it was ever asked for.
-            $m->real_connect((KELVO_REUSE_CONNECTIONS ? 'p:' : '') . $host, $uid, $pwd, null, $port, $socket);
+            // An UPDATE reports the rows it matched, not only those whose
+            // value changed: the browser takes one row as "done", and a row
+            // saved with the value it already had is still the row it meant.
+            $m->real_connect((KELVO_REUSE_CONNECTIONS ? 'p:' : '') . $host, $uid, $pwd, null, $port, $socket,
+                             MYSQLI_CLIENT_FOUND_ROWS);
             if ($m->character_set_name() !== 'utf8mb4') {
                 $m->set_charset('utf8mb4');
             }
