@@ -78,3 +78,50 @@
 [_RemNoSuchDB]=The database to import the remarks into is not listed
 [_RemDBRowMissing]=The remarks store holds no row for this database
 [_RemImportIncomplete]=The remarks imported do not match the remarks file
+; table rows and row edits
+[_TabNotHasKey]=The table has no primary key or unique index
+[_CannoGetSQL]=The statement could not be built
+[_CannotRefreshTab]=The table's details could not be read again
+[_GridNotMatchTab]=The grid's titles do not match the table's columns
+[_GridNoCurrentRow]=The grid has no current row
+[_KeyValueIsNull]=A key value of this row is NULL, so the row to change or delete cannot be found
+[_EditNoRowMatched]=The row was not found (it may have been changed or deleted); nothing was changed
+[_EditRowsNotOne]=The number of rows affected is not one; check the table's key
+[_ValueHasListMark]=A value may not hold <#SQL~> or </~SQL#>
+[_NoRowCount]=The table's row count could not be read
+; object creation and removal
+[_AddNewDB]=Creating a database
+[_DelDB]=Dropping the database
+[_AddNewTab]=Creating a table
+[_AddNewView]=Creating a view
+[_AddNewSP]=Creating a stored procedure
+[_DropTab]=Dropping the table
+[_DropView]=Dropping the view
+[_DropSP]=Dropping the stored procedure
+[_AddNewTrigger]=Creating a trigger
+[_DelTrigger]=Dropping the trigger
+[_IsDelTable]=Do you want to drop this table?
+[_IsDelView]=Do you want to drop this view?
+[_IsDelSP]=Do you want to drop this stored procedure?
+[_NotForThisDBS]=This database system does not offer this operation
+[_ScriptHoldsListMark]=The script holds a statement list marker and cannot be sent
+[_NoObjScript]=The object has no script
+[_NewObjNotFound]=The new object is not in the database's catalogue
+[_NoTextToRestore]=The object's current text has not been read, so it could not be put back if saving failed; refresh the object first
+[_NameNotWritable]=This name cannot be written in a statement of this database system
+; SQL statement generation
+[_ThisColNotNeedSpecifyValue]=This column takes no value: the database fills it
+[_ThisColNeedSpecifyNumeric]=This column needs a number
+[_ThisColNotAllowNull]=This column does not allow NULL
+[_ThisColNeedSpecifyHex]=This column needs hex digits (such as 0x1A2B)
+[_ThisColNeedSpecifyDate]=This column needs a date or time
+[_KeyColNotInTable]=A key column is not a column of the table
+; table details
+[_GetTabInf]=Reading the details of the table (view, stored procedure)
+[_Cols]=Columns
+[_Keys]=Keys
+[_ByRef]=Referenced by
+[_Indexes]=Indexes
+[_FKs]=Foreign keys
+[_Triggers]=Triggers
+[_Checkes]=Check constraints

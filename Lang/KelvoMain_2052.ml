@@ -78,3 +78,50 @@
 [_RemNoSuchDB]=找不到要导入备注的数据库
 [_RemDBRowMissing]=备注数据库中没有当前数据库的记录
 [_RemImportIncomplete]=导入的备注与备注文件不符
+; table rows and row edits
+[_TabNotHasKey]=表没有唯一索引或主键
+[_CannoGetSQL]=无法生成SQL语句
+[_CannotRefreshTab]=无法刷新表的信息
+[_GridNotMatchTab]=表格的标题与表的列不一致
+[_GridNoCurrentRow]=表格中没有当前行
+[_KeyValueIsNull]=这一行的键值为空(NULL)，无法确定要修改或删除的行
+[_EditNoRowMatched]=没有找到这一行（它可能已被修改或删除），什么也没有改变
+[_EditRowsNotOne]=受影响的行数不是一行，请检查表的键
+[_ValueHasListMark]=值中不能含有 <#SQL~> 或 </~SQL#>
+[_NoRowCount]=没有读到表的行数
+; object creation and removal
+[_AddNewDB]=新建数据库
+[_DelDB]=删除数据库
+[_AddNewTab]=新建用户表
+[_AddNewView]=新建视图
+[_AddNewSP]=新建存储过程
+[_DropTab]=删除用户表
+[_DropView]=删除视图
+[_DropSP]=删除存储过程
+[_AddNewTrigger]=新建触发器
+[_DelTrigger]=删除触发器
+[_IsDelTable]=您是否要删除当前用户表？
+[_IsDelView]=您是否要删除当前视图？
+[_IsDelSP]=您是否要删除当前存储过程？
+[_NotForThisDBS]=该数据库系统不支持这项操作
+[_ScriptHoldsListMark]=脚本中含有语句列表的分隔符，无法发送
+[_NoObjScript]=没有对象的脚本
+[_NewObjNotFound]=在数据库的目录中找不到新建的对象
+[_NoTextToRestore]=对象原来的文本没有读到，保存失败时无法恢复；请先刷新该对象
+[_NameNotWritable]=这个名称无法在该数据库系统的语句中写出
+; SQL statement generation
+[_ThisColNotNeedSpecifyValue]=这一列不需要指定值
+[_ThisColNeedSpecifyNumeric]=这一列需要指定数字值
+[_ThisColNotAllowNull]=这一列不允许空值
+[_ThisColNeedSpecifyHex]=这一列需要指定十六进制值（如 0x1A2B）
+[_ThisColNeedSpecifyDate]=这一列需要指定日期时间值
+[_KeyColNotInTable]=键列不在表的列中
+; table details
+[_GetTabInf]=读取表(视图、存储过程)的详细信息
+[_Cols]=列
+[_Keys]=键
+[_ByRef]=被引用
+[_Indexes]=索引
+[_FKs]=外键
+[_Triggers]=触发器
+[_Checkes]=Check约束

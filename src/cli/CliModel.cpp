@@ -22,6 +22,16 @@ std::shared_ptr<DBItem> FindDatabase(ModelCliContext& ctx, const std::string& db
 std::shared_ptr<TabItem> FindTable(ModelCliContext& ctx, int& exitCode) {
     std::shared_ptr<DBItem> db = FindDatabase(ctx, ctx.o.db, exitCode);
     if (!db) return nullptr;
+    // The object's columns are named with the connection's type list (the
+    // window reads it when it connects): without it a varchar(50) would be
+    // named varchar and a table made from the name would not be created.
+    if (!ctx.conn.DTItems() || ctx.conn.DTItems()->Count() == 0) {
+        ctx.conn.GetDTItems();
+        if (ctx.conn.OptStatus() != 0) {
+            exitCode = ctx.Fail(ctx.conn.OptString());
+            return nullptr;
+        }
+    }
     const std::string kind = ctx.o.kind.empty() ? "table" : ctx.o.kind;
     const xpTabType type = kind == "view" ? xpTabType_View
                            : kind == "proc" ? xpTabType_SP

@@ -15,6 +15,7 @@ class DBApp;
 class DCItem;
 class DBItem;
 class TabItem;
+class WebRecordset;
 
 namespace kelvocli {
 
@@ -31,6 +32,11 @@ struct ModelCliContext {
     // Prints the message on standard error and returns the exit code (1, or
     // 130 after Ctrl+C).
     std::function<int(const std::string& message)> Fail;
+    // ---- table rows ----
+    // Prints a result and every further one as -e does (moving through all
+    // its rows); the exit code.
+    std::function<int(std::shared_ptr<WebRecordset> rs)> PrintRecordset;
+    // ---- end table rows ----
 };
 
 // The database of the connection named db (the list is read when it is

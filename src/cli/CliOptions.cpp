@@ -69,8 +69,10 @@ bool IsTableAction(Action a) {
 }
 
 int GenSqlFormNumber(const std::string& form) {
-    static const char* const kNames[] = {"create-table", "delete", "drop-table", "insert", "select",
-                                         "update", "create-keys", "drop-keys", "create-proc", "drop-proc",
+    // Each name at the position of its statement kind (xpWhatSQL): form
+    // 1 writes the keys, 2 the table.
+    static const char* const kNames[] = {"create-keys", "create-table", "delete", "drop-keys", "drop-table",
+                                         "insert", "select", "update", "create-proc", "drop-proc",
                                          "max-identity", "create-view", "drop-view", "create-trigger",
                                          "drop-trigger"};
     for (int i = 0; i < 15; ++i)

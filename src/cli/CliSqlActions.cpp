@@ -1,7 +1,59 @@
+// --gen-sql FORM: the statement a table, view or procedure writes about
+// itself, printed byte for byte (markers such as "~TabNoKey~" included),
+// after its details have been read.
+#include <cstdio>
+
 #include "CliModel.h"
+#include "DBApp.h"
+#include "DCItem.h"
+#include "KelvoRecords.h"
 
 namespace kelvocli {
 
-int RunGenSqlAction(ModelCliContext& ctx) { return ctx.Fail("kelvo-cli: this action is not available yet"); }
+namespace {
+
+bool IsBrowseForm(int form) {
+    return form == xpWhatSQL_DeleteTable || form == xpWhatSQL_InsertTable || form == xpWhatSQL_SelectTable ||
+           form == xpWhatSQL_UpdateTable;
+}
+
+// The forms whose first argument names an index or a trigger.
+bool TakesName(int form) {
+    return form == xpWhatSQL_CreateKeyAndIndex || form == xpWhatSQL_DropKeyAndIndex ||
+           form == xpWhatSQL_CreateTrigger || form == xpWhatSQL_DropTrigger;
+}
+
+}  // namespace
+
+int RunGenSqlAction(ModelCliContext& ctx) {
+    const CliOptions& o = ctx.o;
+    const int form = GenSqlFormNumber(o.genForm);
+    if (o.forBrowse && !IsBrowseForm(form))
+        return ctx.Fail("kelvo-cli: --for-browse goes with the forms delete, insert, select and update");
+    if (o.isWhere && !(o.forBrowse && form == xpWhatSQL_SelectTable))
+        return ctx.Fail("kelvo-cli: --is-where goes with select --for-browse");
+    if (!o.index.empty() && !TakesName(form))
+        return ctx.Fail("kelvo-cli: --index goes with the forms create-keys, drop-keys, create-trigger and "
+                        "drop-trigger");
+
+    int exitCode = 0;
+    const std::shared_ptr<TabItem> tab = FindTable(ctx, exitCode);
+    if (!tab) return exitCode;
+    DCItem& c = ctx.conn;
+    // Every section: the forms read columns, keys, triggers and the
+    // object's text.
+    c.GetTableInf(tab, true, false, xpTreeViewKeyType_Unknow);
+    if (c.OptStatus() != 0) return ctx.Fail(c.OptString());
+
+    const std::string appData1 = o.forBrowse ? std::string("ForBrowse") : o.index;
+    const std::string appData2 = o.isWhere ? std::string("IsWhere") : std::string();
+    const std::string sql = tab->GetSQL(static_cast<xpWhatSQL>(form), appData1, appData2, "");
+    std::fwrite(sql.data(), 1, sql.size(), stdout);
+    const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
+    // A browse form that cannot be built answers "~ERROR~"; the reason goes
+    // to standard error.
+    if (c.OptStatus() != 0) return ctx.Fail(c.OptString());
+    return written ? 0 : 1;
+}
 
 }  // namespace kelvocli

@@ -400,7 +400,9 @@ public:
                             [this](const std::vector<std::string>& names, const std::vector<std::vector<Cell>>& rows) {
                                 return PrintCells(names, rows);
                             },
-                            [this](const std::string& text) { return Fail(text); }};
+                            [this](const std::string& text) { return Fail(text); },
+                            // table rows: --browse prints its rows as -e does
+                            [this](std::shared_ptr<WebRecordset> rs) { return PrintAll(std::move(rs)); }};
         switch (o_.action) {
         case Action::Databases:
         case Action::Tables:
@@ -462,6 +464,9 @@ private:
         c->DBConnName = "kelvo-cli";
         c->SetParent(&app);
         c->Driver = o_.driver;
+        // The system's quote characters, as a stored definition gets them:
+        // the statements about a table quote its names with them.
+        c->SetSignsFromDBSType();
         std::string text = o_.conn, uid;
         for (std::size_t p = 0; p < text.size();) {
             std::size_t end = text.find(';', p);

@@ -657,30 +657,6 @@ void DCItem::ClearExpanded() {
     if (monItems_) monItems_->SetExpanded(false);
 }
 
-void DCItem::NotAvailable(const char* operation) {
-    Fail(std::string(operation) + ": " +
-         KelvoMainText("Main", "__NotAvailable", "this operation is not available in this version"));
-}
-
-// The catalogue readers, the remarks store, the row operations and the
-// statement writer fill these in; until then each reports that it is not
-// available.
-void DCItem::GetTableInf(const std::shared_ptr<TabItem>&, bool, bool, xpTreeViewKeyType) {
-    RunOpt("GetTableInf", [] { NotAvailable("GetTableInf"); });
-}
-int32_t DCItem::GetTabRows(const std::shared_ptr<TabItem>& oTabItem) {
-    if (oTabItem) oTabItem->Rows = -1;
-    RunOpt("GetTabRows", [] { NotAvailable("GetTabRows"); });
-    return -1;
-}
-std::string DCItem::GetSQL(const std::shared_ptr<TabItem>&, xpWhatSQL, const std::string&, const std::string&,
-                           const std::string&) {
-    return RunOpt("GetSQL", []() -> std::string { NotAvailable("GetSQL"); });
-}
-std::string DCItem::ChkColsValueForInsert(const std::shared_ptr<TabItem>&) {
-    return RunOpt("ChkColsValueForInsert", []() -> std::string { NotAvailable("ChkColsValueForInsert"); });
-}
-
 std::shared_ptr<DCItem> DCItems::AddDCItem(const std::shared_ptr<DCItem>& oDCItem) {
     if (!oDCItem) pax::RaiseRunError(91, "Object variable or With block variable not set");
     return Store(oDCItem->DBConnName, oDCItem);

@@ -16,6 +16,7 @@
 #include "KelvoApp.h"
 #include "KelvoClassify.h"
 #include "KelvoCollection.h"
+#include "KelvoGrid.h"
 #include "KelvoItems.h"
 #include "KelvoModelTypes.h"
 #include "KelvoRecords.h"
@@ -201,8 +202,30 @@ public:
                              xpTreeViewKeyType DetTVKey);
     // Row count, also stored in Rows; -1 on failure.
     virtual int32_t GetTabRows(const std::shared_ptr<TabItem>& oTabItem);
-    // Statement text of a table about itself, and the check of new values
-    // before an insert.
+    // ---- SQL statement generation (DCItemSQL.cpp) ----
+    // Statement text of a table about itself (xpWhatSQL 1 to 15). With
+    // AppData1 "ForBrowse", forms 3, 6, 7 and 8 are the statements of one
+    // row: delete and update address it by the key values in the columns'
+    // Value (GetKeyCols), update and insert write the columns' NewValue,
+    // each value escaped once by the dialect's typed literal writer (a
+    // value holds the text as typed, never pre-escaped). Instead of a
+    // statement they answer "~TabNoKey~" (no key addresses a row),
+    // "~RowNoChange~" (an update with no changed column) or "~ERROR~" (no
+    // statement can be built: a value the column's type cannot take, a
+    // NULL key value, details that could not be read), and then OptString
+    // says why (the column's name, CR LF, the reason). Form 11 answers the
+    // statement that reads the identity value of the row just inserted
+    // (send it in the same request after the insert); empty without an
+    // identity column. AppData1 names one index for forms 1 and 4 (empty:
+    // all) and the trigger for 14 and 15; AppData2 "IsWhere" makes the
+    // browse select read the current row by its key.
+    //
+    // ChkColsValueForInsert: "OK", or the first column that an insert of
+    // the NewValues cannot take (its name, CR LF, the reason): a value for
+    // an identity column, a value its type cannot take, an empty NOT NULL
+    // column without default (one with a default is left out of the insert
+    // and the default applies).
+    // ---- end SQL statement generation ----
     virtual std::string GetSQL(const std::shared_ptr<TabItem>& oTabItem, xpWhatSQL WhatSQL,
                                const std::string& AppData1, const std::string& AppData2,
                                const std::string& AppData3);
@@ -274,9 +297,60 @@ public:
     void ImportDBRemark(const std::string& DBName, const std::string& DBRemFile);
     // ---- end remarks store ----
 
-protected:
-    // For the operations that are not built yet.
-    [[noreturn]] static void NotAvailable(const char* operation);
+    // ---- object creation and removal (DCItemObjects.cpp) ----
+    // Databases, tables, views, procedures and triggers made and dropped,
+    // and the saved text of views, procedures and triggers; the lists and
+    // the window's tree follow without a new read. Every statement runs in
+    // the object's own database (a server-wide one for databases), never in
+    // whatever the catalogue client was left in. Each reports through
+    // OptStatus/OptString; with IsShowMsg the window hears what runs and
+    // how it ended.
+    virtual void AddNewDatabase(const std::shared_ptr<DBItem>& oDBItem, bool IsShowMsg);
+    virtual void DropDatabase(const std::shared_ptr<DBItem>& oDBItem, bool IsShowMsg);
+    // oTabItem: a table, view or procedure with DBUser, TabName, Parent and
+    // NewScriptValue (the script that creates it).
+    virtual void AddNewTable(const std::shared_ptr<TabItem>& oTabItem, bool IsShowMsg);
+    // A view's or procedure's NewScriptValue replaces the object; nothing is
+    // sent when it equals ScriptValue. A failed save leaves both texts.
+    virtual void SaveTableText(const std::shared_ptr<TabItem>& oTabItem);
+    virtual void DropTable(const std::shared_ptr<TabItem>& oTabItem, bool IsShowMsg);
+    // oTriItem: TriggerName, Parent (the table) and NewTriggerText.
+    virtual void AddNewTrigger(const std::shared_ptr<TriItem>& oTriItem, bool IsShowMsg);
+    virtual void SaveTriText(const std::shared_ptr<TriItem>& oTriItem);
+    virtual void DropTrigger(const std::shared_ptr<TriItem>& oTriItem, bool IsShowMsg);
+    // A name as the user typed it, put between the connection's quotes (a
+    // name already so quoted stays; a closing quote inside is doubled), or
+    // taken out of them (a doubled closing quote inside becomes one).
+    void AutoAddLeftRight(std::string& ObjName) const;
+    void AutoClearLeftRight(std::string& ObjName) const;
+    // Statements waiting to travel before the next catalogue statement;
+    // empty again after every operation that fills it, however it ended.
+    const std::string& PendingPreSQL() const noexcept { return pendingPreSQL_; }
+    // ---- end object creation and removal ----
+
+    // ---- table rows and row edits (DCItemRows.cpp) ----
+    // One row of a table between a grid and the columns' Value (the row as
+    // read) and NewValue (the row as edited). The grid's header must name
+    // the table's columns in order (horizontal: cell (0, i); IsVertical, one
+    // row shown as a two-column grid: cell (i, 0)); a header that does not
+    // match makes the table's details be read again once, and still not
+    // matching fails the operation. Nothing happens while the grid has no
+    // current row (Row 0 or less); reading from it then fails, so that no
+    // edit goes out with the values of an earlier row.
+    //
+    // Writes GetGridText of every column's Value into the current row.
+    void PutValueToGrid(const std::shared_ptr<TabItem>& oTabItem, KelvoGrid& Grid, bool& IsVertical);
+    // Reads the current row's cells, as typed, into the columns' NewValue.
+    void GetValueFromGrid(const std::shared_ptr<TabItem>& oTabItem, KelvoGrid& Grid, bool& IsVertical);
+    // Insert, update and delete of one row, in the table's own database on
+    // the catalogue client. Update and delete address the row by the key
+    // values in Value and succeed only when exactly one row was affected;
+    // a NULL key value is refused. After an insert the columns' Value is
+    // the new row, the identity column holding the value the database gave.
+    void AddNewRow(const std::shared_ptr<TabItem>& oTabItem);
+    void UpdateTabInf(const std::shared_ptr<TabItem>& oTabItem);
+    void DelRow(const std::shared_ptr<TabItem>& oTabItem);
+    // ---- end table rows and row edits ----
 
 private:
     class ClientEvents;
@@ -318,6 +392,12 @@ private:
     bool remSuspended_ = false;
     bool remCreating_ = false;  // no store is offered while one is being made
     // ---- end remarks store ----
+
+    // ---- object creation and removal (DCItemObjects.cpp) ----
+    class ObjectOps;
+    friend class ObjectOps;
+    std::string pendingPreSQL_;
+    // ---- end object creation and removal ----
 };
 
 // ---- data types, logins, users, roles ... (DCItemPrincipals.cpp) ----
@@ -331,6 +411,39 @@ std::string GetOracleDateMaskFrom(const std::string& ShortDate);
 // The word of a CREATE_PARAMS value ("Null", "Length" ... "Set").
 const char* CreateParasTypeText(xpCREATE_PARAMS v);
 // ---- end data types, logins, users, roles ... ----
+
+// ---- table rows and row edits (DCItemRows.cpp) ----
+// A column value as a grid shows it: "NULL" becomes "<Null>"; by the
+// system of Driver and the column's type, text types lose one leading and
+// one trailing single quote, date types every single quote, binary types
+// get "0x" in front, a MySQL time reads "hh:mm:ss" and a date of the
+// data-access types the date text. A value that does not read as the type
+// expects is shown as far as it could be taken.
+std::string GetGridText(const std::string& DataTypeID, const std::string& Value, const std::string& Driver);
+// ---- end table rows and row edits ----
+
+// ---- table details (DCItemTableInf.cpp) ----
+// A MySQL column type as "show columns" writes it, taken apart: the type
+// name (an enumeration or set keeps its value list: enum('a','b')), the
+// length, or the precision and scale, and the attribute text after the
+// parentheses ("unsigned", "unsigned zerofill" ...).
+struct MySQLTypeParts {
+    std::string Type;
+    int32_t DataLen = 0, Precision = 0, NumericScale = 0;
+    std::string Attributes;
+};
+MySQLTypeParts ParseMySQLType(const std::string& TypeText);
+// The qualifier of an Informix DATETIME or INTERVAL column from its
+// collength (length * 256 + first field * 16 + last field): "year to
+// second", "day to second", "minute to fraction(3)" ...; an INTERVAL whose
+// first field has other than its usual digits says so ("day(5) to
+// second"). Empty when the number names no qualifier.
+std::string GetDateTimeQualifier(int32_t CollLength, bool IsInterval = false);
+// The default of an Informix column as written in SQL from its kind in
+// sysdefaults ("L" literal, "T" today, "C" current), the stored text and
+// the column's qualifier; empty for the other kinds.
+std::string GetInformixDefault(const std::string& Kind, const std::string& Stored, const std::string& Qualifier);
+// ---- end table details ----
 
 // Date order code of an Informix date text: "MDY4", "DMY4", "Y4MD", "Y4DM",
 // "MDY2", "DMY2", "Y2MD" or "Y2DM" followed by the separator (the first

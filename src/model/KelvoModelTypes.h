@@ -210,6 +210,7 @@ enum xpWhatSQL : int32_t {
     xpWhatSQL_CreateView = 12,
     xpWhatSQL_DropView = 13,
     xpWhatSQL_CreateTrigger = 14,
+    xpWhatSQL_DropTrigger = 15,
 };
 
 // ---- codes carried by the application object's events ----

@@ -114,6 +114,33 @@ std::shared_ptr<ColItem> ColItems::Add(const std::string& ColName, const std::st
     return Store(ColName, std::move(c));
 }
 
+// ---- table details ----
+std::shared_ptr<ColItem> ColItems::AddCopy(const ColItem& From, const std::string& DefaValue, bool IsIdentity,
+                                           const std::shared_ptr<TabItem>& Parent) {
+    int32_t len = 0;
+    try {
+        len = pax::ZoCLng(From.dataLen_);
+    } catch (...) {
+    }
+    auto c = Add(From.colName_, From.dataTypeID_, len, From.precision_, From.numericScale_, From.isNull_, DefaValue,
+                 From.remark_, IsIdentity, Parent);
+    c->dataLen_ = From.dataLen_;
+    c->dataTypeName_ = From.dataTypeName_;
+    c->isLong_ = From.isLong_;
+    c->oldRemark_ = From.oldRemark_;
+    c->RemID = From.RemID;
+    // The extra attributes by value: the copy has forms of its own.
+    auto copy = [](const std::shared_ptr<SubStr>& from, const std::shared_ptr<SubStr>& to) {
+        if (!from || !to) return;
+        for (const auto& item : from->SubStrItems()) SetSubStrField(*to, item->Name(), item->StrValue());
+    };
+    copy(From.ssMSSQL, c->ssMSSQL);
+    copy(From.ssMySQL, c->ssMySQL);
+    copy(From.ssInformix, c->ssInformix);
+    return c;
+}
+// ---- end table details ----
+
 // ===================== IdxItem =====================
 
 bool IdxItem::IsUnique() const noexcept {
@@ -347,13 +374,6 @@ bool TabItem::IsHasKey() const {
         for (const auto& i : *idxItems_)
             if (i->IsUnique()) return true;
     return false;
-}
-
-std::shared_ptr<::ColItems> TabItem::GetKeyCols() const {
-    if (idxItems_)
-        for (const auto& i : *idxItems_)
-            if (i->IsUnique()) return i->ColItems;
-    return nullptr;
 }
 
 void TabItem::NewRow() {

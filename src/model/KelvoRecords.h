@@ -102,6 +102,14 @@ public:
     std::shared_ptr<ColItem> Add(const std::string& ColName, const std::string& DataType, int32_t DataLen,
                                  int32_t Precision, int32_t NumericScale, bool IsNull, const std::string& DefaValue,
                                  const std::string& Remark, bool IsIdentity, const std::shared_ptr<TabItem>& Parent);
+    // ---- table details ----
+    // A copy of a table's column for a key, index or foreign key: the same
+    // name, type (and type name, long-data flag), length, precision, scale,
+    // nullability, remark and extra attributes, with the default and the
+    // identity flag the reader gives; its parent is the table.
+    std::shared_ptr<ColItem> AddCopy(const ColItem& From, const std::string& DefaValue, bool IsIdentity,
+                                     const std::shared_ptr<TabItem>& Parent);
+    // ---- end table details ----
 };
 
 // ---- keys, indexes and constraints ----
@@ -296,7 +304,9 @@ public:
     // 1-based position of the first identity column; 0 if none.
     int32_t IdentityColIndex() const;
     bool IsHasKey() const;
-    // The columns of the first unique member of IdxItems; none if none.
+    // The columns that address one row (DCItemSQL.cpp): the primary key's,
+    // else those of the first unique member whose columns are all NOT NULL,
+    // else those of the first unique member; none if none.
     std::shared_ptr<::ColItems> GetKeyCols() const;
     // Every column's NewValue becomes the text "NULL".
     void NewRow();

@@ -63,7 +63,7 @@ protected:
              odd + "`;");
     }
 
-    std::shared_ptr<DCItem> Open() {
+    std::shared_ptr<DCItem> Open(const std::string& rowsPerComm = "3") {
         std::shared_ptr<SubStr> ss;
         KelvoTxItems().Item(std::string("AddNewWebDCItem"))->CopySubStr(ss, 0);
         const std::map<std::string, std::string> d = {
@@ -78,7 +78,7 @@ protected:
             {"IsSavePwd", "True"},
             {"CmdTimeout", "60"},
             {"ConnTimeout", "10"},
-            {"RowsPerComm", "3"},  // the lists page through several answers
+            {"RowsPerComm", rowsPerComm},  // the lists page through several answers
             {"IsUseRemDB", "False"},
             {"GroupName", "My Group"}};
         for (const auto& [k, v] : d) ss->SubStrItems().Item(k)->SetStrValue(v);
@@ -123,7 +123,10 @@ TEST_F(StackPrincipals, DataTypesAndADecimalThatKeepsItsScale) {
 }
 
 TEST_F(StackPrincipals, AUserOfTwoHostsIsListedOnceAndNoPasswordHashTravels) {
-    auto c = Open();
+    // The list of every login on the server, read in one answer: tests
+    // running at the same time make and drop accounts, which would shift the
+    // rows between the slices of a paged read.
+    auto c = Open("1000");
     c->GetSrvLogins(true, true);
     ASSERT_EQ(c->OptStatus(), 0) << c->OptString();
     const DBUserItems& logins = *c->SrvLogins();

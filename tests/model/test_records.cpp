@@ -488,7 +488,10 @@ TEST_F(RecordsTest, RefreshAsksTheConnection) {
     EXPECT_EQ(orphan->OptStatus(), 91);
 }
 
-TEST_F(RecordsTest, OperationsNotBuiltYetSayNotAvailable) {
+// A connection that was never opened: the row count is -1 (also kept in
+// Rows), a browse statement cannot be built and the details fail, each with
+// a reason.
+TEST_F(RecordsTest, TableOperationsOfAClosedConnectionFail) {
     auto conn = std::make_shared<DCItem>();
     conn->Driver = "[ASP]SQL Server";
     auto db = conn->KelvoItems()->Add("d", 0, false, "", {}, "", conn);
@@ -496,12 +499,11 @@ TEST_F(RecordsTest, OperationsNotBuiltYetSayNotAvailable) {
     EXPECT_EQ(t->GetRows(), -1);
     EXPECT_EQ(t->Rows, -1);
     EXPECT_NE(conn->OptStatus(), 0);
-    EXPECT_NE(conn->OptString().find("GetTabRows"), std::string::npos);
-    EXPECT_EQ(t->GetSQL(xpWhatSQL_SelectTable, "ForBrowse", "", ""), "");
-    EXPECT_NE(conn->OptString().find("GetSQL"), std::string::npos);
+    EXPECT_FALSE(conn->OptString().empty());
+    EXPECT_EQ(t->GetSQL(xpWhatSQL_SelectTable, "ForBrowse", "", ""), "~ERROR~");
     db->RefreshTab(t, false);
     EXPECT_NE(db->OptStatus(), 0);
-    EXPECT_NE(db->OptString().find("GetTableInf"), std::string::npos);
+    EXPECT_FALSE(db->OptString().empty());
 }
 
 }  // namespace

@@ -16,6 +16,19 @@ public:
     std::string FullTabName(const TableNameParts& t, const NameSigns& s) const override {
         return NeedQuoteTable(t, s) ? Q(t.name, s) : std::string(t.name);
     }
+
+    LimitPlace BrowseLimitPlace() const override { return LimitPlace::AfterSelect; }
+    std::string DatePlaceholder() const override { return "##"; }
+    std::string CreateKeyStatement(const KeyParts& k) const override {
+        if (k.type == xpIdxType_PrimaryKey)
+            return "ALTER TABLE " + k.table + " ADD" + NL + "\tCONSTRAINT " + k.name + " PRIMARY KEY" + NL + "\t(" +
+                   k.columns + ")";
+        return Dialect::CreateKeyStatement(k);
+    }
+    std::string DropKeyStatement(const KeyParts& k) const override {
+        if (k.type == xpIdxType_FullText || k.type == xpIdxType_ForeignKey) return {};
+        return "DROP INDEX " + k.name + " ON " + k.table;
+    }
 };
 
 }  // namespace

@@ -8,6 +8,8 @@ namespace kelvo::dialects {
 
 namespace {
 
+bool IsAsciiLetterOrDigit(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
 class InformixDialect final : public Dialect {
 public:
     InformixDialect()
@@ -51,6 +53,53 @@ public:
         if (id == 11) return xpAdoDataTypeType_Bin;
         if (id == 8) return xpAdoDataTypeType_Money;
         return xpAdoDataTypeType_Other;
+    }
+
+    // Date, DATETIME and INTERVAL values: a DATE goes through date('...');
+    // DATETIME and INTERVAL literals carry their value without quotes, so
+    // only the characters of a date or a time may stand there, and the
+    // column's qualifier only words, digits and parentheses.
+    Literal SQLValueText(std::string_view DataTypeID, std::string_view Value,
+                         std::string_view AppValue) const override {
+        if (IsNullValue(Value)) return Lit("NULL");
+        const int32_t id = TypeNumber(DataTypeID);
+        if (InList(id, {0, 12, 13, 15})) {
+            // Informix takes no line break inside a literal.
+            std::string v = pax::ReplaceAll(Value, "\r\n", " ");
+            v = pax::ReplaceAll(v, "\n", " ");
+            return Lit(TextLiteral(v));
+        }
+        if ((id >= 1 && id <= 5) || id == 262 || id == 8) return NumberLiteral(Value);
+        const std::string v = pax::TrimWhite(Value);
+        if (id == 7) {
+            if (!IsDateTimeText(v, "/-. ")) return Refuse("_ThisColNeedSpecifyDate", "这一列需要指定日期时间值");
+            return Lit("date(" + TextLiteral(v) + ")");
+        }
+        if (id == 10 || id == 14) {
+            if (!IsDateTimeText(v, "-/:. ")) return Refuse("_ThisColNeedSpecifyDate", "这一列需要指定日期时间值");
+            const std::string q = pax::Trim(pax::TrimWhite(AppValue));
+            for (char c : q)
+                if (!(IsAsciiLetterOrDigit(c) || c == ' ' || c == '(' || c == ')'))
+                    return Refuse("_ThisColNeedSpecifyDate", "这一列需要指定日期时间值");
+            return Lit((id == 10 ? "datetime(" : "interval(") + v + ") " + q);
+        }
+        return Lit(TextLiteral(Value));
+    }
+    std::string BrowseColumn(std::string_view DataTypeID, const std::string& c) const override {
+        if (InList(TypeNumber(DataTypeID), {7, 10, 14})) return "''||" + c + "||''" + c;
+        return c;
+    }
+    LimitPlace BrowseLimitPlace() const override { return LimitPlace::AfterSelect; }
+    std::string ProcedureSkeletonTail() const override { return " ()" + NL + "end procedure;" + NL; }
+    std::string CreateKeyStatement(const KeyParts& k) const override {
+        if (k.type == xpIdxType_PrimaryKey || k.type == xpIdxType_TableConstraints)
+            return "ALTER TABLE " + k.table + " ADD CONSTRAINT" + NL + "\t" +
+                   (k.type == xpIdxType_PrimaryKey ? " PRIMARY KEY " : " UNIQUE ") + "(" + k.columns + ")" +
+                   " CONSTRAINT " + k.name;
+        if (k.type == xpIdxType_Index || k.type == xpIdxType_UniqueIndex)
+            return "CREATE " + std::string(k.type == xpIdxType_UniqueIndex ? "UNIQUE " : "") +
+                   (k.isClustered ? "CLUSTER " : "") + "INDEX " + k.name + " ON " + k.table + "(" + k.columns + ")";
+        return {};
     }
 
 protected:

@@ -42,6 +42,51 @@ public:
         return xpAdoDataTypeType_Other;
     }
 
+    // Type names in lower case; every type but the number types quoted
+    // (backslash doubled too, see TextLiteral).
+    Literal SQLValueText(std::string_view DataTypeID, std::string_view Value,
+                         std::string_view AppValue) const override {
+        (void)AppValue;
+        if (IsNullValue(Value)) return Lit("NULL");
+        const std::string n = pax::LCase(pax::Trim(DataTypeID));
+        if (InNames(n, {"tinyint", "smallint", "mediumint", "int", "bigint", "float", "double", "decimal"}))
+            return NumberLiteral(Value);
+        return Lit(TextLiteral(Value));
+    }
+    LimitPlace BrowseLimitPlace() const override { return LimitPlace::AtEnd; }
+    // "select max(...)" could answer another session's row: the value this
+    // session's insert generated, read in the same request.
+    std::string NewIdentityStatement(const std::string&, const std::string&) const override {
+        return "select LAST_INSERT_ID()";
+    }
+    // Defaults are shown as bare values; the current-time default is a
+    // function, not a text.
+    std::string CreateTableDefault(std::string_view DefaValue) const override {
+        const std::string l = pax::LCase(pax::Trim(DefaValue));
+        if (l.rfind("current_timestamp", 0) == 0 &&
+            l.find_first_not_of("0123456789()", sizeof "current_timestamp" - 1) == std::string::npos)
+            return std::string(DefaValue);
+        return TextLiteral(DefaValue);
+    }
+    // A MySQL primary key has no name of its own; a unique key is written
+    // with UNIQUE.
+    std::string CreateKeyStatement(const KeyParts& k) const override {
+        const std::string head = "ALTER TABLE " + k.table + " ADD ";
+        switch (k.type) {
+        case xpIdxType_PrimaryKey: return head + "PRIMARY KEY(" + k.columns + ")";
+        case xpIdxType_TableConstraints:
+        case xpIdxType_UniqueIndex: return head + "UNIQUE " + k.name + "(" + k.columns + ")";
+        case xpIdxType_Index: return head + "INDEX " + k.name + "(" + k.columns + ")";
+        case xpIdxType_FullText: return head + "FULLTEXT " + k.name + "(" + k.columns + ")";
+        default: return {};
+        }
+    }
+    std::string DropKeyStatement(const KeyParts& k) const override {
+        if (k.type == xpIdxType_PrimaryKey) return "ALTER TABLE " + k.table + " DROP PRIMARY KEY";
+        if (k.type == xpIdxType_ForeignKey) return {};
+        return "DROP INDEX " + k.name + " ON " + k.table;
+    }
+
     // Both the quote and the backslash doubled: with the server's default
     // escaping a backslash would otherwise take the next character with it
     // (a trailing backslash would swallow the closing quote); with

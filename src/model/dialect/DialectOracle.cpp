@@ -3,6 +3,9 @@
 #include "dialect/KelvoDialects.h"
 #include "paxText.h"
 
+// The Oracle date mask of the user's short date (DCItemPrincipals.cpp).
+std::string GetOracleDateMask();
+
 namespace kelvo::dialects {
 
 namespace {
@@ -48,6 +51,51 @@ public:
         if (n == "DATE") return xpAdoDataTypeType_Date;
         if (InNames(n, {"RAW", "LONG RAW", "BLOB", "BFILE"})) return xpAdoDataTypeType_Bin;
         return xpAdoDataTypeType_Other;
+    }
+
+    // Names upper-cased: the catalogue gives them as written. LONG is
+    // long text, so it is quoted like the other texts.
+    Literal SQLValueText(std::string_view DataTypeID, std::string_view Value,
+                         std::string_view AppValue) const override {
+        (void)AppValue;
+        if (IsNullValue(Value)) return Lit("NULL");
+        const std::string n = pax::UCase(pax::Trim(DataTypeID));
+        if (InNames(n, {"NCHAR", "NVARCHAR2", "NCLOB"})) return Lit("N" + TextLiteral(Value));
+        if (InNames(n, {"NUMBER", "DECIMAL", "INTEGER", "FLOAT", "REAL"})) return NumberLiteral(Value);
+        if (n == "DATE") {
+            // The browse select shows dates in the user's short date order;
+            // a text that reads as no date is left to the server's own
+            // date format.
+            const bool dayFirst = GetOracleDateMask().rfind("DD", 0) == 0;
+            pax::paxDate d;
+            if (ReadDateValue(Value, dayFirst, d))
+                return Lit("TO_DATE('" + MonthDayYearText(d) + "','MM/DD/YYYY HH24:MI:SS')");
+            // Digits and separators that make no date (30 February, month
+            // 13) are refused rather than stored as some other day.
+            if (IsDateTimeText(pax::TrimWhite(Value), "/-.: "))
+                return Refuse("_ThisColNeedSpecifyDate", "这一列需要指定日期时间值");
+            return Lit("TO_DATE(" + TextLiteral(Value) + ")");
+        }
+        return Lit(TextLiteral(Value));
+    }
+    std::string BrowseColumn(std::string_view DataTypeID, const std::string& c) const override {
+        if (pax::UCase(pax::Trim(DataTypeID)) == "DATE")
+            return "TO_CHAR(" + c + "," + TextLiteral(GetOracleDateMask()) + ") as " + c;
+        return c;
+    }
+    std::string CreateKeyStatement(const KeyParts& k) const override {
+        if (k.type == xpIdxType_PrimaryKey || k.type == xpIdxType_TableConstraints)
+            return "ALTER TABLE " + k.table + " ADD" + NL + "\tCONSTRAINT " + k.name +
+                   (k.type == xpIdxType_PrimaryKey ? " PRIMARY KEY " : " UNIQUE ") + NL + "\t(" + k.columns + ")";
+        if (k.type == xpIdxType_Index || k.type == xpIdxType_UniqueIndex)
+            return "CREATE " + std::string(k.isUnique ? "UNIQUE " : "") + "INDEX " + k.name + " ON " + k.table +
+                   "(" + k.columns + ")";
+        return {};
+    }
+    std::string DropKeyStatement(const KeyParts& k) const override {
+        if (k.type == xpIdxType_PrimaryKey || k.type == xpIdxType_TableConstraints)
+            return "ALTER TABLE " + k.table + " DROP" + NL + "\tCONSTRAINT " + k.name;
+        return Dialect::DropKeyStatement(k);
     }
 
 protected:

@@ -59,6 +59,50 @@ public:
         return xpAdoDataTypeType_Other;
     }
 
+    // Unicode columns take N'...' so that characters outside the
+    // database's code page are stored as typed. Dates are quoted and
+    // escaped like text; numbers must be plain numbers.
+    Literal SQLValueText(std::string_view DataTypeID, std::string_view Value,
+                         std::string_view AppValue) const override {
+        (void)AppValue;
+        if (IsNullValue(Value)) return Lit("NULL");
+        const int32_t id = TypeNumber(DataTypeID);
+        if (InList(id, {99, 231, 239, 256})) return Lit("N" + TextLiteral(Value));
+        if (InList(id, {34, 35, 167, 175, 36, 58, 61})) return Lit(TextLiteral(Value));
+        if (id == 104) return LogicLiteral(Value, "1");
+        if (InList(id, {48, 52, 56, 59, 62, 106, 108, 127, 60, 122})) return NumberLiteral(Value);
+        if (InList(id, {165, 173})) return HexLiteral(Value);
+        // sql_variant: a hex string as binary, anything else as text.
+        if (id == 98) return IsHexValue(Value) && !Value.empty() ? HexLiteral(Value) : Lit("N" + TextLiteral(Value));
+        return Lit(TextLiteral(Value));
+    }
+    std::string BrowseColumn(std::string_view DataTypeID, const std::string& c) const override {
+        const int32_t id = TypeNumber(DataTypeID);
+        if (id == 58 || id == 61) return "Convert(varchar(23)," + c + ",121) as " + c;
+        return c;
+    }
+    LimitPlace BrowseLimitPlace() const override { return LimitPlace::AfterSelect; }
+    std::string ProcedureSkeletonTail() const override { return " as " + NL; }
+    std::string TriggerSkeleton(const std::string& trigger, const std::string& table) const override {
+        return "CREATE  TRIGGER " + trigger + " ON " + table + NL + "FOR INSERT, UPDATE, DELETE" + NL + "AS" + NL;
+    }
+    std::string CreateKeyStatement(const KeyParts& k) const override {
+        if (k.type == xpIdxType_PrimaryKey || k.type == xpIdxType_TableConstraints)
+            return "ALTER TABLE " + k.table + " ADD" + NL + "\tCONSTRAINT " + k.name +
+                   (k.type == xpIdxType_PrimaryKey ? " PRIMARY KEY " : " UNIQUE ") +
+                   (k.isClustered ? "CLUSTERED " : "NONCLUSTERED ") + NL + "\t(" + k.columns + ")";
+        if (k.type == xpIdxType_Index || k.type == xpIdxType_UniqueIndex)
+            return "CREATE " + std::string(k.isUnique ? "UNIQUE " : "") + (k.isClustered ? "CLUSTERED " : "") +
+                   "INDEX " + k.name + " ON " + k.table + "(" + k.columns + ")";
+        return {};
+    }
+    std::string DropKeyStatement(const KeyParts& k) const override {
+        if (k.type == xpIdxType_PrimaryKey || k.type == xpIdxType_TableConstraints)
+            return "ALTER TABLE " + k.table + " DROP" + NL + "\tCONSTRAINT " + k.name;
+        if (k.type == xpIdxType_Index || k.type == xpIdxType_UniqueIndex) return "DROP INDEX " + k.qualifiedIndex;
+        return {};
+    }
+
 protected:
     bool WrittenPartsPlain(const TableNameParts& t) const override { return Plain(t.owner) && Plain(t.name); }
 };

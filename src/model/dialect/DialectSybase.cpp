@@ -29,6 +29,23 @@ public:
         if (InList(id, {11, 17, 21})) return xpAdoDataTypeType_Money;
         return xpAdoDataTypeType_Other;
     }
+
+    // Dates are quoted and escaped like text; numbers must be plain
+    // numbers; binary values hex strings.
+    Literal SQLValueText(std::string_view DataTypeID, std::string_view Value,
+                         std::string_view AppValue) const override {
+        (void)AppValue;
+        if (IsNullValue(Value)) return Lit("NULL");
+        const int32_t id = TypeNumber(DataTypeID);
+        if (InList(id, {1, 2, 18, 19, 24, 25, 12, 15, 22})) return Lit(TextLiteral(Value));
+        if (InList(id, {3, 4})) return HexLiteral(Value);
+        if (id == 98) return IsHexValue(Value) && !Value.empty() ? HexLiteral(Value) : Lit(TextLiteral(Value));
+        if (id == 16) return LogicLiteral(Value, "1");
+        if ((id >= 5 && id <= 8) || InList(id, {10, 13, 14, 23, 11, 17, 21}) || (id >= 26 && id <= 28))
+            return NumberLiteral(Value);
+        return Lit(TextLiteral(Value));
+    }
+    LimitPlace BrowseLimitPlace() const override { return LimitPlace::AfterSelect; }
 };
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "dialect/KelvoDialect.h"
 
+#include <cstdio>
+
 #include "dialect/KelvoDialects.h"
+#include "KelvoMainText.h"
 #include "paxText.h"
 
 namespace kelvo {
@@ -67,6 +70,58 @@ int32_t TypeNumber(std::string_view DataTypeID) {
     } catch (...) {
         return -1;
     }
+}
+
+// ---- pieces of the typed literal writers ----
+
+Literal Refuse(const char* key, const char* defaultText) {
+    Literal l;
+    l.error = KelvoMainText("Main", key, defaultText);
+    if (l.error.empty()) l.error = defaultText;
+    return l;
+}
+
+Literal NumberLiteral(std::string_view Value) {
+    if (!IsStrictNumber(Value)) return Refuse("_ThisColNeedSpecifyNumeric", "这一列需要指定数字值");
+    return Lit(pax::Trim(pax::TrimWhite(Value)));
+}
+
+Literal LogicLiteral(std::string_view Value, const char* trueText) {
+    const std::string v = pax::TrimWhite(Value);
+    if (pax::IEquals(v, "True")) return Lit(trueText);
+    if (pax::IEquals(v, "False")) return Lit("0");
+    return NumberLiteral(Value);
+}
+
+bool IsHexValue(std::string_view Value) {
+    std::string_view v = Value;
+    if (v.size() >= 2 && v[0] == '0' && (v[1] == 'x' || v[1] == 'X')) v.remove_prefix(2);
+    for (char c : v)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
+    return true;
+}
+
+Literal HexLiteral(std::string_view Value) {
+    if (!IsHexValue(Value)) return Refuse("_ThisColNeedSpecifyHex", "这一列需要指定十六进制值（如 0x1A2B）");
+    if (Value.size() >= 2 && Value[0] == '0' && (Value[1] == 'x' || Value[1] == 'X')) return Lit(std::string(Value));
+    return Lit("0x" + std::string(Value));
+}
+
+Literal DateLiteral(std::string_view Value, bool dayFirst) {
+    pax::paxDate d;
+    if (!ReadDateValue(Value, dayFirst, d)) return Refuse("_ThisColNeedSpecifyDate", "这一列需要指定日期时间值");
+    return Lit("'" + MonthDayYearText(d) + "'");
+}
+
+bool IsDateTimeText(std::string_view Value, std::string_view separators) {
+    bool digit = false;
+    for (char c : Value) {
+        if (c >= '0' && c <= '9')
+            digit = true;
+        else if (separators.find(c) == std::string_view::npos)
+            return false;
+    }
+    return digit;
 }
 
 }  // namespace dialects
@@ -187,6 +242,168 @@ std::string Dialect::TextLiteral(std::string_view value) const {
     }
     out += '\'';
     return out;
+}
+
+// ===================== typed literals =====================
+
+bool IsNullValue(std::string_view Value) { return Value == "NULL" || Value == "<Null>"; }
+
+bool IsStrictNumber(std::string_view Value) {
+    std::string_view v = Value;
+    while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+    while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
+    std::size_t i = 0;
+    if (i < v.size() && (v[i] == '+' || v[i] == '-')) ++i;
+    std::size_t digits = 0;
+    while (i < v.size() && IsAsciiDigit(static_cast<unsigned char>(v[i]))) ++i, ++digits;
+    if (i < v.size() && v[i] == '.') {
+        ++i;
+        while (i < v.size() && IsAsciiDigit(static_cast<unsigned char>(v[i]))) ++i, ++digits;
+    }
+    if (digits == 0) return false;
+    if (i < v.size() && (v[i] == 'e' || v[i] == 'E')) {
+        ++i;
+        if (i < v.size() && (v[i] == '+' || v[i] == '-')) ++i;
+        std::size_t e = 0;
+        while (i < v.size() && IsAsciiDigit(static_cast<unsigned char>(v[i]))) ++i, ++e;
+        if (e == 0) return false;
+    }
+    return i == v.size();
+}
+
+namespace {
+
+// Reads 1 to maxDigits digits at s[i]; the count read, 0 for none.
+std::size_t Digits(std::string_view s, std::size_t& i, std::size_t maxDigits, int& out) {
+    const std::size_t start = i;
+    int v = 0;
+    while (i < s.size() && i - start < maxDigits && IsAsciiDigit(static_cast<unsigned char>(s[i])))
+        v = v * 10 + (s[i++] - '0');
+    out = v;
+    return i - start;
+}
+
+}  // namespace
+
+bool ReadDateValue(std::string_view Value, bool dayFirst, pax::paxDate& out) {
+    std::string t = pax::TrimWhite(Value);
+    if (t.size() >= 2 && t.front() == '#' && t.back() == '#') t = pax::TrimWhite(std::string_view(t).substr(1, t.size() - 2));
+    const std::string_view s = t;
+    std::size_t i = 0;
+    int a = 0, b = 0, c = 0, y = 0, mo = 0, d = 0;
+    const std::size_t la = Digits(s, i, 8, a);
+    if (la == 8) {
+        y = a / 10000, mo = a / 100 % 100, d = a % 100;
+    } else if (la == 4 || la == 1 || la == 2) {
+        if (i >= s.size() || (s[i] != '-' && s[i] != '/' && s[i] != '.')) return false;
+        const char sep = s[i++];
+        if (Digits(s, i, 2, b) == 0 || i >= s.size() || s[i] != sep) return false;
+        ++i;
+        const std::size_t lc = Digits(s, i, 4, c);
+        if (la == 4) {
+            if (lc == 0 || lc > 2) return false;
+            y = a, mo = b, d = c;
+        } else {
+            if (lc != 4) return false;
+            y = c;
+            mo = dayFirst ? b : a;
+            d = dayFirst ? a : b;
+        }
+    } else {
+        return false;
+    }
+    int h = 0, mi = 0, sec = 0;
+    if (i < s.size()) {
+        if (s[i] != ' ' && s[i] != 'T') return false;
+        ++i;
+        while (i < s.size() && s[i] == ' ') ++i;
+        if (Digits(s, i, 2, h) == 0 || i >= s.size() || s[i] != ':') return false;
+        ++i;
+        if (Digits(s, i, 2, mi) != 2) return false;
+        if (i < s.size() && s[i] == ':') {
+            ++i;
+            if (Digits(s, i, 2, sec) != 2) return false;
+            if (i < s.size() && s[i] == '.') {
+                ++i;
+                int frac = 0;
+                if (Digits(s, i, 9, frac) == 0) return false;
+            }
+        }
+        while (i < s.size() && s[i] == ' ') ++i;
+        if (i < s.size()) {
+            const std::string ampm = pax::UCase(s.substr(i));
+            if ((ampm != "AM" && ampm != "PM") || h < 1 || h > 12) return false;
+            if (ampm == "AM" && h == 12) h = 0;
+            if (ampm == "PM" && h != 12) h += 12;
+        }
+    }
+    if (!pax::paxDate::IsValid(y, mo, d, h, mi, sec)) return false;
+    out = pax::paxDate{y, mo, d, h, mi, sec};
+    return true;
+}
+
+std::string MonthDayYearText(const pax::paxDate& d) {
+    char b[48];
+    std::snprintf(b, sizeof b, "%02d/%02d/%04d %02d:%02d:%02d", d.Month, d.Day, d.Year, d.Hour, d.Minute, d.Second);
+    return b;
+}
+
+std::string SQLValueText(std::string_view DataTypeID, std::string_view Value, std::string_view Driver,
+                         std::string_view AppValue) {
+    const Dialect::Literal l = DialectForDriver(Driver).SQLValueText(DataTypeID, Value, AppValue);
+    return l.ok() ? l.text : std::string("~ERROR~");
+}
+
+// The platform's data-access type codes (and, for drivers that name their
+// types, the usual number type names).
+Dialect::Literal Dialect::SQLValueText(std::string_view DataTypeID, std::string_view Value,
+                                       std::string_view AppValue) const {
+    using namespace dialects;
+    (void)AppValue;
+    if (IsNullValue(Value)) return Lit("NULL");
+    const bool named = !DataTypeID.empty() && !IsStrictNumber(DataTypeID);
+    if (named) {
+        if (InNames(pax::UCase(pax::Trim(DataTypeID)),
+                    {"INT", "INTEGER", "SMALLINT", "BIGINT", "DEC", "DECIMAL", "NUMERIC", "FLOAT", "REAL", "DOUBLE",
+                     "DOUBLE PRECISION"}))
+            return NumberLiteral(Value);
+        return Lit(TextLiteral(Value));
+    }
+    const int32_t id = TypeNumber(DataTypeID);
+    // Access writes a true Yes/No value as -1.
+    if (id == 11) return LogicLiteral(Value, DBSType() == xpDBSType_Access ? "-1" : "1");
+    if (InRange(id, 2, 6) || id == 14 || InRange(id, 16, 21) || InList(id, {131, 139})) return NumberLiteral(Value);
+    // A time column holds a time of day without a date.
+    if (id == 134) {
+        int h = 0, m = 0, sec = 0, used = 0;
+        const std::string v = pax::TrimWhite(Value);
+        if (std::sscanf(v.c_str(), "%2d:%2d%n:%2d%n", &h, &m, &used, &sec, &used) >= 2 &&
+            static_cast<std::size_t>(used) == v.size() && IsDateTimeText(v, ":") && h < 24 && m < 60 && sec < 60) {
+            char b[48];
+            std::snprintf(b, sizeof b, "'%02d:%02d:%02d'", h, m, sec);
+            return Lit(b);
+        }
+    }
+    if (id == 7 || id == 64 || InRange(id, 133, 135)) return DateLiteral(Value, false);
+    // Text, binary, GUID and every type not listed: a quoted text, which
+    // the driver converts.
+    return Lit(TextLiteral(Value));
+}
+
+// ===================== key and index statements =====================
+
+std::string Dialect::CreateKeyStatement(const KeyParts& k) const {
+    if (k.type == xpIdxType_FullText || k.type == xpIdxType_ForeignKey) return {};
+    return "CREATE " + std::string(k.isUnique ? "UNIQUE " : "") + "INDEX " + k.name + " ON " + k.table + "(" +
+           k.columns + ")";
+}
+
+std::string Dialect::DropKeyStatement(const KeyParts& k) const {
+    if (k.type == xpIdxType_FullText || k.type == xpIdxType_ForeignKey) return {};
+    // FoxPro, dBase and Visual FoxPro name the table of the index.
+    if (k.system == xpDBSType_FoxPro || k.system == xpDBSType_dBase3 || k.system == xpDBSType_VFP)
+        return "DROP INDEX " + k.name + " ON " + k.table;
+    return "DROP INDEX " + k.name;
 }
 
 const Dialect& DialectOf(int32_t DBSType) {

@@ -30,6 +30,7 @@
 
 #include "KelvoClassify.h"
 #include "KelvoModelTypes.h"
+#include "paxText.h"
 
 namespace kelvo {
 
@@ -137,6 +138,63 @@ public:
     // type (SQLValueText) belongs beside this one.
     virtual std::string TextLiteral(std::string_view value) const;
 
+    // ---- typed literals and statement pieces (SQL statement generation) ----
+    // The literal of one value of a column, or why none can be written.
+    // Value is the text as read or as typed (never pre-escaped): escaping
+    // happens here, once. "NULL" and "<Null>" give NULL for every type. A
+    // literal written without quotes must be a plain number (or a hex
+    // string for binary types), so that a value never changes the shape of
+    // the statement around it; anything else is refused with a message.
+    struct Literal {
+        std::string text;   // the literal
+        std::string error;  // empty when the literal could be written
+        bool ok() const noexcept { return error.empty(); }
+    };
+    virtual Literal SQLValueText(std::string_view DataTypeID, std::string_view Value,
+                                 std::string_view AppValue) const;
+    // How the browse select reads a column (ColName1 as written): dates as
+    // the text the grid shows on the systems that need a conversion.
+    virtual std::string BrowseColumn(std::string_view DataTypeID, const std::string& ColName1) const {
+        (void)DataTypeID;
+        return ColName1;
+    }
+    // Where the table's Limit text goes in the browse select.
+    enum class LimitPlace { None, AfterSelect, AtEnd };
+    virtual LimitPlace BrowseLimitPlace() const { return LimitPlace::None; }
+    // A statement that answers the identity value of the row just inserted
+    // (sent in the same request after the insert).
+    virtual std::string NewIdentityStatement(const std::string& ColName1, const std::string& TabName1) const {
+        return "select max(" + ColName1 + ") from " + TabName1;
+    }
+    // Placeholder of a date value in the update skeleton.
+    virtual std::string DatePlaceholder() const { return "''"; }
+    // A column default in the create skeleton, as the catalogue gave it.
+    virtual std::string CreateTableDefault(std::string_view DefaValue) const { return std::string(DefaValue); }
+    // The procedure skeleton after "create procedure " + name.
+    virtual std::string ProcedureSkeletonTail() const { return ""; }
+    // The trigger skeleton on table TabName2, the trigger name quoted as
+    // written; empty on the systems without one.
+    virtual std::string TriggerSkeleton(const std::string& QuotedTrigger, const std::string& TabName2) const {
+        (void)QuotedTrigger;
+        (void)TabName2;
+        return "";
+    }
+    // One key or index of the key and index statements, its names already
+    // written for SQL.
+    struct KeyParts {
+        int32_t type = 0;    // xpIdxType
+        int32_t system = 0;  // the table's xpDBSType (the generic dialect serves several)
+        bool isUnique = false, isClustered = false;
+        std::string table;           // FullTabName
+        std::string name;            // the index name
+        std::string columns;         // the columns, comma-joined
+        std::string qualifiedIndex;  // owner.table.index
+    };
+    // The statement that creates or removes one key or index; empty when
+    // the system has no form for its kind.
+    virtual std::string CreateKeyStatement(const KeyParts& k) const;
+    virtual std::string DropKeyStatement(const KeyParts& k) const;
+
     // ---- what exists ----
     // The system databases (one list, kept where the gateway client's
     // IsSysDB reads it); exact comparison.
@@ -185,6 +243,27 @@ private:
     }
     Traits t_;
 };
+
+// ---- typed literals ----
+// "NULL" or "<Null>": the value is SQL NULL.
+bool IsNullValue(std::string_view Value);
+// A plain decimal number: an optional sign, digits with an optional
+// decimal point (or a point and digits), an optional exponent; blanks
+// around it allowed. Nothing else (no grouping commas, no hex, no words).
+bool IsStrictNumber(std::string_view Value);
+// A date and time read from a value: "yyyy-mm-dd", "yyyy/mm/dd",
+// "yyyy.mm.dd", "yyyymmdd", or three parts with a four-digit year last in
+// the order month/day (dayFirst false) or day/month (dayFirst true); then
+// optionally a time "hh:mm[:ss[.fraction]]" with AM or PM. Surrounding "#"
+// of an Access date is accepted. False for anything else or an impossible
+// date.
+bool ReadDateValue(std::string_view Value, bool dayFirst, pax::paxDate& out);
+// "MM/DD/YYYY hh:mm:ss" of a date (the form the date literals carry).
+std::string MonthDayYearText(const pax::paxDate& d);
+// The literal writer of a driver's system (the model's SQLValueText): the
+// literal, or "~ERROR~" when the value cannot be written for that type.
+std::string SQLValueText(std::string_view DataTypeID, std::string_view Value, std::string_view Driver,
+                         std::string_view AppValue);
 
 // Bit of a part of a database in Traits::folders and Traits::refreshAll.
 constexpr uint32_t PartBit(xpWhatDBRefresh part) { return 1u << static_cast<uint32_t>(part); }

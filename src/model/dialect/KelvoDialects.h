@@ -24,4 +24,29 @@ bool InNames(std::string_view v, std::initializer_list<std::string_view> list);
 // too large for 32 bits (it names no known type).
 int32_t TypeNumber(std::string_view DataTypeID);
 
+// ---- pieces of the typed literal writers ----
+using Literal = Dialect::Literal;
+// A written literal.
+inline Literal Lit(std::string text) { return Literal{std::move(text), {}}; }
+// A refused value: the dictionary text of the reason.
+Literal Refuse(const char* key, const char* defaultText);
+// A plain number as typed (blanks around it dropped); refused otherwise.
+Literal NumberLiteral(std::string_view Value);
+// A truth value: "True" and "False" (any case) give trueText and "0",
+// numbers are written as numbers; anything else is refused.
+Literal LogicLiteral(std::string_view Value, const char* trueText);
+// A binary value as hex digits with "0x" in front (added unless there);
+// refused when it holds anything but hex digits.
+Literal HexLiteral(std::string_view Value);
+// True when the value is such a hex string.
+bool IsHexValue(std::string_view Value);
+// A date and time written "'MM/DD/YYYY hh:mm:ss'"; refused when the value
+// is no readable date.
+Literal DateLiteral(std::string_view Value, bool dayFirst);
+// Only digits and the separators of a date or time (at least one digit),
+// for the systems that write such values without quotes.
+bool IsDateTimeText(std::string_view Value, std::string_view separators);
+// The line break of the statement texts.
+inline const std::string NL = "\r\n";
+
 }  // namespace kelvo::dialects

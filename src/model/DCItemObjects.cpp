@@ -1,0 +1,810 @@
+// Creating and removing databases, tables, views, procedures and triggers,
+// and saving the text of views, procedures and triggers. Everything goes
+// to the catalogue client; the lists of the connection and the window's
+// tree follow each change without reading the catalogue again.
+//
+// A new object's script travels as a list statement in front of a read of
+// the catalogue that finds the new object, so that both run in one request
+// (and, with IsUseTran, in one transaction). A saved text replaces the
+// object by a drop and the new script in one request; on SQL Server and
+// Informix, whose definitions are transactional, always in one
+// transaction, and the old text is sent again when the request failed.
+// Oracle replaces a view in one statement (CREATE OR REPLACE) and needs
+// neither.
+//
+// Every statement runs in the object's own database, set on the catalogue
+// client first: a name used in two databases never reaches the other one.
+// Names reach the statements as the records write them (quoted for their
+// system, the closing quote doubled) or through the catalogue
+// placeholders.
+#include <algorithm>
+#include <optional>
+
+#include "DBApp.h"
+#include "DCItem.h"
+#include "KelvoMainText.h"
+#include "KelvoRecords.h"
+#include "KelvoTreeKey.h"
+#include "catalogue/KelvoCatalogue.h"
+#include "dialect/KelvoDialect.h"
+#include "paxIni.h"
+#include "paxRunError.h"
+#include "paxText.h"
+
+namespace {
+
+std::string T(const char* key, const char* def) { return KelvoMainText("Main", key, def); }
+
+[[noreturn]] void Stop(const std::string& text, int32_t line = __builtin_LINE()) {
+    pax::RaiseRunError(pax::paxErr_NoNumber, text, line);
+}
+
+[[noreturn]] void Raise91() { pax::RaiseRunError(91, "Object variable or With block variable not set"); }
+
+// A date the catalogue does not give.
+constexpr pax::paxDate kNoObjectDate{1900, 1, 1, 0, 0, 0};
+
+// A catalogue date text: the part before its first "." (the fraction of a
+// second), as the 14-digit form or any date text the tools read;
+// otherwise 1900-01-01.
+pax::paxDate CatalogDate(const std::string& text) {
+    std::string t = pax::TrimWhite(text.substr(0, text.find('.')));
+    if (t.size() == 14 && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        const pax::paxDate d = pax::ZoCDate(t);
+        if (d != pax::paxDate{} || t == "20000101000000") return d;
+        return kNoObjectDate;
+    }
+    pax::paxDate d;
+    return pax::ParseIniDate(t, d) ? d : kNoObjectDate;
+}
+
+// A field of the current row by name (or, when the answer has no field of
+// that name, by position); SQL NULL reads as empty text.
+std::string FieldText(WebRecordset& rs, const char* name, int32_t position = -1) {
+    WebFields& f = rs.Fields();
+    std::shared_ptr<WebField> p;
+    for (const auto& field : f)
+        if (pax::IEquals(field->Name(), name)) p = field;
+    if (!p && position >= 0 && position < f.Count()) p = f.Item(position);
+    if (!p || p->IsNull()) return {};
+    return p->Value();
+}
+
+bool HasField(WebRecordset& rs, const char* name) {
+    for (const auto& field : rs.Fields())
+        if (pax::IEquals(field->Name(), name)) return true;
+    return false;
+}
+
+int32_t Number(const std::string& text) {
+    try {
+        return pax::ZoCLng(text);
+    } catch (...) {
+        return 0;
+    }
+}
+
+// What a list of a database is: its tree nodes and how its objects are
+// named in statements.
+struct ListKind {
+    xpTreeViewKeyType folder, owner, object;
+    const char* picture;
+    const char* letter;  // SQL Server's object letter
+    const char* word;    // drop <word> <name>
+};
+ListKind KindOf(xpTabType t) {
+    switch (t) {
+    case xpTabType_View:
+        return {xpTreeViewKeyType_Views, xpTreeViewKeyType_ViewUser, xpTreeViewKeyType_View, "View", "V", "view"};
+    case xpTabType_SP:
+        return {xpTreeViewKeyType_SPs, xpTreeViewKeyType_SPUser, xpTreeViewKeyType_SP, "SP", "P", "procedure"};
+    default:
+        return {xpTreeViewKeyType_Tables, xpTreeViewKeyType_TableUser, xpTreeViewKeyType_Table, "Table", "U",
+                "table"};
+    }
+}
+
+std::shared_ptr<TabItems> ListOf(const DBItem& db, xpTabType t) {
+    switch (t) {
+    case xpTabType_View: return db.Views();
+    case xpTabType_SP: return db.SPs();
+    default: return db.Tables();
+    }
+}
+
+bool IsObjectKind(xpTabType t) { return t == xpTabType_Table || t == xpTabType_View || t == xpTabType_SP; }
+
+// The count a node shows: the number between its first "(" and the next
+// ")"; 0 when there is none.
+int32_t CountIn(const std::string& text) {
+    const std::size_t b = text.find('(');
+    if (b == std::string::npos) return 0;
+    const std::size_t e = text.find(')', b + 1);
+    if (e == std::string::npos) return 0;
+    return Number(text.substr(b + 1, e - b - 1));
+}
+
+constexpr std::string_view kListOpen = "<#SQL~>", kListClose = "</~SQL#>";
+
+// The text between a quote pair when every closing sign in it is doubled,
+// each pair read as one sign; nothing when a closing sign stands alone.
+std::optional<std::string> Unquoted(std::string_view inner, std::string_view rs) {
+    std::string out;
+    for (std::size_t i = 0; i < inner.size();) {
+        if (!rs.empty() && inner.compare(i, rs.size(), rs) == 0) {
+            if (inner.compare(i + rs.size(), rs.size(), rs) != 0) return std::nullopt;
+            out.append(rs);
+            i += 2 * rs.size();
+            continue;
+        }
+        out += inner[i++];
+    }
+    return out;
+}
+
+bool StartsWith(std::string_view s, std::string_view p) { return s.size() >= p.size() && s.substr(0, p.size()) == p; }
+bool EndsWith(std::string_view s, std::string_view p) {
+    return s.size() >= p.size() && s.substr(s.size() - p.size()) == p;
+}
+
+}  // namespace
+
+// The shared steps of the operations; a nested class of the connection so
+// that it reaches the connection's clients and result.
+class DCItem::ObjectOps {
+public:
+    // The frame of the create and drop operations: the announcement, the
+    // work, and how it ended, told to the window when IsShowMsg. The
+    // pending list is empty again on every way out.
+    template <class Message, class Body>
+    static void Frame(DCItem& c, const char* op, bool IsShowMsg, Message&& message, Body&& body) {
+        DBApp* app = c.parent_;
+        c.RunOpt(op, [&] {
+            if (IsShowMsg && app) {
+                const std::string text = message();
+                app->RaiseFrmMainSayLetRunStatus(xpRunStatus_Refreshing, text, "");
+                app->RaiseFrmMainSayMessage(xpMsgType_Text, text, true, true, true);
+            }
+            body();
+            if (app) {
+                if (IsShowMsg) {
+                    app->RaiseFrmMainSayLetRunStatus(xpRunStatus_Free, "", "");
+                    app->RaiseFrmMainSayMessage(xpMsgType_OK, T("_OK", "成功"), true, true, true);
+                }
+                app->RaiseFrmMainOptMenuForTvLeft(false);
+            }
+        });
+        c.pendingPreSQL_.clear();
+        if (c.OptStatus() != 0 && IsShowMsg && app) {
+            app->RaiseFrmMainSayLetRunStatus(xpRunStatus_Error, "", "");
+            app->RaiseFrmMainSayMessage(xpMsgType_Fail, c.OptString(), true, true, true);
+        }
+    }
+
+    // The operation has no statement on this system.
+    [[noreturn]] static void NotForSystem(const DCItem& c) {
+        Stop(T("_NotForThisDBS", "该数据库系统不支持这项操作") + "[" + DBSTypeName(c.DBSType()) + "]");
+    }
+
+    static std::string Statement(const DCItem& c, const char* name, const kelvo::SqlParams& params) {
+        std::string sql, error;
+        if (!kelvo::CatalogueSQL(kelvo::DialectOf(c.DBSType()), "objects", name, params, sql, error)) Stop(error);
+        return sql;
+    }
+
+    // The catalogue client works in db from now on (where the system's
+    // requests name a database).
+    static void InDatabase(DCItem& c, const std::string& db) {
+        if (kelvo::DialectOf(c.DBSType()).SendsDatabase()) c.kelvoAppForSchema_->SetCurrDatabase(db);
+    }
+
+    // One entry of a statement list. A text holding a list marker would be
+    // cut into other statements than the one written: refused.
+    static std::string ListEntry(const std::string& statement) {
+        if (statement.find(kListOpen) != std::string::npos || statement.find(kListClose) != std::string::npos)
+            Stop(T("_ScriptHoldsListMark", "脚本中含有语句列表的分隔符，无法发送") + ": " + std::string(kListOpen) + " " +
+                 std::string(kListClose));
+        if (pax::TrimWhite(statement).empty()) Stop(T("_NoObjScript", "没有对象的脚本"));
+        return std::string(kListOpen) + statement + std::string(kListClose);
+    }
+
+    // Sends a statement with a statement list; a refusal ends the operation
+    // with the gateway's text.
+    static std::shared_ptr<WebRecordset> Send(DCItem& c, const std::string& sql, std::string list, bool trans) {
+        ::KelvoApp& k = *c.kelvoAppForSchema_;
+        auto rs = k.Execute(sql, list, trans, false, false);
+        if (k.OptStatus() != 0 || !rs) Stop(k.OptStatus() != 0 ? k.OptString() : std::string("no answer"));
+        return rs;
+    }
+
+    // Sends the pending list (emptied first, whatever happens) in front of
+    // the read that confirms the new object.
+    static std::shared_ptr<WebRecordset> SendPending(DCItem& c, const std::string& sql) {
+        std::string list;
+        list.swap(c.pendingPreSQL_);
+        return Send(c, sql, std::move(list), c.IsUseTran);
+    }
+
+    // A new object that the confirming read does not find.
+    [[noreturn]] static void NotFound(const std::string& name) {
+        Stop(T("_NewObjNotFound", "在数据库的目录中找不到新建的对象") + "[" + name + "]");
+    }
+
+    // A drop-then-create save with nothing to put back if it fails.
+    [[noreturn]] static void NothingToRestore() {
+        Stop(T("_NoTextToRestore", "对象原来的文本没有读到，保存失败时无法恢复；请先刷新该对象"));
+    }
+
+    // Sends a drop-then-create save; when it fails, the old text is sent on
+    // its own to put the object back (its own failure is not reported),
+    // then the save's failure ends the operation.
+    static std::shared_ptr<WebRecordset> SendSave(DCItem& c, const std::string& sql, std::string list, bool trans,
+                                                  const std::string* restore) {
+        ::KelvoApp& k = *c.kelvoAppForSchema_;
+        auto rs = k.Execute(sql, list, trans, false, false);
+        if (k.OptStatus() == 0 && rs) return rs;
+        const std::string failure = k.OptStatus() != 0 ? k.OptString() : std::string("no answer");
+        if (restore) {
+            std::string none;
+            k.Execute(*restore, none, false, false, false);
+        }
+        Stop(failure);
+    }
+
+    // ---- the tree ----
+    static std::string NodeText(DCItem& c, const std::string& key) {
+        return c.parent_ ? c.parent_->RaiseFrmMainGetValue("TvLeft_Nodes_Text", key) : std::string();
+    }
+    // Adds delta to the count a node shows (never below 0); a node that is
+    // not in the tree is left alone.
+    static void AddToCount(DCItem& c, const std::string& key, int32_t delta) {
+        const std::string text = NodeText(c, key);
+        if (text.empty()) return;
+        c.parent_->RaiseFrmMainTvLeftChgChildrenText(key, std::max(0, CountIn(text) + delta));
+    }
+    static std::string OwnerKey(DCItem& c, xpTreeViewKeyType kind, const DBItem& db, const std::string& owner) {
+        DBUserItem user;
+        user.UserName = owner;
+        TVKeyRecords r;
+        r.oDCItem = &c;
+        r.oDBItem = &db;
+        r.oDBUserItem = &user;
+        return c.parent_->GetTreeViewKey(kind, xpDBConnType_Kelvo, r);
+    }
+    static std::string TriggerKey(DCItem& c, xpTreeViewKeyType kind, const DBItem& db, const TabItem& t,
+                                  const TriItem* tri) {
+        TVKeyRecords r;
+        r.oDCItem = &c;
+        r.oDBItem = &db;
+        r.oTabItem = &t;
+        r.oTriItem = tri;
+        return c.parent_->GetTreeViewKey(kind, xpDBConnType_Kelvo, r);
+    }
+};
+
+// ---- databases ----
+
+void DCItem::AddNewDatabase(const std::shared_ptr<DBItem>& oDBItem, bool IsShowMsg) {
+    ObjectOps::Frame(
+        *this, "AddNewDatabase", IsShowMsg, [&] { return T("_AddNewDB", "新建数据库") + "[" + DBConnName + "]"; },
+        [&] {
+            if (!oDBItem) Raise91();
+            if (!KelvoItems()->Expanded()) {
+                GetDatabases(false, true, true);
+                if (OptStatus() != 0) Stop(OptString());
+                m_Err.SetFunctionName("AddNewDatabase");
+            }
+            // Databases are made from the server's own database, never from
+            // one that may be dropped.
+            const std::string& name = oDBItem->DBName();
+            switch (DBSType()) {
+            case xpDBSType_SQLServer: kelvoAppForSchema_->SetCurrDatabase("master"); break;
+            case xpDBSType_MySQL: kelvoAppForSchema_->SetCurrDatabase("information_schema"); break;
+            default: ObjectOps::NotForSystem(*this);
+            }
+            ObjectOps::Send(*this, ObjectOps::Statement(*this, "create_database", kelvo::SqlParams().Id("db", name)),
+                            "", false);
+
+            // A server that tells names apart by letter case can hold two
+            // that the list cannot: the one listed stays.
+            const auto& items = KelvoItems();
+            if (items->TryItem(name)) return;
+            auto added = items->Add(name, oDBItem->RemID, oDBItem->IsDefaultDB, "", oDBItem->CrDate,
+                                    oDBItem->Owner, weak_from_this().lock());
+            added->SetRemark(oDBItem->Remark());
+
+            // The new database in the tree, with the folders its system
+            // shows, when the databases folder is there.
+            if (!parent_) return;
+            DBApp& app = *parent_;
+            const std::string dbsKey = app.GetTreeViewKey(xpTreeViewKeyType_DBs, xpDBConnType_Kelvo, this);
+            if (ObjectOps::NodeText(*this, dbsKey).empty()) return;
+            const std::string dbKey = app.GetTreeViewKey(xpTreeViewKeyType_DB, xpDBConnType_Kelvo, this, added.get());
+            app.RaiseFrmMainTvLeftNodesAdd(dbsKey, xpTRC_tvwChild, dbKey, added->ShortDBName(),
+                                           added->IsDefaultDB ? "DB2" : "DB1", "<Null>");
+            const struct {
+                xpWhatDBRefresh part;
+                xpTreeViewKeyType key;
+                const char* textKey;
+                const char* text;
+            } folders[] = {
+                {xpWhatDBRefresh_SysTables, xpTreeViewKeyType_SysTables, "_SysTables", "系统表"},
+                {xpWhatDBRefresh_Tables, xpTreeViewKeyType_Tables, "_Tables", "表"},
+                {xpWhatDBRefresh_Views, xpTreeViewKeyType_Views, "_Views", "视图"},
+                {xpWhatDBRefresh_SPs, xpTreeViewKeyType_SPs, "_SPs", "存储过程"},
+                {xpWhatDBRefresh_DBUsers, xpTreeViewKeyType_DBUsers, "_Users", "用户"},
+                {xpWhatDBRefresh_Roles, xpTreeViewKeyType_Roles, "_Roles", "角色"},
+                {xpWhatDBRefresh_Rules, xpTreeViewKeyType_Rules, "_Rules", "规则"},
+                {xpWhatDBRefresh_Defaults, xpTreeViewKeyType_Defaults, "_Defaults", "默认"},
+            };
+            const kelvo::Dialect& d = kelvo::DialectOf(DBSType());
+            for (const auto& f : folders) {
+                if (!d.ShowsFolder(f.part)) continue;
+                if (f.part == xpWhatDBRefresh_SysTables && !IsIncludeSysObj) continue;
+                app.RaiseFrmMainTvLeftNodesAdd(dbKey, xpTRC_tvwChild,
+                                               app.GetTreeViewKey(f.key, xpDBConnType_Kelvo, this, added.get()),
+                                               KelvoMainText("Main", f.textKey, f.text), "CloseFolder", "OpenFolder");
+            }
+            app.RaiseFrmMainTvLeftChgChildrenText(dbsKey, items->Count());
+        });
+}
+
+void DCItem::DropDatabase(const std::shared_ptr<DBItem>& oDBItem, bool IsShowMsg) {
+    ObjectOps::Frame(
+        *this, "DropDatabase", IsShowMsg,
+        [&] { return T("_DelDB", "删除数据库") + "[" + (oDBItem ? oDBItem->DBName() : std::string()) + "]"; },
+        [&] {
+            if (!oDBItem) Raise91();
+            if (!KelvoItems()->Expanded()) {
+                GetDatabases(false, true, true);
+                if (OptStatus() != 0) Stop(OptString());
+                m_Err.SetFunctionName("DropDatabase");
+            }
+            // Sent from the server's own database: a database in use by the
+            // request itself cannot be dropped, and the catalogue client
+            // must not stay in one that is gone.
+            const std::string name = oDBItem->DBName();
+            switch (DBSType()) {
+            case xpDBSType_SQLServer: kelvoAppForSchema_->SetCurrDatabase("master"); break;
+            case xpDBSType_MySQL: kelvoAppForSchema_->SetCurrDatabase("information_schema"); break;
+            default: ObjectOps::NotForSystem(*this);
+            }
+            ObjectOps::Send(*this, ObjectOps::Statement(*this, "drop_database", kelvo::SqlParams().Id("db", name)),
+                            "", false);
+            const auto& items = KelvoItems();
+            const auto listed = items->TryItem(name);
+            if (listed) items->Remove(name);
+
+            if (!parent_) return;
+            DBApp& app = *parent_;
+            const DBItem& keyed = listed ? *listed : *oDBItem;
+            app.RaiseFrmMainDelTVLeftNodes(app.GetTreeViewKey(xpTreeViewKeyType_DB, xpDBConnType_Kelvo, this, &keyed),
+                                           true);
+            const std::string dbsKey = app.GetTreeViewKey(xpTreeViewKeyType_DBs, xpDBConnType_Kelvo, this);
+            if (!ObjectOps::NodeText(*this, dbsKey).empty())
+                app.RaiseFrmMainTvLeftChgChildrenText(dbsKey, items->Count());
+        });
+}
+
+// ---- tables, views, procedures ----
+
+void DCItem::AddNewTable(const std::shared_ptr<TabItem>& oTabItem, bool IsShowMsg) {
+    ObjectOps::Frame(
+        *this, "AddNewTable", IsShowMsg,
+        [&] {
+            const xpTabType t = oTabItem ? oTabItem->TabType : xpTabType_Table;
+            const auto db = oTabItem ? oTabItem->Parent() : nullptr;
+            const std::string name = db ? db->DBName() : std::string();
+            if (t == xpTabType_View) return T("_AddNewView", "新建视图") + "[" + name + "]";
+            if (t == xpTabType_SP) return T("_AddNewSP", "新建存储过程") + "[" + name + "]";
+            return T("_AddNewTab", "新建用户表") + "[" + name + "]";
+        },
+        [&] {
+            if (!oTabItem) Raise91();
+            const auto db = oTabItem->Parent();
+            if (!db) Raise91();
+            const xpTabType type = oTabItem->TabType;
+            if (!IsObjectKind(type)) pax::RaiseRunError(5, "Invalid procedure call or argument");
+            const xpDBSType sys = DBSType();
+            if (sys != xpDBSType_SQLServer && sys != xpDBSType_Oracle && sys != xpDBSType_Informix &&
+                sys != xpDBSType_MySQL)
+                ObjectOps::NotForSystem(*this);
+            const std::string script = oTabItem->NewScriptValue;
+            const std::string entry = ObjectOps::ListEntry(script);
+
+            // The list the new object joins is read first when it never was.
+            std::shared_ptr<TabItems> list = ListOf(*db, type);
+            if (!list || !list->Expanded()) {
+                GetTables(db, type, false, true);
+                if (OptStatus() != 0) Stop(OptString());
+                m_Err.SetFunctionName("AddNewTable");
+                if (!ListOf(*db, type)) db->NewItems();
+                list = ListOf(*db, type);
+            }
+
+            // The script, then the read that finds the new object.
+            pendingPreSQL_ += entry;
+            ObjectOps::InDatabase(*this, db->DBName());
+            const ListKind k = KindOf(type);
+            const std::string& user = oTabItem->DBUser;
+            const std::string& name = oTabItem->TabName;
+            std::string owner, found;
+            int32_t id = 0;
+            pax::paxDate cr = kNoObjectDate, ref = kNoObjectDate;
+            switch (sys) {
+            case xpDBSType_SQLServer: {
+                auto rs = ObjectOps::SendPending(
+                    *this, ObjectOps::Statement(*this, "new_object",
+                                                kelvo::SqlParams()
+                                                    .Id("db", db->DBName())
+                                                    .Text("xtype", k.letter)
+                                                    .Text("user", user)
+                                                    .Text("name", name)));
+                if (rs->IsEOF()) ObjectOps::NotFound(user + "." + name);
+                owner = FieldText(*rs, "username", 1);
+                found = FieldText(*rs, "name", 2);
+                id = Number(FieldText(*rs, "id", 0));
+                cr = CatalogDate(FieldText(*rs, "crdate", 3));
+                ref = CatalogDate(FieldText(*rs, "refdate", 4));
+                break;
+            }
+            case xpDBSType_Oracle: {
+                const char* st = type == xpTabType_View ? "new_view" : type == xpTabType_SP ? "new_procedure" : "new_table";
+                auto rs = ObjectOps::SendPending(
+                    *this, ObjectOps::Statement(*this, st,
+                                                kelvo::SqlParams().Text("user", pax::UCase(user)).Text("name", name)));
+                if (rs->IsEOF()) ObjectOps::NotFound(user + "." + name);
+                owner = FieldText(*rs, "", 0);
+                found = FieldText(*rs, "", 1);
+                break;
+            }
+            case xpDBSType_Informix: {
+                const char* st = type == xpTabType_View ? "new_view" : type == xpTabType_SP ? "new_procedure" : "new_table";
+                auto rs = ObjectOps::SendPending(
+                    *this, ObjectOps::Statement(*this, st, kelvo::SqlParams().Text("user", user).Text("name", name)));
+                if (rs->IsEOF()) ObjectOps::NotFound(user + "." + name);
+                owner = pax::TrimWhite(FieldText(*rs, "owner", 1));
+                found = pax::TrimWhite(FieldText(*rs, "tabname", 2));
+                id = Number(FieldText(*rs, "tabid", 0));
+                break;
+            }
+            default: {  // MySQL: every object is listed under "dbo"
+                const char* st = type == xpTabType_View ? "new_view" : type == xpTabType_SP ? "new_procedure" : "new_table";
+                auto rs = ObjectOps::SendPending(
+                    *this,
+                    ObjectOps::Statement(*this, st, kelvo::SqlParams().Text("schema", db->DBName()).Text("name", name)));
+                if (rs->IsEOF()) ObjectOps::NotFound(db->DBName() + "." + name);
+                owner = "dbo";
+                found = FieldText(*rs, "table_name", 1);
+                if (type == xpTabType_SP) found = FieldText(*rs, "routine_name", 1);
+                break;
+            }
+            }
+
+            // The new member; one already listed under the same key (a name
+            // that differs only in letter case) takes the new values.
+            const std::string key = (owner.empty() ? std::string("-") : owner) + "." + found;
+            std::shared_ptr<TabItem> member = list->TryItem(key);
+            if (member) {
+                member->ID = id;
+                member->CrDate = cr;
+                member->RefDate = ref;
+            } else {
+                member = list->Add(owner, found, type, "", 0, id, cr, ref, db);
+            }
+            list->SetExpanded(true);
+            member->ScriptValue = script;
+            oTabItem->ScriptValue = script;
+
+            // The tree, when the folder of this kind is shown: the owner's
+            // node (made when it is new) and the folder count one more.
+            if (!parent_) return;
+            DBApp& app = *parent_;
+            const std::string folderKey = app.GetTreeViewKey(k.folder, xpDBConnType_Kelvo, this, db.get());
+            if (ObjectOps::NodeText(*this, folderKey).empty()) return;
+            const std::string ownerKey = ObjectOps::OwnerKey(*this, k.owner, *db, member->DBUser);
+            if (ObjectOps::NodeText(*this, ownerKey).empty())
+                app.RaiseFrmMainTvLeftNodesAdd(folderKey, xpTRC_tvwChild, ownerKey, member->DBUser, "User1", "<Null>");
+            ObjectOps::AddToCount(*this, ownerKey, 1);
+            app.RaiseFrmMainTvLeftNodesAdd(
+                ownerKey, xpTRC_tvwChild, app.GetTreeViewKey(k.object, xpDBConnType_Kelvo, this, db.get(), member.get()),
+                type == xpTabType_SP ? member->SPName() : member->TabName, k.picture, "<Null>");
+            ObjectOps::AddToCount(*this, folderKey, 1);
+        });
+}
+
+void DCItem::SaveTableText(const std::shared_ptr<TabItem>& oTabItem) {
+    RunOpt("SaveTableText", [&] {
+        if (!oTabItem) Raise91();
+        TabItem& t = *oTabItem;
+        if (t.NewScriptValue == t.ScriptValue) return;
+        if (t.TabType != xpTabType_View && t.TabType != xpTabType_SP) return;
+        const auto db = t.Parent();
+        if (!db) Raise91();
+        const bool view = t.TabType == xpTabType_View;
+        const std::string& text = t.NewScriptValue;
+        const std::string name2 = t.TabName2();
+        const xpDBSType sys = DBSType();
+
+        std::string sql, list;
+        bool trans = IsUseTran;
+        const std::string* restore = nullptr;
+        switch (sys) {
+        case xpDBSType_SQLServer:
+        case xpDBSType_Informix:
+        case xpDBSType_MySQL: {
+            // Dropped and made again: the old text must be there to put
+            // the object back.
+            if (pax::TrimWhite(t.ScriptValue).empty()) ObjectOps::NothingToRestore();
+            list = ObjectOps::ListEntry(std::string("drop ") + (view ? "view " : "procedure ") + name2) +
+                   ObjectOps::ListEntry(text);
+            restore = &t.ScriptValue;
+            if (sys == xpDBSType_SQLServer) {
+                sql = ObjectOps::Statement(
+                    *this, "saved_object",
+                    kelvo::SqlParams().Text("user", t.DBUser).Text("name", t.TabName).Text("xtype", view ? "V" : "P"));
+                trans = true;
+            } else if (sys == xpDBSType_Informix) {
+                sql = ObjectOps::Statement(*this, view ? "saved_view" : "saved_procedure",
+                                           kelvo::SqlParams().Text("user", t.DBUser).Text("name", t.TabName));
+                trans = true;
+            } else {
+                sql = ObjectOps::Statement(*this, view ? "new_view" : "new_procedure",
+                                           kelvo::SqlParams().Text("schema", db->DBName()).Text("name", t.TabName));
+            }
+            break;
+        }
+        case xpDBSType_Oracle:
+            // One statement replaces the view or leaves it as it was.
+            if (!view) ObjectOps::NotForSystem(*this);
+            sql = "CREATE OR REPLACE VIEW " + name2 + " AS \r\n" + text;
+            break;
+        default:
+            ObjectOps::NotForSystem(*this);
+        }
+        ObjectOps::InDatabase(*this, db->DBName());
+        auto rs = ObjectOps::SendSave(*this, sql, list, trans, restore);
+        t.ScriptValue = text;
+        // Made again, the object has a new id.
+        if (!rs->IsEOF() && HasField(*rs, "id")) t.ID = Number(FieldText(*rs, "id"));
+        t.NewScriptValue.clear();
+    });
+}
+
+void DCItem::DropTable(const std::shared_ptr<TabItem>& oTabItem, bool IsShowMsg) {
+    ObjectOps::Frame(
+        *this, "DropTable", IsShowMsg,
+        [&] {
+            if (!oTabItem) return std::string();
+            if (oTabItem->TabType == xpTabType_View)
+                return T("_DropView", "删除视图") + "[" + oTabItem->FullTabName() + "]";
+            if (oTabItem->TabType == xpTabType_SP)
+                return T("_DropSP", "删除存储过程") + "[" + oTabItem->FullSPName() + "]";
+            return T("_DropTab", "删除用户表") + "[" + oTabItem->FullTabName() + "]";
+        },
+        [&] {
+            if (!oTabItem) Raise91();
+            const auto db = oTabItem->Parent();
+            if (!db) Raise91();
+            const xpTabType type = oTabItem->TabType;
+            if (!IsObjectKind(type)) pax::RaiseRunError(5, "Invalid procedure call or argument");
+            const xpDBSType sys = DBSType();
+            if (type == xpTabType_SP && sys != xpDBSType_SQLServer && sys != xpDBSType_Informix &&
+                sys != xpDBSType_SyBase && sys != xpDBSType_MySQL)
+                ObjectOps::NotForSystem(*this);
+            // A system without quote characters can only name plain names.
+            const kelvo::Dialect& d = kelvo::DialectOf(sys);
+            if (!d.CanQuote() && !d.IsPlainIdentifier(oTabItem->TabName))
+                Stop(T("_NameNotWritable", "这个名称无法在该数据库系统的语句中写出") + "[" + oTabItem->TabName + "]");
+            const ListKind k = KindOf(type);
+            ObjectOps::InDatabase(*this, db->DBName());
+            ObjectOps::Send(*this, std::string("drop ") + k.word + " " + oTabItem->TabName2(), "", false);
+
+            const std::string key = oTabItem->Key();
+            if (const auto list = ListOf(*db, type); list && list->TryItem(key)) list->Remove(key);
+
+            // The object's node goes; its owner keeps its node, with one less.
+            if (!parent_) return;
+            DBApp& app = *parent_;
+            app.RaiseFrmMainDelTVLeftNodes(
+                app.GetTreeViewKey(k.object, xpDBConnType_Kelvo, this, db.get(), oTabItem.get()), true);
+            ObjectOps::AddToCount(*this, ObjectOps::OwnerKey(*this, k.owner, *db, oTabItem->DBUser), -1);
+            ObjectOps::AddToCount(*this, app.GetTreeViewKey(k.folder, xpDBConnType_Kelvo, this, db.get()), -1);
+        });
+}
+
+// ---- triggers ----
+
+void DCItem::AddNewTrigger(const std::shared_ptr<TriItem>& oTriItem, bool IsShowMsg) {
+    ObjectOps::Frame(
+        *this, "AddNewTrigger", IsShowMsg,
+        [&] {
+            const auto t = oTriItem ? oTriItem->Parent() : nullptr;
+            return T("_AddNewTrigger", "新建触发器") + "[" + (t ? t->FullTabName() : std::string()) + "]";
+        },
+        [&] {
+            if (!oTriItem) Raise91();
+            const auto table = oTriItem->Parent();
+            if (!table) Raise91();
+            const auto db = table->Parent();
+            if (!db) Raise91();
+            const xpDBSType sys = DBSType();
+            if (sys != xpDBSType_SQLServer && sys != xpDBSType_Informix && sys != xpDBSType_MySQL)
+                ObjectOps::NotForSystem(*this);
+            const std::string text = oTriItem->NewTriggerText;
+            const std::string entry = ObjectOps::ListEntry(text);
+
+            // The table's triggers are read first when they never were.
+            if (!table->TriItems() || !table->TriItems()->Expanded()) {
+                GetTableInf(table, false, true, xpTreeViewKeyType_TabTriggers);
+                if (OptStatus() != 0) Stop(OptString());
+                m_Err.SetFunctionName("AddNewTrigger");
+                table->NewItems();
+            }
+
+            pendingPreSQL_ += entry;
+            ObjectOps::InDatabase(*this, db->DBName());
+            const std::string& trig = oTriItem->TriggerName;
+            std::string name, id, owner, status;
+            bool ins = false, upd = false, del = false;
+            pax::paxDate cr = kNoObjectDate, ref = kNoObjectDate;
+            switch (sys) {
+            case xpDBSType_SQLServer: {
+                auto rs = ObjectOps::SendPending(
+                    *this, ObjectOps::Statement(*this, "new_trigger", kelvo::SqlParams().Int("id", table->ID).Text("trig", trig)));
+                if (rs->IsEOF()) ObjectOps::NotFound(trig);
+                name = FieldText(*rs, "name", 0);
+                id = FieldText(*rs, "id", 1);
+                owner = FieldText(*rs, "uid", 2);
+                status = FieldText(*rs, "status", 3);
+                cr = CatalogDate(FieldText(*rs, "crdate", 4));
+                ref = CatalogDate(FieldText(*rs, "refdate", 5));
+                // The events are the status less 536870912: 256 delete, 512
+                // update, 1024 insert; any other status names none.
+                for (int32_t events = 1; events <= 7; ++events) {
+                    const int32_t sum = (events & 1 ? 256 : 0) + (events & 2 ? 512 : 0) + (events & 4 ? 1024 : 0);
+                    if (status != std::to_string(536870912 + sum)) continue;
+                    del = events & 1;
+                    upd = events & 2;
+                    ins = events & 4;
+                }
+                break;
+            }
+            case xpDBSType_Informix: {
+                auto rs = ObjectOps::SendPending(
+                    *this, ObjectOps::Statement(*this, "new_trigger", kelvo::SqlParams().Int("id", table->ID).Text("trig", trig)));
+                if (rs->IsEOF()) ObjectOps::NotFound(trig);
+                name = pax::TrimWhite(FieldText(*rs, "trigname", 0));
+                id = FieldText(*rs, "trigid", 1);
+                owner = pax::TrimWhite(FieldText(*rs, "owner", 2));
+                const std::string ev = pax::TrimWhite(FieldText(*rs, "event", 3));
+                ins = ev == "I";
+                upd = ev == "U";
+                del = ev == "D";
+                break;
+            }
+            default: {  // MySQL
+                auto rs = ObjectOps::SendPending(*this, ObjectOps::Statement(*this, "new_trigger",
+                                                                             kelvo::SqlParams()
+                                                                                 .Text("schema", db->DBName())
+                                                                                 .Text("table", table->TabName)
+                                                                                 .Text("trig", trig)));
+                if (rs->IsEOF()) ObjectOps::NotFound(trig);
+                name = FieldText(*rs, "trigger_name", 0);
+                const std::string ev = pax::UCase(FieldText(*rs, "event_manipulation", 1));
+                ins = ev == "INSERT";
+                upd = ev == "UPDATE";
+                del = ev == "DELETE";
+                break;
+            }
+            }
+
+            const auto& list = table->TriItems();
+            std::shared_ptr<TriItem> member = list->TryItem(name);
+            if (member)
+                member->FillProperties(id, name, ins, del, upd, cr, ref, text, status, owner, table);
+            else
+                member = list->Add(id, name, ins, del, upd, cr, ref, text, status, owner, table);
+            list->SetExpanded(true);
+            member->TriggerText = text;
+            oTriItem->TriggerText = text;
+
+            if (!parent_) return;
+            const std::string folderKey =
+                ObjectOps::TriggerKey(*this, xpTreeViewKeyType_TabTriggers, *db, *table, nullptr);
+            if (ObjectOps::NodeText(*this, folderKey).empty()) return;
+            ObjectOps::AddToCount(*this, folderKey, 1);
+            parent_->RaiseFrmMainTvLeftNodesAdd(
+                folderKey, xpTRC_tvwChild,
+                ObjectOps::TriggerKey(*this, xpTreeViewKeyType_TabTrigger, *db, *table, member.get()),
+                member->TriggerName, "Trigger", "<Null>");
+        });
+}
+
+void DCItem::SaveTriText(const std::shared_ptr<TriItem>& oTriItem) {
+    RunOpt("SaveTriText", [&] {
+        if (!oTriItem) Raise91();
+        TriItem& g = *oTriItem;
+        if (g.NewTriggerText == g.TriggerText) return;
+        const auto table = g.Parent();
+        if (!table) Raise91();
+        const auto db = table->Parent();
+        if (!db) Raise91();
+        const xpDBSType sys = DBSType();
+        if (sys != xpDBSType_SQLServer && sys != xpDBSType_Informix && sys != xpDBSType_MySQL)
+            ObjectOps::NotForSystem(*this);
+        // Dropped and made again: the old text must be there to put the
+        // trigger back, and where the definitions are transactional both
+        // run in one transaction.
+        if (pax::TrimWhite(g.TriggerText).empty()) ObjectOps::NothingToRestore();
+        const std::string list = ObjectOps::ListEntry("drop trigger " + g.FullTriName());
+        const bool trans = sys == xpDBSType_MySQL ? IsUseTran : true;
+        ObjectOps::InDatabase(*this, db->DBName());
+        ObjectOps::SendSave(*this, g.NewTriggerText, list, trans, &g.TriggerText);
+        g.TriggerText = g.NewTriggerText;
+        g.NewTriggerText.clear();
+    });
+}
+
+void DCItem::DropTrigger(const std::shared_ptr<TriItem>& oTriItem, bool IsShowMsg) {
+    ObjectOps::Frame(
+        *this, "DropTrigger", IsShowMsg,
+        [&] { return T("_DelTrigger", "删除触发器") + "[" + (oTriItem ? oTriItem->FullTriName() : std::string()) + "]"; },
+        [&] {
+            if (!oTriItem) Raise91();
+            const auto table = oTriItem->Parent();
+            if (!table) Raise91();
+            const auto db = table->Parent();
+            if (!db) Raise91();
+            const xpDBSType sys = DBSType();
+            if (sys != xpDBSType_SQLServer && sys != xpDBSType_Informix && sys != xpDBSType_SyBase &&
+                sys != xpDBSType_MySQL)
+                ObjectOps::NotForSystem(*this);
+            ObjectOps::InDatabase(*this, db->DBName());
+            ObjectOps::Send(*this, "drop trigger " + oTriItem->TriggerName2(), "", false);
+            const auto& list = table->TriItems();
+            if (list && list->TryItem(oTriItem->TriggerName)) list->Remove(oTriItem->TriggerName);
+
+            if (!parent_) return;
+            parent_->RaiseFrmMainDelTVLeftNodes(
+                ObjectOps::TriggerKey(*this, xpTreeViewKeyType_TabTrigger, *db, *table, oTriItem.get()), true);
+            const std::string folderKey =
+                ObjectOps::TriggerKey(*this, xpTreeViewKeyType_TabTriggers, *db, *table, nullptr);
+            if (!ObjectOps::NodeText(*this, folderKey).empty())
+                parent_->RaiseFrmMainTvLeftChgChildrenText(folderKey, list ? list->Count() : 0);
+        });
+}
+
+// ---- names typed by the user ----
+
+void DCItem::AutoAddLeftRight(std::string& ObjName) const {
+    const std::string_view ls = LeftSign, rs = RightSign;
+    if (ls.empty() || rs.empty()) return;
+    if (StartsWith(ObjName, ls)) {
+        const std::string_view rest = std::string_view(ObjName).substr(ls.size());
+        // Quoted already, or opened and not closed: the text after the
+        // opening quote is read as quoted text.
+        if (EndsWith(rest, rs) && Unquoted(rest.substr(0, rest.size() - rs.size()), rs)) return;
+        if (Unquoted(rest, rs)) {
+            ObjName.append(rs);
+            return;
+        }
+    }
+    // Anything else is a bare name: quoted whole, a closing quote inside
+    // doubled, so that "abc]" stays the name it is.
+    ObjName = kelvo::QuoteIdentifier(ObjName, ls, rs);
+}
+
+void DCItem::AutoClearLeftRight(std::string& ObjName) const {
+    if (ObjName.size() < 2) return;
+    auto strip = [&ObjName](std::string_view ls, std::string_view rs) {
+        if (ls.empty() || rs.empty() || ObjName.size() < ls.size() + rs.size()) return false;
+        if (!StartsWith(ObjName, ls) || !EndsWith(ObjName, rs)) return false;
+        std::string inner = ObjName.substr(ls.size(), ObjName.size() - ls.size() - rs.size());
+        // A closing quote written twice inside stands for one.
+        if (auto u = Unquoted(inner, rs)) inner = std::move(*u);
+        ObjName = std::move(inner);
+        return true;
+    };
+    if (!strip(LeftSign, RightSign)) strip(LeftSign1, RightSign1);
+}

@@ -1,0 +1,440 @@
+// SQL statement generation: the statements a table, view or procedure
+// writes about itself (script skeletons for the user to complete, and the
+// browse statements that the row edits send), the check of a new row
+// before an insert, and the key that addresses one row.
+//
+// Every name is written through the table's dialect (quoted where needed,
+// the closing quote doubled) and every value through the dialect's typed
+// literal writer, which escapes it exactly once. The browse forms answer a
+// marker instead of a statement when none can be sent: "~TabNoKey~" (no
+// key addresses a row), "~RowNoChange~" (an update with nothing to
+// change) and "~ERROR~" (a value or key that cannot be written; the
+// connection's OptString says why).
+#include <string>
+
+#include "DCItem.h"
+#include "KelvoMainText.h"
+#include "KelvoRecords.h"
+#include "dialect/KelvoDialect.h"
+#include "paxRunError.h"
+#include "paxText.h"
+
+namespace {
+
+const std::string NL = "\r\n";
+const std::string kTabNoKey = "~TabNoKey~";
+const std::string kRowNoChange = "~RowNoChange~";
+const std::string kError = "~ERROR~";
+
+std::string T(const char* key, const char* def) { return KelvoMainText("Main", key, def); }
+
+[[noreturn]] void Stop(const std::string& text, int32_t line = __builtin_LINE()) {
+    pax::RaiseRunError(pax::paxErr_NoNumber, text, line);
+}
+
+// The browse forms quote every name while they run; the table's own
+// setting comes back afterwards, also when the statement fails.
+class LeftRightOn {
+public:
+    explicit LeftRightOn(TabItem& t) : t_(t), old_(t.IsLeftRight) { t_.IsLeftRight = true; }
+    ~LeftRightOn() { t_.IsLeftRight = old_; }
+    LeftRightOn(const LeftRightOn&) = delete;
+    LeftRightOn& operator=(const LeftRightOn&) = delete;
+
+private:
+    TabItem& t_;
+    bool old_;
+};
+
+// No value in a row being inserted: an empty cell, a NULL cell, or a
+// column of a new row that was never filled.
+bool IsNoValue(const std::string& v) { return v.empty() || kelvo::IsNullValue(v); }
+
+bool HasDefault(const ColItem& c) { return !IsNoValue(c.DefaValue()); }
+
+bool IsBlank(const std::string& s) { return pax::TrimWhite(s).empty(); }
+
+std::string Join(const std::vector<std::string>& parts, const std::string& sep) {
+    std::string out;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i) out += sep;
+        out += parts[i];
+    }
+    return out;
+}
+
+// The literal of one value of a column; a value that cannot be written
+// ends the statement with the column's name and the reason.
+std::string LiteralOf(const TabItem& t, const ColItem& c, const std::string& value) {
+    const kelvo::Dialect::Literal l = t.SQLDialect().SQLValueText(c.DataTypeID(), value, c.AppValue());
+    if (!l.ok()) Stop(c.ColName() + NL + l.error);
+    return l.text;
+}
+
+// " where " and one term per key column, the values as read (Value). A
+// NULL key value refuses the statement: "col=NULL" matches no row.
+std::string KeyCondition(const TabItem& t) {
+    const auto keys = t.GetKeyCols();
+    if (!keys) return kTabNoKey;
+    std::vector<std::string> terms;
+    for (const auto& k : *keys) {
+        const auto c = t.ColItems() ? t.ColItems()->TryItem(k->ColName()) : nullptr;
+        if (!c) Stop(k->ColName() + NL + T("_KeyColNotInTable", "键列不在表的列中"));
+        if (kelvo::IsNullValue(c->Value))
+            Stop(c->ColName() + NL + T("_KeyValueIsNull", "这一行的键值为空(NULL)，无法确定要修改或删除的行"));
+        terms.push_back(c->ColName1() + "=" + LiteralOf(t, *c, c->Value));
+    }
+    if (terms.empty()) return kTabNoKey;
+    return " where " + Join(terms, " and ");
+}
+
+bool IsMarker(const std::string& s) { return s == kTabNoKey; }
+
+// A name part of the key and index statements: quoted when the table
+// quotes its names, when it is a reserved word, or when it must be.
+std::string KeyName(const TabItem& t, const std::string& name) {
+    const kelvo::Dialect& d = t.SQLDialect();
+    return d.NamePart(name, t.IsLeftRight || kelvo::IsQuotedReservedWord(name), t.SQLNameSigns());
+}
+
+kelvo::Dialect::KeyParts KeyPartsOf(const TabItem& t, const IdxItem& i) {
+    const kelvo::Dialect& d = t.SQLDialect();
+    kelvo::Dialect::KeyParts k;
+    k.type = i.IdxType;
+    k.system = t.DBSType();
+    k.isUnique = i.IsUnique();
+    k.isClustered = i.IsClustered;
+    k.table = t.FullTabName();
+    k.name = KeyName(t, i.IndexName);
+    std::vector<std::string> cols;
+    if (i.ColItems)
+        for (const auto& c : *i.ColItems) cols.push_back(d.ColName1(c->ColName(), t.SQLNameSigns()));
+    k.columns = Join(cols, ",");
+    k.qualifiedIndex = KeyName(t, t.DBUser) + "." + KeyName(t, t.TabName) + "." + k.name;
+    return k;
+}
+
+// Runs of blanks shrink to one, outside quoted names and text literals
+// only: a name or a text between its quotes is written exactly as it is.
+std::string CollapseBlanks(const std::string& s, const TabItem& t) {
+    const kelvo::Dialect& d = t.SQLDialect();
+    std::vector<std::pair<std::string, std::string>> signs;
+    auto addSigns = [&](std::string_view l, std::string_view r) {
+        if (!l.empty() && !r.empty()) signs.emplace_back(std::string(l), std::string(r));
+    };
+    addSigns("'", "'");
+    addSigns(t.LeftSign, t.RightSign);
+    addSigns(d.LeftSign(), d.RightSign());
+    addSigns(d.LeftSign1(), d.RightSign1());
+    std::string out;
+    out.reserve(s.size());
+    std::size_t i = 0;
+    while (i < s.size()) {
+        bool quoted = false;
+        for (const auto& [l, r] : signs) {
+            if (s.compare(i, l.size(), l) != 0) continue;
+            // Copy up to the closing sign; a doubled one stays inside.
+            std::size_t j = i + l.size();
+            while (j < s.size()) {
+                if (s.compare(j, r.size(), r) == 0) {
+                    if (s.compare(j + r.size(), r.size(), r) == 0) {
+                        j += 2 * r.size();
+                        continue;
+                    }
+                    j += r.size();
+                    break;
+                }
+                ++j;
+            }
+            out.append(s, i, j - i);
+            i = j;
+            quoted = true;
+            break;
+        }
+        if (quoted) continue;
+        if (s[i] == ' ' && !out.empty() && out.back() == ' ') {
+            ++i;
+            continue;
+        }
+        out += s[i++];
+    }
+    return out;
+}
+
+// Placeholders of the insert and update skeletons.
+std::string InsertPlaceholder(const ColItem& c) {
+    const xpAdoDataTypeType k = c.DataTypeType();
+    return (k == xpAdoDataTypeType_Char || k == xpAdoDataTypeType_Date || k == xpAdoDataTypeType_Bin) ? "''" : "0";
+}
+
+std::string UpdatePlaceholder(const TabItem& t, const ColItem& c) {
+    const xpAdoDataTypeType k = c.DataTypeType();
+    if (k == xpAdoDataTypeType_Char || k == xpAdoDataTypeType_Bin) return "''";
+    if (k == xpAdoDataTypeType_Date) return t.SQLDialect().DatePlaceholder();
+    return "0";
+}
+
+std::vector<std::shared_ptr<ColItem>> Columns(const TabItem& t) {
+    std::vector<std::shared_ptr<ColItem>> v;
+    if (t.ColItems())
+        for (const auto& c : *t.ColItems()) v.push_back(c);
+    return v;
+}
+
+// ---- script forms ----
+
+std::string CreateTableScript(const TabItem& t) {
+    const kelvo::Dialect& d = t.SQLDialect();
+    std::string s = "CREATE TABLE\t" + t.FullTabName() + NL + "(" + NL;
+    const auto cols = Columns(t);
+    if (cols.empty()) return s + ")";
+    for (std::size_t i = 0; i < cols.size(); ++i) {
+        const ColItem& c = *cols[i];
+        s += "\t" + c.ColName1() + " " + c.DataTypeName() + (c.IsNull() ? " " : " NOT NULL");
+        if (!c.DefaValue().empty() && c.DefaValue() != "<Null>") s += " DEFAULT " + d.CreateTableDefault(c.DefaValue());
+        s += i + 1 < cols.size() ? "," + NL : NL + ")";
+    }
+    return s;
+}
+
+std::string KeyScripts(const TabItem& t, const std::string& only, bool create) {
+    std::string s;
+    if (!t.IdxItems()) return s;
+    const kelvo::Dialect& d = t.SQLDialect();
+    for (const auto& i : *t.IdxItems()) {
+        if (!only.empty() && i->IndexName != only) continue;
+        const auto k = KeyPartsOf(t, *i);
+        const std::string st = create ? d.CreateKeyStatement(k) : d.DropKeyStatement(k);
+        if (!st.empty()) s += st + NL;
+    }
+    return create ? CollapseBlanks(s, t) : s;
+}
+
+std::string InsertScript(const TabItem& t) {
+    std::vector<std::string> names, values;
+    for (const auto& c : Columns(t)) {
+        names.push_back(c->ColName1());
+        values.push_back(InsertPlaceholder(*c));
+    }
+    return "INSERT INTO " + t.FullTabName() + "(" + Join(names, ",") + ")VALUES(" + Join(values, ",") + ")" + NL;
+}
+
+std::string SelectScript(const TabItem& t) {
+    std::vector<std::string> names;
+    for (const auto& c : Columns(t)) names.push_back(c->ColName1());
+    return "SELECT " + Join(names, ",") + NL + "FROM " + t.FullTabName() + NL;
+}
+
+std::string UpdateScript(const TabItem& t) {
+    std::string s = "UPDATE " + t.FullTabName() + NL + "SET";
+    const auto cols = Columns(t);
+    for (std::size_t i = 0; i < cols.size(); ++i)
+        s += "\t" + cols[i]->ColName1() + " = " + UpdatePlaceholder(t, *cols[i]) + (i + 1 < cols.size() ? "," : "") + NL;
+    return s;
+}
+
+// A procedure is named without the number the catalogue may add to it.
+std::string ProcedureName2(const TabItem& t) {
+    const auto db = t.Parent();
+    const std::string dbName = db ? db->DBName() : std::string();
+    const std::string sp = t.SPName();
+    return t.SQLDialect().TabName2({dbName, t.DBUser, sp}, t.SQLNameSigns());
+}
+
+std::string DropTriggerScript(const TabItem& t, const std::string& trigger) {
+    if (trigger.empty()) return "drop trigger " + t.TabName2();
+    if (t.TriItems())
+        if (const auto tri = t.TriItems()->TryItem(trigger)) return "drop trigger " + tri->TriggerName2();
+    return "drop trigger " + t.SQLDialect().TriggerName2(t.DBUser, trigger, t.SQLNameSigns());
+}
+
+// ---- browse forms ----
+
+std::string BrowseDelete(TabItem& t) {
+    LeftRightOn on(t);
+    if (!t.IsHasKey()) return kTabNoKey;
+    const std::string where = KeyCondition(t);
+    if (IsMarker(where)) return where;
+    return "delete from " + t.TabName1() + where;
+}
+
+std::string BrowseInsert(TabItem& t) {
+    LeftRightOn on(t);
+    if (!t.IsHasKey()) return kTabNoKey;
+    std::vector<std::string> names, values;
+    for (const auto& c : Columns(t)) {
+        // Empty and NULL cells are left out, so that a column's default
+        // applies; the server fills identity columns.
+        if (IsNoValue(c->NewValue()) || c->IsIdentity()) continue;
+        names.push_back(c->ColName1());
+        values.push_back(LiteralOf(t, *c, c->NewValue()));
+    }
+    return "insert into " + t.TabName1() + "(" + Join(names, ",") + ")" + " values " + "(" + Join(values, ",") + ")";
+}
+
+std::string BrowseUpdate(TabItem& t) {
+    LeftRightOn on(t);
+    if (!t.IsHasKey()) return kTabNoKey;
+    std::vector<std::string> sets;
+    for (const auto& c : Columns(t)) {
+        if (c->IsIdentity() || c->NewValue() == c->Value) continue;
+        sets.push_back(c->ColName1() + "=" + LiteralOf(t, *c, c->NewValue()));
+    }
+    if (sets.empty()) return kRowNoChange;
+    const std::string where = KeyCondition(t);
+    if (IsMarker(where)) return where;
+    return "update " + t.TabName1() + " set " + Join(sets, ",") + where;
+}
+
+std::string BrowseSelect(TabItem& t, bool isWhere) {
+    LeftRightOn on(t);
+    if (isWhere && !t.IsHasKey()) return kTabNoKey;
+    const kelvo::Dialect& d = t.SQLDialect();
+    std::string s = "select ";
+    if (d.BrowseLimitPlace() == kelvo::Dialect::LimitPlace::AfterSelect && !IsBlank(t.Limit)) {
+        s += t.Limit;
+        if (s.back() != ' ') s += ' ';
+    }
+    std::vector<std::string> cols;
+    for (const auto& c : Columns(t)) cols.push_back(d.BrowseColumn(c->DataTypeID(), c->ColName1()));
+    s += Join(cols, ",") + " from " + t.TabName1();
+    if (isWhere) {
+        const std::string where = KeyCondition(t);
+        if (IsMarker(where)) return where;
+        s += where;
+    } else {
+        if (!IsBlank(t.Where)) s += " where " + t.Where;
+        if (!IsBlank(t.OrderBy)) s += " order by " + t.OrderBy;
+    }
+    if (d.BrowseLimitPlace() == kelvo::Dialect::LimitPlace::AtEnd && !IsBlank(t.Limit)) {
+        if (t.Limit.front() != ' ') s += ' ';
+        s += t.Limit;
+    }
+    return s;
+}
+
+std::string NewIdentity(TabItem& t) {
+    LeftRightOn on(t);
+    const int32_t i = t.IdentityColIndex();
+    if (i <= 0 || !t.ColItems()) return {};
+    const auto c = t.ColItems()->Item(i);
+    return t.SQLDialect().NewIdentityStatement(c->ColName1(), t.TabName1());
+}
+
+bool IsBrowseForm(xpWhatSQL w) {
+    return w == xpWhatSQL_DeleteTable || w == xpWhatSQL_InsertTable || w == xpWhatSQL_SelectTable ||
+           w == xpWhatSQL_UpdateTable;
+}
+
+}  // namespace
+
+// ===================== TabItem =====================
+
+std::shared_ptr<::ColItems> TabItem::GetKeyCols() const {
+    if (!idxItems_) return nullptr;
+    auto usable = [](const IdxItem& i) { return i.IsUnique() && i.ColItems && i.ColItems->Count() > 0; };
+    // A unique index over nullable columns holds several rows whose key is
+    // NULL; its columns as the table has them decide.
+    auto notNull = [this](const IdxItem& i) {
+        for (const auto& k : *i.ColItems) {
+            const auto c = colItems_ ? colItems_->TryItem(k->ColName()) : nullptr;
+            if (c ? c->IsNull() : k->IsNull()) return false;
+        }
+        return true;
+    };
+    if (const auto pk = PrimaryKey(); pk && usable(*pk)) return pk->ColItems;
+    for (const auto& i : *idxItems_)
+        if (usable(*i) && notNull(*i)) return i->ColItems;
+    for (const auto& i : *idxItems_)
+        if (usable(*i)) return i->ColItems;
+    return nullptr;
+}
+
+// ===================== DCItem =====================
+
+std::string DCItem::GetSQL(const std::shared_ptr<TabItem>& oTabItem, xpWhatSQL WhatSQL, const std::string& AppData1,
+                           const std::string& AppData2, const std::string& AppData3) {
+    (void)AppData3;
+    const bool browse = AppData1 == "ForBrowse" && IsBrowseForm(WhatSQL);
+    std::string sql = RunOpt("GetSQL", [&]() -> std::string {
+        if (!oTabItem) pax::RaiseRunError(91, "Object variable or With block variable not set");
+        TabItem& t = *oTabItem;
+        switch (WhatSQL) {
+        case xpWhatSQL_CreateSP: {
+            if (!t.ScriptValue.empty()) return t.ScriptValue;
+            return "create procedure " + ProcedureName2(t) + t.SQLDialect().ProcedureSkeletonTail();
+        }
+        case xpWhatSQL_DropSP: return "drop procedure " + ProcedureName2(t);
+        case xpWhatSQL_CreateView:
+            if (!t.ScriptValue.empty()) return t.ScriptValue;
+            return "create view " + t.TabName2() + " as " + NL;
+        case xpWhatSQL_DropView: return "drop view " + t.TabName2();
+        case xpWhatSQL_CreateTrigger: {
+            const kelvo::Dialect& d = t.SQLDialect();
+            return d.TriggerSkeleton(d.NamePart(AppData1, true, t.SQLNameSigns()), t.TabName2());
+        }
+        case xpWhatSQL_DropTrigger: return DropTriggerScript(t, AppData1);
+        case xpWhatSQL_CreateKeyAndIndex:
+        case xpWhatSQL_CreateTable:
+        case xpWhatSQL_DeleteTable:
+        case xpWhatSQL_DropKeyAndIndex:
+        case xpWhatSQL_DropTable:
+        case xpWhatSQL_InsertTable:
+        case xpWhatSQL_SelectTable:
+        case xpWhatSQL_UpdateTable:
+        case xpWhatSQL_MaxIdentity:
+            break;
+        default: return {};
+        }
+
+        // The table forms need the table's columns and keys.
+        if (!t.Expanded) {
+            t.EnsureDetails();
+            // A statement about a row must not be built from what could not
+            // be read.
+            if (browse && OptStatus() != 0) Stop(OptString());
+        }
+        switch (WhatSQL) {
+        case xpWhatSQL_CreateKeyAndIndex: return KeyScripts(t, AppData1, true);
+        case xpWhatSQL_CreateTable: return CreateTableScript(t);
+        case xpWhatSQL_DeleteTable: return browse ? BrowseDelete(t) : "DELETE FROM " + t.FullTabName() + NL;
+        case xpWhatSQL_DropKeyAndIndex: return KeyScripts(t, AppData1, false);
+        case xpWhatSQL_DropTable: return "DROP TABLE " + t.FullTabName();
+        case xpWhatSQL_InsertTable: return browse ? BrowseInsert(t) : InsertScript(t);
+        case xpWhatSQL_SelectTable: return browse ? BrowseSelect(t, AppData2 == "IsWhere") : SelectScript(t);
+        case xpWhatSQL_UpdateTable: return browse ? BrowseUpdate(t) : UpdateScript(t);
+        case xpWhatSQL_MaxIdentity: return NewIdentity(t);
+        default: return {};
+        }
+    });
+    if (browse && OptStatus() != 0) return kError;
+    return sql;
+}
+
+std::string DCItem::ChkColsValueForInsert(const std::shared_ptr<TabItem>& oTabItem) {
+    std::string r = RunOpt("ChkColsValueForInsert", [&]() -> std::string {
+        if (!oTabItem) pax::RaiseRunError(91, "Object variable or With block variable not set");
+        const TabItem& t = *oTabItem;
+        for (const auto& c : Columns(t)) {
+            const std::string& v = c->NewValue();
+            if (c->IsIdentity()) {
+                if (!IsNoValue(v)) return c->ColName() + NL + T("_ThisColNotNeedSpecifyValue", "这一列不需要指定值");
+                continue;
+            }
+            if (!IsNoValue(v)) {
+                // The same rule as the insert's literal: a value the insert
+                // could not write is refused here with its reason.
+                const kelvo::Dialect::Literal l = t.SQLDialect().SQLValueText(c->DataTypeID(), v, c->AppValue());
+                if (!l.ok()) return c->ColName() + NL + l.error;
+                continue;
+            }
+            // An empty NOT NULL column with a default is left out of the
+            // insert, and the default applies.
+            if (!c->IsNull() && !HasDefault(*c))
+                return c->ColName() + NL + T("_ThisColNotAllowNull", "这一列不允许空值");
+        }
+        return "OK";
+    });
+    if (OptStatus() != 0) return OptString();
+    return r;
+}

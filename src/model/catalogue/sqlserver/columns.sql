@@ -1,0 +1,11 @@
+-- The columns of a table, view or system table, or the parameters of a
+-- stored procedure, in their order, with the text of each column's default
+-- and the identity seed and increment (autoval). The object is named by
+-- its id in a database named in the statement, so the read does not depend
+-- on the database the connection is in. The default is joined with an
+-- ANSI outer join (the old "*=" form is refused by current servers); a
+-- default kept in several syscomments rows comes in several rows, in
+-- order, and the reader joins them.
+-- @param id:db   the database
+-- @param int:id  the object's id
+select syscolumns.name,syscolumns.xtype,syscolumns.length,syscolumns.prec,syscolumns.scale,syscolumns.isnullable,syscomments.text as defavalue,syscolumns.autoval from {{id:db}}.dbo.syscolumns as syscolumns left outer join {{id:db}}.dbo.syscomments as syscomments on syscomments.id = syscolumns.cdefault where syscolumns.id = {{int:id}} order by syscolumns.colorder,syscomments.colid
