@@ -14,6 +14,7 @@
 
 #include "DBApp.h"
 #include "DCItem.h"
+#include "DCItemRead.h"
 #include "KelvoMainText.h"
 #include "KelvoRecords.h"
 #include "catalogue/KelvoCatalogue.h"
@@ -24,6 +25,13 @@
 #include "paxText.h"
 
 namespace {
+
+using kelvo::read::FieldAt;
+using kelvo::read::FieldText;
+using kelvo::read::kNoDatabaseDate;
+using kelvo::read::kNoObjectDate;
+using kelvo::read::ParseCatalogDate;
+using kelvo::read::WholeAnswers;
 
 std::string T(const char* key, const char* def) { return KelvoMainText("Main", key, def); }
 
@@ -36,57 +44,6 @@ const std::vector<std::string>& RemarksTableNames() {
     static const std::vector<std::string> names = {"kvddbinf", "kvdtabinf", "kvdcolinf"};
     return names;
 }
-
-// A date the catalogue does not give: 1900-01-01 for objects, the zero date
-// (1899-12-30) for databases.
-constexpr pax::paxDate kNoObjectDate{1900, 1, 1, 0, 0, 0};
-constexpr pax::paxDate kNoDatabaseDate{1899, 12, 30, 0, 0, 0};
-
-// A catalogue date text: the part before its first "." (the fraction of a
-// second), as the 14-digit form or any date text the tools read; otherwise
-// the given date.
-pax::paxDate ParseCatalogDate(const std::string& text, const pax::paxDate& none) {
-    std::string t = text.substr(0, text.find('.'));
-    t = pax::TrimWhite(t);
-    if (t.size() == 14 && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        const pax::paxDate d = pax::ZoCDate(t);
-        if (d != pax::paxDate{} || t == "20000101000000") return d;
-        return none;
-    }
-    pax::paxDate d;
-    return pax::ParseIniDate(t, d) ? d : none;
-}
-
-// A field of the current row by name (or, when the answer has no field of
-// that name, by position); SQL NULL reads as empty text.
-std::string FieldText(WebRecordset& rs, const char* name, int32_t position = -1) {
-    WebFields& f = rs.Fields();
-    std::shared_ptr<WebField> p;
-    for (const auto& field : f)
-        if (pax::IEquals(field->Name(), name)) p = field;
-    if (!p && position >= 0 && position < f.Count()) p = f.Item(position);
-    if (!p || p->IsNull()) return {};
-    return p->Value();
-}
-std::string FieldAt(WebRecordset& rs, int32_t position) {
-    if (position >= rs.Fields().Count()) return {};
-    auto p = rs.Fields().Item(position);
-    return !p || p->IsNull() ? std::string() : p->Value();
-}
-
-// The catalogue client keeps its slice size; a list comes back whole in one
-// exchange and the size is put back on every way out.
-class WholeAnswers {
-public:
-    explicit WholeAnswers(KelvoApp& c) : c_(c), saved_(c.QryMaxRows()) { c_.SetQryMaxRows(-1); }
-    ~WholeAnswers() { c_.SetQryMaxRows(saved_); }
-    WholeAnswers(const WholeAnswers&) = delete;
-    WholeAnswers& operator=(const WholeAnswers&) = delete;
-
-private:
-    KelvoApp& c_;
-    int32_t saved_;
-};
 
 // One catalogue statement of the connection's system, filled.
 std::string Statement(const kelvo::Dialect& d, const char* kind, const char* name, const kelvo::SqlParams& params) {

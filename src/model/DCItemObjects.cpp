@@ -22,6 +22,7 @@
 
 #include "DBApp.h"
 #include "DCItem.h"
+#include "DCItemRead.h"
 #include "KelvoMainText.h"
 #include "KelvoRecords.h"
 #include "KelvoTreeKey.h"
@@ -33,6 +34,11 @@
 
 namespace {
 
+using kelvo::read::FieldText;
+using kelvo::read::HasField;
+using kelvo::read::kNoObjectDate;
+using kelvo::read::ParseCatalogDate;
+
 std::string T(const char* key, const char* def) { return KelvoMainText("Main", key, def); }
 
 [[noreturn]] void Stop(const std::string& text, int32_t line = __builtin_LINE()) {
@@ -40,41 +46,6 @@ std::string T(const char* key, const char* def) { return KelvoMainText("Main", k
 }
 
 [[noreturn]] void Raise91() { pax::RaiseRunError(91, "Object variable or With block variable not set"); }
-
-// A date the catalogue does not give.
-constexpr pax::paxDate kNoObjectDate{1900, 1, 1, 0, 0, 0};
-
-// A catalogue date text: the part before its first "." (the fraction of a
-// second), as the 14-digit form or any date text the tools read;
-// otherwise 1900-01-01.
-pax::paxDate CatalogDate(const std::string& text) {
-    std::string t = pax::TrimWhite(text.substr(0, text.find('.')));
-    if (t.size() == 14 && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        const pax::paxDate d = pax::ZoCDate(t);
-        if (d != pax::paxDate{} || t == "20000101000000") return d;
-        return kNoObjectDate;
-    }
-    pax::paxDate d;
-    return pax::ParseIniDate(t, d) ? d : kNoObjectDate;
-}
-
-// A field of the current row by name (or, when the answer has no field of
-// that name, by position); SQL NULL reads as empty text.
-std::string FieldText(WebRecordset& rs, const char* name, int32_t position = -1) {
-    WebFields& f = rs.Fields();
-    std::shared_ptr<WebField> p;
-    for (const auto& field : f)
-        if (pax::IEquals(field->Name(), name)) p = field;
-    if (!p && position >= 0 && position < f.Count()) p = f.Item(position);
-    if (!p || p->IsNull()) return {};
-    return p->Value();
-}
-
-bool HasField(WebRecordset& rs, const char* name) {
-    for (const auto& field : rs.Fields())
-        if (pax::IEquals(field->Name(), name)) return true;
-    return false;
-}
 
 int32_t Number(const std::string& text) {
     try {
@@ -444,8 +415,8 @@ void DCItem::AddNewTable(const std::shared_ptr<TabItem>& oTabItem, bool IsShowMs
                 owner = FieldText(*rs, "username", 1);
                 found = FieldText(*rs, "name", 2);
                 id = Number(FieldText(*rs, "id", 0));
-                cr = CatalogDate(FieldText(*rs, "crdate", 3));
-                ref = CatalogDate(FieldText(*rs, "refdate", 4));
+                cr = ParseCatalogDate(FieldText(*rs, "crdate", 3));
+                ref = ParseCatalogDate(FieldText(*rs, "refdate", 4));
                 break;
             }
             case xpDBSType_Oracle: {
@@ -657,8 +628,8 @@ void DCItem::AddNewTrigger(const std::shared_ptr<TriItem>& oTriItem, bool IsShow
                 id = FieldText(*rs, "id", 1);
                 owner = FieldText(*rs, "uid", 2);
                 status = FieldText(*rs, "status", 3);
-                cr = CatalogDate(FieldText(*rs, "crdate", 4));
-                ref = CatalogDate(FieldText(*rs, "refdate", 5));
+                cr = ParseCatalogDate(FieldText(*rs, "crdate", 4));
+                ref = ParseCatalogDate(FieldText(*rs, "refdate", 5));
                 // The events are the status less 536870912: 256 delete, 512
                 // update, 1024 insert; any other status names none.
                 for (int32_t events = 1; events <= 7; ++events) {

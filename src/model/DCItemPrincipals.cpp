@@ -21,6 +21,7 @@
 
 #include "DBApp.h"
 #include "DCItem.h"
+#include "DCItemRead.h"
 #include "KelvoMainSettings.h"
 #include "KelvoMainText.h"
 #include "KelvoSettings.h"
@@ -31,6 +32,8 @@
 #include "paxRunError.h"
 
 namespace {
+
+using kelvo::read::ValueClassWord;
 
 std::string T(const char* key, const char* def) { return KelvoMainText("Main", key, def); }
 
@@ -351,19 +354,6 @@ xpCREATE_PARAMS ParamsOfProviderText(std::string text) {
     if (text == "precision,scale") return xpCREATE_PARAMS_PrecisionScale;
     if (text == "precision") return xpCREATE_PARAMS_PrecisionOptionalScale;
     return xpCREATE_PARAMS_Unknow;
-}
-
-// The picture of a type's node: the word of its value class.
-const char* ValueClassWord(xpAdoDataTypeType t) {
-    switch (t) {
-    case xpAdoDataTypeType_Number:
-    case xpAdoDataTypeType_Money: return "Number";
-    case xpAdoDataTypeType_Char: return "Char";
-    case xpAdoDataTypeType_Date: return "Date";
-    case xpAdoDataTypeType_Bin: return "Bin";
-    case xpAdoDataTypeType_Logic: return "Logic";
-    default: return "Other";
-    }
 }
 
 // The data-access name of a provider type number.

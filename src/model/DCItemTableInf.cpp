@@ -24,6 +24,7 @@
 
 #include "DBApp.h"
 #include "DCItem.h"
+#include "DCItemRead.h"
 #include "KelvoMainText.h"
 #include "KelvoRecords.h"
 #include "KelvoTreeKey.h"
@@ -36,24 +37,18 @@
 
 namespace {
 
+using kelvo::read::FieldAt;
+using kelvo::read::FieldText;
+using kelvo::read::HasField;
+using kelvo::read::ParseCatalogDate;
+using kelvo::read::ValueClassWord;
+using kelvo::read::WholeAnswers;
+
 std::string T(const char* key, const char* def) { return KelvoMainText("Main", key, def); }
 
 [[noreturn]] void Stop(const std::string& text, int32_t number = pax::paxErr_NoNumber,
                        int32_t line = __builtin_LINE()) {
     pax::RaiseRunError(number, text, line);
-}
-
-constexpr pax::paxDate kNoDate{1900, 1, 1, 0, 0, 0};
-
-// A catalogue date text: the part before its first "." (the fraction of a
-// second), as the 14-digit form or any date text the tools read; otherwise
-// 1900-01-01.
-pax::paxDate ParseCatalogDate(const std::string& text) {
-    std::string t = pax::TrimWhite(text.substr(0, text.find('.')));
-    if (t.size() == 14 && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return pax::ZoCDate(t);
-    pax::paxDate d;
-    return pax::ParseIniDate(t, d) ? d : kNoDate;
 }
 
 // A whole number of a catalogue answer; text that is no number, or one
@@ -63,58 +58,6 @@ int32_t Num(const std::string& text) {
         return pax::ZoCLng(pax::TrimWhite(text));
     } catch (...) {
         return 0;
-    }
-}
-
-// A field of the current row by name (or, when the answer has no field of
-// that name, by position); SQL NULL reads as empty text.
-std::string Field(WebRecordset& rs, const char* name, int32_t position = -1) {
-    WebFields& f = rs.Fields();
-    std::shared_ptr<WebField> p;
-    for (const auto& field : f)
-        if (pax::IEquals(field->Name(), name)) {
-            p = field;
-            break;
-        }
-    if (!p && position >= 0 && position < f.Count()) p = f.Item(position);
-    if (!p || p->IsNull()) return {};
-    return p->Value();
-}
-std::string FieldAt(WebRecordset& rs, int32_t position) {
-    if (position < 0 || position >= rs.Fields().Count()) return {};
-    auto p = rs.Fields().Item(position);
-    return !p || p->IsNull() ? std::string() : p->Value();
-}
-bool HasField(WebRecordset& rs, const char* name) {
-    for (const auto& field : rs.Fields())
-        if (pax::IEquals(field->Name(), name)) return true;
-    return false;
-}
-
-// The catalogue client keeps its slice size: each answer comes whole in one
-// exchange, and the size is put back on every way out.
-class WholeAnswers {
-public:
-    explicit WholeAnswers(KelvoApp& c) : c_(c), saved_(c.QryMaxRows()) { c_.SetQryMaxRows(-1); }
-    ~WholeAnswers() { c_.SetQryMaxRows(saved_); }
-    WholeAnswers(const WholeAnswers&) = delete;
-    WholeAnswers& operator=(const WholeAnswers&) = delete;
-
-private:
-    KelvoApp& c_;
-    int32_t saved_;
-};
-
-// The word of a column's value class, its picture in the tree.
-const char* ColumnPicture(xpAdoDataTypeType t) {
-    switch (t) {
-    case xpAdoDataTypeType_Number:
-    case xpAdoDataTypeType_Money: return "Number";
-    case xpAdoDataTypeType_Char: return "Char";
-    case xpAdoDataTypeType_Date: return "Date";
-    case xpAdoDataTypeType_Bin: return "Bin";
-    case xpAdoDataTypeType_Logic: return "Logic";
-    default: return "Other";
     }
 }
 
@@ -358,7 +301,7 @@ private:
     std::string VerticalText(const std::string& sql, const char* field) {
         auto rs = Run(sql, true);
         if (rs->IsEOF()) return {};
-        return Field(*rs, field, 0);
+        return FieldText(*rs, field, 0);
     }
 
     // A table column named name; null when the table has none.
@@ -468,15 +411,15 @@ std::shared_ptr<ColItems> TableInfReader::SqlServerColumns() {
     };
     std::vector<Row> rows;
     for (; !rs->IsEOF(); rs->MoveNext()) {
-        const std::string name = Field(*rs, "name", 0);
-        const std::string piece = Field(*rs, "defavalue", 6);
+        const std::string name = FieldText(*rs, "name", 0);
+        const std::string piece = FieldText(*rs, "defavalue", 6);
         // A default kept in several rows: its pieces follow one another.
         if (!rows.empty() && rows.back().name == name) {
             rows.back().defa += piece;
             continue;
         }
-        rows.push_back({name, Field(*rs, "xtype", 1), Field(*rs, "length", 2), Field(*rs, "prec", 3),
-                        Field(*rs, "scale", 4), Field(*rs, "isnullable", 5), piece, Field(*rs, "autoval", 7)});
+        rows.push_back({name, FieldText(*rs, "xtype", 1), FieldText(*rs, "length", 2), FieldText(*rs, "prec", 3),
+                        FieldText(*rs, "scale", 4), FieldText(*rs, "isnullable", 5), piece, FieldText(*rs, "autoval", 7)});
     }
     auto list = std::make_shared<ColItems>();
     for (const Row& r : rows) {
@@ -515,12 +458,12 @@ std::shared_ptr<ColItems> TableInfReader::MySQLColumns() {
     p.Id("db", db_).Id("table", t_.TabName);
     auto rs = Run(Sql("columns", "", p));
     for (; !rs->IsEOF(); rs->MoveNext()) {
-        const MySQLTypeParts type = ParseMySQLType(Field(*rs, "Type", 1));
-        const std::string extra = Field(*rs, "Extra", 5);
+        const MySQLTypeParts type = ParseMySQLType(FieldText(*rs, "Type", 1));
+        const std::string extra = FieldText(*rs, "Extra", 5);
         // "Null" reads YES or NO: only YES is a nullable column.
-        auto col = AddColumn(*list, Field(*rs, "Field", 0), type.Type, type.DataLen, type.Precision,
-                             type.NumericScale, pax::UCase(pax::TrimWhite(Field(*rs, "Null", 2))) == "YES",
-                             Field(*rs, "Default", 4), pax::UCase(extra) == "AUTO_INCREMENT");
+        auto col = AddColumn(*list, FieldText(*rs, "Field", 0), type.Type, type.DataLen, type.Precision,
+                             type.NumericScale, pax::UCase(pax::TrimWhite(FieldText(*rs, "Null", 2))) == "YES",
+                             FieldText(*rs, "Default", 4), pax::UCase(extra) == "AUTO_INCREMENT");
         if (!col) continue;
         const std::string attr = pax::LCaseAscii(type.Attributes);
         if (col->ssMySQL) {
@@ -535,7 +478,7 @@ std::shared_ptr<ColItems> TableInfReader::MySQLColumns() {
         // fraction digits of datetime(3), bit(8)); a CREATE TABLE written
         // from the name would make another column. The server's own text
         // of the type is what it accepts back.
-        const std::string full = pax::TrimWhite(Field(*rs, "Type", 1));
+        const std::string full = pax::TrimWhite(FieldText(*rs, "Type", 1));
         if (!full.empty()) col->SetDataTypeName(full);
     }
     return list;
@@ -551,10 +494,10 @@ std::shared_ptr<ColItems> TableInfReader::AccessColumns() {
     std::vector<Row> rows;
     const bool ordered = HasField(*rs, "ORDINAL_POSITION");
     for (; !rs->IsEOF(); rs->MoveNext())
-        rows.push_back({ordered ? Num(Field(*rs, "ORDINAL_POSITION")) : 0, Field(*rs, "COLUMN_NAME"),
-                        Field(*rs, "DATA_TYPE"), Field(*rs, "CHARACTER_MAXIMUM_LENGTH"),
-                        Field(*rs, "NUMERIC_PRECISION"), Field(*rs, "NUMERIC_SCALE"), Field(*rs, "IS_NULLABLE"),
-                        Field(*rs, "COLUMN_DEFAULT")});
+        rows.push_back({ordered ? Num(FieldText(*rs, "ORDINAL_POSITION")) : 0, FieldText(*rs, "COLUMN_NAME"),
+                        FieldText(*rs, "DATA_TYPE"), FieldText(*rs, "CHARACTER_MAXIMUM_LENGTH"),
+                        FieldText(*rs, "NUMERIC_PRECISION"), FieldText(*rs, "NUMERIC_SCALE"), FieldText(*rs, "IS_NULLABLE"),
+                        FieldText(*rs, "COLUMN_DEFAULT")});
     // The rowset comes in name order; the table's order is the columns'
     // ordinal position.
     std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.ordinal < b.ordinal; });
@@ -572,8 +515,8 @@ std::shared_ptr<ColItems> TableInfReader::InformixColumns() {
     p.Int("id", t_.ID);
     auto rs = Run(Sql("columns", "", p));
     for (; !rs->IsEOF(); rs->MoveNext()) {
-        int32_t t = Num(Field(*rs, "coltype", 1));
-        const int32_t len = Num(Field(*rs, "collength", 2));
+        int32_t t = Num(FieldText(*rs, "coltype", 1));
+        const int32_t len = Num(FieldText(*rs, "collength", 2));
         int32_t prec = 0, scale = 0;
         bool isNull = true, identity = false;
         if (t >= 256) {
@@ -586,8 +529,8 @@ std::shared_ptr<ColItems> TableInfReader::InformixColumns() {
             scale = len % 256;
         }
         const std::string qualifier = (t == 10 || t == 14) ? GetDateTimeQualifier(len, t == 14) : std::string();
-        const std::string defa = GetInformixDefault(Field(*rs, "type", 4), Field(*rs, "default", 5), qualifier);
-        auto col = AddColumn(*list, pax::TrimWhite(Field(*rs, "colname", 0)), std::to_string(t), len, prec, scale,
+        const std::string defa = GetInformixDefault(FieldText(*rs, "type", 4), FieldText(*rs, "default", 5), qualifier);
+        auto col = AddColumn(*list, pax::TrimWhite(FieldText(*rs, "colname", 0)), std::to_string(t), len, prec, scale,
                              isNull, defa, identity);
         if (!col) continue;
         if (col->ssInformix) SetSubStrField(*col->ssInformix, "AppValue", qualifier);
@@ -733,21 +676,21 @@ std::shared_ptr<IdxItems> TableInfReader::SqlServerIndexes() {
     auto rs = Run(Sql("indexes", "", p));
     std::shared_ptr<IdxItem> cur;
     for (; !rs->IsEOF(); rs->MoveNext()) {
-        const std::string name = pax::TrimWhite(Field(*rs, "idxname", 0));
+        const std::string name = pax::TrimWhite(FieldText(*rs, "idxname", 0));
         if (name.empty()) continue;
         if (!cur || cur->IndexName != name) {
             cur = list->TryItem(name);
             if (!cur) {
-                const std::string xtype = pax::UCase(pax::TrimWhite(Field(*rs, "xtype", 5)));
-                const std::string status = pax::TrimWhite(Field(*rs, "status", 4));
+                const std::string xtype = pax::UCase(pax::TrimWhite(FieldText(*rs, "xtype", 5)));
+                const std::string status = pax::TrimWhite(FieldText(*rs, "status", 4));
                 xpIdxType type = xpIdxType_Index;
                 if (xtype == "PK") type = xpIdxType_PrimaryKey;
                 else if (xtype == "UQ") type = xpIdxType_TableConstraints;
                 else if (status == "2113554" || status == "2097154") type = xpIdxType_UniqueIndex;
-                cur = list->Add(name, pax::TrimWhite(Field(*rs, "indid", 3)) == "1", type, false, "");
+                cur = list->Add(name, pax::TrimWhite(FieldText(*rs, "indid", 3)) == "1", type, false, "");
             }
         }
-        const std::string col = pax::TrimWhite(Field(*rs, "colname", 1));
+        const std::string col = pax::TrimWhite(FieldText(*rs, "colname", 1));
         AddKeyColumn(*cur, TableColumn(col), col, false, true);
     }
     return list;
@@ -788,19 +731,19 @@ std::shared_ptr<IdxItems> TableInfReader::MySQLIndexes() {
     p.Id("db", db_).Id("table", t_.TabName);
     auto rs = Run(Sql("indexes", "", p));
     for (; !rs->IsEOF(); rs->MoveNext()) {
-        const std::string name = pax::TrimWhite(Field(*rs, "Key_name", 2));
+        const std::string name = pax::TrimWhite(FieldText(*rs, "Key_name", 2));
         if (name.empty()) continue;
         auto idx = list->TryItem(name);
         if (!idx) {
             xpIdxType type;
             if (pax::UCase(name) == "PRIMARY") type = xpIdxType_PrimaryKey;
-            else if (Num(Field(*rs, "Non_unique", 1)) != 0)
-                type = pax::UCase(pax::TrimWhite(Field(*rs, "Index_type", 10))) == "FULLTEXT" ? xpIdxType_FullText
+            else if (Num(FieldText(*rs, "Non_unique", 1)) != 0)
+                type = pax::UCase(pax::TrimWhite(FieldText(*rs, "Index_type", 10))) == "FULLTEXT" ? xpIdxType_FullText
                                                                                                 : xpIdxType_Index;
             else type = xpIdxType_UniqueIndex;
             idx = list->Add(name, false, type, false, "");
         }
-        const std::string col = pax::TrimWhite(Field(*rs, "Column_name", 4));
+        const std::string col = pax::TrimWhite(FieldText(*rs, "Column_name", 4));
         AddKeyColumn(*idx, TableColumn(col), col, true, true);
     }
     return list;
@@ -817,8 +760,8 @@ std::shared_ptr<IdxItems> TableInfReader::AccessIndexes() {
     std::vector<Row> rows;
     const bool ordered = HasField(*rs, "ORDINAL_POSITION");
     for (; !rs->IsEOF(); rs->MoveNext())
-        rows.push_back({ordered ? Num(Field(*rs, "ORDINAL_POSITION")) : 0, pax::TrimWhite(Field(*rs, "INDEX_NAME")),
-                        Field(*rs, "UNIQUE"), Field(*rs, "CLUSTERED"), Field(*rs, "COLUMN_NAME")});
+        rows.push_back({ordered ? Num(FieldText(*rs, "ORDINAL_POSITION")) : 0, pax::TrimWhite(FieldText(*rs, "INDEX_NAME")),
+                        FieldText(*rs, "UNIQUE"), FieldText(*rs, "CLUSTERED"), FieldText(*rs, "COLUMN_NAME")});
     // Each index's columns in key order.
     std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.ordinal < b.ordinal; });
     for (const Row& r : rows) {
@@ -845,9 +788,9 @@ std::shared_ptr<IdxItems> TableInfReader::InformixIndexes() {
     p.Int("id", t_.ID).Int("prefixlen", static_cast<int64_t>(prefix.size())).Text("sysprefix", prefix);
     auto rs = Run(Sql("indexes", "", p));
     for (; !rs->IsEOF(); rs->MoveNext()) {
-        const std::string name = pax::TrimWhite(Field(*rs, "idxname", 0));
+        const std::string name = pax::TrimWhite(FieldText(*rs, "idxname", 0));
         if (name.empty()) continue;
-        const std::string kind = pax::UCase(pax::TrimWhite(Field(*rs, "idxtype", 1)));
+        const std::string kind = pax::UCase(pax::TrimWhite(FieldText(*rs, "idxtype", 1)));
         xpIdxType type = xpIdxType_Index;
         if (kind == "PK") type = xpIdxType_PrimaryKey;
         else if (kind == "UK") type = xpIdxType_TableConstraints;
@@ -857,12 +800,12 @@ std::shared_ptr<IdxItems> TableInfReader::InformixIndexes() {
             if (type == xpIdxType_PrimaryKey || type == xpIdxType_TableConstraints) same->IdxType = type;
             continue;
         }
-        const std::string clustered = pax::UCase(pax::TrimWhite(Field(*rs, "clustered", 2)));
+        const std::string clustered = pax::UCase(pax::TrimWhite(FieldText(*rs, "clustered", 2)));
         auto idx = list->Add(name, clustered == "C" || pax::ZoCBool(clustered), type, false, "");
         for (int part = 1; part <= 16; ++part) {
             const std::string fname = "part" + std::to_string(part);
             // A descending column is stored as its negative position.
-            const int32_t v = std::abs(Num(Field(*rs, fname.c_str(), 2 + part)));
+            const int32_t v = std::abs(Num(FieldText(*rs, fname.c_str(), 2 + part)));
             if (v == 0) break;
             auto from = TableColumnAt(v);
             if (from) AddKeyColumn(*idx, from, from->ColName(), true, true);
@@ -914,12 +857,12 @@ void TableInfReader::SqlServerForeignKeys(FKItems& own, FKItems& ref) {
     auto rs = Run(Sql("foreignkeys", "", p));
     FKGrouper ownG(own), refG(ref);
     for (; !rs->IsEOF(); rs->MoveNext()) {
-        const std::string fk = pax::TrimWhite(Field(*rs, "fkname", 0));
-        const std::string ptuid = pax::TrimWhite(Field(*rs, "ptuid", 1));
-        const std::string ptname = pax::TrimWhite(Field(*rs, "ptname", 2));
-        const std::string ftuid = pax::TrimWhite(Field(*rs, "ftuid", 3));
-        const std::string ftname = pax::TrimWhite(Field(*rs, "ftname", 4));
-        const std::string pk = pax::TrimWhite(Field(*rs, "pkname", 5));
+        const std::string fk = pax::TrimWhite(FieldText(*rs, "fkname", 0));
+        const std::string ptuid = pax::TrimWhite(FieldText(*rs, "ptuid", 1));
+        const std::string ptname = pax::TrimWhite(FieldText(*rs, "ptname", 2));
+        const std::string ftuid = pax::TrimWhite(FieldText(*rs, "ftuid", 3));
+        const std::string ftname = pax::TrimWhite(FieldText(*rs, "ftname", 4));
+        const std::string pk = pax::TrimWhite(FieldText(*rs, "pkname", 5));
         const std::string group = ftuid + "\x01" + ftname + "\x01" + fk;
         auto make = [&](FKItems& list) -> std::function<std::shared_ptr<FKItem>()> {
             return [&, this] {
@@ -929,8 +872,8 @@ void TableInfReader::SqlServerForeignKeys(FKItems& own, FKItems& ref) {
         };
         auto addColumns = [&](const std::shared_ptr<FKItem>& f) {
             if (!f) return;
-            AddNameType(*f->FKeyItem, pax::TrimWhite(Field(*rs, "fcname", 6)), Field(*rs, "fcxtype", 9));
-            AddNameType(*f->PUKeyItem, pax::TrimWhite(Field(*rs, "pcname", 7)), Field(*rs, "pcxtype", 8));
+            AddNameType(*f->FKeyItem, pax::TrimWhite(FieldText(*rs, "fcname", 6)), FieldText(*rs, "fcxtype", 9));
+            AddNameType(*f->PUKeyItem, pax::TrimWhite(FieldText(*rs, "pcname", 7)), FieldText(*rs, "pcxtype", 8));
         };
         if (ftuid == t_.DBUser && ftname == t_.TabName) addColumns(ownG.For(group, fk, make(own)));
         if (ptuid == t_.DBUser && ptname == t_.TabName) addColumns(refG.For(group, fk, make(ref)));
@@ -993,12 +936,12 @@ void TableInfReader::MySQLForeignKeys(FKItems& own, FKItems& ref) {
     auto rs = Run(Sql("foreignkeys", "", p));
     FKGrouper ownG(own), refG(ref);
     for (; !rs->IsEOF(); rs->MoveNext()) {
-        const std::string fk = Field(*rs, "fkname", 0);
-        const std::string ptdb = Field(*rs, "ptdb", 1);
-        const std::string ptname = Field(*rs, "ptname", 2);
-        const std::string ftdb = Field(*rs, "ftdb", 3);
-        const std::string ftname = Field(*rs, "ftname", 4);
-        const std::string pk = Field(*rs, "pkname", 5);
+        const std::string fk = FieldText(*rs, "fkname", 0);
+        const std::string ptdb = FieldText(*rs, "ptdb", 1);
+        const std::string ptname = FieldText(*rs, "ptname", 2);
+        const std::string ftdb = FieldText(*rs, "ftdb", 3);
+        const std::string ftname = FieldText(*rs, "ftname", 4);
+        const std::string pk = FieldText(*rs, "pkname", 5);
         const std::string group = ftdb + "\x01" + ftname + "\x01" + fk;
         // MySQL tables carry the owner "dbo" in this browser.
         auto make = [&](FKItems& list) -> std::function<std::shared_ptr<FKItem>()> {
@@ -1009,8 +952,8 @@ void TableInfReader::MySQLForeignKeys(FKItems& own, FKItems& ref) {
         };
         auto addColumns = [&](const std::shared_ptr<FKItem>& f) {
             if (!f) return;
-            AddNameType(*f->FKeyItem, Field(*rs, "fcname", 6), Field(*rs, "fcxtype", 9));
-            AddNameType(*f->PUKeyItem, Field(*rs, "pcname", 7), Field(*rs, "pcxtype", 8));
+            AddNameType(*f->FKeyItem, FieldText(*rs, "fcname", 6), FieldText(*rs, "fcxtype", 9));
+            AddNameType(*f->PUKeyItem, FieldText(*rs, "pcname", 7), FieldText(*rs, "pcxtype", 8));
         };
         if (ftdb == db_ && ftname == t_.TabName) addColumns(ownG.For(group, fk, make(own)));
         if (ptdb == db_ && ptname == t_.TabName) addColumns(refG.For(group, fk, make(ref)));
@@ -1027,8 +970,8 @@ std::vector<std::pair<std::string, std::string>> TableInfReader::InformixColumns
     auto rs = Run(Sql("foreignkeys", "columns", p));
     std::map<int32_t, std::pair<std::string, std::string>> byNo;
     for (; !rs->IsEOF(); rs->MoveNext())
-        byNo[Num(Field(*rs, "colno", 1))] = {pax::TrimWhite(Field(*rs, "colname", 0)),
-                                             std::to_string(InformixType(Num(Field(*rs, "coltype", 2))))};
+        byNo[Num(FieldText(*rs, "colno", 1))] = {pax::TrimWhite(FieldText(*rs, "colname", 0)),
+                                             std::to_string(InformixType(Num(FieldText(*rs, "coltype", 2))))};
     // The answer comes in column order; the key's order is that of its parts.
     for (int32_t v : positions) {
         auto it = byNo.find(v);
@@ -1049,18 +992,18 @@ void TableInfReader::InformixForeignKeys(FKItems& own, FKItems& ref) {
     std::vector<Row> rows;
     for (; !rs->IsEOF(); rs->MoveNext()) {
         Row r;
-        r.fk = pax::TrimWhite(Field(*rs, "fkname", 0));
-        r.ptuid = pax::TrimWhite(Field(*rs, "ptuid", 1));
-        r.ptname = pax::TrimWhite(Field(*rs, "ptname", 2));
-        r.ftuid = pax::TrimWhite(Field(*rs, "ftuid", 3));
-        r.ftname = pax::TrimWhite(Field(*rs, "ftname", 4));
-        r.pk = pax::TrimWhite(Field(*rs, "pkname", 5));
-        r.ftabid = Num(Field(*rs, "ftabid", 22));
-        r.ptabid = Num(Field(*rs, "ptabid", 23));
+        r.fk = pax::TrimWhite(FieldText(*rs, "fkname", 0));
+        r.ptuid = pax::TrimWhite(FieldText(*rs, "ptuid", 1));
+        r.ptname = pax::TrimWhite(FieldText(*rs, "ptname", 2));
+        r.ftuid = pax::TrimWhite(FieldText(*rs, "ftuid", 3));
+        r.ftname = pax::TrimWhite(FieldText(*rs, "ftname", 4));
+        r.pk = pax::TrimWhite(FieldText(*rs, "pkname", 5));
+        r.ftabid = Num(FieldText(*rs, "ftabid", 22));
+        r.ptabid = Num(FieldText(*rs, "ptabid", 23));
         auto parts = [&](const char* prefix, int32_t base, std::vector<int32_t>& out) {
             for (int part = 1; part <= 16; ++part) {
                 const std::string name = prefix + std::to_string(part);
-                const int32_t v = std::abs(Num(Field(*rs, name.c_str(), base + part - 1)));
+                const int32_t v = std::abs(Num(FieldText(*rs, name.c_str(), base + part - 1)));
                 if (v == 0) break;
                 out.push_back(v);
             }
@@ -1106,16 +1049,16 @@ std::vector<TableInfReader::CommentObject> TableInfReader::SqlServerCommentObjec
     auto rs = Run(Sql(kind, "", p));
     std::vector<CommentObject> out;
     for (; !rs->IsEOF(); rs->MoveNext()) {
-        const std::string id = pax::TrimWhite(Field(*rs, "id", 1));
-        const std::string piece = Field(*rs, "text", 6);
+        const std::string id = pax::TrimWhite(FieldText(*rs, "id", 1));
+        const std::string piece = FieldText(*rs, "text", 6);
         // A text over 4,000 characters: the rows of one object, in order.
         if (!out.empty() && out.back().id == id) {
             out.back().text += piece;
             continue;
         }
-        out.push_back({id, pax::TrimWhite(Field(*rs, "name", 0)), pax::TrimWhite(Field(*rs, "uid", 2)),
-                       pax::TrimWhite(Field(*rs, "status", 3)), piece, ParseCatalogDate(Field(*rs, "crdate", 4)),
-                       ParseCatalogDate(Field(*rs, "refdate", 5))});
+        out.push_back({id, pax::TrimWhite(FieldText(*rs, "name", 0)), pax::TrimWhite(FieldText(*rs, "uid", 2)),
+                       pax::TrimWhite(FieldText(*rs, "status", 3)), piece, ParseCatalogDate(FieldText(*rs, "crdate", 4)),
+                       ParseCatalogDate(FieldText(*rs, "refdate", 5))});
     }
     return out;
 }
@@ -1136,11 +1079,11 @@ std::shared_ptr<TriItems> TableInfReader::ReadTriggers() {
         p.Int("id", t_.ID);
         auto rs = Run(Sql("triggers", "", p));
         for (; !rs->IsEOF(); rs->MoveNext()) {
-            const std::string name = pax::TrimWhite(Field(*rs, "trigname", 0));
+            const std::string name = pax::TrimWhite(FieldText(*rs, "trigname", 0));
             if (name.empty() || list->TryItem(name)) continue;
-            const std::string ev = pax::UCase(pax::TrimWhite(Field(*rs, "event", 3)));
-            list->Add(pax::TrimWhite(Field(*rs, "trigid", 1)), name, ev == "I", ev == "D", ev == "U", kNoDate, kNoDate,
-                      "", "", pax::TrimWhite(Field(*rs, "owner", 2)), tab_);
+            const std::string ev = pax::UCase(pax::TrimWhite(FieldText(*rs, "event", 3)));
+            list->Add(pax::TrimWhite(FieldText(*rs, "trigid", 1)), name, ev == "I", ev == "D", ev == "U", kelvo::read::kNoObjectDate, kelvo::read::kNoObjectDate,
+                      "", "", pax::TrimWhite(FieldText(*rs, "owner", 2)), tab_);
         }
         break;
     }
@@ -1149,20 +1092,20 @@ std::shared_ptr<TriItems> TableInfReader::ReadTriggers() {
         p.Text("db", db_).Text("table", t_.TabName);
         auto rs = Run(Sql("triggers", "", p));
         for (; !rs->IsEOF(); rs->MoveNext()) {
-            const std::string name = Field(*rs, "TRIGGER_NAME", 0);
+            const std::string name = FieldText(*rs, "TRIGGER_NAME", 0);
             if (name.empty() || list->TryItem(name)) continue;
-            const std::string ev = pax::UCase(pax::TrimWhite(Field(*rs, "EVENT_MANIPULATION", 1)));
-            const std::string timing = pax::UCase(pax::TrimWhite(Field(*rs, "ACTION_TIMING", 2)));
-            std::string orientation = pax::UCase(pax::TrimWhite(Field(*rs, "ACTION_ORIENTATION", 3)));
+            const std::string ev = pax::UCase(pax::TrimWhite(FieldText(*rs, "EVENT_MANIPULATION", 1)));
+            const std::string timing = pax::UCase(pax::TrimWhite(FieldText(*rs, "ACTION_TIMING", 2)));
+            std::string orientation = pax::UCase(pax::TrimWhite(FieldText(*rs, "ACTION_ORIENTATION", 3)));
             if (orientation.empty()) orientation = "ROW";
             // The catalogue keeps the body; the text is the whole statement
             // that makes the trigger, names quoted.
             const std::string text = "CREATE TRIGGER " + d_.QuoteName(name) + " " + timing + " " + ev + " ON " +
                                      d_.QuoteName(t_.TabName) + " FOR EACH " + orientation + "\n" +
-                                     Field(*rs, "ACTION_STATEMENT", 4);
-            const pax::paxDate created = ParseCatalogDate(Field(*rs, "CREATED", 6));
+                                     FieldText(*rs, "ACTION_STATEMENT", 4);
+            const pax::paxDate created = ParseCatalogDate(FieldText(*rs, "CREATED", 6));
             list->Add(name, name, ev == "INSERT", ev == "DELETE", ev == "UPDATE", created, created, text, timing,
-                      Field(*rs, "DEFINER", 5), tab_);
+                      FieldText(*rs, "DEFINER", 5), tab_);
         }
         break;
     }
@@ -1347,7 +1290,7 @@ private:
         r.oColItem = &c;
         r.oIdxItem = idx;
         r.oFKItem = fk;
-        Leaf(parent, Key(k, r), c.ColName(), ColumnPicture(c.DataTypeType()));
+        Leaf(parent, Key(k, r), c.ColName(), ValueClassWord(c.DataTypeType()));
     }
     // owner.table, or the table alone when the owner is "-".
     static std::string Owned(const std::string& owner, const std::string& table) {

@@ -152,6 +152,39 @@ std::string FreshDatabase(const std::string& name) {
     return db;
 }
 
+RunResult StackCli(const std::string& cli, const std::string& db, const std::vector<std::string>& args,
+                   const std::string& input) {
+    std::vector<std::string> argv = {cli, "--url", StackValue("KELVO_STACK_URL"), "--driver",
+                                     StackValue("KELVO_STACK_DRIVER"), "--conn",
+                                     "host=127.0.0.1:" + StackValue("KELVO_STACK_DB_PORT") + ";database=" + db +
+                                         ";uid=" + StackValue("KELVO_STACK_DB_USER") + ";"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunCmd(argv, input,
+                  {"KELVO_PWD=" + StackValue("KELVO_STACK_DB_PWD"), "KELVO_HANDKEY=" + StackValue("KELVO_STACK_HANDKEY")});
+}
+
+RunResult RootSql(const std::string& sql, const std::string& db) {
+    std::vector<std::string> argv = {"mariadb", "--no-defaults", "--socket=" + StackValue("KELVO_STACK_DB_SOCKET"),
+                                     "--user=root", "--batch", "--skip-column-names", "--raw",
+                                     "--default-character-set=utf8mb4"};
+    if (!db.empty()) argv.push_back(db);
+    return RunCmd(argv, sql, {"MYSQL_PWD=" + StackValue("KELVO_STACK_DB_ROOT_PWD")});
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> v;
+    for (std::size_t p = 0, e; (e = text.find('\n', p)) != std::string::npos; p = e + 1) v.push_back(text.substr(p, e - p));
+    return v;
+}
+
+std::vector<std::string> Cells(const std::string& line) {
+    std::vector<std::string> v;
+    std::size_t p = 0;
+    for (std::size_t e; (e = line.find('\t', p)) != std::string::npos; p = e + 1) v.push_back(line.substr(p, e - p));
+    v.push_back(line.substr(p));
+    return v;
+}
+
 std::string TestTag() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "";

@@ -31,6 +31,21 @@ RunResult RunCmd(const std::vector<std::string>& argv, const std::string& input 
 // The mariadb client as the stack's "kelvo" user over TCP, on database db.
 RunResult Sql(const std::string& db, const std::string& sql, bool batch = true);
 
+// kelvo-cli (the program cli) on the stack's gateway, its connection's
+// database db; the password and the handshake travel in the environment.
+RunResult StackCli(const std::string& cli, const std::string& db, const std::vector<std::string>& args,
+                   const std::string& input = {});
+
+// The mariadb client as root over the stack's socket (accounts, grants, and
+// reading back exactly what is stored): batch, no column names, --raw,
+// utf8mb4.
+RunResult RootSql(const std::string& sql, const std::string& db = {});
+
+// The lines of a text (each ended by a line feed), and the cells of a line
+// split at tabs.
+std::vector<std::string> Lines(const std::string& text);
+std::vector<std::string> Cells(const std::string& line);
+
 // A fresh database for one test; dropped first when it exists. Its name
 // differs per web front.
 std::string FreshDatabase(const std::string& name);

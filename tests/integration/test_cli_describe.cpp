@@ -14,29 +14,7 @@ using namespace kelvo_it;
 
 namespace {
 
-RunResult Cli(const std::string& db, std::vector<std::string> args) {
-    std::vector<std::string> argv = {KELVO_CLI, "--url", StackValue("KELVO_STACK_URL"), "--driver",
-                                     StackValue("KELVO_STACK_DRIVER"), "--conn",
-                                     "host=127.0.0.1:" + StackValue("KELVO_STACK_DB_PORT") + ";database=" + db +
-                                         ";uid=" + StackValue("KELVO_STACK_DB_USER") + ";"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return RunCmd(argv, {},
-                  {"KELVO_PWD=" + StackValue("KELVO_STACK_DB_PWD"), "KELVO_HANDKEY=" + StackValue("KELVO_STACK_HANDKEY")});
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> v;
-    for (std::size_t p = 0, e; (e = text.find('\n', p)) != std::string::npos; p = e + 1) v.push_back(text.substr(p, e - p));
-    return v;
-}
-
-std::vector<std::string> Cells(const std::string& line) {
-    std::vector<std::string> v;
-    std::size_t p = 0;
-    for (std::size_t e; (e = line.find('\t', p)) != std::string::npos; p = e + 1) v.push_back(line.substr(p, e - p));
-    v.push_back(line.substr(p));
-    return v;
-}
+RunResult Cli(const std::string& db, const std::vector<std::string>& args) { return StackCli(KELVO_CLI, db, args); }
 
 class CliDescribe : public ::testing::Test {
 protected:

@@ -13,25 +13,11 @@ using namespace kelvo_it;
 
 namespace {
 
-RunResult Cli(const std::string& db, std::vector<std::string> args) {
-    std::vector<std::string> argv = {KELVO_CLI, "--url", StackValue("KELVO_STACK_URL"), "--driver",
-                                     StackValue("KELVO_STACK_DRIVER"), "--conn",
-                                     "host=127.0.0.1:" + StackValue("KELVO_STACK_DB_PORT") + ";database=" + db +
-                                         ";uid=" + StackValue("KELVO_STACK_DB_USER") + ";"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return RunCmd(argv, {},
-                  {"KELVO_PWD=" + StackValue("KELVO_STACK_DB_PWD"), "KELVO_HANDKEY=" + StackValue("KELVO_STACK_HANDKEY")});
-}
-
-RunResult Root(const std::string& sql) {
-    return RunCmd({"mariadb", "--no-defaults", "--socket=" + StackValue("KELVO_STACK_DB_SOCKET"), "--user=root",
-                   "--batch", "--skip-column-names", "--raw", "--default-character-set=utf8mb4"},
-                  sql, {"MYSQL_PWD=" + StackValue("KELVO_STACK_DB_ROOT_PWD")});
-}
+RunResult Cli(const std::string& db, const std::vector<std::string>& args) { return StackCli(KELVO_CLI, db, args); }
 
 // The objects of a database as the server lists them: "name:kind" sorted.
 std::string Objects(const std::string& db) {
-    RunResult r = Root("SELECT GROUP_CONCAT(n ORDER BY n SEPARATOR '|') FROM ("
+    RunResult r = RootSql("SELECT GROUP_CONCAT(n ORDER BY n SEPARATOR '|') FROM ("
                        "SELECT CONCAT(table_name, ':', table_type) n FROM information_schema.tables WHERE table_schema = '" +
                        db + "' UNION ALL SELECT CONCAT(routine_name, ':', routine_type) FROM information_schema.routines "
                             "WHERE routine_schema = '" + db + "') x;");
@@ -45,13 +31,13 @@ protected:
     CliObjects() {
         db = FreshDatabase("cli_objects_" + TestTag());
         other = FreshDatabase("cli_objects_o_" + TestTag());
-        RunResult r = Root("CREATE TABLE `" + db + "`.`it's``表` (a int);"
+        RunResult r = RootSql("CREATE TABLE `" + db + "`.`it's``表` (a int);"
                            "CREATE TABLE `" + other + "`.`it's``表` (a int);"
                            "CREATE VIEW `" + db + "`.`v'视图` AS SELECT 1 AS one;"
                            "CREATE PROCEDURE `" + db + "`.`p``过程`() SELECT 1;");
         EXPECT_EQ(r.exitCode, 0) << r.err;
     }
-    ~CliObjects() override { Root("DROP DATABASE IF EXISTS `" + other + "`;"); }
+    ~CliObjects() override { RootSql("DROP DATABASE IF EXISTS `" + other + "`;"); }
 
     std::string db, other;
 };

@@ -13,34 +13,7 @@ using namespace kelvo_it;
 
 namespace {
 
-RunResult Cli(const std::string& db, std::vector<std::string> args) {
-    std::vector<std::string> argv = {KELVO_CLI, "--url", StackValue("KELVO_STACK_URL"), "--driver",
-                                     StackValue("KELVO_STACK_DRIVER"), "--conn",
-                                     "host=127.0.0.1:" + StackValue("KELVO_STACK_DB_PORT") + ";database=" + db +
-                                         ";uid=" + StackValue("KELVO_STACK_DB_USER") + ";"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return RunCmd(argv, {},
-                  {"KELVO_PWD=" + StackValue("KELVO_STACK_DB_PWD"), "KELVO_HANDKEY=" + StackValue("KELVO_STACK_HANDKEY")});
-}
-
-RunResult Root(const std::string& sql) {
-    return RunCmd({"mariadb", "--no-defaults", "--socket=" + StackValue("KELVO_STACK_DB_SOCKET"), "--user=root"},
-                  sql, {"MYSQL_PWD=" + StackValue("KELVO_STACK_DB_ROOT_PWD")});
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> v;
-    for (std::size_t p = 0, e; (e = text.find('\n', p)) != std::string::npos; p = e + 1) v.push_back(text.substr(p, e - p));
-    return v;
-}
-
-std::vector<std::string> Cells(const std::string& line) {
-    std::vector<std::string> v;
-    std::size_t p = 0;
-    for (std::size_t e; (e = line.find('\t', p)) != std::string::npos; p = e + 1) v.push_back(line.substr(p, e - p));
-    v.push_back(line.substr(p));
-    return v;
-}
+RunResult Cli(const std::string& db, const std::vector<std::string>& args) { return StackCli(KELVO_CLI, db, args); }
 
 class CliPrincipals : public ::testing::Test {
 protected:
@@ -50,14 +23,14 @@ protected:
         const std::string t = kelvo_it::TestTag();
         db = FreshDatabase("cli_principals_" + t);
         user = std::string("kcli_") + (db.find("_fpm_") != std::string::npos ? "f" : "p") + t;
-        RunResult r = Root("DROP USER IF EXISTS '" + user + "'@'localhost', '" + user + "'@'127.0.0.1';"
+        RunResult r = RootSql("DROP USER IF EXISTS '" + user + "'@'localhost', '" + user + "'@'127.0.0.1';"
                            "CREATE USER '" + user + "'@'localhost' IDENTIFIED BY 'Pw-1';"
                            "CREATE USER '" + user + "'@'127.0.0.1' IDENTIFIED BY 'Pw-2';"
                            "GRANT SELECT ON `" + db + "`.* TO '" + user + "'@'localhost';"
                            "GRANT DELETE ON `" + db + "`.* TO '" + user + "'@'127.0.0.1';");
         EXPECT_EQ(r.exitCode, 0) << r.err;
     }
-    ~CliPrincipals() override { Root("DROP USER IF EXISTS '" + user + "'@'localhost', '" + user + "'@'127.0.0.1';"); }
+    ~CliPrincipals() override { RootSql("DROP USER IF EXISTS '" + user + "'@'localhost', '" + user + "'@'127.0.0.1';"); }
 
     std::string db, user;
 };

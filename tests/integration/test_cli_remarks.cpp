@@ -15,17 +15,9 @@ using namespace kelvo_it;
 
 namespace {
 
-std::string Conn(const std::string& db) {
-    return "host=127.0.0.1:" + StackValue("KELVO_STACK_DB_PORT") + ";database=" + db + ";uid=" +
-           StackValue("KELVO_STACK_DB_USER") + ";";
-}
-
 RunResult Cli(const std::string& db, std::vector<std::string> args, const std::string& input = {}) {
-    std::vector<std::string> argv = {KELVO_CLI, "--lang", "1033", "--url", StackValue("KELVO_STACK_URL"),
-                                     "--driver", StackValue("KELVO_STACK_DRIVER"), "--conn", Conn(db)};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return RunCmd(argv, input,
-                  {"KELVO_PWD=" + StackValue("KELVO_STACK_DB_PWD"), "KELVO_HANDKEY=" + StackValue("KELVO_STACK_HANDKEY")});
+    args.insert(args.begin(), {"--lang", "1033"});
+    return StackCli(KELVO_CLI, db, args, input);
 }
 
 // The rows of a query without its header.

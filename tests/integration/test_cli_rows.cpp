@@ -16,22 +16,14 @@ using namespace kelvo_it;
 namespace {
 
 RunResult Cli(const std::string& db, std::vector<std::string> args) {
-    std::vector<std::string> argv = {KELVO_CLI, "--url", StackValue("KELVO_STACK_URL"), "--driver",
-                                     StackValue("KELVO_STACK_DRIVER"), "--conn",
-                                     "host=127.0.0.1:" + StackValue("KELVO_STACK_DB_PORT") + ";database=" + db +
-                                         ";uid=" + StackValue("KELVO_STACK_DB_USER") + ";",
-                                     "--lang", "2052", "--db", db};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return RunCmd(argv, {},
-                  {"KELVO_PWD=" + StackValue("KELVO_STACK_DB_PWD"), "KELVO_HANDKEY=" + StackValue("KELVO_STACK_HANDKEY")});
+    args.insert(args.begin(), {"--lang", "2052", "--db", db});
+    return StackCli(KELVO_CLI, db, args);
 }
 
 // The table as stored: root over the stack's socket, --raw so that a
 // backslash reads back as it is.
 std::string Stored(const std::string& db, const std::string& sql) {
-    RunResult r = RunCmd({"mariadb", "--no-defaults", "--socket=" + StackValue("KELVO_STACK_DB_SOCKET"), "--user=root",
-                          "--batch", "--raw", "--skip-column-names", "--default-character-set=utf8mb4", db},
-                         sql, {"MYSQL_PWD=" + StackValue("KELVO_STACK_DB_ROOT_PWD")});
+    RunResult r = RootSql(sql, db);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return r.out;
 }

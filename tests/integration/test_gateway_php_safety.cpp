@@ -98,11 +98,10 @@ Fields Connect(const std::string& user, const std::string& pwd) {
     return f;
 }
 
-// The mariadb client as root (account management).
-void RootSql(const std::string& sql) {
-    RunResult r = RunCmd({"mariadb", "--no-defaults", "--socket=" + StackValue("KELVO_STACK_DB_SOCKET"), "--user=root",
-                          "--default-character-set=utf8mb4"},
-                         sql, {"MYSQL_PWD=" + StackValue("KELVO_STACK_DB_ROOT_PWD")});
+// The mariadb client as root (account management); the test fails when the
+// statements fail.
+void MustRootSql(const std::string& sql) {
+    RunResult r = RootSql(sql);
     ASSERT_EQ(r.exitCode, 0) << r.err;
 }
 
@@ -159,7 +158,7 @@ TEST(GatewayPhpSafety, NothingIsDoneBeforeTheGate) {
 
 TEST(GatewayPhpSafety, LockoutCountsPerAddressAndAccountAndNoSuccessResetsIt) {
     const std::string other = Own("kelvo_other");
-    RootSql("DROP USER IF EXISTS '" + other + "'@'127.0.0.1'; CREATE USER '" + other +
+    MustRootSql("DROP USER IF EXISTS '" + other + "'@'127.0.0.1'; CREATE USER '" + other +
             "'@'127.0.0.1' IDENTIFIED BY 'other-pwd';");
     const std::string user = StackValue("KELVO_STACK_DB_USER"), pwd = StackValue("KELVO_STACK_DB_PWD");
 
@@ -196,7 +195,7 @@ TEST(GatewayPhpSafety, LockoutCountsPerAddressAndAccountAndNoSuccessResetsIt) {
     EXPECT_EQ(Post(url, Connect(user, pwd)).rfind("OK", 0), 0u);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(Post(url, {{"Opt", "C"}, {"HandKey", "wrong"}}), "~HandKeyErr~");
     EXPECT_EQ(Post(url, Connect(user, pwd)), "~ConnErrTomore~");
-    RootSql("DROP USER '" + other + "'@'127.0.0.1';");
+    MustRootSql("DROP USER '" + other + "'@'127.0.0.1';");
 }
 
 TEST(GatewayPhpSafety, ManySlowLoginsAtOnceCannotPassTheLimit) {
@@ -300,14 +299,14 @@ TEST(GatewayPhpSafety, KeptRowsOnlyForACallerWhoLogsInAgain) {
 
     // An account dropped after its first slices receives nothing more.
     const std::string user = Own("kelvo_gone");
-    RootSql("DROP USER IF EXISTS '" + user + "'@'127.0.0.1'; CREATE USER '" + user +
+    MustRootSql("DROP USER IF EXISTS '" + user + "'@'127.0.0.1'; CREATE USER '" + user +
             "'@'127.0.0.1' IDENTIFIED BY 'gone-pwd'; GRANT SELECT ON " + db + ".* TO '" + user + "'@'127.0.0.1';");
     Fields g = f;
     SetField(g, "Uid", user);
     SetField(g, "Pwd", "gone-pwd");
     EXPECT_EQ(Tag(slice(g, 0), "~0_"), "1");
     EXPECT_EQ(Tag(slice(g, 5), "~0_"), "6");
-    RootSql("DROP USER '" + user + "'@'127.0.0.1';");
+    MustRootSql("DROP USER '" + user + "'@'127.0.0.1';");
     a = slice(g, 10);
     EXPECT_NE(a.find("(1045)"), std::string::npos) << a;
     EXPECT_EQ(a.find("<RowValue>"), std::string::npos) << a;

@@ -13,6 +13,7 @@
 #include "AppTestSupport.h"
 #include "DBApp.h"
 #include "KelvoTxTable.h"
+#include "StackConnection.h"
 #include "stack.h"
 
 using apptest::AppHost;
@@ -79,31 +80,9 @@ protected:
     }
 
     std::shared_ptr<DCItem> Open(const std::string& db, std::map<std::string, std::string> extra = {}) {
-        std::shared_ptr<SubStr> ss;
-        KelvoTxItems().Item(std::string("AddNewWebDCItem"))->CopySubStr(ss, 0);
-        std::map<std::string, std::string> d = {
-            {"DBConnName", "stack" + std::to_string(++opened)},
-            {"ConnUrl", StackValue("KELVO_STACK_URL")},
-            {"ConnType", "1"},
-            {"Driver", StackValue("KELVO_STACK_DRIVER")},
-            {"ConnStr", "host=127.0.0.1:" + StackValue("KELVO_STACK_DB_PORT") + ";database=" + db + ";"},
-            {"Uid", StackValue("KELVO_STACK_DB_USER")},
-            {"Pwd", StackValue("KELVO_STACK_DB_PWD")},
-            {"HandKey", StackValue("KELVO_STACK_HANDKEY")},
-            {"IsSavePwd", "True"},
-            {"CmdTimeout", "60"},
-            {"ConnTimeout", "10"},
-            {"RowsPerComm", "2"},
-            {"IsUseRemDB", "False"},
-            {"IsIncludeSysObj", "False"},
-            {"GroupName", "My Group"}};
+        std::map<std::string, std::string> d = {{"RowsPerComm", "2"}, {"IsIncludeSysObj", "False"}};
         for (const auto& [k, v] : extra) d[k] = v;
-        for (const auto& [k, v] : d) ss->SubStrItems().Item(k)->SetStrValue(v);
-        auto c = std::make_shared<DCItem>();
-        c->FillFromDefinition(*ss, &app);
-        app.WebDCItems()->AddDCItem(c);
-        c->ConnKelvo();
-        EXPECT_EQ(c->Status, xpDBConnStatus_Connected) << c->OptString();
+        auto c = kelvo_it::OpenStackConnection(app, "stack" + std::to_string(++opened), db, d);
         return c;
     }
 

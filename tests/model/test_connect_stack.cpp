@@ -9,6 +9,7 @@
 #include "AppTestSupport.h"
 #include "DBApp.h"
 #include "KelvoTxTable.h"
+#include "StackConnection.h"
 #include "stack.h"
 
 using apptest::AppHost;
@@ -52,29 +53,8 @@ protected:
 
     std::shared_ptr<DCItem> Conn(const std::string& name, const std::string& url,
                                  std::map<std::string, std::string> extra = {}) {
-        std::shared_ptr<SubStr> ss;
-        KelvoTxItems().Item(std::string("AddNewWebDCItem"))->CopySubStr(ss, 0);
-        std::map<std::string, std::string> d = {
-            {"DBConnName", name},
-            {"ConnUrl", url},
-            {"ConnType", "1"},
-            {"Driver", StackValue("KELVO_STACK_DRIVER")},
-            {"ConnStr", "host=127.0.0.1:" + StackValue("KELVO_STACK_DB_PORT") + ";database=" +
-                            StackValue("KELVO_STACK_DB") + ";"},
-            {"Uid", StackValue("KELVO_STACK_DB_USER")},
-            {"Pwd", StackValue("KELVO_STACK_DB_PWD")},
-            {"HandKey", StackValue("KELVO_STACK_HANDKEY")},
-            {"IsSavePwd", "True"},
-            {"CmdTimeout", "60"},
-            {"ConnTimeout", "10"},
-            {"RowsPerComm", "50"},
-            {"IsUseRemDB", "False"},
-            {"GroupName", "My Group"}};
-        for (const auto& [k, v] : extra) d[k] = v;
-        for (const auto& [k, v] : d) ss->SubStrItems().Item(k)->SetStrValue(v);
-        auto c = std::make_shared<DCItem>();
-        c->FillFromDefinition(*ss, &app);
-        app.WebDCItems()->AddDCItem(c);
+        extra["ConnUrl"] = url;
+        auto c = kelvo_it::AddStackConnection(app, name, StackValue("KELVO_STACK_DB"), extra);
         return c;
     }
     std::vector<std::string> Shown() const {

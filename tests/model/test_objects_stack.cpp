@@ -9,22 +9,17 @@
 #include "AppTestSupport.h"
 #include "DBApp.h"
 #include "KelvoTxTable.h"
+#include "StackConnection.h"
 #include "stack.h"
 
 using apptest::AppHost;
 using apptest::TempHome;
 using kelvo_it::RunCmd;
+using kelvo_it::RootSql;
 using kelvo_it::RunResult;
 using kelvo_it::StackValue;
 
 namespace {
-
-// The mariadb client as root over the stack's socket.
-RunResult Root(const std::string& sql) {
-    return RunCmd({"mariadb", "--no-defaults", "--socket=" + StackValue("KELVO_STACK_DB_SOCKET"), "--user=root",
-                   "--batch", "--skip-column-names", "--raw", "--default-character-set=utf8mb4"},
-                  sql, {"MYSQL_PWD=" + StackValue("KELVO_STACK_DB_ROOT_PWD")});
-}
 
 // A text as a MariaDB string literal.
 std::string Lit(const std::string& s) {
@@ -48,7 +43,7 @@ std::string Q(const std::string& s) {
 
 // The single value a query answers ("" when none), without its line end.
 std::string One(const std::string& sql) {
-    RunResult r = Root(sql);
+    RunResult r = RootSql(sql);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     std::string v = r.out;
     if (!v.empty() && v.back() == '\n') v.pop_back();
@@ -67,29 +62,7 @@ protected:
     }
 
     std::shared_ptr<DCItem> Open() {
-        std::shared_ptr<SubStr> ss;
-        KelvoTxItems().Item(std::string("AddNewWebDCItem"))->CopySubStr(ss, 0);
-        const std::map<std::string, std::string> d = {
-            {"DBConnName", "stack"},
-            {"ConnUrl", StackValue("KELVO_STACK_URL")},
-            {"ConnType", "1"},
-            {"Driver", StackValue("KELVO_STACK_DRIVER")},
-            {"ConnStr", "host=127.0.0.1:" + StackValue("KELVO_STACK_DB_PORT") + ";database=" + db + ";"},
-            {"Uid", StackValue("KELVO_STACK_DB_USER")},
-            {"Pwd", StackValue("KELVO_STACK_DB_PWD")},
-            {"HandKey", StackValue("KELVO_STACK_HANDKEY")},
-            {"IsSavePwd", "True"},
-            {"CmdTimeout", "60"},
-            {"ConnTimeout", "10"},
-            {"RowsPerComm", "50"},
-            {"IsUseRemDB", "False"},
-            {"GroupName", "My Group"}};
-        for (const auto& [k, v] : d) ss->SubStrItems().Item(k)->SetStrValue(v);
-        auto c = std::make_shared<DCItem>();
-        c->FillFromDefinition(*ss, &app);
-        app.WebDCItems()->AddDCItem(c);
-        c->ConnKelvo();
-        EXPECT_EQ(c->Status, xpDBConnStatus_Connected) << c->OptString();
+        auto c = kelvo_it::OpenStackConnection(app, "stack", db);
         host.Events.clear();
         return c;
     }
@@ -124,7 +97,7 @@ protected:
 
 TEST_F(StackObjects, DatabaseWithAQuoteABackQuoteAndChineseIsCreatedAndDropped) {
     const std::string name = "kobj_" + tag + "_it's`库";
-    Root("DROP DATABASE IF EXISTS " + Q(name) + ";");
+    RootSql("DROP DATABASE IF EXISTS " + Q(name) + ";");
     auto c = Open();
     Mine(c);
     host.Events.clear();
@@ -153,7 +126,7 @@ TEST_F(StackObjects, DatabaseWithAQuoteABackQuoteAndChineseIsCreatedAndDropped) 
     // The test's own database, whose name "kobj_..." shares a prefix with
     // none of these, is still there.
     EXPECT_EQ(One("SELECT COUNT(*) FROM information_schema.schemata WHERE schema_name = " + Lit(db)), "1");
-    Root("DROP DATABASE IF EXISTS " + Q(name) + ";");
+    RootSql("DROP DATABASE IF EXISTS " + Q(name) + ";");
 }
 
 TEST_F(StackObjects, TableViewAndProcedureWithOddNamesAreCreatedSavedAndDropped) {
@@ -246,7 +219,7 @@ TEST_F(StackObjects, TableViewAndProcedureWithOddNamesAreCreatedSavedAndDropped)
 // runs in the object's own database, whichever database was read last.
 TEST_F(StackObjects, ADropRunsInTheObjectsOwnDatabase) {
     const std::string other = kelvo_it::FreshDatabase("objects_other_" + kelvo_it::TestTag());
-    ASSERT_EQ(Root("CREATE TABLE " + Q(db) + ".t (a int); CREATE TABLE " + Q(other) + ".t (a int);").exitCode, 0);
+    ASSERT_EQ(RootSql("CREATE TABLE " + Q(db) + ".t (a int); CREATE TABLE " + Q(other) + ".t (a int);").exitCode, 0);
     auto c = Open();
     auto d = Mine(c);
     auto o = c->KelvoItems()->TryItem(other);
@@ -259,11 +232,11 @@ TEST_F(StackObjects, ADropRunsInTheObjectsOwnDatabase) {
     EXPECT_EQ(Tables(), "NULL");
     EXPECT_EQ(One("SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = " + Lit(other)), "1");
     EXPECT_TRUE(o->Tables()->TryItem("dbo.t"));
-    Root("DROP DATABASE IF EXISTS " + Q(other) + ";");
+    RootSql("DROP DATABASE IF EXISTS " + Q(other) + ";");
 }
 
 TEST_F(StackObjects, TriggerIsCreatedSavedAndDropped) {
-    ASSERT_EQ(Root("CREATE TABLE " + Q(db) + ".`o'rders` (id int, note varchar(20));").exitCode, 0);
+    ASSERT_EQ(RootSql("CREATE TABLE " + Q(db) + ".`o'rders` (id int, note varchar(20));").exitCode, 0);
     auto c = Open();
     auto d = Mine(c);
     ASSERT_TRUE(d);
@@ -280,7 +253,7 @@ TEST_F(StackObjects, TriggerIsCreatedSavedAndDropped) {
     EXPECT_EQ(t->TriItems()->Count(), 1);
     auto member = t->TriItems()->Item(trig);
     EXPECT_TRUE(member->ForInsert);
-    ASSERT_EQ(Root("INSERT INTO " + Q(db) + ".`o'rders` (id) VALUES (1);").exitCode, 0);
+    ASSERT_EQ(RootSql("INSERT INTO " + Q(db) + ".`o'rders` (id) VALUES (1);").exitCode, 0);
     EXPECT_EQ(One("SELECT note FROM " + Q(db) + ".`o'rders` WHERE id = 1"), "one");
 
     // A refused text puts the old trigger back.
@@ -288,13 +261,13 @@ TEST_F(StackObjects, TriggerIsCreatedSavedAndDropped) {
     c->SaveTriText(member);
     EXPECT_NE(c->OptStatus(), 0);
     EXPECT_EQ(member->TriggerText, g->TriggerText);
-    ASSERT_EQ(Root("INSERT INTO " + Q(db) + ".`o'rders` (id) VALUES (2);").exitCode, 0);
+    ASSERT_EQ(RootSql("INSERT INTO " + Q(db) + ".`o'rders` (id) VALUES (2);").exitCode, 0);
     EXPECT_EQ(One("SELECT note FROM " + Q(db) + ".`o'rders` WHERE id = 2"), "one");
 
     member->NewTriggerText = "CREATE TRIGGER " + Q(trig) + " BEFORE INSERT ON `o'rders` FOR EACH ROW SET NEW.note = 'two'";
     c->SaveTriText(member);
     ASSERT_EQ(c->OptStatus(), 0) << c->OptString();
-    ASSERT_EQ(Root("INSERT INTO " + Q(db) + ".`o'rders` (id) VALUES (3);").exitCode, 0);
+    ASSERT_EQ(RootSql("INSERT INTO " + Q(db) + ".`o'rders` (id) VALUES (3);").exitCode, 0);
     EXPECT_EQ(One("SELECT note FROM " + Q(db) + ".`o'rders` WHERE id = 3"), "two");
 
     c->DropTrigger(member, true);

@@ -9,23 +9,17 @@
 #include "DBApp.h"
 #include "KelvoTxTable.h"
 #include "catalogue/KelvoCatalogue.h"
+#include "StackConnection.h"
 #include "stack.h"
 
 using apptest::AppHost;
 using apptest::TempHome;
 using kelvo_it::RunCmd;
+using kelvo_it::RootSql;
 using kelvo_it::RunResult;
 using kelvo_it::StackValue;
 
 namespace {
-
-// The mariadb client as root over the stack's socket (accounts and grants
-// need it).
-RunResult Root(const std::string& sql) {
-    return RunCmd({"mariadb", "--no-defaults", "--socket=" + StackValue("KELVO_STACK_DB_SOCKET"), "--user=root",
-                   "--batch", "--skip-column-names", "--default-character-set=utf8mb4"},
-                  sql, {"MYSQL_PWD=" + StackValue("KELVO_STACK_DB_ROOT_PWD")});
-}
 
 class Host : public AppHost {
 public:
@@ -48,7 +42,7 @@ protected:
         tag = (db.find("_fpm_") != std::string::npos ? "f" : "p") + t;
         user = "kpri_" + tag;
         odd = "kpri_" + tag + "_it's";
-        RunResult r = Root("DROP USER IF EXISTS '" + user + "'@'localhost', '" + user +
+        RunResult r = RootSql("DROP USER IF EXISTS '" + user + "'@'localhost', '" + user +
                            "'@'127.0.0.1';"
                            "DROP DATABASE IF EXISTS `" + odd + "`; CREATE DATABASE `" + odd + "`;"
                            "CREATE USER '" + user + "'@'localhost' IDENTIFIED BY 'Pw-one-1';"
@@ -59,34 +53,13 @@ protected:
         EXPECT_EQ(r.exitCode, 0) << r.err;
     }
     ~StackPrincipals() override {
-        Root("DROP USER IF EXISTS '" + user + "'@'localhost', '" + user + "'@'127.0.0.1'; DROP DATABASE IF EXISTS `" +
+        RootSql("DROP USER IF EXISTS '" + user + "'@'localhost', '" + user + "'@'127.0.0.1'; DROP DATABASE IF EXISTS `" +
              odd + "`;");
     }
 
     std::shared_ptr<DCItem> Open(const std::string& rowsPerComm = "3") {
-        std::shared_ptr<SubStr> ss;
-        KelvoTxItems().Item(std::string("AddNewWebDCItem"))->CopySubStr(ss, 0);
-        const std::map<std::string, std::string> d = {
-            {"DBConnName", "stack"},
-            {"ConnUrl", StackValue("KELVO_STACK_URL")},
-            {"ConnType", "1"},
-            {"Driver", StackValue("KELVO_STACK_DRIVER")},
-            {"ConnStr", "host=127.0.0.1:" + StackValue("KELVO_STACK_DB_PORT") + ";database=" + db + ";"},
-            {"Uid", StackValue("KELVO_STACK_DB_USER")},
-            {"Pwd", StackValue("KELVO_STACK_DB_PWD")},
-            {"HandKey", StackValue("KELVO_STACK_HANDKEY")},
-            {"IsSavePwd", "True"},
-            {"CmdTimeout", "60"},
-            {"ConnTimeout", "10"},
-            {"RowsPerComm", rowsPerComm},  // the lists page through several answers
-            {"IsUseRemDB", "False"},
-            {"GroupName", "My Group"}};
-        for (const auto& [k, v] : d) ss->SubStrItems().Item(k)->SetStrValue(v);
-        auto c = std::make_shared<DCItem>();
-        c->FillFromDefinition(*ss, &app);
-        app.WebDCItems()->AddDCItem(c);
-        c->ConnKelvo();
-        EXPECT_EQ(c->Status, xpDBConnStatus_Connected) << c->OptString();
+        // the lists page through several answers
+        auto c = kelvo_it::OpenStackConnection(app, "stack", db, {{"RowsPerComm", rowsPerComm}});
         host.Events.clear();
         return c;
     }
@@ -142,7 +115,7 @@ TEST_F(StackPrincipals, AUserOfTwoHostsIsListedOnceAndNoPasswordHashTravels) {
     EXPECT_EQ(nodes, 1);
 
     // What the logins statement answers holds no hash of either password.
-    RunResult h = Root("SELECT authentication_string FROM mysql.user WHERE User = '" + user + "' ORDER BY Host;");
+    RunResult h = RootSql("SELECT authentication_string FROM mysql.user WHERE User = '" + user + "' ORDER BY Host;");
     ASSERT_EQ(h.exitCode, 0) << h.err;
     std::vector<std::string> hashes;
     for (std::size_t p = 0, e; (e = h.out.find('\n', p)) != std::string::npos; p = e + 1)

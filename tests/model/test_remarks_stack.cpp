@@ -13,6 +13,7 @@
 #include "DBApp.h"
 #include "KelvoTxTable.h"
 #include "paxCodePage.h"
+#include "StackConnection.h"
 #include "stack.h"
 
 using apptest::AppHost;
@@ -67,30 +68,7 @@ protected:
     }
 
     std::shared_ptr<DCItem> Connect(const std::string& name) {
-        std::shared_ptr<SubStr> ss;
-        KelvoTxItems().Item(std::string("AddNewWebDCItem"))->CopySubStr(ss, 0);
-        const std::map<std::string, std::string> d = {
-            {"DBConnName", name},
-            {"ConnUrl", StackValue("KELVO_STACK_URL")},
-            {"ConnType", "1"},
-            {"Driver", StackValue("KELVO_STACK_DRIVER")},
-            {"ConnStr", "host=127.0.0.1:" + StackValue("KELVO_STACK_DB_PORT") + ";database=" +
-                            StackValue("KELVO_STACK_DB") + ";"},
-            {"Uid", StackValue("KELVO_STACK_DB_USER")},
-            {"Pwd", StackValue("KELVO_STACK_DB_PWD")},
-            {"HandKey", StackValue("KELVO_STACK_HANDKEY")},
-            {"IsSavePwd", "True"},
-            {"CmdTimeout", "60"},
-            {"ConnTimeout", "10"},
-            {"RowsPerComm", "50"},
-            {"IsUseRemDB", "True"},
-            {"GroupName", "My Group"}};
-        for (const auto& [k, v] : d) ss->SubStrItems().Item(k)->SetStrValue(v);
-        auto c = std::make_shared<DCItem>();
-        c->FillFromDefinition(*ss, &app);
-        app.WebDCItems()->AddDCItem(c);
-        c->ConnKelvo();
-        EXPECT_EQ(c->Status, xpDBConnStatus_Connected) << c->OptString();
+        auto c = kelvo_it::OpenStackConnection(app, name, StackValue("KELVO_STACK_DB"), {{"IsUseRemDB", "True"}});
         EXPECT_TRUE(c->IsRemDBOpen());
         return c;
     }

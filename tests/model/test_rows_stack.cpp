@@ -11,26 +11,20 @@
 #include "DBApp.h"
 #include "KelvoGrid.h"
 #include "KelvoTxTable.h"
+#include "StackConnection.h"
 #include "stack.h"
 
 using apptest::AppHost;
 using apptest::TempHome;
 using kelvo_it::RunCmd;
+using kelvo_it::RootSql;
 using kelvo_it::RunResult;
 using kelvo_it::StackValue;
 
 namespace {
 
-// The mariadb client as root over the stack's socket; --raw so that a
-// backslash or a line feed in a value reads back as it is stored.
-RunResult Root(const std::string& db, const std::string& sql) {
-    return RunCmd({"mariadb", "--no-defaults", "--socket=" + StackValue("KELVO_STACK_DB_SOCKET"), "--user=root",
-                   "--batch", "--raw", "--skip-column-names", "--default-character-set=utf8mb4", db},
-                  sql, {"MYSQL_PWD=" + StackValue("KELVO_STACK_DB_ROOT_PWD")});
-}
-
 std::string MustRoot(const std::string& db, const std::string& sql) {
-    RunResult r = Root(db, sql);
+    RunResult r = RootSql(sql, db);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return r.out;
 }
@@ -49,28 +43,7 @@ protected:
     }
 
     std::shared_ptr<DCItem> Open() {
-        std::shared_ptr<SubStr> ss;
-        KelvoTxItems().Item(std::string("AddNewWebDCItem"))->CopySubStr(ss, 0);
-        const std::map<std::string, std::string> d = {
-            {"DBConnName", "stack"},
-            {"ConnUrl", StackValue("KELVO_STACK_URL")},
-            {"ConnType", "1"},
-            {"Driver", StackValue("KELVO_STACK_DRIVER")},
-            {"ConnStr", "host=127.0.0.1:" + StackValue("KELVO_STACK_DB_PORT") + ";database=" + db + ";"},
-            {"Uid", StackValue("KELVO_STACK_DB_USER")},
-            {"Pwd", StackValue("KELVO_STACK_DB_PWD")},
-            {"HandKey", StackValue("KELVO_STACK_HANDKEY")},
-            {"IsSavePwd", "True"},
-            {"CmdTimeout", "60"},
-            {"ConnTimeout", "10"},
-            {"IsUseRemDB", "False"},
-            {"GroupName", "My Group"}};
-        for (const auto& [k, v] : d) ss->SubStrItems().Item(k)->SetStrValue(v);
-        auto c = std::make_shared<DCItem>();
-        c->FillFromDefinition(*ss, &app);
-        app.WebDCItems()->AddDCItem(c);
-        c->ConnKelvo();
-        EXPECT_EQ(c->Status, xpDBConnStatus_Connected) << c->OptString();
+        auto c = kelvo_it::OpenStackConnection(app, "stack", db);
         c->GetDatabases(true, false, false);
         EXPECT_EQ(c->OptStatus(), 0) << c->OptString();
         return c;
@@ -280,7 +253,7 @@ TEST_F(StackRows, EditsRunInTheTablesOwnDatabase) {
     ASSERT_EQ(c->OptStatus(), 0) << c->OptString();
     EXPECT_EQ(MustRoot(other, "SELECT id, v FROM t ORDER BY id;"), "2\tn\n");
     EXPECT_EQ(MustRoot(db, "SELECT id, v FROM t ORDER BY id;"), "1\ta\n");
-    Root("", "DROP DATABASE IF EXISTS `" + other + "`;");
+    RootSql("DROP DATABASE IF EXISTS `" + other + "`;");
 }
 
 // A grid whose header does not name the table's columns makes the

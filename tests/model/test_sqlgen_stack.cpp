@@ -15,15 +15,7 @@ using namespace kelvo_it;
 
 namespace {
 
-RunResult Cli(const std::string& db, std::vector<std::string> args) {
-    std::vector<std::string> argv = {KELVO_CLI, "--url", StackValue("KELVO_STACK_URL"), "--driver",
-                                     StackValue("KELVO_STACK_DRIVER"), "--conn",
-                                     "host=127.0.0.1:" + StackValue("KELVO_STACK_DB_PORT") + ";database=" + db +
-                                         ";uid=" + StackValue("KELVO_STACK_DB_USER") + ";"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return RunCmd(argv, {},
-                  {"KELVO_PWD=" + StackValue("KELVO_STACK_DB_PWD"), "KELVO_HANDKEY=" + StackValue("KELVO_STACK_HANDKEY")});
-}
+RunResult Cli(const std::string& db, const std::vector<std::string>& args) { return StackCli(KELVO_CLI, db, args); }
 
 // The script of one form for a table, as kelvo-cli prints it.
 std::string Gen(const std::string& db, const std::string& table, const std::string& form,

@@ -12,6 +12,7 @@
 #include "AppTestSupport.h"
 #include "DBApp.h"
 #include "KelvoTxTable.h"
+#include "StackConnection.h"
 #include "stack.h"
 
 using apptest::AppHost;
@@ -47,29 +48,8 @@ protected:
     }
 
     std::shared_ptr<DCItem> Open() {
-        std::shared_ptr<SubStr> ss;
-        KelvoTxItems().Item(std::string("AddNewWebDCItem"))->CopySubStr(ss, 0);
-        const std::map<std::string, std::string> d = {
-            {"DBConnName", "stack"},
-            {"ConnUrl", StackValue("KELVO_STACK_URL")},
-            {"ConnType", "1"},
-            {"Driver", StackValue("KELVO_STACK_DRIVER")},
-            {"ConnStr", "host=127.0.0.1:" + StackValue("KELVO_STACK_DB_PORT") + ";database=" + db + ";"},
-            {"Uid", StackValue("KELVO_STACK_DB_USER")},
-            {"Pwd", StackValue("KELVO_STACK_DB_PWD")},
-            {"HandKey", StackValue("KELVO_STACK_HANDKEY")},
-            {"IsSavePwd", "True"},
-            {"CmdTimeout", "60"},
-            {"ConnTimeout", "10"},
-            {"RowsPerComm", "3"},  // answers come whole all the same
-            {"IsUseRemDB", "False"},
-            {"GroupName", "My Group"}};
-        for (const auto& [k, v] : d) ss->SubStrItems().Item(k)->SetStrValue(v);
-        auto c = std::make_shared<DCItem>();
-        c->FillFromDefinition(*ss, &app);
-        app.WebDCItems()->AddDCItem(c);
-        c->ConnKelvo();
-        EXPECT_EQ(c->Status, xpDBConnStatus_Connected) << c->OptString();
+        // answers come whole all the same
+        auto c = kelvo_it::OpenStackConnection(app, "stack", db, {{"RowsPerComm", "3"}});
         c->GetDTItems();
         EXPECT_EQ(c->OptStatus(), 0) << c->OptString();
         return c;
