@@ -66,4 +66,15 @@ std::shared_ptr<TabItem> FindTable(ModelCliContext& ctx, int& exitCode) {
     return found;
 }
 
+std::shared_ptr<TabItem> FindTableWithDetails(ModelCliContext& ctx, int& exitCode) {
+    std::shared_ptr<TabItem> tab = FindTable(ctx, exitCode);
+    if (!tab) return nullptr;
+    ctx.conn.GetTableInf(tab, true, false, xpTreeViewKeyType_Unknow);
+    if (ctx.conn.OptStatus() != 0) {
+        exitCode = ctx.Fail(ctx.conn.OptString());
+        return nullptr;
+    }
+    return tab;
+}
+
 }  // namespace kelvocli

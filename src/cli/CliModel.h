@@ -48,6 +48,8 @@ std::shared_ptr<DBItem> FindDatabase(ModelCliContext& ctx, const std::string& db
 // yet; an object of that name under several owners needs --owner. Null
 // after ctx.Fail has been called with the reason.
 std::shared_ptr<TabItem> FindTable(ModelCliContext& ctx, int& exitCode);
+// The same, with every section of its details read afresh.
+std::shared_ptr<TabItem> FindTableWithDetails(ModelCliContext& ctx, int& exitCode);
 
 // --databases, --tables (CliCatalogueActions.cpp).
 int RunCatalogueAction(ModelCliContext& ctx);

@@ -37,13 +37,11 @@ int RunGenSqlAction(ModelCliContext& ctx) {
                         "drop-trigger");
 
     int exitCode = 0;
-    const std::shared_ptr<TabItem> tab = FindTable(ctx, exitCode);
-    if (!tab) return exitCode;
-    DCItem& c = ctx.conn;
     // Every section: the forms read columns, keys, triggers and the
     // object's text.
-    c.GetTableInf(tab, true, false, xpTreeViewKeyType_Unknow);
-    if (c.OptStatus() != 0) return ctx.Fail(c.OptString());
+    const std::shared_ptr<TabItem> tab = FindTableWithDetails(ctx, exitCode);
+    if (!tab) return exitCode;
+    DCItem& c = ctx.conn;
 
     const std::string appData1 = o.forBrowse ? std::string("ForBrowse") : o.index;
     const std::string appData2 = o.isWhere ? std::string("IsWhere") : std::string();

@@ -155,11 +155,8 @@ int PrintText(ModelCliContext& ctx, const TabItem& tab) {
 
 int RunDescribeAction(ModelCliContext& ctx) {
     int exitCode = 0;
-    const std::shared_ptr<TabItem> tab = FindTable(ctx, exitCode);
+    const std::shared_ptr<TabItem> tab = FindTableWithDetails(ctx, exitCode);
     if (!tab) return exitCode;
-    DCItem& c = ctx.conn;
-    c.GetTableInf(tab, true, false, xpTreeViewKeyType_Unknow);
-    if (c.OptStatus() != 0) return ctx.Fail(c.OptString());
     tab->NewItems();
 
     const std::string& part = ctx.o.part;

@@ -393,6 +393,10 @@ private:
     bool remCreating_ = false;  // no store is offered while one is being made
     // ---- end remarks store ----
 
+    // A database's node under the databases node dbsKey, with the folders
+    // of its parts that the system shows.
+    void AddDatabaseNode(const std::string& dbsKey, const std::shared_ptr<DBItem>& db);
+
     // ---- object creation and removal (DCItemObjects.cpp) ----
     class ObjectOps;
     friend class ObjectOps;

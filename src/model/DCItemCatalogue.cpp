@@ -315,9 +315,16 @@ void DCItem::ReadDatabases(DBItems& list) {
 void DCItem::ShowDatabases() {
     if (!parent_) return;
     DBApp& app = *parent_;
-    const kelvo::Dialect& d = kelvo::DialectOf(DBSType());
     const std::string dbsKey = app.GetTreeViewKey(xpTreeViewKeyType_DBs, xpDBConnType_Kelvo, this);
     app.RaiseFrmMainDelTVLeftNodes(dbsKey, false);
+    const auto& list = KelvoItems();
+    for (const auto& db : *list) AddDatabaseNode(dbsKey, db);
+    app.RaiseFrmMainTvLeftChgChildrenText(dbsKey, list->Count());
+}
+
+void DCItem::AddDatabaseNode(const std::string& dbsKey, const std::shared_ptr<DBItem>& db) {
+    DBApp& app = *parent_;
+    const kelvo::Dialect& d = kelvo::DialectOf(DBSType());
     const struct {
         xpWhatDBRefresh part;
         xpTreeViewKeyType key;
@@ -333,20 +340,15 @@ void DCItem::ShowDatabases() {
         {xpWhatDBRefresh_Rules, xpTreeViewKeyType_Rules, "_Rules", "规则"},
         {xpWhatDBRefresh_Defaults, xpTreeViewKeyType_Defaults, "_Defaults", "默认"},
     };
-    const auto& list = KelvoItems();
-    for (const auto& db : *list) {
-        const std::string dbKey = app.GetTreeViewKey(xpTreeViewKeyType_DB, xpDBConnType_Kelvo, this, db.get());
-        app.RaiseFrmMainTvLeftNodesAdd(dbsKey, xpTRC_tvwChild, dbKey, db->ShortDBName(),
-                                       db->IsDefaultDB ? "DB2" : "DB1", "<Null>");
-        for (const auto& f : folders) {
-            if (!d.ShowsFolder(f.part)) continue;
-            if (f.part == xpWhatDBRefresh_SysTables && !IsIncludeSysObj) continue;
-            app.RaiseFrmMainTvLeftNodesAdd(dbKey, xpTRC_tvwChild,
-                                           app.GetTreeViewKey(f.key, xpDBConnType_Kelvo, this, db.get()),
-                                           KelvoMainText("Main", f.textKey, f.text), "CloseFolder", "OpenFolder");
-        }
+    const std::string dbKey = app.GetTreeViewKey(xpTreeViewKeyType_DB, xpDBConnType_Kelvo, this, db.get());
+    app.RaiseFrmMainTvLeftNodesAdd(dbsKey, xpTRC_tvwChild, dbKey, db->ShortDBName(), db->IsDefaultDB ? "DB2" : "DB1",
+                                   "<Null>");
+    for (const auto& f : folders) {
+        if (!d.ShowsFolder(f.part)) continue;
+        if (f.part == xpWhatDBRefresh_SysTables && !IsIncludeSysObj) continue;
+        app.RaiseFrmMainTvLeftNodesAdd(dbKey, xpTRC_tvwChild, app.GetTreeViewKey(f.key, xpDBConnType_Kelvo, this, db.get()),
+                                       KelvoMainText("Main", f.textKey, f.text), "CloseFolder", "OpenFolder");
     }
-    app.RaiseFrmMainTvLeftChgChildrenText(dbsKey, list->Count());
 }
 
 // ---- tables, views, system tables, stored procedures ----

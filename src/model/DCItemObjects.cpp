@@ -157,6 +157,23 @@ public:
         Stop(T("_NotForThisDBS", "该数据库系统不支持这项操作") + "[" + DBSTypeName(c.DBSType()) + "]");
     }
 
+    // Databases are made and dropped from the server's own database: never
+    // from one that may be dropped (a database in use by the request itself
+    // cannot be), and the catalogue client must not stay in one that is gone.
+    // The list of databases is read first when it is not.
+    static void UseServerDatabase(DCItem& c, const char* op) {
+        if (!c.KelvoItems()->Expanded()) {
+            c.GetDatabases(false, true, true);
+            if (c.OptStatus() != 0) Stop(c.OptString());
+            c.m_Err.SetFunctionName(op);
+        }
+        switch (c.DBSType()) {
+        case xpDBSType_SQLServer: c.kelvoAppForSchema_->SetCurrDatabase("master"); break;
+        case xpDBSType_MySQL: c.kelvoAppForSchema_->SetCurrDatabase("information_schema"); break;
+        default: NotForSystem(c);
+        }
+    }
+
     static std::string Statement(const DCItem& c, const char* name, const kelvo::SqlParams& params) {
         std::string sql, error;
         if (!kelvo::CatalogueSQL(kelvo::DialectOf(c.DBSType()), "objects", name, params, sql, error)) Stop(error);
@@ -260,19 +277,8 @@ void DCItem::AddNewDatabase(const std::shared_ptr<DBItem>& oDBItem, bool IsShowM
         *this, "AddNewDatabase", IsShowMsg, [&] { return T("_AddNewDB", "新建数据库") + "[" + DBConnName + "]"; },
         [&] {
             if (!oDBItem) Raise91();
-            if (!KelvoItems()->Expanded()) {
-                GetDatabases(false, true, true);
-                if (OptStatus() != 0) Stop(OptString());
-                m_Err.SetFunctionName("AddNewDatabase");
-            }
-            // Databases are made from the server's own database, never from
-            // one that may be dropped.
+            ObjectOps::UseServerDatabase(*this, "AddNewDatabase");
             const std::string& name = oDBItem->DBName();
-            switch (DBSType()) {
-            case xpDBSType_SQLServer: kelvoAppForSchema_->SetCurrDatabase("master"); break;
-            case xpDBSType_MySQL: kelvoAppForSchema_->SetCurrDatabase("information_schema"); break;
-            default: ObjectOps::NotForSystem(*this);
-            }
             ObjectOps::Send(*this, ObjectOps::Statement(*this, "create_database", kelvo::SqlParams().Id("db", name)),
                             "", false);
 
@@ -290,32 +296,7 @@ void DCItem::AddNewDatabase(const std::shared_ptr<DBItem>& oDBItem, bool IsShowM
             DBApp& app = *parent_;
             const std::string dbsKey = app.GetTreeViewKey(xpTreeViewKeyType_DBs, xpDBConnType_Kelvo, this);
             if (ObjectOps::NodeText(*this, dbsKey).empty()) return;
-            const std::string dbKey = app.GetTreeViewKey(xpTreeViewKeyType_DB, xpDBConnType_Kelvo, this, added.get());
-            app.RaiseFrmMainTvLeftNodesAdd(dbsKey, xpTRC_tvwChild, dbKey, added->ShortDBName(),
-                                           added->IsDefaultDB ? "DB2" : "DB1", "<Null>");
-            const struct {
-                xpWhatDBRefresh part;
-                xpTreeViewKeyType key;
-                const char* textKey;
-                const char* text;
-            } folders[] = {
-                {xpWhatDBRefresh_SysTables, xpTreeViewKeyType_SysTables, "_SysTables", "系统表"},
-                {xpWhatDBRefresh_Tables, xpTreeViewKeyType_Tables, "_Tables", "表"},
-                {xpWhatDBRefresh_Views, xpTreeViewKeyType_Views, "_Views", "视图"},
-                {xpWhatDBRefresh_SPs, xpTreeViewKeyType_SPs, "_SPs", "存储过程"},
-                {xpWhatDBRefresh_DBUsers, xpTreeViewKeyType_DBUsers, "_Users", "用户"},
-                {xpWhatDBRefresh_Roles, xpTreeViewKeyType_Roles, "_Roles", "角色"},
-                {xpWhatDBRefresh_Rules, xpTreeViewKeyType_Rules, "_Rules", "规则"},
-                {xpWhatDBRefresh_Defaults, xpTreeViewKeyType_Defaults, "_Defaults", "默认"},
-            };
-            const kelvo::Dialect& d = kelvo::DialectOf(DBSType());
-            for (const auto& f : folders) {
-                if (!d.ShowsFolder(f.part)) continue;
-                if (f.part == xpWhatDBRefresh_SysTables && !IsIncludeSysObj) continue;
-                app.RaiseFrmMainTvLeftNodesAdd(dbKey, xpTRC_tvwChild,
-                                               app.GetTreeViewKey(f.key, xpDBConnType_Kelvo, this, added.get()),
-                                               KelvoMainText("Main", f.textKey, f.text), "CloseFolder", "OpenFolder");
-            }
+            AddDatabaseNode(dbsKey, added);
             app.RaiseFrmMainTvLeftChgChildrenText(dbsKey, items->Count());
         });
 }
@@ -326,20 +307,8 @@ void DCItem::DropDatabase(const std::shared_ptr<DBItem>& oDBItem, bool IsShowMsg
         [&] { return T("_DelDB", "删除数据库") + "[" + (oDBItem ? oDBItem->DBName() : std::string()) + "]"; },
         [&] {
             if (!oDBItem) Raise91();
-            if (!KelvoItems()->Expanded()) {
-                GetDatabases(false, true, true);
-                if (OptStatus() != 0) Stop(OptString());
-                m_Err.SetFunctionName("DropDatabase");
-            }
-            // Sent from the server's own database: a database in use by the
-            // request itself cannot be dropped, and the catalogue client
-            // must not stay in one that is gone.
+            ObjectOps::UseServerDatabase(*this, "DropDatabase");
             const std::string name = oDBItem->DBName();
-            switch (DBSType()) {
-            case xpDBSType_SQLServer: kelvoAppForSchema_->SetCurrDatabase("master"); break;
-            case xpDBSType_MySQL: kelvoAppForSchema_->SetCurrDatabase("information_schema"); break;
-            default: ObjectOps::NotForSystem(*this);
-            }
             ObjectOps::Send(*this, ObjectOps::Statement(*this, "drop_database", kelvo::SqlParams().Id("db", name)),
                             "", false);
             const auto& items = KelvoItems();
