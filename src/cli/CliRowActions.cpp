@@ -37,15 +37,6 @@ bool Statement(ModelCliContext& ctx, TabItem& t, xpWhatSQL what, const char* app
     return true;
 }
 
-// The browse conditions as the browse dialog keeps them: tabs and line
-// breaks become blanks, the text is trimmed.
-std::string Condition(const std::string& text) {
-    std::string s = pax::ReplaceAll(text, "\r\n", " ");
-    for (char& ch : s)
-        if (ch == '\t' || ch == '\r' || ch == '\n') ch = ' ';
-    return pax::TrimWhite(s);
-}
-
 // The limit keyword of a system's browse ("" where the browse has none).
 const char* LimitWord(xpDBSType sys) {
     switch (sys) {
@@ -68,8 +59,8 @@ int Browse(ModelCliContext& ctx, const std::shared_ptr<TabItem>& t) {
     const CliOptions& o = ctx.o;
     DBApp& app = ctx.app;
     if (t->TabType == xpTabType_SP) return ctx.Fail("kelvo-cli: --browse needs a table, view or system table");
-    t->Where = o.where ? Condition(*o.where) : std::string();
-    const std::string orderBy = o.orderBy ? Condition(*o.orderBy) : std::string();
+    t->Where = o.where ? BrowseConditionText(*o.where) : std::string();
+    const std::string orderBy = o.orderBy ? BrowseConditionText(*o.orderBy) : std::string();
     t->OrderBy = orderBy;
     t->Limit.clear();
     if (o.limit) {

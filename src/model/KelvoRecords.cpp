@@ -722,3 +722,11 @@ std::shared_ptr<DBItem> DBItems::Add(const std::string& DBName, int32_t RemID, b
     d->FillProperties(DBName, RemID, IsDefaultDB, Remark, CrDate, Owner, Parent);
     return Store(DBName, std::move(d));
 }
+
+std::string BrowseConditionText(const std::string& Typed) {
+    std::string s = pax::TrimWhite(Typed);
+    const std::size_t nl = s.find_last_of("\r\n");
+    const std::string_view last = nl == std::string::npos ? std::string_view(s) : std::string_view(s).substr(nl + 1);
+    if (last.find("--") != std::string_view::npos || last.find('#') != std::string_view::npos) s += "\n";
+    return s;
+}

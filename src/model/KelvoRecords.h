@@ -351,6 +351,13 @@ private:
     std::string remark_, oldRemark_;  // stored form
 };
 
+// A browse condition (a table's Where or OrderBy) as typed: trimmed, its
+// tabs and line breaks kept (they are the user's own SQL). When its last
+// line holds a line comment ("--", or "#" as MySQL reads it), a line break
+// ends it, so that the clause the browse select puts after it is not
+// swallowed by the comment; inside a string literal the break is harmless.
+std::string BrowseConditionText(const std::string& Typed);
+
 class TabItems : public KelvoExpCollection<TabItem, xpMissingKey::NoRecord> {
 public:
     std::string UserTablesList;  // per owner "<owner>count</owner>"

@@ -79,6 +79,13 @@ TEST_F(CliRows, HostileNamesAndValues) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("C:\\\\new"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("😀"), std::string::npos) << r.out;
+    // A comment at the end of the condition does not swallow the order and
+    // the limit that follow it.
+    r = Tab("a`b", {"--browse", "--where", "id > 0 -- every row", "--order-by", "id desc -- newest first", "--limit",
+                    "1"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Lines(r.out).size(), 2u) << r.out;
+    EXPECT_NE(r.out.find("C:\\\\new"), std::string::npos) << r.out;
     r = Tab("a`b", {"--browse", "--order-by", "id"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("😀"), std::string::npos) << r.out;
