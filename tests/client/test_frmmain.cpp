@@ -18,6 +18,9 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
+#include <QTest>
+#include <QTextDocument>
+#include <QTimer>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -30,6 +33,9 @@
 #include "QtKeyedTree.h"
 #include "frmMain.h"
 #include "paxIni.h"
+#include "DCItem.h"
+#include "KelvoItems.h"
+#include "KelvoTreeKey.h"
 
 namespace fs = std::filesystem;
 using kelvo::qt::FromQ;
@@ -480,13 +486,14 @@ TEST_F(MainWindow, CommandsNotBuiltYetStayOffAndSaySo) {
     frmMain& w = Load();
     using kelvo::frame::ControlKind;
     QtKeyedTree* tv = w.Tree();
-    // A group node: the rules want "new connection", which is not built.
+    // A group node: the rules want the deployment wizard, which is not
+    // built.
     tv->setCurrentItem(tv->Node(tv->FirstChildKey(tv->SelectedKey())));
-    QAction* newConn = w.MenuItem("mnuFile_NewConn");
-    EXPECT_TRUE(w.Commands().Wanted(ControlKind::Item, "mnuFile_NewConn"));
-    EXPECT_FALSE(newConn->isEnabled());
-    EXPECT_EQ(w.ShownToolTip(ControlKind::Item, "mnuFile_NewConn"), note);
-    EXPECT_EQ(FromQ(newConn->toolTip()), note);
+    QAction* wizard = w.MenuItem("mnuFile_Inst");
+    EXPECT_TRUE(w.Commands().Wanted(ControlKind::Item, "mnuFile_Inst"));
+    EXPECT_FALSE(wizard->isEnabled());
+    EXPECT_EQ(w.ShownToolTip(ControlKind::Item, "mnuFile_Inst"), note);
+    EXPECT_EQ(FromQ(wizard->toolTip()), note);
     EXPECT_TRUE(w.Menu("mnuFile")->toolTipsVisible());
     // A built item next to it carries no note and stays on.
     EXPECT_TRUE(w.MenuItem("mnuFile_NewGroup")->isEnabled());
@@ -509,10 +516,10 @@ TEST_F(MainWindow, CommandsNotBuiltYetStayOffAndSaySo) {
 
     // A switched-off control does not fire; code that runs such a command
     // anyway hears why in the message pane, without a box.
-    newConn->trigger();
+    wizard->trigger();
     EXPECT_EQ(w.MessageText().find(note), std::string::npos);
-    EXPECT_EQ(w.RunCommand("mnuFile_NewConn"), kelvo::frame::CommandRegistry::RunResult::NotBuilt);
-    EXPECT_NE(w.MessageText().find("新建连接(C)...: " + note), std::string::npos) << w.MessageText();
+    EXPECT_EQ(w.RunCommand("mnuFile_Inst"), kelvo::frame::CommandRegistry::RunResult::NotBuilt);
+    EXPECT_NE(w.MessageText().find("Kelvo脚本部署向导(I)...: " + note), std::string::npos) << w.MessageText();
     EXPECT_EQ(FromQ(w.ResultTabs()->tabData(w.ResultTabs()->currentIndex()).toString()), "Message");
     // A button's own command is named by the button's tool tip.
     EXPECT_EQ(w.RunCommand("tbTop_SQL_Select"), kelvo::frame::CommandRegistry::RunResult::NotBuilt);
@@ -523,7 +530,7 @@ TEST_F(MainWindow, CommandsNotBuiltYetStayOffAndSaySo) {
 
     // The note speaks the window's language.
     w.ChangeLanguage(1033);
-    EXPECT_EQ(w.ShownToolTip(ControlKind::Item, "mnuFile_NewConn"), "This command is not available yet");
+    EXPECT_EQ(w.ShownToolTip(ControlKind::Item, "mnuFile_Inst"), "This command is not available yet");
     EXPECT_EQ(w.ShownToolTip(ControlKind::Button, "Execute"), "Run SQL statement\nThis command is not available yet");
     EXPECT_EQ(w.RunCommand("mnuNoSuch"), kelvo::frame::CommandRegistry::RunResult::Unknown);
     EXPECT_NE(w.MessageText().find("No such command: mnuNoSuch"), std::string::npos);
@@ -557,6 +564,194 @@ TEST_F(MainWindow, ABuiltCommandRunsItsHandlerFromMenuButtonAndCode) {
     w.MenuItem("mnuFile_NewGroup")->trigger();
     EXPECT_EQ(asked, (std::vector<std::string>{"输入新建的组名", "输入新建的组名"}));
     EXPECT_TRUE(boxes_.empty());
+}
+
+// ---- the tree: connections, scripts, store reloads ----
+
+namespace {
+
+// The shipped sample connection, shown as open with its command tab and a
+// changed script in the editor, and selected in the tree.
+std::shared_ptr<DCItem> OpenWithChangedScript(frmMain& w) {
+    QtKeyedTree* tv = w.Tree();
+    auto conn = w.App()->WebDCItems()->TryItem("MySQL Sample");
+    EXPECT_TRUE(conn);
+    if (!conn) return nullptr;
+    conn->Status = xpDBConnStatus_Connected;
+    w.AddCmdTab(conn->DBConnName, conn->DBConnName, "");
+    w.CmdEditor()->setPlainText("SELECT 1;");
+    w.CmdEditor()->document()->setModified(true);
+    tv->setCurrentItem(tv->Node(w.App()->GetTreeViewKey(xpTreeViewKeyType_DBConn, xpDBConnType_Kelvo, conn.get())));
+    EXPECT_EQ(w.App()->CurrTVKeyType(), xpTreeViewKeyType_DBConn);
+    return conn;
+}
+
+}  // namespace
+
+TEST_F(MainWindow, AChangedScriptIsOfferedBeforeDisconnectReconnectAndNewSettings) {
+    frmMain& w = Load();
+    auto conn = OpenWithChangedScript(w);
+    ASSERT_TRUE(conn);
+    int connects = 0;
+    w.LoginDialogHook = [&](DCItem&) {
+        ++connects;
+        return false;
+    };
+    // Cancel: nothing happens to the connection or its script.
+    answer_ = 2;
+    for (const char* cmd : {"pmuBrowDB_DisConn", "pmuBrowDB_ReConn"}) {
+        boxes_.clear();
+        EXPECT_EQ(w.RunCommand(cmd), kelvo::frame::CommandRegistry::RunResult::Ran);
+        ASSERT_EQ(boxes_.size(), 1u) << cmd;
+        EXPECT_EQ(boxes_[0].Prompt, "当前SQL脚本内容已经变动,是否保存?");
+        EXPECT_EQ(boxes_[0].Title, "未命名脚本文件");
+        EXPECT_EQ(boxes_[0].Buttons, 3 + 32 + 512);
+        EXPECT_EQ(conn->Status, xpDBConnStatus_Connected) << cmd;
+        EXPECT_EQ(w.CmdTabs()->count(), 1) << cmd;
+        EXPECT_EQ(FromQ(w.CmdEditor()->toPlainText()), "SELECT 1;");
+    }
+    EXPECT_EQ(connects, 0);
+    // New settings saved for the open connection: the same question first.
+    w.ConnSetDialogHook = [](const std::shared_ptr<DCItem>&, bool isNew, const std::string&) {
+        EXPECT_FALSE(isNew);
+        return true;
+    };
+    boxes_.clear();
+    w.RunCommand("mnuFile_Property");
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].Prompt, "当前SQL脚本内容已经变动,是否保存?");
+    EXPECT_EQ(conn->Status, xpDBConnStatus_Connected);
+    EXPECT_EQ(connects, 0);
+
+    // Yes, and the save dialog cancelled: the command stops, nothing saved.
+    answer_ = 6;
+    std::string proposed;
+    w.FileDialogHook = [&](const std::string&, const std::string&, const std::string&, const std::string& name,
+                           bool save) {
+        EXPECT_TRUE(save);
+        proposed = name;
+        return std::string();
+    };
+    boxes_.clear();
+    w.RunCommand("pmuBrowDB_DisConn");
+    EXPECT_EQ(proposed, "MySQL Sample.sql");
+    EXPECT_EQ(conn->Status, xpDBConnStatus_Connected);
+    // Yes and a file: the script is written, then the connection closes.
+    const std::string file = dir_ + "/kept.sql";
+    w.FileDialogHook = [&](const std::string&, const std::string&, const std::string&, const std::string&, bool) {
+        return file;
+    };
+    w.RunCommand("pmuBrowDB_DisConn");
+    EXPECT_NE(conn->Status, xpDBConnStatus_Connected);
+    EXPECT_EQ(w.CmdTabs()->count(), 0);
+    std::ifstream in(file);
+    std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(saved, "SELECT 1;");
+    EXPECT_NE(w.MessageText().find("保存SQL脚本文件成功"), std::string::npos);
+}
+
+TEST_F(MainWindow, AnUnchangedScriptIsNotAskedForAndNoDropsIt) {
+    frmMain& w = Load();
+    auto conn = OpenWithChangedScript(w);
+    ASSERT_TRUE(conn);
+    answer_ = 7;  // No: the script goes
+    w.RunCommand("pmuBrowDB_DisConn");
+    EXPECT_EQ(boxes_.size(), 1u);
+    EXPECT_NE(conn->Status, xpDBConnStatus_Connected);
+    // Open again with the editor untouched: no question.
+    boxes_.clear();
+    conn->Status = xpDBConnStatus_Connected;
+    w.AddCmdTab(conn->DBConnName, conn->DBConnName, "");
+    w.CmdEditor()->document()->setModified(false);
+    conn->CurrSQLFileItem->IsChgText = false;
+    w.RunCommand("pmuBrowDB_DisConn");
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_NE(conn->Status, xpDBConnStatus_Connected);
+}
+
+TEST_F(MainWindow, ALoginGivenUpLoadsNothingMore) {
+    frmMain& w = Load();
+    QtKeyedTree* tv = w.Tree();
+    auto conn = w.App()->WebDCItems()->TryItem("MySQL Sample");
+    ASSERT_TRUE(conn);
+    conn->IsPrompt = true;
+    int logins = 0;
+    w.LoginDialogHook = [&](DCItem&) {
+        ++logins;
+        return false;
+    };
+    const std::string key = w.App()->GetTreeViewKey(xpTreeViewKeyType_DBConn, xpDBConnType_Kelvo, conn.get());
+    tv->setCurrentItem(tv->Node(key));
+    w.Opt_vLeft_NodeClick();
+    EXPECT_EQ(logins, 1);
+    EXPECT_NE(conn->Status, xpDBConnStatus_Connected);
+    EXPECT_EQ(tv->Children(key), 0);
+    EXPECT_EQ(tv->NodeImage(key), "DBConnOffline");
+    EXPECT_EQ(w.CmdTabs()->count(), 0);
+    // "连接" from the pop-up: the same, no tab and no folders.
+    w.RunCommand("pmuBrowDB_ReConn");
+    EXPECT_EQ(logins, 2);
+    EXPECT_EQ(tv->Children(key), 0);
+    EXPECT_EQ(w.CmdTabs()->count(), 0);
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front().Prompt;
+}
+
+TEST_F(MainWindow, AStoreReloadDropsNodesOfGroupsAndConnectionsThatAreGone) {
+    frmMain& w = Load();
+    QtKeyedTree* tv = w.Tree();
+    DBApp& app = *w.App();
+    const std::string root = tv->SelectedKey();
+    // Nodes of a group and a connection the store does not have (left by
+    // a rename or removal elsewhere).
+    GroupItem gone;
+    gone.GroupName = "Gone Group";
+    TVKeyRecords r;
+    r.oGroupItem = &gone;
+    const std::string groupKey = app.GetTreeViewKey(xpTreeViewKeyType_Group, xpDBConnType_Kelvo, r);
+    ASSERT_TRUE(tv->AddNode(root, kelvo::qt::xpTRC_tvwChild, groupKey, "Gone Group", "Group", "Group"));
+    auto ghost = std::make_shared<DCItem>();
+    ghost->DBConnName = "Ghost";
+    ghost->GroupName = "Sample Group";
+    const std::string connKey = app.GetTreeViewKey(xpTreeViewKeyType_DBConn, xpDBConnType_Kelvo, ghost.get());
+    const std::string sampleGroup = tv->FirstChildKey(root);
+    ASSERT_TRUE(tv->AddNode(sampleGroup, kelvo::qt::xpTRC_tvwChild, connKey, "Ghost", "DBConnOnline",
+                            "DBConnOnline"));
+    ASSERT_TRUE(tv->AddNode(connKey, kelvo::qt::xpTRC_tvwChild, connKey + "x", "数据库", "CloseFolder",
+                            "OpenFolder"));
+    w.EventLoadWebDCItemsOK();
+    EXPECT_EQ(tv->Node(groupKey), nullptr);
+    EXPECT_EQ(tv->Node(connKey), nullptr);
+    EXPECT_EQ(tv->Node(connKey + "x"), nullptr);
+    // What the store has is all there, in store order.
+    EXPECT_EQ(tv->Children(root), 3);
+    EXPECT_EQ(tv->NodeText(tv->FirstChildKey(root)), "Sample Group");
+    EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(MainWindow, KeysOnTheTreeLoadAndOpenThePopup) {
+    frmMain& w = Load();
+    QtKeyedTree* tv = w.Tree();
+    auto conn = w.App()->WebDCItems()->TryItem("MySQL Sample");
+    ASSERT_TRUE(conn);
+    int logins = 0;
+    w.LoginDialogHook = [&](DCItem&) {
+        ++logins;
+        return false;
+    };
+    conn->IsPrompt = true;
+    tv->setCurrentItem(tv->Node(w.App()->GetTreeViewKey(xpTreeViewKeyType_DBConn, xpDBConnType_Kelvo, conn.get())));
+    tv->setFocus();
+    QTest::keyClick(tv, Qt::Key_Return);
+    EXPECT_EQ(logins, 1);
+    QTest::keyClick(tv, Qt::Key_Right);
+    EXPECT_EQ(logins, 2);
+    QMenu* pop = w.findChild<QMenu*>("pmuBrowDB");
+    ASSERT_NE(pop, nullptr);
+    QTimer::singleShot(0, pop, [pop] { pop->close(); });
+    QTest::keyClick(tv, Qt::Key_Menu);
+    EXPECT_TRUE(w.MenuItem("pmuBrowDB_ReConn")->isEnabled());
+    EXPECT_EQ(FromQ(w.MenuItem("pmuBrowDB_ReConn")->text()), "连接");
+    EXPECT_EQ(logins, 2);
 }
 
 int main(int argc, char** argv) {

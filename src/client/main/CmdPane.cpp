@@ -64,6 +64,36 @@ bool CmdPane::AddTab(const std::string& key, const std::string& caption, const s
     return true;
 }
 
+std::string CmdPane::CurrentKey() const {
+    const int i = tsCmd_->currentIndex();
+    return i < 0 ? std::string() : FromQ(tsCmd_->tabData(i).toString());
+}
+
+bool CmdPane::SelectTab(const std::string& key) {
+    for (int i = 0; i < tsCmd_->count(); ++i)
+        if (FromQ(tsCmd_->tabData(i).toString()) == key) {
+            GuardTabs(true);
+            tsCmd_->setCurrentIndex(i);
+            GuardTabs(false);
+            return true;
+        }
+    return false;
+}
+
+bool CmdPane::RekeyTab(const std::string& key, const std::string& newKey, const std::string& toolTip) {
+    for (int i = 0; i < tsCmd_->count(); ++i)
+        if (FromQ(tsCmd_->tabData(i).toString()) == key) {
+            GuardTabs(true);
+            tsCmd_->setTabData(i, ToQ(newKey));
+            tsCmd_->setTabText(i, ToQ(newKey));
+            tsCmd_->setTabToolTip(i, ToQ(toolTip));
+            tsCmd_->setCurrentIndex(i);
+            GuardTabs(false);
+            return true;
+        }
+    return false;
+}
+
 bool CmdPane::RemoveTab(const std::string& key) {
     for (int i = 0; i < tsCmd_->count(); ++i)
         if (FromQ(tsCmd_->tabData(i).toString()) == key) {

@@ -31,6 +31,12 @@ public:
     // Removes the tab keyed so; false when there is none.
     bool RemoveTab(const std::string& key);
     void ClearTabs();
+    // The key of the selected tab ("" when none); selecting a tab by key
+    // (false when there is none) changes nothing else.
+    std::string CurrentKey() const;
+    bool SelectTab(const std::string& key);
+    // Replaces a tab's key and caption (a renamed connection).
+    bool RekeyTab(const std::string& key, const std::string& newKey, const std::string& toolTip);
     int TabCount() const;
     // The command window is wanted on screen: it has tabs and the user did
     // not hide it with "命令窗口(&C)".

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QTreeWidgetItemIterator>
 #include <algorithm>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "frmMain.h"
 #include "paxRunError.h"
 #include "paxText.h"
+#include "TreeLogic.h"
 
 using kelvo::qt::FromQ;
 using kelvo::qt::ToQ;
@@ -31,6 +33,37 @@ bool IsTrue(const std::string& v) {
 [[noreturn]] void NotFound() { pax::RaiseRunError(35601, "Element not found"); }
 [[noreturn]] void KeyTaken() { pax::RaiseRunError(35602, "Key is not unique in collection"); }
 
+// The keys that act on the selected node: Enter and the right arrow load
+// it as a click does, the context-menu key (and Shift+F10) opens its
+// pop-up menu. The right arrow still opens the node.
+class TreeKeys final : public QObject {
+public:
+    TreeKeys(QObject* parent, TreePane& pane) : QObject(parent), pane_(pane) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress) return QObject::eventFilter(watched, e);
+        auto* k = static_cast<QKeyEvent*>(e);
+        const auto mods = k->modifiers() & ~Qt::KeypadModifier;
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && mods == Qt::NoModifier) {
+            pane_.LoadSelected();
+            return true;
+        }
+        if (k->key() == Qt::Key_Right && mods == Qt::NoModifier) {
+            pane_.LoadSelected();
+            return false;
+        }
+        if (k->key() == Qt::Key_Menu || (k->key() == Qt::Key_F10 && mods == Qt::ShiftModifier)) {
+            pane_.PopupFromKeyboard();
+            return true;
+        }
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    TreePane& pane_;
+};
+
 }  // namespace
 
 TreePane::TreePane(QWidget* parent, frmMain& host) : host_(host) {
@@ -39,11 +72,19 @@ TreePane::TreePane(QWidget* parent, frmMain& host) : host_(host) {
     tvLeft_->setContextMenuPolicy(Qt::NoContextMenu);
     selection_ = QObject::connect(tvLeft_, &QTreeWidget::currentItemChanged, tvLeft_,
                                   [this](QTreeWidgetItem*, QTreeWidgetItem*) { OnSelect(); });
+    keys_ = new TreeKeys(tvLeft_, *this);
+    tvLeft_->installEventFilter(keys_);
 }
 
 TreePane::~TreePane() { QObject::disconnect(selection_); }
 
-void TreePane::Guard(bool on) { tvLeft_->SetTag(on ? kSeeMeExit : ""); }
+void TreePane::Guard(bool on) {
+    if (on) {
+        if (guardDepth_++ == 0) tvLeft_->SetTag(kSeeMeExit);
+    } else if (guardDepth_ > 0 && --guardDepth_ == 0) {
+        tvLeft_->SetTag("");
+    }
+}
 
 void TreePane::BindWrapper() {
     tv_.ShowError = [this](const std::string& text, const std::string& title) { host_.MsgBox(text, 16, title); };
@@ -105,12 +146,14 @@ void TreePane::ShowStore() {
         const auto segs = TVKeySegments(key);
         const std::string name = segs.size() > 2 ? segs[2] : std::string();
         bool drop = false;
+        // A group or connection the store no longer has goes as well: its
+        // node would stand for nothing.
         if (type == xpTreeViewKeyType_Group) {
             auto g = groups ? groups->TryItem(name) : nullptr;
-            drop = g && g->ConnectedDCItems() == 0;
+            drop = !kelvo::tree::StoreKeepsGroupNode(g != nullptr, g ? g->ConnectedDCItems() : 0);
         } else if (type == xpTreeViewKeyType_DBConn) {
             auto c = conns ? conns->TryItem(name) : nullptr;
-            drop = c && c->Status != xpDBConnStatus_Connected;
+            drop = !kelvo::tree::StoreKeepsConnNode(c != nullptr, c && c->Status == xpDBConnStatus_Connected);
         }
         if (drop) tvLeft_->RemoveNode(key);
     }
@@ -263,9 +306,29 @@ void TreePane::LeftClick(int16_t, int16_t, float, float) {
         app->GetTVKeyInf();
     } else {
         host_.OptMenuForTvLeft(false);
+        host_.Opt_vLeft_NodeClick();
         tvLeft_->setFocus();
     }
     Guard(false);
+}
+
+void TreePane::LoadSelected() {
+    DBApp* app = host_.App();
+    if (!app || host_.IsBusy() || tvLeft_->Tag() == kSeeMeExit || tvLeft_->SelectedKey().empty()) return;
+    Guard(true);
+    host_.OptMenuForTvLeft(false);
+    host_.Opt_vLeft_NodeClick();
+    Guard(false);
+}
+
+void TreePane::PopupFromKeyboard() {
+    DBApp* app = host_.App();
+    if (!app || host_.IsBusy()) return;
+    QTreeWidgetItem* item = tvLeft_->currentItem();
+    if (!item || !kelvo::frame::TvLeftHasPopup(app->CurrTVKeyType())) return;
+    host_.OptMenuForTvLeft(true);
+    const QRect r = tvLeft_->visualItemRect(item);
+    host_.PopupTreeMenuAt(tvLeft_->viewport()->mapToGlobal(r.center()));
 }
 
 void TreePane::RighClick(int16_t, int16_t, float, float) {

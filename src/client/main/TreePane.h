@@ -14,6 +14,7 @@
 #include "ZoTreeViewItem.h"
 
 class DCItem;
+class QObject;
 class QWidget;
 class QtKeyedTree;
 class frmMain;
@@ -62,6 +63,10 @@ public:
     // "复制名称到剪贴板(&C)" (and Ctrl+C in the tree): the selected node's
     // text onto the clipboard.
     void CopyName();
+    // Loads the selected node as a click would (Enter, the right arrow).
+    void LoadSelected();
+    // Opens the pop-up menu over the selected node (the context-menu key).
+    void PopupFromKeyboard();
 
 private:
     // ZoTreeViewItemEvents
@@ -69,7 +74,10 @@ private:
     void LeftClick(int16_t Button, int16_t Shift, float X, float Y) override;
     void RighClick(int16_t Button, int16_t Shift, float X, float Y) override;
 
+    // Nested guards: the tag is cleared when the outermost one ends.
     void Guard(bool on);
+    int guardDepth_ = 0;
+    QObject* keys_ = nullptr;  // the tree's key filter (a child of the tree)
 
     frmMain& host_;
     QtKeyedTree* tvLeft_ = nullptr;

@@ -148,7 +148,8 @@ int32_t frmMain::GhostLeft() const noexcept { return splitters_->GhostLeft(); }
 int32_t frmMain::GhostTop() const noexcept { return splitters_->GhostTop(); }
 std::string frmMain::MessageText() const { return result_->MessageText(); }
 
-void frmMain::PopupTreeMenu() { bar_->TreePopup()->popup(QCursor::pos()); }
+void frmMain::PopupTreeMenu() { PopupTreeMenuAt(QCursor::pos()); }
+void frmMain::PopupTreeMenuAt(const QPoint& global) { bar_->TreePopup()->popup(global); }
 
 // ---------------------------------------------------------------- commands
 

@@ -44,6 +44,7 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QMenu;
+class QPoint;
 class QStatusBar;
 class QTabBar;
 class QTextEdit;
@@ -103,8 +104,19 @@ public:
     void OptMenuForTvLeft(bool IsShowRightMenu);
     void ShowTips();
     std::string MLText(const std::string& Key, const std::string& Default, const std::string& Set = "Main");
-    // Opens the tree's pop-up menu at the pointer.
+    // Opens the tree's pop-up menu at the pointer (or, from the keyboard,
+    // over the selected node).
     void PopupTreeMenu();
+    void PopupTreeMenuAt(const QPoint& global);
+
+    // ---- the tree (frmMainTree.cpp) ----
+    // Loads what the selected node needs: opens its connection, reads its
+    // folder or object once.
+    void Opt_vLeft_NodeClick();
+    // The changed-script check before a connection's script is replaced
+    // (connect again, disconnect, new settings): asks to save a changed
+    // script, Yes/No/Cancel. False when the user stopped the command.
+    bool AskSaveChangedScript(DCItem& conn);
 
     // ---- commands ----
     // Every menu, pop-up and toolbar command with its handler and state.
@@ -122,7 +134,19 @@ public:
     std::function<int32_t(const std::string&, int32_t, const std::string&)> MsgBoxHook;
     // Prompt, title, default -> the text typed (empty when cancelled).
     std::function<std::string(const std::string&, const std::string&, const std::string&)> InputBoxHook;
+    // A file dialog: title, folder, filter ("text(*.x)|*.x|..."), proposed
+    // name, save (true) or open -> the chosen path (empty when cancelled).
+    std::function<std::string(const std::string&, const std::string&, const std::string&, const std::string&, bool)>
+        FileDialogHook;
+    // The dialogs of KelvoDialogs.h, replaceable the same way: the login
+    // (true on OK), the connection settings (connection or null for a new
+    // one, new, group; true when saved) and the properties of a node key.
+    std::function<bool(DCItem&)> LoginDialogHook;
+    std::function<bool(const std::shared_ptr<DCItem>&, bool, const std::string&)> ConnSetDialogHook;
+    std::function<void(const std::string&)> PropertyHook;
     int32_t MsgBox(const std::string& Prompt, int32_t Buttons, const std::string& Title);
+    std::string FileDialog(const std::string& Title, const std::string& Folder, const std::string& Filter,
+                           const std::string& Name, bool Save);
     std::string InputBox(const std::string& Prompt, const std::string& Title, const std::string& Default);
 
     // ---- panes and controls, for the other parts of the window and the tests ----
@@ -181,6 +205,8 @@ public:
                                     std::string& Key, std::string& Text, std::string& Image,
                                     std::string& SelectedImage) override;
     void EventFrmMainTvLeftChgChildrenText(std::string& Key, int32_t& Children) override;
+    void EventConnKelvo(DCItem& oWebDCItem, int32_t& Step, bool& IsReLogin, bool& IsChgInf, bool& IsExitSub,
+                        std::string& OptString) override;
     void EventFrmMainDisableMenu(xpMenu& lMenu) override;
     void EventMsgBox(std::string& Prompt, int32_t& Buttons, std::string& Title, int32_t& MsgBoxRes) override;
     void EventInputBox(std::string& Prompt, std::string& Title, std::string& Default, int32_t& XPos, int32_t& YPos,
@@ -196,6 +222,27 @@ private:
     // Gives every command that is built its handler (frmMainCommands.cpp)
     // and shows the rest as not built yet.
     void RegisterCommands();
+    // The tree's commands (frmMainTree.cpp).
+    void RegisterTreeCommands();
+    void TreeRefresh();
+    void TreeDelete();
+    void TreeRename();
+    void TreeConnect(bool disconnectFirst);
+    void TreeDisconnect();
+    void TreeCopyRemark();
+    void TreeCopySQL(int32_t WhatSQL);
+    void TreeExportRemarks();
+    void TreeImportRemarks();
+    void TreeExportConnDef();
+    void TreeNewConn();
+    void TreeProperties();
+    // A save dialog that asks before overwriting; empty when cancelled.
+    std::string AskSavePath(const std::string& Title, const std::string& Folder, const std::string& Filter,
+                            std::string Name, bool KeepNameOnNo);
+    // The current connection as the collection holds it.
+    std::shared_ptr<DCItem> CurrConn() const;
+    // A fresh, empty script for a connection that (re)connected.
+    void NewEmptyScript(DCItem& conn);
     // A command handler: names itself, resets the result, and shows an
     // unexpected failure in an error box titled with Title.
     void Command(const char* name, const std::string& title, const std::function<void()>& body);

@@ -112,5 +112,6 @@ void frmMain::RegisterCommands() {
     on("pmuQryResult_CopyColNameData",
        [this] { QApplication::clipboard()->setText(ToQ(result_->CopyColNamesAndData())); });
 
+    RegisterTreeCommands();
     bar_->Refresh(MLText(kNotBuiltKey, kNotBuiltDefault));
 }

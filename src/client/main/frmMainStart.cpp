@@ -13,6 +13,7 @@
 #include "TreePane.h"
 #include "frmMain.h"
 #include "frmSplash.h"
+#include "frmKelvoLogin.h"
 #include "frmTip.h"
 #include "KelvoTxTable.h"
 #include "paxAppPath.h"
@@ -54,6 +55,9 @@ void frmMain::InitMultiLang() {
     for (const char* f : kBoundForms) ml_.BindForm(f);
     const std::string log = settings_.Sys("LogFilePath");
     const int32_t st = ml_.LoadDictFile(settings_.Sys("MLDictFilePath"), "Kelvo", 0);
+    // The dialogs of the tree (login, connection settings, properties,
+    // browse conditions) take their texts from the window's dictionary.
+    KelvoSetDialogDictionary(&ml_);
     if (st == 1) {
         MsgBox("Init MultiLang File Error,Detail Information view log file=" + log, 64,
                MLText("_ProductName", "Kelvo浏览器"));

@@ -1,0 +1,198 @@
+// The tree against the private stack: from the click on a folder to the
+// painted tree, for the tables folder of a database of 2,000 tables and for
+// a table of 300 columns (its columns folder and the other detail folders).
+// Each round reads afresh through the gateway in a window of its own (made
+// and connected outside the timing) and ends with the tree painted into a
+// pixmap.
+//
+// Needs a running stack: scripts/stack/kelvo_stack.sh start DIR, then
+//   KELVO_STACK_ENV=DIR/stack.env ./bench_tree
+// The database kelvo_it_bench_tree is made on the first run (about a minute)
+// and kept for the next.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QPixmap>
+#include <QTreeWidgetItemIterator>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "../../tests/integration/stack.h"
+#include "../../tests/model/StackConnection.h"
+#include "DCItem.h"
+#include "KelvoRecords.h"
+#include "QtEventLoop.h"
+#include "QtKeyedTree.h"
+#include "frmMain.h"
+#include "paxIni.h"
+
+namespace {
+
+constexpr int kTables = 2000, kColumns = 300;
+const char* const kDB = "kelvo_it_bench_tree";
+
+std::string Count(const std::string& sql) {
+    const auto r = kelvo_it::Sql("information_schema", sql);
+    const auto nl = r.out.find('\n');
+    return nl == std::string::npos ? "" : r.out.substr(nl + 1, r.out.find('\n', nl + 1) - nl - 1);
+}
+
+// The database of 2,000 tables and the table of 300 columns, once.
+void MakeDatabase() {
+    const std::string tables =
+        Count(std::string("SELECT COUNT(*) FROM TABLES WHERE TABLE_SCHEMA='") + kDB + "'");
+    if (tables == std::to_string(kTables + 1)) return;
+    auto must = [](const kelvo_it::RunResult& r) {
+        if (r.exitCode != 0) {
+            std::fprintf(stderr, "making the benchmark database failed: %s\n", r.err.c_str());
+            std::exit(1);
+        }
+    };
+    must(kelvo_it::Sql("", std::string("DROP DATABASE IF EXISTS ") + kDB + "; CREATE DATABASE " + kDB));
+    std::string sql;
+    for (int i = 1; i <= kTables; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "t%04d", i);
+        sql += std::string("CREATE TABLE ") + name + " (id INT PRIMARY KEY, v VARCHAR(20));";
+        if (i % 200 == 0) {
+            must(kelvo_it::Sql(kDB, sql));
+            sql.clear();
+        }
+    }
+    std::string wide = "CREATE TABLE wide300 (c0001 INT PRIMARY KEY";
+    for (int c = 2; c <= kColumns; ++c) {
+        char name[16];
+        std::snprintf(name, sizeof name, "c%04d", c);
+        wide += std::string(", ") + name + (c % 10 ? " INT" : " VARCHAR(20)");
+    }
+    must(kelvo_it::Sql(kDB, wide + ")"));
+}
+
+struct Window {
+    frmMain w;
+    std::shared_ptr<DCItem> conn;
+    std::string dbKey, tablesKey;
+    Window() : w(Quiet()) {
+        w.MsgBoxHook = [](const std::string&, int32_t, const std::string&) { return 1; };
+        w.resize(1280, 800);
+        w.FormLoad({});
+        w.show();
+        conn = kelvo_it::AddStackConnection(*w.App(), "bench", kDB, {{"GroupName", "Sample Group"}});
+        w.EventLoadWebDCItemsOK();
+        Select(w.App()->GetTreeViewKey(xpTreeViewKeyType_DBConn, xpDBConnType_Kelvo, conn.get()));
+        dbKey = Find(kDB);
+        Select(dbKey);
+        tablesKey = w.App()->GetTreeViewKey(xpTreeViewKeyType_Tables, xpDBConnType_Kelvo, conn.get(),
+                                            w.App()->CurrKelvoItem().get());
+    }
+    static StartOptions Quiet() {
+        StartOptions o;
+        o.LinkKelvoSrv = false;
+        o.ShowTips = false;
+        o.Maximize = false;
+        return o;
+    }
+    // What a click does: the selection is read, then the node loads.
+    void Select(const std::string& key) {
+        w.Tree()->setCurrentItem(w.Tree()->Node(key));
+        w.Opt_vLeft_NodeClick();
+    }
+    std::string Find(const std::string& text) const {
+        for (QTreeWidgetItemIterator it(w.Tree()); *it; ++it)
+            if ((*it)->text(0).toStdString() == text) return w.Tree()->KeyOf(*it);
+        return {};
+    }
+    // The node opened and the tree painted, as the user then sees it.
+    void Paint(const std::string& key) {
+        w.Tree()->SetNodeExpanded(key, true);
+        w.Tree()->scrollToItem(w.Tree()->Node(key));
+        QApplication::processEvents();
+        QPixmap shot = w.Tree()->grab();
+        benchmark::DoNotOptimize(shot);
+    }
+};
+
+void BM_ExpandTablesFolder2000(benchmark::State& state) {
+    MakeDatabase();
+    int shown = 0;
+    for (auto _ : state) {
+        // A window of its own each round: connected, the database listed,
+        // nothing of its tables read yet.
+        state.PauseTiming();
+        auto w = std::make_unique<Window>();
+        state.ResumeTiming();
+        w->Select(w->tablesKey);
+        w->Paint(w->tablesKey);
+        state.PauseTiming();
+        shown = 0;
+        for (QTreeWidgetItemIterator it(w->w.Tree()->Node(w->tablesKey)); *it; ++it)
+            shown += w->w.Tree()->KeyOf(*it).rfind("~!8!~", 0) == 0;
+        w.reset();
+        state.ResumeTiming();
+    }
+    state.counters["tables"] = shown;
+}
+BENCHMARK(BM_ExpandTablesFolder2000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ExpandTable300Columns(benchmark::State& state) {
+    MakeDatabase();
+    int shown = 0;
+    for (auto _ : state) {
+        // A window of its own each round: the tables listed, nothing of
+        // the wide table read yet.
+        state.PauseTiming();
+        auto w = std::make_unique<Window>();
+        w->Select(w->tablesKey);
+        const std::string table = w->Find("wide300");
+        state.ResumeTiming();
+        w->Select(table);
+        std::string cols;
+        if (QTreeWidgetItem* n = w->w.Tree()->Node(table))
+            for (int i = 0; i < n->childCount() && cols.empty(); ++i)
+                if (n->child(i)->text(0).startsWith(QString::fromUtf8("列"))) cols = w->w.Tree()->KeyOf(n->child(i));
+        w->Paint(cols.empty() ? table : cols);
+        state.PauseTiming();
+        shown = cols.empty() ? 0 : w->w.Tree()->Node(cols)->childCount();
+        w.reset();
+        state.ResumeTiming();
+    }
+    state.counters["columns"] = shown;
+    if (shown != kColumns) state.SkipWithError("the columns did not all show");
+}
+BENCHMARK(BM_ExpandTable300Columns)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!std::getenv("KELVO_STACK_ENV")) {
+        std::fprintf(stderr, "KELVO_STACK_ENV must name a running stack's stack.env\n");
+        return 2;
+    }
+    char tmpl[] = "/tmp/kelvo_bench_tree_XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    setenv("HOME", dir.c_str(), 1);
+    for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
+        setenv(v, (dir + "/" + v).c_str(), 1);
+    setenv("KELVO_USER_REGISTRY", (dir + "/userreg").c_str(), 1);
+    setenv("KELVO_MACHINE_REGISTRY", (dir + "/machinereg").c_str(), 1);
+    setenv("LANG", "zh_CN.UTF-8", 1);
+    paxIniItems m;
+    m.Add("DataPath", dir + "/data");
+    m.Add("TempPath", dir + "/temp");
+    m.Add("LogFilePath", dir + "/log/Kelvo.log");
+    m.Add("DebugFilePath", dir + "/temp/KelvoDebug.txt");
+    std::string opt;
+    pax::SaveIniItems(BrowserSettings::AppName(), m, "k", opt, BrowserSettings::BasePath(),
+                      xpRegRoot_HKEY_LOCAL_MACHINE);
+
+    QApplication app(argc, argv);
+    QtEventLoop loop;
+    loop.Install();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    std::filesystem::remove_all(dir);
+    return 0;
+}

@@ -1,0 +1,604 @@
+// The tree's side of the main window: connecting from a node (the window's
+// steps of the connect), what a selected node loads, and the tree's
+// commands (refresh, delete, rename, connect and disconnect, copies,
+// remarks export and import, connection definitions export, properties).
+// What each node kind reads and asks is decided in TreeLogic; this moves
+// widgets and calls the object model.
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QToolBar>
+#include <filesystem>
+#include <fstream>
+
+#include "CmdPane.h"
+#include "CommandBar.h"
+#include "DCItem.h"
+#include "KelvoDialogs.h"
+#include "KelvoRecords.h"
+#include "KelvoTxTable.h"
+#include "QtControls.h"
+#include "QtKeyedTree.h"
+#include "ResultPane.h"
+#include "TreeLogic.h"
+#include "TreePane.h"
+#include "frmMain.h"
+#include "paxText.h"
+
+using namespace kelvo::frame;
+using namespace kelvo::tree;
+using kelvo::qt::FromQ;
+using kelvo::qt::ToQ;
+
+namespace {
+
+constexpr const char* kProductTitle = "Tarvik Kelvo Browser";
+
+// "text(*.x)|*.x|all(*.*)|*.*" -> "text(*.x);;all(*.*)" as Qt lists filters.
+QString QtFilter(const std::string& filter) {
+    QStringList parts = ToQ(filter).split('|', Qt::SkipEmptyParts);
+    QStringList out;
+    for (int i = 0; i < parts.size(); i += 2) out << parts[i];
+    return out.join(";;");
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- helpers
+
+std::shared_ptr<DCItem> frmMain::CurrConn() const {
+    if (!app_) return nullptr;
+    return app_->CurrWebDCItem();
+}
+
+std::string frmMain::FileDialog(const std::string& Title, const std::string& Folder, const std::string& Filter,
+                                const std::string& Name, bool Save) {
+    if (FileDialogHook) return FileDialogHook(Title, Folder, Filter, Name, Save);
+    const QString start = ToQ(Name.empty() ? Folder : (Folder.empty() ? Name : Folder + "/" + Name));
+    QFileDialog::Options opts = QFileDialog::DontConfirmOverwrite;
+    const QString path = Save ? QFileDialog::getSaveFileName(this, ToQ(Title), start, QtFilter(Filter), nullptr, opts)
+                              : QFileDialog::getOpenFileName(this, ToQ(Title), start, QtFilter(Filter));
+    return FromQ(path);
+}
+
+std::string frmMain::AskSavePath(const std::string& Title, const std::string& Folder, const std::string& Filter,
+                                 std::string Name, bool KeepNameOnNo) {
+    std::string folder = Folder;
+    for (;;) {
+        const std::string path = FileDialog(Title, folder, Filter, Name, true);
+        if (path.empty()) return {};
+        std::error_code ec;
+        if (!std::filesystem::exists(path, ec)) return path;
+        if (MsgBox(MLText("_FileExists", "文件已存在，是否覆盖？"), 4 + 48 + 256, path) == 6) return path;
+        const std::filesystem::path p(path);
+        folder = p.parent_path().string();
+        Name = KeepNameOnNo ? p.stem().string() : std::string();
+    }
+}
+
+void frmMain::NewEmptyScript(DCItem& conn) {
+    conn.CurrSQLFileItem->FillProperties(0, 0, "");
+    conn.CurrSQLFileItem->SQLText.clear();
+    conn.CurrSQLFileItem->IsChgText = false;
+    if (cmd_->CurrentKey() == conn.DBConnName) {
+        cmd_->GuardEditor(true);
+        cmd_->Editor()->clear();
+        cmd_->Editor()->document()->setModified(false);
+        cmd_->GuardEditor(false);
+    }
+}
+
+bool frmMain::AskSaveChangedScript(DCItem& conn) {
+    SQLFileItem& script = *conn.CurrSQLFileItem;
+    // The editor holds the script of the connection whose tab is in front.
+    if (cmd_->CurrentKey() == conn.DBConnName && cmd_->Editor()->document()->isModified()) {
+        script.SQLText = cmd_->Text();
+        script.IsChgText = true;
+    }
+    if (!script.IsChgText) return true;
+    const std::string title =
+        script.FilePath.empty() ? MLText("_NoNameScriptFile", "未命名脚本文件") : script.FilePath;
+    const ScriptAnswer a = ScriptChangedAnswer(
+        MsgBox(MLText("_CurrSQLFileIsChg", "当前SQL脚本内容已经变动,是否保存?"), kScriptChangedBoxFlags, title));
+    if (a == ScriptAnswer::Stop) return false;
+    if (a == ScriptAnswer::Drop) return true;
+    std::string path = script.FilePath;
+    if (path.empty()) {
+        const std::string name = conn.DBConnName.substr(0, conn.DBConnName.find('.'));
+        path = AskSavePath(MLText("_SaveSQLFile", "保存SQL脚本"), settings_.Sys("SQLFilePath"),
+                           MLText("_QryFiles", "查询文件") + "(*.sql)|*.sql|" + MLText("_TextFiles", "文本文件") +
+                               "(*.txt)|*.txt|" + MLText("_AllFiles", "所有文件") + "(*.*)|*.*",
+                           name + ".sql", true);
+        // Cancelling the save dialog keeps the script and stops the command.
+        if (path.empty()) return false;
+    }
+    SayMessage(xpMsgType_Text, "[" + MLText("_SaveSQLFile", "保存SQL脚本") + "]" + path, true, true, true);
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << script.SQLText;
+        out.close();
+        if (!out) {
+            MsgBox("[" + path + "]:" + MLText("_SaveSQFileFail", "保存SQ脚本文件失败"), 16,
+                   MLText("_ProductName", "Kelvo浏览器"));
+            SayMessage(xpMsgType_Fail, MLText("_SaveSQFileFail", "保存SQ脚本文件失败"), true, true, true);
+            return false;
+        }
+    }
+    script.FilePath = path;
+    script.IsChgText = false;
+    if (cmd_->CurrentKey() == conn.DBConnName) cmd_->Editor()->document()->setModified(false);
+    SayMessage(xpMsgType_OK, MLText("_SaveSQLFileOK", "保存SQL脚本文件成功"), true, true, true);
+    return true;
+}
+
+// ---------------------------------------------------------------- connecting
+
+void frmMain::EventConnKelvo(DCItem& oWebDCItem, int32_t& Step, bool& IsReLogin, bool& IsChgInf, bool& IsExitSub,
+                             std::string& OptString) {
+    RunOpt("DBApp_EventConnKelvo", [&] {
+        DCItem& c = oWebDCItem;
+        switch (Step) {
+        case 1: {
+            std::shared_ptr<DCItem> sp = c.shared_from_this();
+            const std::string uid = c.Uid, pwd = c.Pwd;
+            const bool savePwd = c.IsSavePwd;
+            const bool ok = LoginDialogHook ? LoginDialogHook(c) : KelvoShowLoginDialog(this, *app_, sp);
+            IsReLogin = false;
+            IsExitSub = !ok;
+            IsChgInf = ok && (c.Uid != uid || c.Pwd != pwd || c.IsSavePwd != savePwd);
+            break;
+        }
+        case 2: {
+            // The deployment wizard is not part of this window yet: the
+            // user hears why the connect stops.
+            const std::string need = MLText("_SrvScriptNeedUpg", "服务器端脚本的版本需要升级");
+            MsgBox(need + "\r\n" + MLText("_InstNow", "是否现在安装？"), 4 + 32, c.DBConnName);
+            OptString = need;
+            break;
+        }
+        case 3: {
+            const std::string tip = "[" + c.ConnUrl() + "][" + c.Driver + "]";
+            const bool added = cmd_->AddTab(c.DBConnName, c.DBConnName, tip);
+            if (!added) cmd_->SelectTab(c.DBConnName);
+            // A fresh connect starts with an empty script; a changed one was
+            // offered for saving before the connection was dropped.
+            NewEmptyScript(c);
+            if (bar_->ToolBar()->isHidden()) {
+                SetToolBarShown(true);
+                MenuItem("mnuView_ToolBar")->setChecked(true);
+            }
+            ArrangeWindowNow();
+            break;
+        }
+        case 4: {
+            const std::string key = app_->GetTreeViewKey(xpTreeViewKeyType_DBConn, xpDBConnType_Kelvo, &c);
+            if (Tree()->Node(key)) {
+                Tree()->SetNodeImage(key, "DBConnOnline");
+                Tree()->SetNodeSelectedImage(key, "DBConnOnline");
+            }
+            MenuItem("mnuView_CmdWindow")->setChecked(true);
+            result_->SelectTab("Message");
+            ShowRightView(true);
+            SayMessage(xpMsgType_OK, MLText("_OK", "成功"), true, true, true);
+            break;
+        }
+        case 5: {
+            for (const FixedNode& n : ConnectionFolders(c.DBSType())) {
+                const std::string parent = app_->GetTreeViewKey(static_cast<xpTreeViewKeyType>(n.ParentType),
+                                                                xpDBConnType_Kelvo, &c);
+                const std::string key =
+                    app_->GetTreeViewKey(static_cast<xpTreeViewKeyType>(n.K), xpDBConnType_Kelvo, &c);
+                // A reconnect finds the folders of the last connect.
+                if (Tree()->Node(key) || !Tree()->Node(parent)) continue;
+                tree_->NodesAdd(parent, xpTRC_tvwChild, key, MLText(n.TextKey, n.TextDefault), n.Image,
+                                n.SelectedImage[0] ? n.SelectedImage : "<Null>");
+            }
+            break;
+        }
+        default: break;
+        }
+    });
+    if (OptStatus() != 0) {
+        // A window that cannot ask gives the connect up rather than loop.
+        if (Step == 1) IsReLogin = false, IsExitSub = true;
+        MsgBox("(" + std::to_string(OptStatus()) + ")" + this->OptString(), 16, "DBApp_EventConnKelvo");
+    }
+}
+
+// ---------------------------------------------------------------- loading
+
+void frmMain::Opt_vLeft_NodeClick() {
+    if (!app_) return;
+    RunOpt("Opt_vLeft_NodeClick", [&] {
+        const int32_t K = app_->CurrTVKeyType();
+        std::shared_ptr<DCItem> conn = CurrConn();
+        if (ClickNeedsConnection(K) && conn) {
+            if (conn->Status == xpDBConnStatus_Connected) {
+                if (cmd_->CurrentKey() != conn->DBConnName) {
+                    cmd_->SelectTab(conn->DBConnName);
+                    ArrangeWindowNow();
+                }
+            } else {
+                conn->ConnKelvo();
+                // A connect that failed or was given up loads nothing more.
+                if (conn->OptStatus() != 0 || conn->Status != xpDBConnStatus_Connected) return;
+                bool show = true;
+                conn->Refresh(false, true, show);
+            }
+            if (const auto& db = app_->CurrKelvoItem()) {
+                cmd_->DBList()->setCurrentText(ToQ(db->DBName()));
+            }
+        }
+        const ClickPlan plan = ClickLoad(K);
+        if (plan.Read == ClickRead::None || !conn || conn->Status != xpDBConnStatus_Connected) return;
+        QTreeWidgetItem* node = Tree()->Node(Tree()->SelectedKey());
+        const bool noChildren = !node || node->childCount() == 0;
+        const auto db = app_->CurrKelvoItem();
+        const auto tab = app_->CurrKelvoTabItem();
+        const auto role = app_->CurrRoleItem();
+        auto done = [](const auto& c) { return c && c->Expanded(); };
+        bool expanded = false;
+        switch (plan.Read) {
+        case ClickRead::DBRoleInf:
+        case ClickRead::SrvRoleInf: expanded = role && role->Expanded; break;
+        case ClickRead::DBRefresh:
+            if (db) {
+                if (plan.What == 1) expanded = done(db->SysTables());
+                else if (plan.What == 2) expanded = done(db->Tables());
+                else if (plan.What == 3) expanded = done(db->Views());
+                else expanded = done(db->SPs());
+            }
+            break;
+        case ClickRead::TabRefresh: expanded = tab && tab->Expanded; break;
+        case ClickRead::DBUsers: expanded = db && done(db->DBUsers()); break;
+        case ClickRead::Rules: expanded = db && done(db->DBRules()); break;
+        case ClickRead::Defaults: expanded = db && done(db->DBDefaults()); break;
+        case ClickRead::SrvRoles: expanded = done(conn->SrvRoles()); break;
+        case ClickRead::SrvLogins: expanded = done(conn->SrvLogins()); break;
+        case ClickRead::DBRoles: expanded = db && done(db->DBRoles()); break;
+        case ClickRead::RemoteSrvs: expanded = done(conn->RemoteSrvs()); break;
+        case ClickRead::None: break;
+        }
+        if (!ClickReads(plan, noChildren, expanded)) return;
+        switch (plan.Read) {
+        case ClickRead::DBRoleInf:
+            if (role) conn->GetDBRoleInf(role, db);
+            break;
+        case ClickRead::SrvRoleInf:
+            if (role) conn->GetSrvRoleInf(role);
+            break;
+        case ClickRead::DBRefresh:
+            if (db) db->Refresh(static_cast<xpWhatDBRefresh>(plan.What), false, true);
+            break;
+        case ClickRead::TabRefresh:
+            if (tab) tab->Refresh(false);
+            break;
+        case ClickRead::DBUsers: conn->GetDBUsers(db, false, true); break;
+        case ClickRead::Rules: conn->GetRulesAndDefaults(db, true, false, true); break;
+        case ClickRead::Defaults: conn->GetRulesAndDefaults(db, false, false, true); break;
+        case ClickRead::SrvRoles: conn->GetSrvRoles(false, true); break;
+        case ClickRead::SrvLogins: conn->GetSrvLogins(false, true); break;
+        case ClickRead::DBRoles: conn->GetDBRoles(db, false, true); break;
+        case ClickRead::RemoteSrvs: conn->GetRemoteSrvs(false, true); break;
+        case ClickRead::None: break;
+        }
+    });
+    if (OptStatus() != 0) MsgBox("(" + std::to_string(OptStatus()) + ")" + OptString(), 16, "Opt_vLeft_NodeClick");
+}
+
+// ---------------------------------------------------------------- commands
+
+void frmMain::RegisterTreeCommands() {
+    auto on = [this](const char* command, CommandRegistry::Handler h) { commands_.Register(command, std::move(h)); };
+    on("mnuView_Refresh", [this] { TreeRefresh(); });
+    on("mnuEdit_Delete", [this] { TreeDelete(); });
+    on("mnuEdit_Rename", [this] { TreeRename(); });
+    on("pmuBrowDB_ReConn", [this] { TreeConnect(true); });
+    on("pmuBrowDB_DisConn", [this] { TreeDisconnect(); });
+    on("pmuBrowDB_CopyRemark", [this] { TreeCopyRemark(); });
+    on("pmuBrowDB_SQL_CreateIdx", [this] { TreeCopySQL(xpWhatSQL_CreateKeyAndIndex); });
+    on("pmuBrowDB_SQL_CreateTab", [this] { TreeCopySQL(xpWhatSQL_CreateTable); });
+    on("pmuBrowDB_SQL_Delete", [this] { TreeCopySQL(xpWhatSQL_DeleteTable); });
+    on("pmuBrowDB_SQL_DropIdx", [this] { TreeCopySQL(xpWhatSQL_DropKeyAndIndex); });
+    on("pmuBrowDB_SQL_DropTab", [this] { TreeCopySQL(xpWhatSQL_DropTable); });
+    on("pmuBrowDB_SQL_Insert", [this] { TreeCopySQL(xpWhatSQL_InsertTable); });
+    on("pmuBrowDB_SQL_Select", [this] { TreeCopySQL(xpWhatSQL_SelectTable); });
+    on("pmuBrowDB_SQL_Update", [this] { TreeCopySQL(xpWhatSQL_UpdateTable); });
+    on("mnuFile_ExportRem", [this] { TreeExportRemarks(); });
+    on("mnuFile_ImportRem", [this] { TreeImportRemarks(); });
+    on("mnuFile_ExportConnDef", [this] { TreeExportConnDef(); });
+    on("mnuFile_NewConn", [this] { TreeNewConn(); });
+    on("mnuFile_Property", [this] { TreeProperties(); });
+    on("mnuFile_CreateRemDB", [this] {
+        if (auto conn = CurrConn()) {
+            bool ask = true;
+            conn->CreateRemDB(ask, app_->CurrKelvoItem());
+        }
+    });
+}
+
+void frmMain::TreeRefresh() {
+    if (!app_) return;
+    const int32_t K = app_->CurrTVKeyType();
+    const RefreshPlan p = RefreshLoad(K);
+    auto conn = CurrConn();
+    const auto db = app_->CurrKelvoItem();
+    const auto tab = app_->CurrKelvoTabItem();
+    const auto role = app_->CurrRoleItem();
+    if (p.Read != RefreshRead::None && conn) {
+        switch (p.Read) {
+        case RefreshRead::Conn: {
+            bool show = true;
+            conn->Refresh(true, true, show);
+            break;
+        }
+        case RefreshRead::DB:
+            if (db) db->Refresh(static_cast<xpWhatDBRefresh>(p.What), true, true);
+            break;
+        case RefreshRead::Tab:
+            if (tab) tab->Refresh(true);
+            break;
+        case RefreshRead::TableInf:
+            if (tab) conn->GetTableInf(tab, true, true, static_cast<xpTreeViewKeyType>(K));
+            break;
+        case RefreshRead::SrvLogins: conn->GetSrvLogins(true, true); break;
+        case RefreshRead::DBUsers: conn->GetDBUsers(db, true, true); break;
+        case RefreshRead::Databases: conn->GetDatabases(true, true, true); break;
+        case RefreshRead::DBRoles: conn->GetDBRoles(db, true, true); break;
+        case RefreshRead::Rules: conn->GetRulesAndDefaults(db, true, true, true); break;
+        case RefreshRead::Defaults: conn->GetRulesAndDefaults(db, false, true, true); break;
+        case RefreshRead::DBRoleInf:
+            if (role) conn->GetDBRoleInf(role, db);
+            break;
+        case RefreshRead::SrvRoles: conn->GetSrvRoles(true, true); break;
+        case RefreshRead::SrvRoleInf:
+            if (role) conn->GetSrvRoleInf(role);
+            break;
+        case RefreshRead::None: break;
+        }
+    }
+    OptMenuForTvLeft(false);
+}
+
+void frmMain::TreeDelete() {
+    if (!app_) return;
+    const int32_t K = app_->CurrTVKeyType();
+    const auto q = DeleteQuestionOf(K);
+    if (!q) return;
+    auto conn = CurrConn();
+    const auto tab = app_->CurrKelvoTabItem();
+    const auto tri = app_->CurrTriItem();
+    std::string title;
+    switch (q->Title) {
+    case DeleteTitle::ConnName: title = conn ? conn->DBConnName : std::string(); break;
+    case DeleteTitle::FullTabName: title = tab ? tab->FullTabName() : std::string(); break;
+    case DeleteTitle::FullSPName: title = tab ? tab->FullSPName() : std::string(); break;
+    case DeleteTitle::GroupName: title = app_->CurrGroupName; break;
+    case DeleteTitle::TriggerName: title = tri ? tri->TriggerName : std::string(); break;
+    }
+    if (MsgBox(MLText(q->Key, q->Default), kDeleteBoxFlags, title) != 6) return;
+    switch (q->Action) {
+    case DeleteAction::DelWebDCItem: {
+        auto rq = KelvoTxItems().Item(std::string("DelWebDCItem"))->SSReqTitle();
+        rq->SubStrItems().Item(std::string("DBConnName"))->SetStrValue(title);
+        app_->DelWebDCItem(*rq);
+        if (app_->OptStatus() != 0) MsgBox(app_->OptString(), 16, title);
+        break;
+    }
+    case DeleteAction::DelGroup: {
+        auto rq = KelvoTxItems().Item(std::string("DelGroup"))->SSReqTitle();
+        rq->SubStrItems().Item(std::string("GroupName"))->SetStrValue(title);
+        app_->DelGroup(*rq);
+        if (app_->OptStatus() != 0) MsgBox(app_->OptString(), 16, title);
+        break;
+    }
+    case DeleteAction::DropTable:
+        if (conn && tab) conn->DropTable(tab, true);
+        break;
+    case DeleteAction::DropTrigger:
+        if (conn && tri) conn->DropTrigger(tri, true);
+        break;
+    }
+}
+
+void frmMain::TreeRename() {
+    if (!app_) return;
+    const int32_t K = app_->CurrTVKeyType();
+    if (K == xpTreeViewKeyType_Group) {
+        const std::string old = app_->CurrGroupName;
+        const std::string name =
+            pax::Trim(InputBox(MLText("_InputNewGroup", "输入新的组名"), kProductTitle, old));
+        if (name.empty() || name == old) return;
+        auto rq = KelvoTxItems().Item(std::string("KelvoGroupRename"))->SSReqTitle();
+        rq->SubStrItems().Item(std::string("OldGroupName"))->SetStrValue(old);
+        rq->SubStrItems().Item(std::string("NewGroupName"))->SetStrValue(name);
+        app_->KelvoGroupRename(*rq);
+        if (app_->OptStatus() != 0) MsgBox(app_->OptString(), 16, old);
+        return;
+    }
+    auto conn = CurrConn();
+    if (K != xpTreeViewKeyType_DBConn || !conn) return;
+    const std::string old = conn->DBConnName;
+    const std::string name = pax::Trim(InputBox(MLText("_InputNewConnName", "输入新的连接名称"), kProductTitle, old));
+    if (name.empty() || name == old) return;
+    auto rq = KelvoTxItems().Item(std::string("KelvoConnRename"))->SSReqTitle();
+    rq->SubStrItems().Item(std::string("OldDBConnName"))->SetStrValue(old);
+    rq->SubStrItems().Item(std::string("NewDBConnName"))->SetStrValue(name);
+    app_->KelvoConnRename(*rq);
+    if (app_->OptStatus() != 0) {
+        MsgBox(app_->OptString(), 16, old);
+        return;
+    }
+    // The command tab follows the connection's new name.
+    if (cmd_->RekeyTab(old, name, "[" + conn->ConnUrl() + "][" + conn->Driver + "]") &&
+        conn->Status == xpDBConnStatus_Connected)
+        ArrangeWindowNow();
+}
+
+void frmMain::TreeConnect(bool disconnectFirst) {
+    auto conn = CurrConn();
+    if (!app_ || !conn) return;
+    if (disconnectFirst && conn->Status == xpDBConnStatus_Connected) {
+        // Connecting again starts a new script: a changed one is offered
+        // for saving first, and Cancel leaves everything as it is.
+        if (!AskSaveChangedScript(*conn)) return;
+        app_->DisConnKelvo(conn->DBConnName);
+    }
+    conn->ConnKelvo();
+    // A connect that failed or was given up reads nothing.
+    if (conn->OptStatus() != 0 || conn->Status != xpDBConnStatus_Connected) return;
+    bool show = true;
+    conn->Refresh(true, true, show);
+}
+
+void frmMain::TreeDisconnect() {
+    auto conn = CurrConn();
+    if (!app_ || !conn) return;
+    if (!AskSaveChangedScript(*conn)) return;
+    app_->DisConnKelvo(conn->DBConnName);
+}
+
+void frmMain::TreeCopyRemark() {
+    if (!app_) return;
+    const int32_t K = app_->CurrTVKeyType();
+    std::string text;
+    bool have = true;
+    if (K == 1 && CurrConn()) text = CurrConn()->Remark;
+    else if (K == 2 && app_->CurrKelvoItem()) text = app_->CurrKelvoItem()->Remark();
+    else if (K >= 7 && K <= 10 && app_->CurrKelvoTabItem()) text = app_->CurrKelvoTabItem()->Remark();
+    else if ((K == 11 || K == 16 || K == 17 || K == 21 || K == 26) && app_->CurrKelvoColItem())
+        text = app_->CurrKelvoColItem()->Remark();
+    else if (K == 18 && app_->CurrKelvoIdxItem()) text = app_->CurrKelvoIdxItem()->Remark();
+    else have = false;
+    if (!have) return;  // the clipboard keeps what it holds
+    QApplication::clipboard()->setText(ToQ(text));
+}
+
+void frmMain::TreeCopySQL(int32_t WhatSQL) {
+    const auto tab = app_ ? app_->CurrKelvoTabItem() : nullptr;
+    if (!tab) return;
+    const std::string sql = tab->GetSQL(static_cast<xpWhatSQL>(WhatSQL), "", "", "");
+    if (!sql.empty()) QApplication::clipboard()->setText(ToQ(sql));
+}
+
+void frmMain::TreeExportRemarks() {
+    auto conn = CurrConn();
+    const auto db = app_ ? app_->CurrKelvoItem() : nullptr;
+    if (!conn || !db) return;
+    const std::string base = RemarkFileBase(db->DBName());
+    const std::string what = MLText("_ExportDBRemark", "导出数据库备注信息");
+    const std::string path = AskSavePath(
+        "{" + base + "}" + MLText("_SaveDBRemFile", "保存数据库备注文件"), settings_.Sys("SQLFilePath"),
+        MLText("_DBRemFiles", "数据库备注文件") + "(*.dbr)|*.dbr|" + MLText("_AllFiles", "所有文件") + "(*.*)|*.*",
+        base + ".dbr", false);
+    // Cancelling the dialog ends the command: nothing is written.
+    if (path.empty()) return;
+    SayLetRunStatus(xpRunStatus_Refreshing, MLText("_ExportingDBRem", "正在导出数据库备注信息..."), "");
+    conn->ExportDBRemark(db->DBName(), path);
+    const int32_t st = conn->OptStatus();
+    const std::string msg = conn->OptString();
+    if (st != 0) {
+        SayLetRunStatus(xpRunStatus_Error, "", "");
+        MsgBox(MLText("_Error", "错误") + ":\r\n" + msg, 16, what);
+    } else {
+        SayLetRunStatus(xpRunStatus_Free, "", "");
+        if (runIsCancel_) {
+            MsgBox(MLText("_Canceled", "被取消!"), 48, what);
+            runIsCancel_ = false;
+        } else {
+            MsgBox(MLText("_OK", "成功"), 64, what);
+        }
+    }
+    OptMenuForTvLeft(false);
+}
+
+void frmMain::TreeImportRemarks() {
+    auto conn = CurrConn();
+    const auto db = app_ ? app_->CurrKelvoItem() : nullptr;
+    if (!conn || !db) return;
+    const std::string base = RemarkFileBase(db->DBName());
+    const std::string what = MLText("_ImportDBRemark", "导入数据库备注信息");
+    const std::string path = FileDialog(
+        "{" + base + "}" + MLText("_OpenDBRemFile", "打开数据库备注文件"), settings_.Sys("SQLFilePath"),
+        MLText("_DBRemFiles", "数据库备注文件") + "(*.dbr)|*.dbr|" + MLText("_AllFiles", "所有文件") + "(*.*)|*.*",
+        base + ".dbr", false);
+    if (path.empty()) return;
+    // An import replaces the remarks kept for the database: the user says
+    // so first.
+    if (MsgBox(MLText("_IsImportDBRem", "导入将替换当前数据库的全部备注信息，是否继续？"), 4 + 48 + 256,
+               "{" + base + "}" + what) != 6)
+        return;
+    SayLetRunStatus(xpRunStatus_Refreshing, MLText("_ImportingDBRem", "正在导入数据库备注信息..."), "");
+    conn->ImportDBRemark(db->DBName(), path);
+    const int32_t st = conn->OptStatus();
+    const std::string msg = conn->OptString();
+    if (st != 0) {
+        SayLetRunStatus(xpRunStatus_Error, "", "");
+        MsgBox(MLText("_Error", "错误") + ":\r\n" + msg, 16, what);
+    } else {
+        SayLetRunStatus(xpRunStatus_Free, "", "");
+        if (runIsCancel_) {
+            MsgBox(MLText("_Canceled", "被取消!"), 48, what);
+            runIsCancel_ = false;
+        } else {
+            MsgBox(MLText("_OK", "成功"), 64, what);
+        }
+    }
+    OptMenuForTvLeft(false);
+}
+
+void frmMain::TreeExportConnDef() {
+    if (!app_) return;
+    const std::string what = MLText("_ExportDBConnDefFile", "导出数据库连接定义文件");
+    const std::string path = AskSavePath(
+        MLText("_DBConnDefFileExportTo", "数据库连接定义文件导出为"), settings_.Sys("SQLFilePath"),
+        MLText("_DBConnDefFile", "数据库连接定义文件") + "(*.dat)|*.dat|" + MLText("_AllFiles", "所有文件") +
+            "(*.*)|*.*",
+        "KelvoFile", true);
+    if (path.empty()) return;
+    const std::string text = what + "...[" + path + "]";
+    SayLetRunStatus(xpRunStatus_Refreshing, text, "");
+    SayMessage(xpMsgType_Text, text, true, true, true);
+    std::error_code ec;
+    std::filesystem::copy_file(app_->ConnFilePath(), path, std::filesystem::copy_options::overwrite_existing, ec);
+    SayLetRunStatus(xpRunStatus_Free, "", "");
+    if (ec) {
+        SayMessage(xpMsgType_Fail, ec.message(), true, true, true);
+        MsgBox(ec.message(), 16, what);
+        return;
+    }
+    SayMessage(xpMsgType_OK, MLText("_OK", "成功"), true, true, true);
+    OptMenuForTvLeft(false);
+    MsgBox(MLText("_OK", "成功"), 64, what);
+}
+
+void frmMain::TreeNewConn() {
+    if (!app_) return;
+    const bool saved = ConnSetDialogHook ? ConnSetDialogHook(nullptr, true, app_->CurrGroupName)
+                                         : KelvoShowConnSetDialog(this, *app_, nullptr, true, app_->CurrGroupName);
+    (void)saved;
+    OptMenuForTvLeft(false);
+}
+
+void frmMain::TreeProperties() {
+    if (!app_) return;
+    const int32_t K = app_->CurrTVKeyType();
+    auto conn = CurrConn();
+    if (K == xpTreeViewKeyType_DBConn && conn) {
+        const bool wasConnected = conn->Status == xpDBConnStatus_Connected;
+        const bool saved = ConnSetDialogHook ? ConnSetDialogHook(conn, false, conn->GroupName)
+                                             : KelvoShowConnSetDialog(this, *app_, conn, false, conn->GroupName);
+        // New settings of an open connection take effect by connecting
+        // again, which starts a new script: a changed one is asked for.
+        if (saved && wasConnected) TreeConnect(true);
+        OptMenuForTvLeft(false);
+        return;
+    }
+    const std::string key = Tree()->SelectedKey();
+    if (PropertyHook) PropertyHook(key);
+    else KelvoShowDBProperty(this, *app_, key);
+}

@@ -1,0 +1,293 @@
+// The main window's tree against the private stack's PHP gateway and
+// MariaDB, offscreen, driven by mouse clicks and keys on the tree: a
+// connection opens from its node (login, command tab, online image,
+// folders), the database, its tables folder (with the count) and a table's
+// columns load on click; the trigger's delete question names the trigger
+// and No keeps it; a remarks export cancelled in its save dialog writes
+// nothing; a remarks import asks first and No keeps the store.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTabBar>
+#include <QTest>
+#include <QTreeWidgetItemIterator>
+#include <filesystem>
+
+#include "../model/StackConnection.h"
+#include "DCItem.h"
+#include "QtControls.h"
+#include "QtEventLoop.h"
+#include "QtKeyedTree.h"
+#include "TestHome.h"
+#include "frmMain.h"
+#include "paxIni.h"
+#include "stack.h"
+
+namespace fs = std::filesystem;
+using kelvo::qt::FromQ;
+using kelvo_it::RunResult;
+using kelvo_it::StackValue;
+
+namespace {
+
+struct Box {
+    std::string Prompt, Title;
+    int32_t Buttons;
+};
+
+class TreeOnStack : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = kelvotest::MakeTempDir("kelvo_tree_stack");
+        kelvotest::PointHomeAt(dir_);
+        setenv("LANG", "zh_CN.UTF-8", 1);
+        paxIniItems m;
+        m.Add("DataPath", dir_ + "/data");
+        m.Add("TempPath", dir_ + "/temp");
+        m.Add("LogFilePath", dir_ + "/log/Kelvo.log");
+        m.Add("DebugFilePath", dir_ + "/temp/KelvoDebug.txt");
+        m.Add("SQLFilePath", dir_ + "/sql");
+        fs::create_directories(dir_ + "/sql");
+        std::string opt;
+        ASSERT_EQ(pax::SaveIniItems(BrowserSettings::AppName(), m, "k", opt, BrowserSettings::BasePath(),
+                                    xpRegRoot_HKEY_LOCAL_MACHINE),
+                  0)
+            << opt;
+        db_ = kelvo_it::FreshDatabase("tree_" + kelvo_it::TestTag());
+        const RunResult r = kelvo_it::Sql(
+            db_,
+            "CREATE TABLE t_items (id INT PRIMARY KEY, name VARCHAR(20), qty INT, KEY ix_name (name));"
+            "CREATE TABLE t_log (id INT);"
+            "CREATE TRIGGER trg_items AFTER INSERT ON t_items FOR EACH ROW INSERT INTO t_log VALUES (NEW.id);");
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+
+        StartOptions o;
+        o.LinkKelvoSrv = false;
+        o.ShowTips = false;
+        o.Maximize = false;
+        w_ = std::make_unique<frmMain>(o);
+        w_->MsgBoxHook = [this](const std::string& p, int32_t b, const std::string& t) {
+            boxes_.push_back({p, t, b});
+            return answer_;
+        };
+        w_->resize(1000, 700);
+        ASSERT_TRUE(w_->FormLoad({}));
+        w_->show();
+        QApplication::processEvents();
+        // The stack's connection in the shipped sample group, asking for the
+        // password on every connect.
+        conn_ = kelvo_it::AddStackConnection(*w_->App(), "Tree " + kelvo_it::TestTag(), db_,
+                                             {{"GroupName", "Sample Group"}, {"IsSavePwd", "False"},
+                                              {"IsPrompt", "True"}, {"Pwd", ""}});
+        w_->EventLoadWebDCItemsOK();
+        w_->LoginDialogHook = [this](DCItem& c) {
+            ++logins_;
+            c.Pwd = StackValue("KELVO_STACK_DB_PWD");
+            return true;
+        };
+    }
+    void TearDown() override {
+        w_.reset();
+        fs::remove_all(dir_);
+    }
+
+    QtKeyedTree* Tree() const { return w_->Tree(); }
+    std::string ConnKey() const {
+        return w_->App()->GetTreeViewKey(xpTreeViewKeyType_DBConn, xpDBConnType_Kelvo, conn_.get());
+    }
+    // The first node below `under` whose text starts with `text`.
+    std::string Find(const std::string& under, const std::string& text) const {
+        QTreeWidgetItem* top = Tree()->Node(under);
+        if (!top) return {};
+        for (QTreeWidgetItemIterator it(top); *it; ++it) {
+            if (*it != top && !(*it)->parent()) break;
+            bool below = false;
+            for (QTreeWidgetItem* p = (*it)->parent(); p; p = p->parent()) below |= p == top;
+            if (below && FromQ((*it)->text(0)).rfind(text, 0) == 0) return Tree()->KeyOf(*it);
+        }
+        return {};
+    }
+    std::string Dump() const {
+        std::string out;
+        for (QTreeWidgetItemIterator it(Tree()); *it; ++it) {
+            int depth = 0;
+            for (QTreeWidgetItem* p = (*it)->parent(); p; p = p->parent()) ++depth;
+            out += "\n" + std::string(depth * 2, ' ') + FromQ((*it)->text(0)) + "  " + Tree()->KeyOf(*it);
+        }
+        return out;
+    }
+    std::vector<std::string> ChildTexts(const std::string& key) const {
+        std::vector<std::string> out;
+        if (QTreeWidgetItem* n = Tree()->Node(key))
+            for (int i = 0; i < n->childCount(); ++i) out.push_back(FromQ(n->child(i)->text(0)));
+        return out;
+    }
+    // A click as the user makes it: on the node's row in the tree.
+    void Click(const std::string& key) {
+        QTreeWidgetItem* n = Tree()->Node(key);
+        ASSERT_NE(n, nullptr) << key;
+        // The user opens the nodes above it first.
+        for (QTreeWidgetItem* p = n->parent(); p; p = p->parent()) p->setExpanded(true);
+        Tree()->scrollToItem(n);
+        QApplication::processEvents();
+        const QRect r = Tree()->visualItemRect(n);
+        ASSERT_FALSE(r.isEmpty()) << key;
+        ASSERT_TRUE(Tree()->isEnabled());
+        // Two clicks in quick succession would be a double click.
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        // The narrow tree may cut a deep row's text: click its start.
+        const QPoint at(std::min(r.left() + 6, Tree()->viewport()->width() - 2), r.center().y());
+        ASSERT_EQ(Tree()->itemAt(at), n) << key;
+        QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        ASSERT_EQ(Tree()->SelectedKey(), key) << Tree()->Tag();
+        QApplication::processEvents();
+    }
+
+    std::string dir_, db_;
+    std::unique_ptr<frmMain> w_;
+    std::shared_ptr<DCItem> conn_;
+    std::vector<Box> boxes_;
+    int32_t answer_ = 1;
+    int logins_ = 0;
+};
+
+std::string Texts(const std::vector<std::string>& v) {
+    std::string s;
+    for (const auto& t : v) s += "[" + t + "]";
+    return s;
+}
+
+}  // namespace
+
+TEST_F(TreeOnStack, AClickConnectsAndEachFolderLoadsOnItsClick) {
+    const std::string key = ConnKey();
+    Click(key);
+    EXPECT_EQ(logins_, 1);
+    ASSERT_EQ(conn_->Status, xpDBConnStatus_Connected) << conn_->OptString();
+    EXPECT_EQ(Tree()->NodeImage(key), "DBConnOnline");
+    ASSERT_EQ(w_->CmdTabs()->count(), 1);
+    EXPECT_EQ(FromQ(w_->CmdTabs()->tabText(0)), conn_->DBConnName);
+    // The databases folder and the management folder with data types and
+    // logins (MySQL has no server roles or remote servers).
+    EXPECT_EQ(ChildTexts(key).size(), 2u) << Texts(ChildTexts(key));
+    const std::string dbs = Find(key, "数据库");
+    const std::string manager = Find(key, "管理");
+    ASSERT_FALSE(manager.empty());
+    const auto managed = ChildTexts(manager);
+    ASSERT_EQ(managed.size(), 2u) << Texts(managed);
+    EXPECT_EQ(managed[0].rfind("数据类型(", 0), 0u) << managed[0];
+    EXPECT_EQ(managed[1], "登录");
+    const std::string dbNode = Find(dbs, db_);
+    ASSERT_FALSE(dbNode.empty()) << Texts(ChildTexts(dbs));
+
+    Click(dbNode);
+    const std::string tables = Find(dbNode, "表");
+    ASSERT_FALSE(tables.empty()) << Texts(ChildTexts(dbNode));
+    Click(tables);
+    EXPECT_EQ(Tree()->NodeText(tables), "表(2)");
+    const std::string items = Find(tables, "t_items");
+    ASSERT_FALSE(items.empty()) << Texts(ChildTexts(tables));
+    // Read once: a second click reads nothing and changes nothing.
+    Click(tables);
+    // MySQL lists the tables below their owner.
+    const std::string owner = Tree()->KeyOf(Tree()->Node(items)->parent());
+    EXPECT_EQ(ChildTexts(owner), (std::vector<std::string>{"t_items", "t_log"})) << Dump();
+
+    Click(items);
+    const std::string cols = Find(items, "列");
+    ASSERT_FALSE(cols.empty()) << Dump();
+    const auto colTexts = ChildTexts(cols);
+    ASSERT_EQ(colTexts.size(), 3u) << Texts(colTexts);
+    EXPECT_EQ(colTexts[0].rfind("id", 0), 0u) << colTexts[0];
+    EXPECT_EQ(colTexts[1].rfind("name", 0), 0u) << colTexts[1];
+    EXPECT_EQ(colTexts[2].rfind("qty", 0), 0u) << colTexts[2];
+    // F5 re-reads the selected table: the columns come back.
+    for (QTreeWidgetItem* n = Tree()->Node(cols); n->childCount() > 0;)
+        Tree()->RemoveNode(Tree()->KeyOf(n->child(0)));
+    ASSERT_TRUE(ChildTexts(cols).empty());
+    Tree()->setFocus();
+    QTest::keyClick(Tree(), Qt::Key_F5);
+    EXPECT_EQ(ChildTexts(Find(items, "列")).size(), 3u) << Dump();
+
+    // The trigger's delete question carries the trigger's own name; No
+    // keeps it.
+    const std::string triggers = Find(items, "触发器");
+    ASSERT_FALSE(triggers.empty()) << Texts(ChildTexts(items));
+    Click(triggers);
+    const std::string trg = Find(triggers, "trg_items");
+    ASSERT_FALSE(trg.empty()) << Texts(ChildTexts(triggers));
+    Click(trg);
+    boxes_.clear();
+    answer_ = 7;
+    w_->RunCommand("mnuEdit_Delete");
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].Prompt, "您是否要删除当前触发器？");
+    EXPECT_EQ(boxes_[0].Title, "trg_items");
+    const RunResult r = kelvo_it::Sql(db_, "SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA='" +
+                                               db_ + "' AND TRIGGER_NAME='trg_items'");
+    EXPECT_NE(r.out.find("\n1\n"), std::string::npos) << r.out << r.err;
+
+    // Clicking the connection again only brings its command tab to front.
+    Click(key);
+    EXPECT_EQ(logins_, 1);
+}
+
+TEST_F(TreeOnStack, RemarksExportStopsOnCancelAndImportAsksFirst) {
+    conn_->IsUseRemDB = true;
+    Click(ConnKey());
+    ASSERT_EQ(conn_->Status, xpDBConnStatus_Connected) << conn_->OptString();
+    const std::string dbNode = Find(Find(ConnKey(), "数据库"), db_);
+    ASSERT_FALSE(dbNode.empty());
+    Click(dbNode);
+    bool ask = false;
+    conn_->CreateRemDB(ask, w_->App()->CurrKelvoItem());
+    ASSERT_EQ(conn_->OptStatus(), 0) << conn_->OptString();
+    boxes_.clear();
+
+    // Cancelling the save dialog ends the command: no file, no box.
+    std::string title;
+    w_->FileDialogHook = [&](const std::string& t, const std::string&, const std::string&, const std::string& name,
+                             bool save) {
+        title = t;
+        EXPECT_TRUE(save);
+        EXPECT_EQ(name, db_ + ".dbr");
+        return std::string();
+    };
+    w_->RunCommand("mnuFile_ExportRem");
+    EXPECT_EQ(title, "{" + db_ + "}保存数据库备注文件");
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front().Prompt;
+    for (const auto& e : fs::recursive_directory_iterator(dir_))
+        EXPECT_NE(e.path().extension(), ".dbr") << e.path();
+
+    // A real export, then an import answered No: asked first, nothing read.
+    const std::string file = dir_ + "/sql/" + db_ + ".dbr";
+    w_->FileDialogHook = [&](const std::string&, const std::string&, const std::string&, const std::string&, bool) {
+        return file;
+    };
+    answer_ = 1;
+    w_->RunCommand("mnuFile_ExportRem");
+    ASSERT_TRUE(fs::exists(file));
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].Prompt, "成功");
+    boxes_.clear();
+    answer_ = 7;
+    w_->RunCommand("mnuFile_ImportRem");
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].Prompt, "导入将替换当前数据库的全部备注信息，是否继续？");
+    EXPECT_EQ(boxes_[0].Buttons, 4 + 48 + 256);
+    // Yes imports and says so.
+    boxes_.clear();
+    answer_ = 6;
+    w_->RunCommand("mnuFile_ImportRem");
+    ASSERT_EQ(boxes_.size(), 2u);
+    EXPECT_EQ(boxes_[1].Prompt, "成功");
+}
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QtEventLoop loop;
+    loop.Install();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
