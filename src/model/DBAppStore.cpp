@@ -610,7 +610,13 @@ void DBApp::LoadConnItems() {
                     low == "password")
                     continue;
                 if (item->ConnParaItems->Exists(name)) continue;
-                item->ConnParaItems->Add(name, value, value == "?");
+                // "?" asks the user for the value; a path between the path
+                // markers ("\~MapPath~/?\~/MapPath~/") asks too: the
+                // dialog puts the markers around what is typed.
+                std::string bare = value;
+                for (const char* m : {"\\~RootPath~/", "\\~/RootPath~/", "\\~MapPath~/", "\\~/MapPath~/"})
+                    bare = pax::ReplaceAll(bare, m, "");
+                item->ConnParaItems->Add(name, value, bare == "?");
             }
         }
     });

@@ -643,12 +643,13 @@ TEST_F(StoreTest, DriverTemplates) {
                                     "driver={[PHP]Oracle};sid=?;Password=y;\n"
                                     "[ODBC]server=?;driver={SQL Server};database=pubs;\n"
                                     "[KELVO]driver={[PHP]MySQL};host=dup;\n"
-                                    "[KELVO]host=?;\n"));
+                                    "[KELVO]host=?;\n"
+                                    "[KELVO]driver={[ASP]Access};dbq=\\~MapPath~/?\\~/MapPath~/;sys=\\~MapPath~/a.mdw\\~/MapPath~/\n"));
     DBApp app;
     app.LoadConnItems();
     ASSERT_EQ(app.OptStatus(), 0) << app.OptString();
     const auto& items = *app.ConnItems();
-    ASSERT_EQ(items.Count(), 3);
+    ASSERT_EQ(items.Count(), 4);
     auto mysql = items.Item("1.[PHP]MySQL");
     EXPECT_EQ(mysql->ConnStr, "host=?;database=?;uid=root;pwd=x;");
     ASSERT_EQ(mysql->ConnParaItems->Count(), 2);
@@ -660,6 +661,11 @@ TEST_F(StoreTest, DriverTemplates) {
     auto odbc = items.Item("2.SQL Server");
     EXPECT_EQ(odbc->ConnStr, "server=?;database=pubs;");
     EXPECT_FALSE(odbc->ConnParaItems->Item("database")->IsInput);
+    // A path the user gives between the path markers is asked for too; a
+    // fixed path is not.
+    auto access = items.Item("1.[ASP]Access");
+    EXPECT_TRUE(access->ConnParaItems->Item("dbq")->IsInput);
+    EXPECT_FALSE(access->ConnParaItems->Item("sys")->IsInput);
 
     // The shipped templates load, and a connection finds its parameters.
     std::filesystem::remove(home.DataPath + "/KelvoConn.ini");
