@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchHome.h"
 #include "QtEventLoop.h"
 #include "QtMfgGrid.h"
 #include "frmMain.h"
@@ -97,21 +98,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // A home of its own: nothing of the user's settings or store is read or
     // written.
-    char tmpl[] = "/tmp/kelvo_bench_main_XXXXXX";
-    const std::string dir = mkdtemp(tmpl);
-    setenv("HOME", dir.c_str(), 1);
-    for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
-        setenv(v, (dir + "/" + v).c_str(), 1);
-    setenv("KELVO_USER_REGISTRY", (dir + "/userreg").c_str(), 1);
-    setenv("KELVO_MACHINE_REGISTRY", (dir + "/machinereg").c_str(), 1);
-    paxIniItems m;
-    m.Add("DataPath", dir + "/data");
-    m.Add("TempPath", dir + "/temp");
-    m.Add("LogFilePath", dir + "/log/Kelvo.log");
-    m.Add("DebugFilePath", dir + "/temp/KelvoDebug.txt");
-    std::string opt;
-    pax::SaveIniItems(BrowserSettings::AppName(), m, "k", opt, BrowserSettings::BasePath(),
-                      xpRegRoot_HKEY_LOCAL_MACHINE);
+    const std::string dir = MakeBenchHome("kelvo_bench_main");
 
     QApplication app(argc, argv);
     QtEventLoop loop;

@@ -23,6 +23,7 @@
 #include "../../tests/model/StackConnection.h"
 #include "DCItem.h"
 #include "KelvoRecords.h"
+#include "BenchHome.h"
 #include "QtEventLoop.h"
 #include "QtKeyedTree.h"
 #include "frmMain.h"
@@ -171,22 +172,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "KELVO_STACK_ENV must name a running stack's stack.env\n");
         return 2;
     }
-    char tmpl[] = "/tmp/kelvo_bench_tree_XXXXXX";
-    const std::string dir = mkdtemp(tmpl);
-    setenv("HOME", dir.c_str(), 1);
-    for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
-        setenv(v, (dir + "/" + v).c_str(), 1);
-    setenv("KELVO_USER_REGISTRY", (dir + "/userreg").c_str(), 1);
-    setenv("KELVO_MACHINE_REGISTRY", (dir + "/machinereg").c_str(), 1);
+    const std::string dir = MakeBenchHome("kelvo_bench_tree");
     setenv("LANG", "zh_CN.UTF-8", 1);
-    paxIniItems m;
-    m.Add("DataPath", dir + "/data");
-    m.Add("TempPath", dir + "/temp");
-    m.Add("LogFilePath", dir + "/log/Kelvo.log");
-    m.Add("DebugFilePath", dir + "/temp/KelvoDebug.txt");
-    std::string opt;
-    pax::SaveIniItems(BrowserSettings::AppName(), m, "k", opt, BrowserSettings::BasePath(),
-                      xpRegRoot_HKEY_LOCAL_MACHINE);
 
     QApplication app(argc, argv);
     QtEventLoop loop;

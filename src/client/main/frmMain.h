@@ -231,6 +231,8 @@ private:
     void TreeDisconnect();
     void TreeCopyRemark();
     void TreeCopySQL(int32_t WhatSQL);
+    std::string RemarkFileFilter();
+    void EndRemarksTransfer(const DCItem& conn, const std::string& what);
     void TreeExportRemarks();
     void TreeImportRemarks();
     void TreeExportConnDef();

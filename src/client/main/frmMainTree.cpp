@@ -485,25 +485,15 @@ void frmMain::TreeCopySQL(int32_t WhatSQL) {
     if (!sql.empty()) QApplication::clipboard()->setText(ToQ(sql));
 }
 
-void frmMain::TreeExportRemarks() {
-    auto conn = CurrConn();
-    const auto db = app_ ? app_->CurrKelvoItem() : nullptr;
-    if (!conn || !db) return;
-    const std::string base = RemarkFileBase(db->DBName());
-    const std::string what = MLText("_ExportDBRemark", "导出数据库备注信息");
-    const std::string path = AskSavePath(
-        "{" + base + "}" + MLText("_SaveDBRemFile", "保存数据库备注文件"), settings_.Sys("SQLFilePath"),
-        MLText("_DBRemFiles", "数据库备注文件") + "(*.dbr)|*.dbr|" + MLText("_AllFiles", "所有文件") + "(*.*)|*.*",
-        base + ".dbr", false);
-    // Cancelling the dialog ends the command: nothing is written.
-    if (path.empty()) return;
-    SayLetRunStatus(xpRunStatus_Refreshing, MLText("_ExportingDBRem", "正在导出数据库备注信息..."), "");
-    conn->ExportDBRemark(db->DBName(), path);
-    const int32_t st = conn->OptStatus();
-    const std::string msg = conn->OptString();
-    if (st != 0) {
+std::string frmMain::RemarkFileFilter() {
+    return MLText("_DBRemFiles", "数据库备注文件") + "(*.dbr)|*.dbr|" + MLText("_AllFiles", "所有文件") + "(*.*)|*.*";
+}
+
+// How a remarks export or import ended, told in the status bar and a box.
+void frmMain::EndRemarksTransfer(const DCItem& conn, const std::string& what) {
+    if (conn.OptStatus() != 0) {
         SayLetRunStatus(xpRunStatus_Error, "", "");
-        MsgBox(MLText("_Error", "错误") + ":\r\n" + msg, 16, what);
+        MsgBox(MLText("_Error", "错误") + ":\r\n" + conn.OptString(), 16, what);
     } else {
         SayLetRunStatus(xpRunStatus_Free, "", "");
         if (runIsCancel_) {
@@ -516,6 +506,23 @@ void frmMain::TreeExportRemarks() {
     OptMenuForTvLeft(false);
 }
 
+void frmMain::TreeExportRemarks() {
+    auto conn = CurrConn();
+    const auto db = app_ ? app_->CurrKelvoItem() : nullptr;
+    if (!conn || !db) return;
+    const std::string base = RemarkFileBase(db->DBName());
+    const std::string what = MLText("_ExportDBRemark", "导出数据库备注信息");
+    const std::string path = AskSavePath(
+        "{" + base + "}" + MLText("_SaveDBRemFile", "保存数据库备注文件"), settings_.Sys("SQLFilePath"),
+        RemarkFileFilter(),
+        base + ".dbr", false);
+    // Cancelling the dialog ends the command: nothing is written.
+    if (path.empty()) return;
+    SayLetRunStatus(xpRunStatus_Refreshing, MLText("_ExportingDBRem", "正在导出数据库备注信息..."), "");
+    conn->ExportDBRemark(db->DBName(), path);
+    EndRemarksTransfer(*conn, what);
+}
+
 void frmMain::TreeImportRemarks() {
     auto conn = CurrConn();
     const auto db = app_ ? app_->CurrKelvoItem() : nullptr;
@@ -524,7 +531,7 @@ void frmMain::TreeImportRemarks() {
     const std::string what = MLText("_ImportDBRemark", "导入数据库备注信息");
     const std::string path = FileDialog(
         "{" + base + "}" + MLText("_OpenDBRemFile", "打开数据库备注文件"), settings_.Sys("SQLFilePath"),
-        MLText("_DBRemFiles", "数据库备注文件") + "(*.dbr)|*.dbr|" + MLText("_AllFiles", "所有文件") + "(*.*)|*.*",
+        RemarkFileFilter(),
         base + ".dbr", false);
     if (path.empty()) return;
     // An import replaces the remarks kept for the database: the user says
@@ -534,21 +541,7 @@ void frmMain::TreeImportRemarks() {
         return;
     SayLetRunStatus(xpRunStatus_Refreshing, MLText("_ImportingDBRem", "正在导入数据库备注信息..."), "");
     conn->ImportDBRemark(db->DBName(), path);
-    const int32_t st = conn->OptStatus();
-    const std::string msg = conn->OptString();
-    if (st != 0) {
-        SayLetRunStatus(xpRunStatus_Error, "", "");
-        MsgBox(MLText("_Error", "错误") + ":\r\n" + msg, 16, what);
-    } else {
-        SayLetRunStatus(xpRunStatus_Free, "", "");
-        if (runIsCancel_) {
-            MsgBox(MLText("_Canceled", "被取消!"), 48, what);
-            runIsCancel_ = false;
-        } else {
-            MsgBox(MLText("_OK", "成功"), 64, what);
-        }
-    }
-    OptMenuForTvLeft(false);
+    EndRemarksTransfer(*conn, what);
 }
 
 void frmMain::TreeExportConnDef() {
