@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTabBar>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -280,6 +281,12 @@ TEST_F(MainWindow, MessagesAreColouredStampedAndTrimmed) {
     EXPECT_EQ(c.charFormat().foreground().color(), QColor(0, 0, 255));
     c.setPosition(static_cast<int>(w.MessagePane()->toPlainText().indexOf(QStringLiteral(":>"))));
     EXPECT_EQ(c.charFormat().foreground().color(), QColor(0, 0x80, 0));
+
+    // A line longer than the pane leaves the beginnings of the lines in view.
+    w.SayMessage(xpMsgType_Text, "http://example.com/" + std::string(600, 'x'), false, true, true);
+    QApplication::processEvents();
+    EXPECT_GT(w.MessagePane()->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(w.MessagePane()->horizontalScrollBar()->value(), 0);
 
     for (int i = 0; i < 130; ++i) w.SayMessage(xpMsgType_Text, "第" + std::to_string(i) + "行 消息", true, false, false);
     const int blocks = w.MessagePane()->document()->blockCount();

@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -135,6 +136,9 @@ void ResultPane::SayMessage(int32_t MsgType, const std::string& MsgText, bool Is
     for (const MsgPiece& p : MessagePieces(MsgType, MsgText, IsCrlf, IsTime, pax::ZoNow())) AppendPiece(p);
     rtbMessage_->moveCursor(QTextCursor::End);
     rtbMessage_->ensureCursorVisible();
+    // The lines do not wrap: keep their beginnings in view, not the end of
+    // the longest one the cursor just passed.
+    rtbMessage_->horizontalScrollBar()->setValue(rtbMessage_->horizontalScrollBar()->minimum());
     if (IsShowMsg) {
         if (TabKey() != "Message") SelectTab("Message");
         if (settings_.SysBool("IsDebug"))
