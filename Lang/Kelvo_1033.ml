@@ -148,6 +148,11 @@
 [_ImportingDBRem]=Importing the database remarks...
 [_InputNewConnName]=Enter the new connection name
 [_InputTriName]=Enter the trigger name
+[_SPName]=Stored procedure
+[_InputViewName]=Enter the view name
+[_InputSPName]=Enter the stored procedure name
+[_ObjNaemInTextMustSam]=The object name in the text must be that of the object edited
+[_ModiAndIsSave]=The content has changed. Save it?
 [_InstNow]=Install it now?
 [_IsDelGroup]=Delete the current group?
 [_IsDelKelvoConn]=Delete the current database connection?
@@ -164,6 +169,13 @@
 [_SaveSQLFile]=Save the SQL script
 [_SaveSQLFileOK]=The SQL script file was saved
 [_TextFiles]=Text files
+[_Find]=Find
+[_Replace]=Replace
+[_Down]=Down
+[_All]=All
+[_ReplaceTextCnt]=replaced
+[_FindTextNotFind]=The search text was not found
+[_ContentChgIsSave]=The content has changed. Keep it?
 {frmMain}
 [Me_Caption]=Kelvo Browser
 [tsRight_Tabs(1)_Caption]=Grid
@@ -271,6 +283,9 @@
 [pmuQryResult_Execute_Caption]=&Run SQL statement
 [pmuQryResult_NextRecordset_Caption]=Next result set
 [pmuQryResult_MultiRows_Caption]=&Multi-line view/edit...
+[pmuQryResult_EditMode_Caption]=Edi&t mode
+[pmuQryResult_AddNewRow_Caption]=Add &new row
+[pmuQryResult_DelRow_Caption]=&Delete record
 [tbTop_Buttons(1)_ToolTipText]=Kelvo script deployment wizard
 [tbTop_Buttons(3)_ToolTipText]=New script file
 [tbTop_Buttons(4)_ToolTipText]=Open script file
@@ -363,3 +378,26 @@
 [chkIsSavePwd_Caption]=Save password
 [cmdOK_Caption]=OK
 [cmdCancel_Caption]=Cancel
+{frmReplace}
+[lblFind_Caption]=Find what:
+[lblReplace_Caption]=Replace with:
+[lblDirection_Caption]=Direction:
+[chkMatchCase_Caption]=Match &case
+[cmdFindNext_Caption]=&Find next
+[cmdReplace_Caption]=&Replace
+[cmdReplaceAll_Caption]=Replace &All
+[cmdCancel_Caption]=Cancel
+{frmMultiEdit}
+[rtbText_ToolTipText]=Esc closes without keeping, Ctrl+W closes and keeps
+{frmScriptEdit}
+[Me_Caption]=Edit object text
+[tbTools_Buttons(1)_ToolTipText]=Save
+[tbTools_Buttons(3)_ToolTipText]=Cut
+[tbTools_Buttons(4)_ToolTipText]=Copy
+[tbTools_Buttons(5)_ToolTipText]=Paste
+[tbTools_Buttons(6)_ToolTipText]=Delete
+[tbTools_Buttons(8)_ToolTipText]=Undo
+[tbTools_Buttons(9)_ToolTipText]=Find
+[tbTools_Buttons(11)_ToolTipText]=Selection to upper case
+[tbTools_Buttons(12)_ToolTipText]=Selection to lower case
+[tbTools_Buttons(13)_ToolTipText]=Selection to initial capitals

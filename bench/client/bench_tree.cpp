@@ -12,7 +12,12 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QAction>
 #include <QPixmap>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <chrono>
 #include <QTreeWidgetItemIterator>
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +31,7 @@
 #include "BenchHome.h"
 #include "QtEventLoop.h"
 #include "QtKeyedTree.h"
+#include "QtMfgGrid.h"
 #include "frmMain.h"
 #include "paxIni.h"
 
@@ -163,6 +169,61 @@ void BM_ExpandTable300Columns(benchmark::State& state) {
     if (shown != kColumns) state.SkipWithError("the columns did not all show");
 }
 BENCHMARK(BM_ExpandTable300Columns)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Ctrl+E to the first page painted in the grid: a SELECT of the first 100
+// rows of the wide table's catalogue (300 rows, 6 columns) through the gateway.
+void BM_ExecuteToFirstPage(benchmark::State& state) {
+    MakeDatabase();
+    auto w = std::make_unique<Window>();
+    w->w.CmdEditor()->setPlainText(QString::fromUtf8(
+        "SELECT TABLE_NAME, COLUMN_NAME, DATA_TYPE, IS_NULLABLE, COLUMN_DEFAULT, ORDINAL_POSITION "
+        "FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = 'kelvo_it_bench_tree' AND TABLE_NAME = 'wide300'"));
+    w->conn->SetRowsPerComm(100);
+    w->conn->SetRowsPerPage(100);
+    int rows = 0;
+    for (auto _ : state) {
+        w->w.RunCommand("mnuQuery_Execute");
+        QPixmap shot = w->w.Grid()->grab();
+        benchmark::DoNotOptimize(shot);
+        state.PauseTiming();
+        rows = w->w.Grid()->Rows() - 1;
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = rows;
+    if (rows != 100) state.SkipWithError("the first page did not show 100 rows");
+}
+BENCHMARK(BM_ExecuteToFirstPage)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// From the Cancel button to the window ready again, while a statement that
+// sleeps two seconds is in flight (the time measured is that gap only).
+void BM_CancelToReady(benchmark::State& state) {
+    MakeDatabase();
+    auto w = std::make_unique<Window>();
+    w->w.CmdEditor()->setPlainText("SELECT SLEEP(2)");
+    double worst = 0;
+    for (auto _ : state) {
+        std::chrono::steady_clock::time_point cancelAt{};
+        QTimer::singleShot(300, [&] {
+            cancelAt = std::chrono::steady_clock::now();
+            w->w.Button("Cancel")->trigger();
+        });
+        w->w.RunCommand("mnuQuery_Execute");
+        const auto ready = std::chrono::steady_clock::now();
+        const double gap = std::chrono::duration<double>(ready - cancelAt).count();
+        if (cancelAt.time_since_epoch().count() == 0 || w->w.IsBusy()) {
+            state.SkipWithError("the statement was not cancelled");
+            break;
+        }
+        worst = std::max(worst, gap);
+        state.SetIterationTime(gap);
+        // The gateway still sleeps out the statement; let it finish.
+        state.PauseTiming();
+        QTest::qWait(2000);
+        state.ResumeTiming();
+    }
+    state.counters["worst_s"] = worst;
+}
+BENCHMARK(BM_CancelToReady)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 }  // namespace
 

@@ -12,6 +12,10 @@
 
 namespace {
 
+// How often a waiting request reports that it still runs, also without new
+// bytes: the owner's chance to cancel it, so a Cancel lands within this.
+constexpr auto kTickInterval = std::chrono::milliseconds(100);
+
 void GlobalInit() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -329,7 +333,7 @@ bool PAXHttpItem::Drive() {
         if (!t_ || status_ != xpStatus_Runing) return true;
     }
     const pax::SteadyTime now = pax::SteadyNow();
-    if (now - t_->lastTick >= std::chrono::seconds(1)) {
+    if (now - t_->lastTick >= kTickInterval) {
         t_->lastTick = now;
         if (!RaiseNowRunning(totalBytes_)) return false;
         if (!t_ || status_ != xpStatus_Runing) return true;

@@ -29,7 +29,6 @@ void DBApp::ExecSQL(bool IsUnix) {
             RaiseFrmMainSayLetRunStatus(xpRunStatus_Running, "", "");
             RaiseFrmMainDisableMenu(xpMainMenu_EditAndTbTop);
             RaiseFrmMainSetValue("TbTop_Buttons_Enabled", "False", "Inst");
-            RaiseFrmMainSetValue("TbTop_Buttons_Enabled", "False", "Cancel");
             CurrPage = 1;
             auto conn = webDCItems_->TryItem(CurrRightWebDCItemKey);
             if (!conn) Fail(CurrRightWebDCItemKey + ": " + KelvoMainText("Main", "_DBConnNotFound", "数据库连接不存在"));

@@ -26,6 +26,7 @@
 #include <functional>
 #include <fstream>
 
+#include "TestFiles.h"
 #include "TestHome.h"
 #include "FrmCommands.h"
 #include "FrmMainLogic.h"
@@ -528,9 +529,6 @@ TEST_F(MainWindow, CommandsNotBuiltYetStayOffAndSaySo) {
     EXPECT_EQ(w.RunCommand("mnuFile_Inst"), kelvo::frame::CommandRegistry::RunResult::NotBuilt);
     EXPECT_NE(w.MessageText().find("Kelvo脚本部署向导(I)...: " + note), std::string::npos) << w.MessageText();
     EXPECT_EQ(FromQ(w.ResultTabs()->tabData(w.ResultTabs()->currentIndex()).toString()), "Message");
-    // A button's own command is named by the button's tool tip.
-    EXPECT_EQ(w.RunCommand("tbTop_SQL_Select"), kelvo::frame::CommandRegistry::RunResult::NotBuilt);
-    EXPECT_NE(w.MessageText().find("键入 SELECT 语句: " + note), std::string::npos) << w.MessageText();
     EXPECT_EQ(w.RunCommand("mnuNoSuch"), kelvo::frame::CommandRegistry::RunResult::Unknown);
     EXPECT_NE(w.MessageText().find("没有这个命令: mnuNoSuch"), std::string::npos) << w.MessageText();
     EXPECT_TRUE(boxes_.empty());
@@ -538,7 +536,8 @@ TEST_F(MainWindow, CommandsNotBuiltYetStayOffAndSaySo) {
     // The note speaks the window's language.
     w.ChangeLanguage(1033);
     EXPECT_EQ(w.ShownToolTip(ControlKind::Item, "mnuFile_Inst"), "This command is not available yet");
-    EXPECT_EQ(w.ShownToolTip(ControlKind::Button, "Execute"), "Run SQL statement\nThis command is not available yet");
+    EXPECT_EQ(w.ShownToolTip(ControlKind::Button, "Inst"),
+              "Kelvo script deployment wizard\nThis command is not available yet");
     EXPECT_EQ(w.RunCommand("mnuNoSuch"), kelvo::frame::CommandRegistry::RunResult::Unknown);
     EXPECT_NE(w.MessageText().find("No such command: mnuNoSuch"), std::string::npos);
 }
@@ -655,6 +654,30 @@ TEST_F(MainWindow, AChangedScriptIsOfferedBeforeDisconnectReconnectAndNewSetting
     std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(saved, "SELECT 1;");
     EXPECT_NE(w.MessageText().find("保存SQL脚本文件成功"), std::string::npos);
+}
+
+TEST_F(MainWindow, ExitOffersChangedScriptsAndAHardCloseKeepsThem) {
+    frmMain& w = Load();
+    auto conn = OpenWithChangedScript(w);
+    ASSERT_TRUE(conn);
+    // The exit asks about the changed script instead of the exit question;
+    // No leaves the script unsaved, and the window stays for the test.
+    answer_ = 7;
+    boxes_.clear();
+    EXPECT_TRUE(w.OptSQLCmdSave());
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].Prompt, "SQL脚本文件的内容已变动,是否保存?");
+
+    // The coordinator's hard close asks nothing and keeps the script.
+    boxes_.clear();
+    std::string set = "CloseKelvo", hard = "True", none;
+    w.EventFrmMainSetValue(set, hard, none);
+    QApplication::processEvents();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(boxes_.empty());
+    const std::string kept = kelvotest::ReadBytes(w.RecoveryFilePath());
+    EXPECT_NE(kept.find("SELECT 1;"), std::string::npos) << kept;
+    EXPECT_NE(kept.find(conn->DBConnName), std::string::npos) << kept;
 }
 
 TEST_F(MainWindow, AnUnchangedScriptIsNotAskedForAndNoDropsIt) {

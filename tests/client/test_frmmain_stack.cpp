@@ -8,9 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QTabBar>
+#include <QTextEdit>
 #include <QTest>
 #include <QTreeWidgetItemIterator>
+#include <QAction>
+#include <QTimer>
+#include <chrono>
 #include <filesystem>
 
 #include "../model/StackConnection.h"
@@ -18,6 +24,10 @@
 #include "QtControls.h"
 #include "QtEventLoop.h"
 #include "QtKeyedTree.h"
+#include "KelvoRecords.h"
+#include "QtMfgGrid.h"
+#include "ResultPane.h"
+#include "TestFiles.h"
 #include "TestHome.h"
 #include "frmMain.h"
 #include "paxIni.h"
@@ -281,6 +291,241 @@ TEST_F(TreeOnStack, RemarksExportStopsOnCancelAndImportAsksFirst) {
     w_->RunCommand("mnuFile_ImportRem");
     ASSERT_EQ(boxes_.size(), 2u);
     EXPECT_EQ(boxes_[1].Prompt, "成功");
+}
+
+// ---- the command window ----
+
+namespace {
+
+std::string Cell(frmMain& w, int r, int c) { return w.Results().GridItem().Grid()->TextMatrix(r, c); }
+
+// Selects a database in the command window's list as the user does.
+void ChooseDB(frmMain& w, const std::string& db) {
+    QComboBox* box = w.CmdDB();
+    const int i = box->findText(QString::fromStdString(db));
+    ASSERT_GE(i, 0) << db;
+    box->setCurrentIndex(i);
+    emit box->activated(i);
+}
+
+}  // namespace
+
+TEST_F(TreeOnStack, StatementsRunAPageAtATimeAndSayWhatTheyChanged) {
+    std::string rows;
+    for (int i = 1; i <= 12; ++i) rows += std::string(i > 1 ? "," : "") + "(" + std::to_string(i) + ",'n" +
+                                          std::to_string(i) + "'," + std::to_string(i * 10) + ")";
+    ASSERT_EQ(kelvo_it::Sql(db_, "INSERT INTO t_items VALUES " + rows).exitCode, 0);
+    Click(ConnKey());
+    ASSERT_EQ(conn_->Status, xpDBConnStatus_Connected) << conn_->OptString();
+    ChooseDB(*w_, db_);
+    conn_->SetRowsPerComm(5);
+    conn_->SetRowsPerPage(5);
+    QTextEdit* ed = w_->CmdEditor();
+
+    // Ctrl+E in the editor: the first page of five rows.
+    ed->setFocus();
+    ed->setPlainText("SELECT id, name FROM t_items ORDER BY id");
+    QTest::keyClick(ed, Qt::Key_E, Qt::ControlModifier);
+    QtMfgGrid* grid = w_->Grid();
+    ASSERT_EQ(w_->App()->CurrRightView, xpRightView_SQLResult);
+    ASSERT_EQ(w_->Results().GridItem().Grid()->Rows(), 6) << w_->MessageText();
+    EXPECT_EQ(Cell(*w_, 0, 1), "id");
+    EXPECT_EQ(Cell(*w_, 1, 1), "1");
+    EXPECT_EQ(Cell(*w_, 5, 2), "n5");
+    EXPECT_NE(w_->MessageText().find("影响行数:5"), std::string::npos) << w_->MessageText();
+    EXPECT_EQ(w_->Results().TabKey(), "Grid");
+    // Down on the last row fetches the next page below it.
+    UiGrid* g = w_->Results().GridItem().Grid();
+    g->SetRowCol(5, 1);
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Down);
+    ASSERT_EQ(g->Rows(), 11) << w_->MessageText();
+    EXPECT_EQ(Cell(*w_, 10, 1), "10");
+
+    // Only the selection runs.
+    ed->setPlainText("SELECT 1 AS a;\nSELECT 2 AS b");
+    QTextCursor c = ed->textCursor();
+    c.setPosition(15);
+    c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    ed->setTextCursor(c);
+    w_->RunCommand("mnuQuery_Execute");
+    EXPECT_EQ(Cell(*w_, 0, 1), "b") << w_->MessageText();
+    EXPECT_EQ(Cell(*w_, 1, 1), "2");
+
+    // A refused statement leaves the grid as it was and says why.
+    ed->setPlainText("SELECT nosuchcolumn FROM t_items");
+    w_->RunCommand("mnuQuery_Execute");
+    EXPECT_EQ(Cell(*w_, 0, 1), "b");
+    EXPECT_NE(w_->MessageText().find("nosuchcolumn"), std::string::npos);
+    EXPECT_FALSE(w_->IsBusy());
+
+    // A statement without rows says how many it changed, on the message tab.
+    ed->setPlainText("UPDATE t_items SET qty = 7 WHERE id <= 3");
+    w_->RunCommand("mnuQuery_Execute");
+    const std::string m = w_->MessageText();
+    EXPECT_NE(m.find("影响行数:3"), std::string::npos) << m;
+    EXPECT_NE(m.find("执行命令成功"), std::string::npos) << m;
+    EXPECT_EQ(w_->Results().TabKey(), "Message");
+    EXPECT_NE(kelvo_it::Sql(db_, "SELECT COUNT(*) FROM t_items WHERE qty = 7").out.find("3"), std::string::npos);
+
+}
+
+TEST_F(TreeOnStack, ATableBrowsedWithConditionsIsEditedInTheGrid) {
+    ASSERT_EQ(kelvo_it::Sql(db_, "INSERT INTO t_items VALUES (1,'a',1),(2,'b',2),(3,'c',3),(4,'d',4),(5,'e',5)")
+                  .exitCode,
+              0);
+    const std::string key = ConnKey();
+    Click(key);
+    ASSERT_EQ(conn_->Status, xpDBConnStatus_Connected) << conn_->OptString();
+    const std::string dbNode = Find(Find(key, "数据库"), db_);
+    Click(dbNode);
+    const std::string tables = Find(dbNode, "表");
+    Click(tables);
+    const std::string items = Find(tables, "t_items");
+    ASSERT_FALSE(items.empty()) << Dump();
+    Click(items);
+
+    // The conditions keep their line breaks: a comment ends at its line and
+    // the ORDER BY and the limit still apply.
+    // A condition the database refuses says why and opens the conditions
+    // again.
+    int asked = 0;
+    w_->BrowTabSetHook = [&](const std::shared_ptr<TabItem>& t) {
+        ++asked;
+        t->Where = asked == 1 ? "nosuchcolumn = 1" : "id > 1 -- not the first\r\nAND id < 5";
+        t->OrderBy = "id DESC";
+        t->Limit = "LIMIT 2";
+        return asked <= 2;
+    };
+    boxes_.clear();
+    w_->RunCommand("pmuBrowDB_Brow_TabContent");
+    ASSERT_EQ(asked, 2);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_NE(boxes_[0].Prompt.find("nosuchcolumn"), std::string::npos) << boxes_[0].Prompt;
+    ASSERT_EQ(w_->App()->CurrRightView, xpRightView_TabContent) << w_->MessageText();
+    ZoMfgItem& mfg = w_->Results().GridItem();
+    UiGrid* g = mfg.Grid();
+    EXPECT_EQ(Cell(*w_, 1, 1), "4") << w_->MessageText();
+    EXPECT_EQ(Cell(*w_, 2, 1), "3") << w_->MessageText();
+    EXPECT_EQ(mfg.EndRow(), 2) << g->Rows();
+    // A keyed table opens for editing.
+    EXPECT_FALSE(mfg.IsReadOnly());
+
+    // A cell typed and the row left: the row is written once.
+    QtMfgGrid* grid = w_->Grid();
+    grid->setFocus();
+    g->SetRowCol(1, 2);
+    mfg.DoEnterCell("test");
+    QLineEdit* txt = w_->Results().CellEditor();
+    ASSERT_TRUE(txt->isVisible());
+    txt->selectAll();
+    QTest::keyClicks(txt, "changed");
+    QTest::keyClick(txt, Qt::Key_Down);
+    EXPECT_NE(kelvo_it::Sql(db_, "SELECT name FROM t_items WHERE id = 4").out.find("changed"), std::string::npos)
+        << w_->MessageText();
+
+    // Delete asks, No preselected; No keeps the row.
+    g->SetRowCol(2, 1);
+    mfg.DoEnterCell("test");
+    boxes_.clear();
+    answer_ = 7;
+    w_->RunCommand("mnuQuery_DelRow");
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].Buttons & 0x300, 256);
+    EXPECT_NE(kelvo_it::Sql(db_, "SELECT COUNT(*) FROM t_items WHERE id = 3").out.find("1"), std::string::npos);
+
+    // An edited key cell does not redirect the delete: the row goes as it was read.
+    txt = w_->Results().CellEditor();
+    g->SetRowCol(2, 1);
+    mfg.DoEnterCell("test");
+    if (txt->isVisible()) {
+        txt->selectAll();
+        QTest::keyClicks(txt, "1");
+    }
+    answer_ = 6;
+    w_->RunCommand("mnuQuery_DelRow");
+    const std::string left = kelvo_it::Sql(db_, "SELECT id FROM t_items ORDER BY id").out;
+    EXPECT_EQ(left.find("\n3\n"), std::string::npos) << left;
+    EXPECT_NE(left.find("\n1\n"), std::string::npos) << left;
+
+    // Ordering by the selected column re-reads with the quoted name.
+    g->SetRowCol(1, 2);
+    g->SetColSel(2);
+    w_->RunCommand("pmuQryResult_OrderAsc");
+    EXPECT_NE(w_->MessageText().find("`name`"), std::string::npos) << w_->MessageText();
+}
+
+TEST_F(TreeOnStack, ScriptsSaveOpenAndSurviveAHardClose) {
+    Click(ConnKey());
+    ASSERT_EQ(conn_->Status, xpDBConnStatus_Connected) << conn_->OptString();
+    QTextEdit* ed = w_->CmdEditor();
+    ed->setFocus();
+    QTest::keyClicks(ed, "SELECT 42");
+    ASSERT_TRUE(conn_->CurrSQLFileItem->IsChgText);
+
+    // New with the save dialog cancelled keeps the script.
+    answer_ = 6;
+    w_->FileDialogHook = [](const std::string&, const std::string&, const std::string&, const std::string&, bool) {
+        return std::string();
+    };
+    w_->RunCommand("mnuFile_NewScript");
+    EXPECT_EQ(ed->toPlainText().toStdString(), "SELECT 42");
+
+    // Saved to a file, then New empties the editor; Open brings it back.
+    const std::string file = dir_ + "/sql/one.sql";
+    w_->FileDialogHook = [&](const std::string&, const std::string&, const std::string&, const std::string&, bool) {
+        return file;
+    };
+    w_->RunCommand("mnuFile_SaveScript");
+    EXPECT_FALSE(conn_->CurrSQLFileItem->IsChgText);
+    EXPECT_EQ(kelvotest::ReadBytes(file), "SELECT 42");
+    w_->RunCommand("mnuFile_NewScript");
+    EXPECT_TRUE(ed->toPlainText().isEmpty());
+    w_->RunCommand("mnuFile_OpenScript");
+    EXPECT_EQ(ed->toPlainText().toStdString(), "SELECT 42");
+
+    // A hard close keeps a changed script for the next start.
+    ed->moveCursor(QTextCursor::End);
+    QTest::keyClicks(ed, " -- more");
+    w_->WriteRecoveryFile();
+    ASSERT_TRUE(fs::exists(w_->RecoveryFilePath()));
+    const std::string to = dir_ + "/sql/recovered.sql";
+    w_->FileDialogHook = [&](const std::string&, const std::string&, const std::string&, const std::string&, bool) {
+        return to;
+    };
+    boxes_.clear();
+    answer_ = 6;
+    w_->OfferRecoveredScripts();
+    ASSERT_FALSE(boxes_.empty());
+    EXPECT_NE(boxes_[0].Prompt.find(conn_->DBConnName), std::string::npos);
+    EXPECT_EQ(kelvotest::ReadBytes(to), "SELECT 42 -- more");
+    EXPECT_FALSE(fs::exists(w_->RecoveryFilePath()));
+}
+
+TEST_F(TreeOnStack, CancelStopsTheStatementInFlightAndLeavesTheWindowReady) {
+    Click(ConnKey());
+    ASSERT_EQ(conn_->Status, xpDBConnStatus_Connected) << conn_->OptString();
+    ChooseDB(*w_, db_);
+    w_->CmdEditor()->setPlainText("SELECT SLEEP(3)");
+    bool cancelOn = false;
+    QTimer::singleShot(400, [&] {
+        // The busy state keeps Cancel at hand while the request runs.
+        cancelOn = w_->Button("Cancel")->isEnabled() && w_->MenuItem("mnuQuery_Cancel")->isEnabled();
+        w_->Button("Cancel")->trigger();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    w_->RunCommand("mnuQuery_Execute");
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_TRUE(cancelOn);
+    // Back long before the statement would have ended.
+    EXPECT_LT(took, 2.0);
+    EXPECT_FALSE(w_->IsBusy());
+    EXPECT_TRUE(w_->Button("Execute")->isEnabled());
+    EXPECT_NE(w_->MessageText().find("Canceled"), std::string::npos) << w_->MessageText();
+    // The window runs the next statement (once the server is free again).
+    w_->CmdEditor()->setPlainText("SELECT 5 AS five");
+    w_->RunCommand("mnuQuery_Execute");
+    EXPECT_EQ(Cell(*w_, 1, 1), "5") << w_->MessageText();
 }
 
 int main(int argc, char** argv) {

@@ -89,8 +89,8 @@ TEST_F(AppTest, ExecSQLEventSequenceAndWhatIsSent) {
                                                      "SayUseTime(1)",
                                                      "SayLetRunStatus(1,,)",
                                                      "DisableMenu(1)",
+                                                     // Cancel stays on: the busy state enabled it.
                                                      "SetValue(TbTop_Buttons_Enabled,False,Inst)",
-                                                     "SetValue(TbTop_Buttons_Enabled,False,Cancel)",
                                                      "SayMessage(3," + sql + ")",
                                                      "ShowRightDBConnInf(True)",
                                                      "SayLetRunStatus(0,,)"}));

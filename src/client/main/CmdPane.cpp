@@ -11,6 +11,7 @@
 #include "BrowserSettings.h"
 #include "QtControls.h"
 #include "UiControls.h"
+#include "ZoRichTextBox.h"
 #include "paxText.h"
 
 using kelvo::qt::FromQ;
@@ -41,6 +42,7 @@ CmdPane::CmdPane(QWidget* parent) {
     rtbCmd_->setObjectName("rtbCmd");
     rtbCmd_->setAcceptRichText(false);
     rtbCmd_->setLineWrapMode(QTextEdit::NoWrap);
+    rich_ = new ZoRichTextBox(rtbCmd_, rtbCmd_);
     cmdLay->addWidget(tsCmd_);
     cmdLay->addWidget(rtbCmd_, 1);
     cmdFrame_->hide();
@@ -133,7 +135,7 @@ std::string CmdPane::Text() const { return ToCrLf(rtbCmd_->toPlainText()); }
 
 std::string CmdPane::SelText() const { return ToCrLf(rtbCmd_->textCursor().selectedText()); }
 
-void CmdPane::Undo() { rtbCmd_->undo(); }
+void CmdPane::Undo() { rich_->Undo(); }
 
 void CmdPane::GuardTabs(bool on) { tsCmd_->setProperty("tag", on ? QString(kSeeMeExit) : QString()); }
 

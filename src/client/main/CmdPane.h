@@ -12,6 +12,7 @@ class QComboBox;
 class QTabBar;
 class QTextEdit;
 class QWidget;
+class ZoRichTextBox;
 
 class CmdPane final {
 public:
@@ -25,6 +26,8 @@ public:
     QTabBar* Tabs() const { return tsCmd_; }
     QTextEdit* Editor() const { return rtbCmd_; }
     QComboBox* DBList() const { return cboCmdDB_; }
+    // The editor's undo history, block indent and growing double click.
+    ZoRichTextBox* Rich() const { return rich_; }
 
     // Adds a tab and selects it; false when a tab has that key already.
     bool AddTab(const std::string& key, const std::string& caption, const std::string& toolTip);
@@ -63,5 +66,6 @@ private:
     QTabBar* tsCmd_ = nullptr;
     QTextEdit* rtbCmd_ = nullptr;
     QComboBox* cboCmdDB_ = nullptr;
+    ZoRichTextBox* rich_ = nullptr;
     bool userHidden_ = false;
 };

@@ -38,6 +38,7 @@ public:
     QTabBar* Tabs() const { return tsRight_; }
     QtMfgGrid* Grid() const { return mfgRight_; }
     QTextEdit* Messages() const { return rtbMessage_; }
+    QLineEdit* CellEditor() const { return txtCell_; }
     ZoMfgItem& GridItem() noexcept { return mfg_; }
 
     // Binds the grid wrapper to the grid and its cell editors (start-up).
@@ -49,6 +50,11 @@ public:
     std::function<void()> OnTabChosen;
     // The grid's right click: the window opens the result pop-up.
     std::function<void()> OnGridRightClick;
+    // The grid wrapper's row events, answered by the window's result editing.
+    std::function<void(int32_t Row, bool& IsCancel)> OnCommitRow;
+    std::function<void(int32_t Row, int32_t Col, int32_t& CellType)> OnGetCellType;
+    std::function<void()> OnEndRowEnter;
+    std::function<void()> OnNewRowCancelled;
 
     // Appends one message (MsgType 1 OK, 2 Fail, 3 Text, any other keeps
     // the colour) after trimming the pane to its line limit; IsShowMsg
@@ -76,6 +82,18 @@ private:
     // ZoMfgItemEvents
     void CopyCells() override;
     void RighClick(int16_t Button, int16_t Shift, float X, float Y) override;
+    void CommitRow(int32_t Row, bool& IsCancel) override {
+        if (OnCommitRow) OnCommitRow(Row, IsCancel);
+    }
+    void GetCellType(int32_t Row, int32_t Col, int32_t& CellType) override {
+        if (OnGetCellType) OnGetCellType(Row, Col, CellType);
+    }
+    void EndRowEnter() override {
+        if (OnEndRowEnter) OnEndRowEnter();
+    }
+    void NewRowCancelled() override {
+        if (OnNewRowCancelled) OnNewRowCancelled();
+    }
 
     void TrimMessages();
     void AppendPiece(const kelvo::frame::MsgPiece& piece);

@@ -42,6 +42,8 @@ class CommandBar;
 class FrameSplitters;
 class QAction;
 class QComboBox;
+class QDialog;
+class QFont;
 class QLabel;
 class QMenu;
 class QPoint;
@@ -118,6 +120,38 @@ public:
     // script, Yes/No/Cancel. False when the user stopped the command.
     bool AskSaveChangedScript(DCItem& conn);
 
+    // ---- the command window and the result grid (frmMainCmd.cpp, frmMainEdit.cpp) ----
+    // Another command tab was chosen: its connection becomes the right-hand
+    // one, the editor shows its script and the database list its databases.
+    void OptTsCmdClick();
+    // Fills the right side from DBApp::CurrRightView.
+    void ShowRightDBConnInf(bool IsSetFocus);
+    void SetCurrRightView(xpRightView View);
+    // The commands of the command editor.
+    void OptMenuForRtbCmd(bool IsShowRightMenu);
+    // Before exit: offers to save every changed script; true when one was.
+    bool OptSQLCmdSave();
+    // Saves a connection's script to its file (asking for one when it has
+    // none, or always with forceDialog); false when cancelled or failed.
+    bool SaveScript(DCItem& conn, bool forceDialog);
+    // Opens a script file into the right-hand connection's script ("" asks).
+    void OpenSQLFile(const std::string& path);
+    // The name of the connection whose data the grid shows.
+    const std::string& RightGridDCName() const noexcept { return rightGridDCName_; }
+    // The file that keeps changed scripts over a hard close.
+    std::string RecoveryFilePath() const;
+    // Writes every changed script into the recovery file (a hard close).
+    void WriteRecoveryFile();
+    // Offers the scripts of the recovery file back (start-up), then drops it.
+    void OfferRecoveredScripts();
+    // The cell window as the window opens it: caption, text, edit mode ->
+    // kept text (nullopt: discarded). Replaceable so that tests answer it.
+    std::function<std::optional<std::string>(const std::string&, const std::string&, bool)> MultiEditHook;
+    // The browse conditions of a table (true when the user chose to browse).
+    std::function<bool(const std::shared_ptr<TabItem>&)> BrowTabSetHook;
+    // The font dialog: false when cancelled.
+    std::function<bool(QFont&)> FontDialogHook;
+
     // ---- commands ----
     // Every menu, pop-up and toolbar command with its handler and state.
     const kelvo::frame::CommandRegistry& Commands() const noexcept { return commands_; }
@@ -144,6 +178,10 @@ public:
     std::function<bool(DCItem&)> LoginDialogHook;
     std::function<bool(const std::shared_ptr<DCItem>&, bool, const std::string&)> ConnSetDialogHook;
     std::function<void(const std::string&)> PropertyHook;
+    // The script editor over the current connection's object (kind, new,
+    // view or procedure, trigger); true when the object was saved.
+    std::function<bool(int32_t, bool, const std::shared_ptr<TabItem>&, const std::shared_ptr<TriItem>&)>
+        ScriptEditHook;
     int32_t MsgBox(const std::string& Prompt, int32_t Buttons, const std::string& Title);
     std::string FileDialog(const std::string& Title, const std::string& Folder, const std::string& Filter,
                            const std::string& Name, bool Save);
@@ -238,6 +276,11 @@ private:
     void TreeExportConnDef();
     void TreeNewConn();
     void TreeProperties();
+    // "新建(&N)..." and "编辑(&E)..." on views, procedures and triggers.
+    void TreeNewObject();
+    void TreeEditObject();
+    bool OpenScriptEditor(int32_t K, bool isNew, const std::shared_ptr<TabItem>& tab,
+                          const std::shared_ptr<TriItem>& tri);
     // A save dialog that asks before overwriting; empty when cancelled.
     std::string AskSavePath(const std::string& Title, const std::string& Folder, const std::string& Filter,
                             std::string Name, bool KeepNameOnNo);
@@ -252,6 +295,47 @@ private:
     kelvo::frame::CommandRegistry::RunResult RunCommandFrom(const std::string& command, QAction* from);
     // The caption that names a command in its error box.
     std::string CommandTitle(const std::string& command, QAction* from) const;
+
+    // ---- the command window (frmMainCmd.cpp) ----
+    void RegisterCmdCommands();
+    void WireCmdWindow();
+    void OptCboCmdDB();
+    // The editor's text and selection into the script of the connection
+    // whose script it shows.
+    void StoreEditorScript();
+    // Shows a connection's script in the editor.
+    void LoadEditorScript(DCItem& conn);
+    void ExecuteSQL();
+    void ShowNextRecordset();
+    // The end row of a result was reached: the next page.
+    void NextPage();
+    void BrowseView(xpRightView view);
+    void BrowseTabContent();
+    void OrderByCols(bool desc);
+    void ToggleRemarkTitles();
+    // Switches the titles between names and remarks; false when the grid
+    // does not show a whole table.
+    bool SetRemarkTitles(bool on);
+    void NewSQLFile();
+    void RebuildRecentList();
+    void OptMenuForMfgRight(bool IsShowRightMenu);
+    void SetSaveCommands(bool on);
+    void ChooseTextFont();
+    // Opens the find window (modeless) in its find or replace layout.
+    void ShowFindWindow(bool IsReplace);
+    std::shared_ptr<DCItem> EditorConn() const;
+
+    // ---- result editing (frmMainEdit.cpp) ----
+    void EditModeToggle();
+    void AddNewRowCmd();
+    void DelRowCmd();
+    void MultiRowsCmd();
+    // Commits a new row being typed; false when that failed.
+    bool PendingRowCheck();
+    void OnCommitRow(int32_t Row, bool& IsCancel);
+    void OnGetCellType(int32_t Row, int32_t Col, int32_t& CellType);
+    bool CommitNewRow(int32_t NewRowNo);
+    void OptMenuButtonForBrowTabContent();
 
     // ---- start-up steps ----
     void InitSettings();
@@ -308,4 +392,14 @@ private:
     bool loaded_ = false;
     bool firstPaintSeen_ = false;
     int pointerKind_ = 0;
+
+    // command window state
+    std::string editorConn_;       // the connection whose script the editor shows
+    std::string rightGridDCName_;  // the connection whose data the grid shows
+    std::string shownTable_;       // "<table key><database><connection>" of a browsed table
+    bool remarkTitles_ = false;    // the grid's titles show column remarks
+    bool newRowFlag_ = false;      // "增加新行" was chosen and Enter or Down not yet released
+    std::vector<QAction*> recentItems_;
+    QPointer<QDialog> replace_;  // the find window over the command editor
+    QAction* recentSep_ = nullptr;
 };

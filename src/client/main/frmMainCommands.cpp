@@ -113,5 +113,6 @@ void frmMain::RegisterCommands() {
        [this] { QApplication::clipboard()->setText(ToQ(result_->CopyColNamesAndData())); });
 
     RegisterTreeCommands();
+    RegisterCmdCommands();
     bar_->Refresh(MLText(kNotBuiltKey, kNotBuiltDefault));
 }

@@ -179,13 +179,16 @@ void frmMain::EventDisConnKelvo(std::string& Key, std::string& DBConnName) {
 // ---- the right-hand side (filled by the command window) ----
 
 void frmMain::EventFrmMainShowRightDBConnInf(bool& IsSetFocus) {
-    RunOpt("DBApp_EventFrmMainShowRightDBConnInf", [&] { ShowRightView(IsSetFocus); });
+    RunOpt("DBApp_EventFrmMainShowRightDBConnInf", [&] { ShowRightDBConnInf(IsSetFocus); });
 }
 
 void frmMain::EventFrmMainSetCurrRightView(xpRightView& CurrRightView) {
-    RunOpt("DBApp_EventFrmMainSetCurrRightView", [&] { app_->SetCurrRight(xpCR_CurrRightView, "", CurrRightView); });
+    RunOpt("DBApp_EventFrmMainSetCurrRightView", [&] { SetCurrRightView(CurrRightView); });
 }
 
 void frmMain::EventFrmMainOptTsCmdClick() {
-    RunOpt("DBApp_EventFrmMainOptTsCmdClick", [&] { ArrangeWindowNow(); });
+    RunOpt("DBApp_EventFrmMainOptTsCmdClick", [&] {
+        ArrangeWindowNow();
+        OptTsCmdClick();
+    });
 }

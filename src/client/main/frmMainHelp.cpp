@@ -20,6 +20,8 @@
 #include "TreePane.h"
 #include "frmAbout.h"
 #include "frmMain.h"
+#include "frmMultiEdit.h"
+#include "frmReplace.h"
 #include "frmSplash.h"
 #include "frmTip.h"
 #include "paxAppPath.h"
@@ -175,6 +177,13 @@ std::string frmMain::MLPackage() {
     frmAbout about(QIcon{});
     QtMLForm a(&about);
     out += ml_.MKDictString(a, true);
+    frmReplace replace(nullptr);
+    replace.SetIsReplace(true);
+    QtMLForm r(&replace);
+    out += ml_.MKDictString(r, true);
+    frmMultiEdit cell;
+    QtMLForm c(&cell);
+    out += ml_.MKDictString(c, true);
     return out;
 }
 

@@ -180,6 +180,7 @@ bool frmMain::FormLoad(const std::vector<std::string>& args) {
 void frmMain::AfterFirstPaint() {
     if (opts_.OnFirstPaint) opts_.OnFirstPaint();
     if (opts_.ShowTips && settings_.UserBool("IsShowTips")) ShowTips();
+    OfferRecoveredScripts();
     if (!opts_.LinkKelvoSrv || !app_ || closing_) return;
     linking_ = true;
     app_->SetIsLinkKelvoSrv(true);
@@ -204,9 +205,9 @@ void frmMain::closeEvent(QCloseEvent* e) {
         return;
     }
     if (!closeWithoutAsking_) {
-        // The script-save check of the command window: no changed script
-        // is kept by this window yet, so the question always comes.
-        const bool changedScriptFound = false;
+        // Changed scripts are offered for saving first; then the exit
+        // question comes only when there was none.
+        const bool changedScriptFound = OptSQLCmdSave();
         if (!changedScriptFound &&
             MsgBox(MLText("_IsExit", "是否确定退出？"), 1 + 32 + 256, MLText("_ProductName", "Kelvo浏览器")) != 1) {
             e->ignore();
@@ -235,6 +236,9 @@ void frmMain::closeEvent(QCloseEvent* e) {
         if (app_) app_->NewCloseWindow(false);
         pax::Delay(100);
     }
+    // A close from the coordinator asks nothing: changed scripts go to the
+    // recovery file that the next start offers back.
+    if (closeWithoutAsking_) WriteRecoveryFile();
     closing_ = true;
     if (settings_.SysBool("IsDebug")) pax::ZoOptLogInf("Close Kelvo Window", settings_.Sys("LogFilePath"), true);
     pax::Delay(10);

@@ -24,9 +24,11 @@
 #include "QtControls.h"
 #include "QtKeyedTree.h"
 #include "ResultPane.h"
+#include "ScriptEditLogic.h"
 #include "TreeLogic.h"
 #include "TreePane.h"
 #include "frmMain.h"
+#include "frmScriptEdit.h"
 #include "paxText.h"
 
 using namespace kelvo::frame;
@@ -93,12 +95,10 @@ void frmMain::NewEmptyScript(DCItem& conn) {
 }
 
 bool frmMain::AskSaveChangedScript(DCItem& conn) {
-    SQLFileItem& script = *conn.CurrSQLFileItem;
     // The editor holds the script of the connection whose tab is in front.
-    if (cmd_->CurrentKey() == conn.DBConnName && cmd_->Editor()->document()->isModified()) {
-        script.SQLText = cmd_->Text();
-        script.IsChgText = true;
-    }
+    if (auto e = EditorConn(); e && e->DBConnName == conn.DBConnName) StoreEditorScript();
+    SQLFileItem& script = *conn.CurrSQLFileItem;
+    if (cmd_->CurrentKey() == conn.DBConnName && cmd_->Editor()->document()->isModified()) script.IsChgText = true;
     if (!script.IsChgText) return true;
     const std::string title =
         script.FilePath.empty() ? MLText("_NoNameScriptFile", "未命名脚本文件") : script.FilePath;
@@ -106,31 +106,8 @@ bool frmMain::AskSaveChangedScript(DCItem& conn) {
         MsgBox(MLText("_CurrSQLFileIsChg", "当前SQL脚本内容已经变动,是否保存?"), kScriptChangedBoxFlags, title));
     if (a == ScriptAnswer::Stop) return false;
     if (a == ScriptAnswer::Drop) return true;
-    std::string path = script.FilePath;
-    if (path.empty()) {
-        const std::string name = conn.DBConnName.substr(0, conn.DBConnName.find('.'));
-        path = AskSavePath(MLText("_SaveSQLFile", "保存SQL脚本"), settings_.Sys("SQLFilePath"),
-                           MLText("_QryFiles", "查询文件") + "(*.sql)|*.sql|" + MLText("_TextFiles", "文本文件") +
-                               "(*.txt)|*.txt|" + MLText("_AllFiles", "所有文件") + "(*.*)|*.*",
-                           name + ".sql", true);
-        // Cancelling the save dialog keeps the script and stops the command.
-        if (path.empty()) return false;
-    }
-    SayMessage(xpMsgType_Text, "[" + MLText("_SaveSQLFile", "保存SQL脚本") + "]" + path, true, true, true);
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << script.SQLText;
-        out.close();
-        if (!out) {
-            MsgBox("[" + path + "]:" + MLText("_SaveSQFileFail", "保存SQ脚本文件失败"), 16,
-                   MLText("_ProductName", "Kelvo浏览器"));
-            SayMessage(xpMsgType_Fail, MLText("_SaveSQFileFail", "保存SQ脚本文件失败"), true, true, true);
-            return false;
-        }
-    }
-    script.FilePath = path;
-    script.IsChgText = false;
-    if (cmd_->CurrentKey() == conn.DBConnName) cmd_->Editor()->document()->setModified(false);
+    // A save that was cancelled or failed keeps the script and stops the command.
+    if (!SaveScript(conn, false)) return false;
     SayMessage(xpMsgType_OK, MLText("_SaveSQLFileOK", "保存SQL脚本文件成功"), true, true, true);
     return true;
 }
@@ -313,6 +290,8 @@ void frmMain::RegisterTreeCommands() {
     on("mnuFile_ExportConnDef", [this] { TreeExportConnDef(); });
     on("mnuFile_NewConn", [this] { TreeNewConn(); });
     on("mnuFile_Property", [this] { TreeProperties(); });
+    on("mnuEdit_New", [this] { TreeNewObject(); });
+    on("mnuEdit_Edit", [this] { TreeEditObject(); });
     on("mnuFile_CreateRemDB", [this] {
         if (auto conn = CurrConn()) {
             bool ask = true;
@@ -594,4 +573,104 @@ void frmMain::TreeProperties() {
     const std::string key = Tree()->SelectedKey();
     if (PropertyHook) PropertyHook(key);
     else KelvoShowDBProperty(this, *app_, key);
+}
+
+// ---------------------------------------------------------------- views, procedures and triggers
+
+bool frmMain::OpenScriptEditor(int32_t K, bool isNew, const std::shared_ptr<TabItem>& tab,
+                               const std::shared_ptr<TriItem>& tri) {
+    if (ScriptEditHook) return ScriptEditHook(K, isNew, tab, tri);
+    kelvo::script::ScriptTarget t;
+    t.KeyType = K;
+    t.IsNew = isNew;
+    t.Tab = tab;
+    t.Tri = tri;
+    const QFont font = CmdEditor()->font();
+    // "MsgOKColor"; a system colour stands for the editor's own text colour.
+    const MsgColor c = ColorFromSetting(settings_.UserNumber("MsgOKColor"));
+    const QColor color = c.IsSystem ? CmdEditor()->palette().color(QPalette::Text) : QColor(c.R, c.G, c.B);
+    return KelvoShowScriptEdit(this, *app_, CurrConn(), t, &font, &color);
+}
+
+void frmMain::TreeNewObject() {
+    if (!app_) return;
+    const int32_t K = app_->CurrTVKeyType();
+    auto conn = CurrConn();
+    const auto db = app_->CurrKelvoItem();
+    if (!conn) return;
+    QAction* item = MenuItem("mnuEdit_New");
+    const std::string title = pax::ReplaceAll(item ? FromQ(item->text()) : std::string("新建(&N)..."), "&", "");
+    namespace se = kelvo::script;
+    if (K == xpTreeViewKeyType_Views || K == xpTreeViewKeyType_SPs) {
+        if (!db) return;
+        const bool view = K == xpTreeViewKeyType_Views;
+        const std::string prompt =
+            view ? MLText("_InputViewName", "输入视图名称") : MLText("_InputSPName", "输入存储过程名称");
+        const std::string def = se::NewObjectDefault(conn->DBSType(), conn->Uid);
+        std::string answer;
+        // An answer that names only the owner asks again.
+        for (;;) {
+            answer = pax::Trim(InputBox(prompt, conn->DBConnName, def));
+            if (answer.empty()) return;
+            if (!se::IsOwnerOnlyAnswer(answer, conn->Uid)) break;
+        }
+        std::string owner, name;
+        se::SplitNewName(*conn, answer, owner, name);
+        if (name.empty()) {
+            MsgBox(view ? MLText("_NotSpecifyViewName", "没有指定视图名称")
+                        : MLText("_NotSpecifySPName", "没有指定存储过程名称"),
+                   16, title);
+            return;
+        }
+        auto tab = std::make_shared<TabItem>();
+        tab->FillProperties(owner, name, view ? xpTabType_View : xpTabType_SP, "", 0, 0, {}, {}, db);
+        OpenScriptEditor(K, true, tab, nullptr);
+        return;
+    }
+    if (K == xpTreeViewKeyType_TabTriggers) {
+        const auto table = app_->CurrKelvoTabItem();
+        if (!table) return;
+        const std::string answer =
+            pax::Trim(InputBox(MLText("_InputTriName", "输入触发器名称"), conn->DBConnName, ""));
+        if (answer.empty()) return;
+        std::string name = answer;
+        conn->AutoClearLeftRight(name);
+        if (name.empty()) {
+            MsgBox(MLText("_NotSpecifyTriName", "没有指定触发器名称"), 16, title);
+            return;
+        }
+        auto tri = std::make_shared<TriItem>();
+        tri->FillProperties("", name, false, false, false, {}, {}, "", "", table->DBUser, table);
+        OpenScriptEditor(K, true, nullptr, tri);
+    }
+}
+
+void frmMain::TreeEditObject() {
+    if (!app_) return;
+    const int32_t K = app_->CurrTVKeyType();
+    auto conn = CurrConn();
+    const auto tab = app_->CurrKelvoTabItem();
+    if (!conn || !tab) return;
+    if (K != xpTreeViewKeyType_View && K != xpTreeViewKeyType_SP && K != xpTreeViewKeyType_TabTrigger) return;
+    const auto tri = K == xpTreeViewKeyType_TabTrigger ? app_->CurrTriItem() : nullptr;
+    if (K == xpTreeViewKeyType_TabTrigger && !tri) return;
+    QAction* item = MenuItem("mnuEdit_Edit");
+    const std::string title = pax::ReplaceAll(item ? FromQ(item->text()) : std::string("编辑(&E)..."), "&", "");
+    {
+        // The text is read again: someone may have changed the object.
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        conn->GetTableInf(tab, true, true,
+                          K == xpTreeViewKeyType_TabTrigger ? xpTreeViewKeyType_TabTrigger
+                                                            : static_cast<xpTreeViewKeyType>(-1));
+        QApplication::restoreOverrideCursor();
+    }
+    if (conn->OptStatus() != 0) {
+        MsgBox(conn->OptString(), 16, title);
+        return;
+    }
+    // A re-read trigger list holds new records; edit the one listed now.
+    std::shared_ptr<TriItem> current = tri;
+    if (tri && tab->TriItems())
+        if (auto listed = tab->TriItems()->TryItem(tri->TriggerName)) current = listed;
+    OpenScriptEditor(K, false, current ? nullptr : tab, current);
 }

@@ -325,6 +325,10 @@ const std::vector<MenuEntry>& ResultPopupEntries() {
         {"pmuQryResult_NextRecordset", "下一个结果集", "", 1},
         {"", "", "", 1},
         {"pmuQryResult_MultiRows", "多行显示/编辑(&M)...", "", 1},
+        {"", "", "", 1},
+        {"pmuQryResult_EditMode", "进入编辑状态(&T)", "", 1},
+        {"pmuQryResult_AddNewRow", "增加新行(&N)", "", 1},
+        {"pmuQryResult_DelRow", "删除记录(&D)", "", 1},
     };
     return e;
 }
