@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -678,6 +679,57 @@ TEST_F(MainWindow, ExitOffersChangedScriptsAndAHardCloseKeepsThem) {
     const std::string kept = kelvotest::ReadBytes(w.RecoveryFilePath());
     EXPECT_NE(kept.find("SELECT 1;"), std::string::npos) << kept;
     EXPECT_NE(kept.find(conn->DBConnName), std::string::npos) << kept;
+}
+
+TEST_F(MainWindow, TheEditorsCommandsActOnTheCommandEditor) {
+    frmMain& w = Load();
+    auto conn = OpenWithChangedScript(w);
+    ASSERT_TRUE(conn);
+    w.OptTsCmdClick();
+    QTextEdit* ed = w.CmdEditor();
+    ed->setFocus();
+    ed->selectAll();
+    QTest::keyClicks(ed, "select name_x from orders");
+    // Case conversions keep the selection; word capitals touch ASCII words.
+    QTextCursor c = ed->textCursor();
+    c.setPosition(7);
+    c.setPosition(13, QTextCursor::KeepAnchor);
+    ed->setTextCursor(c);
+    w.RunCommand("mnuEdit_UCase");
+    EXPECT_EQ(FromQ(ed->toPlainText()), "select NAME_X from orders");
+    EXPECT_EQ(FromQ(ed->textCursor().selectedText()), "NAME_X");
+    ed->selectAll();
+    w.RunCommand("mnuEdit_FUCase");
+    EXPECT_EQ(FromQ(ed->toPlainText()), "Select Name_X From Orders");
+    // Undo steps back through the editor's own history.
+    w.RunCommand("mnuEdit_Undo");
+    EXPECT_EQ(FromQ(ed->toPlainText()), "select NAME_X from orders");
+    w.RunCommand("mnuEdit_Undo");
+    EXPECT_EQ(FromQ(ed->toPlainText()), "select name_x from orders");
+
+    // The find window takes the selection; F3 finds the next one.
+    ed->setPlainText("a-b-a-b");
+    c = ed->textCursor();
+    c.setPosition(0);
+    c.setPosition(1, QTextCursor::KeepAnchor);
+    ed->setTextCursor(c);
+    w.RunCommand("mnuEdit_Find");
+    QDialog* find = w.findChild<QDialog*>("frmReplace");
+    ASSERT_NE(find, nullptr);
+    EXPECT_TRUE(find->isVisible());
+    w.RunCommand("mnuEdit_FindNext");
+    EXPECT_EQ(ed->textCursor().selectionStart(), 4);
+    find->hide();
+
+    // A script typed here is the connection's: switching away and back
+    // keeps it with its selection.
+    c.setPosition(2);
+    c.setPosition(3, QTextCursor::KeepAnchor);
+    ed->setTextCursor(c);
+    w.OptTsCmdClick();
+    EXPECT_EQ(FromQ(ed->toPlainText()), "a-b-a-b");
+    EXPECT_EQ(ed->textCursor().selectionStart(), 2);
+    EXPECT_EQ(ed->textCursor().selectionEnd(), 3);
 }
 
 TEST_F(MainWindow, AnUnchangedScriptIsNotAskedForAndNoDropsIt) {

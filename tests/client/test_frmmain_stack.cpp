@@ -424,6 +424,23 @@ TEST_F(TreeOnStack, ATableBrowsedWithConditionsIsEditedInTheGrid) {
     EXPECT_NE(kelvo_it::Sql(db_, "SELECT name FROM t_items WHERE id = 4").out.find("changed"), std::string::npos)
         << w_->MessageText();
 
+    // The cell window edits the current cell: its text goes back into the
+    // cell editor, and the grid writes it as typed text.
+    g->SetRowCol(1, 3);
+    mfg.DoEnterCell("test");
+    std::string shownCaption, shownText;
+    w_->MultiEditHook = [&](const std::string& caption, const std::string& text, bool edit) {
+        shownCaption = caption, shownText = text;
+        EXPECT_TRUE(edit);
+        return std::optional<std::string>("77");
+    };
+    w_->RunCommand("mnuQuery_MultiRows");
+    EXPECT_EQ(shownCaption, "[列:qty][行:1]");
+    EXPECT_EQ(shownText, "4");
+    EXPECT_EQ(FromQ(w_->Results().CellEditor()->text()), "77");
+    QTest::keyClick(w_->Results().CellEditor(), Qt::Key_Down);
+    EXPECT_NE(kelvo_it::Sql(db_, "SELECT qty FROM t_items WHERE id = 4").out.find("77"), std::string::npos);
+
     // Delete asks, No preselected; No keeps the row.
     g->SetRowCol(2, 1);
     mfg.DoEnterCell("test");
@@ -526,6 +543,75 @@ TEST_F(TreeOnStack, CancelStopsTheStatementInFlightAndLeavesTheWindowReady) {
     w_->CmdEditor()->setPlainText("SELECT 5 AS five");
     w_->RunCommand("mnuQuery_Execute");
     EXPECT_EQ(Cell(*w_, 1, 1), "5") << w_->MessageText();
+}
+
+TEST_F(TreeOnStack, NewRowsGetTheirIdentityAndRemarksAreEditedInTheLists) {
+    ASSERT_EQ(kelvo_it::Sql(db_, "CREATE TABLE t_auto (id INT AUTO_INCREMENT PRIMARY KEY, v VARCHAR(10));"
+                                 "INSERT INTO t_auto (v) VALUES ('one')")
+                  .exitCode,
+              0);
+    conn_->IsUseRemDB = true;
+    const std::string key = ConnKey();
+    Click(key);
+    ASSERT_EQ(conn_->Status, xpDBConnStatus_Connected) << conn_->OptString();
+    const std::string dbNode = Find(Find(key, "数据库"), db_);
+    Click(dbNode);
+    bool ask = false;
+    conn_->CreateRemDB(ask, w_->App()->CurrKelvoItem());
+    ASSERT_EQ(conn_->OptStatus(), 0) << conn_->OptString();
+    const std::string tables = Find(dbNode, "表");
+    Click(tables);
+    const std::string autoNode = Find(tables, "t_auto");
+    ASSERT_FALSE(autoNode.empty()) << Dump();
+    Click(autoNode);
+    w_->BrowTabSetHook = [](const std::shared_ptr<TabItem>&) { return true; };
+    w_->RunCommand("pmuBrowDB_Brow_TabContent");
+    ZoMfgItem& mfg = w_->Results().GridItem();
+    UiGrid* g = mfg.Grid();
+    ASSERT_EQ(Cell(*w_, 1, 2), "one") << w_->MessageText();
+
+    // A new row: the identity column is not typed; the database's value
+    // shows once the row is written.
+    w_->RunCommand("mnuQuery_AddNewRow");
+    ASSERT_TRUE(mfg.IsAddNewRow);
+    ASSERT_EQ(mfg.NewRowNo, 1);
+    g->SetRowCol(1, 1);
+    mfg.DoEnterCell("test");
+    EXPECT_FALSE(w_->Results().CellEditor()->isVisible());
+    g->SetRowCol(1, 2);
+    mfg.DoEnterCell("test");
+    QLineEdit* txt = w_->Results().CellEditor();
+    ASSERT_TRUE(txt->isVisible());
+    txt->selectAll();
+    QTest::keyClicks(txt, "two");
+    QTest::keyClick(txt, Qt::Key_Return);
+    EXPECT_FALSE(mfg.IsAddNewRow) << w_->MessageText();
+    const std::string rows = kelvo_it::Sql(db_, "SELECT id, v FROM t_auto ORDER BY id").out;
+    EXPECT_NE(rows.find("2\ttwo"), std::string::npos) << rows;
+    EXPECT_EQ(Cell(*w_, 1, 1), "2");
+    EXPECT_EQ(Cell(*w_, 1, 2), "two");
+
+    // The tables list: the remark column is the one to edit, stored under
+    // the table's owner-qualified name.
+    Click(dbNode);
+    answer_ = 7;  // no row recount
+    w_->RunCommand("pmuBrowDB_Brow_UserTabs");
+    ASSERT_EQ(w_->App()->CurrRightView, xpRightView_TabInf);
+    int row = 0;
+    for (int r = 1; r < g->Rows(); ++r)
+        if (Cell(*w_, r, 2) == "t_items") row = r;
+    ASSERT_GT(row, 0) << w_->MessageText();
+    const int remarkCol = g->Cols() - 1;
+    EXPECT_EQ(Cell(*w_, 0, remarkCol), "备注");
+    EXPECT_EQ(mfg.GetColsType(remarkCol), 1);
+    EXPECT_EQ(mfg.GetColsType(2), 0);
+    g->SetRowCol(row, remarkCol);
+    mfg.DoEnterCell("test");
+    ASSERT_TRUE(txt->isVisible());
+    txt->insert(QString::fromUtf8("物品表"));
+    QTest::keyClick(txt, Qt::Key_Up);
+    const std::string rem = kelvo_it::Sql(db_, "SELECT dbuser, remark FROM kvdtabinf WHERE name = 't_items'").out;
+    EXPECT_NE(rem.find("物品表"), std::string::npos) << rem << w_->MessageText();
 }
 
 int main(int argc, char** argv) {

@@ -145,12 +145,15 @@ void frmMain::OptTsCmdClick() {
     if (!app_) return;
     const std::string key = cmd_->CurrentKey();
     if (cmd_->TabCount() == 0 || key.empty()) return;
-    // The script the editor showed keeps its text; the chosen one comes in.
-    if (editorConn_ != key) StoreEditorScript();
+    // The script the editor showed keeps its text; the chosen one comes in
+    // (the same tab again, as after a refresh, keeps the editor and its
+    // undo history as they are).
+    StoreEditorScript();
+    const bool same = editorConn_ == key;
     app_->SetCurrRight(1, key, xpRightView_DBConnInf);
     auto conn = app_->CurrRightWebDCItem();
     if (!conn || !conn->CurrSQLFileItem) return;
-    LoadEditorScript(*conn);
+    if (!same) LoadEditorScript(*conn);
 
     QComboBox* box = cmd_->DBList();
     box->setProperty("tag", QString(kSeeMeExit));
@@ -293,6 +296,10 @@ void frmMain::ShowRightDBConnInf(bool IsSetFocus) {
             mfg.AddTitle(g.Titles, static_cast<int32_t>(g.Titles.size()), 1, g.ColsType);
             for (const auto& r : g.Rows) mfg.AddRow(r, -1, false);
         }
+        // A list with a remark column is edited in place, without the blank
+        // row for typing new rows: only a table's content takes new rows.
+        mfg.DisableEndRow = !IsResultView(view);
+        if (!IsResultView(view) && !mfg.ColsType().empty()) mfg.SetIsReadOnly(false);
         mfg.OptEndRow(true, 0);
         mfg.MaxDispCols(-1, true, true);
         mfg.ReSize();

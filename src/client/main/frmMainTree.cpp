@@ -86,12 +86,7 @@ void frmMain::NewEmptyScript(DCItem& conn) {
     conn.CurrSQLFileItem->FillProperties(0, 0, "");
     conn.CurrSQLFileItem->SQLText.clear();
     conn.CurrSQLFileItem->IsChgText = false;
-    if (cmd_->CurrentKey() == conn.DBConnName) {
-        cmd_->GuardEditor(true);
-        cmd_->Editor()->clear();
-        cmd_->Editor()->document()->setModified(false);
-        cmd_->GuardEditor(false);
-    }
+    if (cmd_->CurrentKey() == conn.DBConnName) LoadEditorScript(conn);
 }
 
 bool frmMain::AskSaveChangedScript(DCItem& conn) {

@@ -66,7 +66,7 @@ awk -v url="$KELVO_STACK_URL" -v conn="$demo_conn" -v key="$KELVO_STACK_HANDKEY"
         n = split("DBConnName=kelvo_demo (MariaDB)|ConnID=0|ConnUrl=" url "|ConnType=1|Driver=" drv "|Uid=" uid \
                   "|ConnStr=" conn "|Remark=Demo database|IsSavePwd=False|CmdTimeout=120" \
                   "|ConnTimeout=12|IsRemoveSpace=False|IsPrompt=True|RemID=0|IsIncludeSysObj=False" \
-                  "|IsShowOtherDB=False|IsUseRemDB=False|IsUseTran=False|RowsPerComm=50|AccessType=0" \
+                  "|IsShowOtherDB=False|IsUseRemDB=True|IsUseTran=False|RowsPerComm=50|AccessType=0" \
                   "|ProxySrv=|ProxyPort=0|ProxyUser=|HandKey=" key "|IsUserConnStr=False|GroupName=Kelvo Demo" \
                   "|IsMultiPage=True|IsDirtyRead=True", f, "|")
         for (i = 1; i <= n; i++) {
