@@ -12,8 +12,8 @@
 #include <filesystem>
 
 #include "../model/AppTestSupport.h"
+#include "../model/StackConnection.h"
 #include "DBApp.h"
-#include "KelvoTxTable.h"
 #include "QtControls.h"
 #include "frmScriptEdit.h"
 #include "stack.h"
@@ -22,7 +22,6 @@ using apptest::AppHost;
 using apptest::TempHome;
 using kelvo::qt::FromQ;
 using kelvo_it::RunResult;
-using kelvo_it::StackValue;
 
 namespace {
 
@@ -42,29 +41,7 @@ protected:
     }
 
     std::shared_ptr<DCItem> Connect() {
-        std::shared_ptr<SubStr> ss;
-        KelvoTxItems().Item(std::string("AddNewWebDCItem"))->CopySubStr(ss, 0);
-        const std::map<std::string, std::string> d = {
-            {"DBConnName", "script"},
-            {"ConnUrl", StackValue("KELVO_STACK_URL")},
-            {"ConnType", "1"},
-            {"Driver", StackValue("KELVO_STACK_DRIVER")},
-            {"ConnStr", "host=127.0.0.1:" + StackValue("KELVO_STACK_DB_PORT") + ";database=" + db + ";"},
-            {"Uid", StackValue("KELVO_STACK_DB_USER")},
-            {"Pwd", StackValue("KELVO_STACK_DB_PWD")},
-            {"HandKey", StackValue("KELVO_STACK_HANDKEY")},
-            {"IsSavePwd", "True"},
-            {"CmdTimeout", "60"},
-            {"ConnTimeout", "10"},
-            {"RowsPerComm", "50"},
-            {"GroupName", "My Group"}};
-        for (const auto& [k, v] : d) ss->SubStrItems().Item(k)->SetStrValue(v);
-        auto c = std::make_shared<DCItem>();
-        c->FillFromDefinition(*ss, &app);
-        app.WebDCItems()->AddDCItem(c);
-        c->ConnKelvo();
-        EXPECT_EQ(c->Status, xpDBConnStatus_Connected) << c->OptString();
-        return c;
+        return kelvo_it::OpenStackConnection(app, "script", db, {{"GroupName", "My Group"}});
     }
 
     // The stored definition of the view, as the server keeps it.

@@ -1,6 +1,7 @@
 #include "QtControls.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QFocusEvent>
@@ -11,6 +12,10 @@
 #include <QScrollBar>
 
 namespace kelvo::qt {
+
+BusyPointer::BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+BusyPointer::~BusyPointer() { QApplication::restoreOverrideCursor(); }
+
 
 int16_t KeyCode(const QKeyEvent* e) {
     const int k = e->key();

@@ -25,6 +25,15 @@ int16_t ButtonBits(Qt::MouseButtons b);
 bool IsPassingFocusChange(Qt::FocusReason reason);
 QString ToQ(const std::string& s);
 std::string FromQ(const QString& s);
+
+// The hourglass while a window reads or stores.
+class BusyPointer {
+public:
+    BusyPointer();
+    ~BusyPointer();
+    BusyPointer(const BusyPointer&) = delete;
+    BusyPointer& operator=(const BusyPointer&) = delete;
+};
 }  // namespace kelvo::qt
 
 class QtTextBox final : public QObject, public UiTextBox {

@@ -24,14 +24,7 @@ namespace props = kelvo::props;
 
 namespace {
 
-// The hourglass while the window reads or stores.
-class BusyPointer {
-public:
-    BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyPointer() { QApplication::restoreOverrideCursor(); }
-    BusyPointer(const BusyPointer&) = delete;
-    BusyPointer& operator=(const BusyPointer&) = delete;
-};
+using kelvo::qt::BusyPointer;
 
 constexpr int32_t kAlignLeftCenter = 1;
 constexpr int32_t kAlignCenterCenter = 4;

@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -25,6 +24,7 @@
 #include "DCItem.h"
 #include "IETextItem.h"
 #include "KelvoDialogs.h"
+#include "KelvoMsgBox.h"
 #include "KelvoTxTable.h"
 #include "QtControls.h"
 #include "SubStr.h"
@@ -61,32 +61,12 @@ QPushButton* Button(const char* name, const char* text, QWidget* parent) {
     return b;
 }
 
-int QtMsgBox(QWidget* parent, const std::string& prompt, int buttons, const std::string& title) {
-    QMessageBox box(parent);
-    box.setWindowTitle(ToQ(title));
-    box.setText(ToQ(prompt));
-    box.setTextFormat(Qt::PlainText);
-    const int icon = buttons & 0x70;
-    box.setIcon(icon == 16 ? QMessageBox::Critical
-                : icon == 32 ? QMessageBox::Question
-                : icon == 48 ? QMessageBox::Warning
-                : icon == 64 ? QMessageBox::Information
-                             : QMessageBox::NoIcon);
-    if ((buttons & 7) == 4) {
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box.setDefaultButton((buttons & 0x300) == 256 ? QMessageBox::No : QMessageBox::Yes);
-        return box.exec() == QMessageBox::Yes ? 6 : 7;
-    }
-    box.setStandardButtons(QMessageBox::Ok);
-    box.exec();
-    return 1;
-}
 
 }  // namespace
 
 frmKelvoConnSet::frmKelvoConnSet(DBApp& app, KelvoMLTextFn mlText, QWidget* parent)
     : QDialog(parent), app_(app), ml_(std::move(mlText)) {
-    MsgBox = [this](const std::string& p, int b, const std::string& t) { return QtMsgBox(this, p, b, t); };
+    MsgBox = [this](const std::string& p, int b, const std::string& t) { return KelvoMsgBox(this, p, b, t); };
     Build();
     FillDrivers();
     // The used URLs complete the URL box.

@@ -27,14 +27,7 @@ namespace se = kelvo::script;
 
 namespace {
 
-// The hourglass while the window stores.
-class BusyPointer {
-public:
-    BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyPointer() { QApplication::restoreOverrideCursor(); }
-    BusyPointer(const BusyPointer&) = delete;
-    BusyPointer& operator=(const BusyPointer&) = delete;
-};
+using kelvo::qt::BusyPointer;
 
 constexpr int kYesNoQuestion = 4 + 32;
 constexpr int kError = 16;

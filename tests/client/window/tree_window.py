@@ -2,20 +2,29 @@
 """Drives the real browser window under Xvfb: the pointer and the keys go
 through xdotool, what the window shows is read through AT-SPI.
 
-    tree_window.py PID PASSWORD DATABASE [SHOT]
+    tree_window.py PID PASSWORD DATABASE REMARK [SHOT]
 
 Logs in to the demo connection (its database DATABASE) from its node, opens the demo database and
 its tables folder, opens a table's columns, and checks each step by the
-nodes the tree shows. With SHOT, a screenshot of the screen at the end.
+nodes the tree shows. Then, from the tree's pop-up menu, creates the
+remarks store, gives the table the remark REMARK in its properties window
+(the caller checks what was stored), browses the table with conditions,
+and runs a statement with Ctrl+E from the command editor; the rows the grid
+shows are checked against what the mariadb client answers (on the socket
+KELVO_STACK_DB_SOCKET as KELVO_STACK_DB_USER with PASSWORD). With SHOT,
+screenshots of the screen at the end, with the properties window open
+(SHOT.props.png) and after the browse (SHOT.browse.png).
 Exit status 0 when every step showed what it should."""
+import os
 import subprocess
 import sys
 import time
 
 import pyatspi
+from gi.repository import GLib
 
-PID, PASSWORD, DATABASE = int(sys.argv[1]), sys.argv[2], sys.argv[3]
-SHOT = sys.argv[4] if len(sys.argv) > 4 else ""
+PID, PASSWORD, DATABASE, REMARK = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
+SHOT = sys.argv[5] if len(sys.argv) > 5 else ""
 CONN = "kelvo_demo (MariaDB)"
 
 
@@ -51,8 +60,21 @@ def wait_for(what, fn, timeout=30.0):
             v = None
         if v:
             return v
-        time.sleep(0.2)
+        pump(0.2)
     fail("timed out waiting for " + what)
+
+
+def pump(seconds):
+    """Waits, handing the AT-SPI events that come in meanwhile to their
+    listeners."""
+    ctx = GLib.MainContext.default()
+    end = time.time() + seconds
+    while True:
+        while ctx.iteration(False):
+            pass
+        if time.time() >= end:
+            return
+        time.sleep(0.05)
 
 
 def app():
@@ -157,11 +179,38 @@ step("the window and its tree")
 wait_for("the window's accessible tree", tree, 60)
 
 
-def tip_ok():
-    for acc in walk(app()):
-        if acc.getRoleName() == "push button" and acc.name == "确定" and showing(acc):
+def dialog(button):
+    """The dialog on the screen that has the push button `button`."""
+    a = app()
+    for i in range(a.childCount):
+        d = a.getChildAtIndex(i)
+        if d.getRoleName() == "dialog" and showing(d) and in_dialog(d, "push button", button):
+            return d
+    return None
+
+
+def in_dialog(d, role, name):
+    """The control of `role` named `name` in the dialog d (a caption's "&"
+    is not part of its accessible name)."""
+    for acc in walk(d):
+        if acc.getRoleName() == role and acc.name == name.replace("&", "") and showing(acc):
             return acc
     return None
+
+
+def close_tip():
+    """The tip of the day comes up over the window at its first start."""
+    tip = dialog("下一条提示(&N)")
+    if tip:
+        click(in_dialog(tip, "push button", "确定"), in_tree=False)
+        wait_for("the tip of the day to close", lambda: dialog("下一条提示(&N)") is None, 10)
+
+
+def shot(path):
+    close_tip()
+    time.sleep(0.5)
+    subprocess.run(["import", "-window", "root", path], check=True)
+    print("screenshot: " + path, flush=True)
 
 
 # Room for the deep nodes: the user drags the splitter to the right.
@@ -225,11 +274,157 @@ shown = sorted({n.split(" ")[0].split("(")[0] for n in names})
 if shown != ["email", "id", "name"]:
     fail("columns shown: %r" % names)
 print("columns shown: " + ", ".join(names), flush=True)
+
+
+def text_of(acc):
+    return acc.queryText().getText(0, -1)
+
+
+def mariadb(sql):
+    """The rows the mariadb client answers to sql in the demo database."""
+    out = subprocess.run(["mariadb", "--no-defaults", "--default-character-set=utf8mb4", "-N", "-B",
+                          "--socket=" + os.environ["KELVO_STACK_DB_SOCKET"], "-u" + os.environ["KELVO_STACK_DB_USER"],
+                          "-e", sql, DATABASE], env=dict(os.environ, MYSQL_PWD=PASSWORD),
+                         check=True, capture_output=True, text=True).stdout
+    return [line.split("\t") for line in out.splitlines()]
+
+
+def grid():
+    """The result grid's column titles and rows; the empty line at the end
+    that takes a new row is left out."""
+    for acc in walk(app()):
+        if acc.getRoleName() == "table" and showing(acc):
+            t = acc.queryTable()
+            titles = [t.getColumnHeader(c).name for c in range(t.nColumns)]
+            rows = [[t.getAccessibleAt(r, c).name for c in range(t.nColumns)] for r in range(t.nRows)]
+            if rows and not any(rows[-1]):
+                rows.pop()
+            return titles, rows
+    return None
+
+
+def grid_shows(titles, rows):
+    return lambda: grid() == (titles, rows)
+
+
+# A pop-up menu is a window of its own that the application's accessible
+# does not list: its items are found from the item that takes the focus.
+focused = []
+pyatspi.Registry.registerEventListener(lambda ev: ev.detail1 and focused.append(ev.source),
+                                       "object:state-changed:focused")
+
+
+def popup(acc):
+    """Opens the pop-up menu of the tree node acc from the keyboard."""
+    click(acc)
+    focused.clear()
+    key("Menu")
+    xdo("key", "Down")
+    wait_for("the pop-up menu", lambda: [f for f in focused if f.getRoleName() == "menu item"])
+
+
+def menu_item(text):
+    for f in reversed(focused):
+        for acc in walk(f.parent):
+            if acc.getRoleName() == "menu item" and acc.name == text.replace("&", "") and showing(acc):
+                return acc
+    return None
+
+
+def choose(*path):
+    """Clicks the items of the open pop-up menu along path (a submenu opens
+    from its item)."""
+    for text in path:
+        item = wait_for("the menu item " + text, lambda: menu_item(text))
+        if not item.getState().contains(pyatspi.STATE_ENABLED):
+            fail("the menu item %s is off" % text)
+        click(item, in_tree=False)
+
+
+def messages():
+    """What the message pane says."""
+    for acc in walk(app()):
+        if acc.getRoleName() == "text" and "连接到" in text_of(acc):
+            return text_of(acc)
+    return ""
+
+
+def typed(text):
+    xdo("key", "ctrl+a")
+    xdo("type", "--delay", "20", text)
+
+
+close_tip()
+
+step("create the remarks store from the database's pop-up menu")
+popup(db)
+said = len(messages())
+choose("创建备注数据库")
+wait_for("the remarks store", lambda: "成功" in messages()[said:].partition("正在创建备注数据库")[2], 60)
+wait_for("the tree to take input again", tree_ready, 60)
+
+step("the table's properties: a remark typed and saved")
+popup(table)
+choose("属性(&R)")
+props = wait_for("the properties window", lambda: dialog("保存(&S)"))
+name = in_dialog(props, "text", "对象名称:")
+if name is None or text_of(name).split(".")[-1] != "customers":
+    fail("the properties window names %r" % (name and text_of(name)))
+remark = in_dialog(props, "text", "备注:")
+click(remark, in_tree=False)
+typed(REMARK)
+wait_for("the remark typed", lambda: text_of(remark) == REMARK, 10)
 if SHOT:
-    # The tip of the day stands over the window since the first start.
-    if tip_ok():
-        click(tip_ok(), in_tree=False)
-    time.sleep(0.5)
-    subprocess.run(["import", "-window", "root", SHOT], check=True)
-    print("screenshot: " + SHOT, flush=True)
+    shot(SHOT + ".props.png")
+click(in_dialog(props, "push button", "保存(&S)"), in_tree=False)
+# Saved, the window closes; an error would keep it open.
+wait_for("the properties window to close", lambda: dialog("保存(&S)") is None, 30)
+
+step("browse the table with conditions")
+where = ["id > 1 -- skip the first", "AND id < 6"]
+order = "id DESC"
+popup(table)
+choose("浏览(&B)", "表(视图)内容")
+cond = wait_for("the browse conditions window", lambda: dialog("取消"))
+click(in_dialog(cond, "text", "WHERE"), in_tree=False)
+typed(where[0])
+xdo("key", "Return")
+xdo("type", "--delay", "20", where[1])
+click(in_dialog(cond, "text", "ORDER BY"), in_tree=False)
+typed(order)
+# Ticked, the check hands the focus to the number of rows.
+click(in_dialog(cond, "check box", "LIMIT"), in_tree=False)
+typed("2")
+click(in_dialog(cond, "push button", "确定"), in_tree=False)
+wait_for("the browse conditions window to close", lambda: dialog("取消") is None, 30)
+# The comment ends at its line: the second condition still counts.
+expected = mariadb("SELECT * FROM customers WHERE %s\n%s ORDER BY %s LIMIT 2" % (where[0], where[1], order))
+if len(expected) != 2:
+    fail("the client answers %r" % expected)
+wait_for("the browsed rows %r" % expected,
+         grid_shows(["id", "name", "city", "email", "joined"], expected), 60)
+if SHOT:
+    shot(SHOT + ".browse.png")
+
+step("a statement run with Ctrl+E from the command editor")
+
+
+def command_editor():
+    for acc in walk(app()):
+        if acc.getRoleName() == "text" and showing(acc) and acc.getState().contains(pyatspi.STATE_EDITABLE):
+            return acc
+    return None
+
+
+statement = "SELECT COUNT(*) AS n FROM customers"
+editor = wait_for("the command editor", command_editor)
+click(editor, in_tree=False)
+typed(statement)
+wait_for("the statement typed", lambda: text_of(editor) == statement, 10)
+xdo("key", "ctrl+e")
+count = mariadb(statement)
+wait_for("the count %r" % count, grid_shows(["n"], count), 60)
+
+if SHOT:
+    shot(SHOT)
 print("PASS", flush=True)
