@@ -176,6 +176,34 @@
 [_ReplaceTextCnt]=replaced
 [_FindTextNotFind]=The search text was not found
 [_ContentChgIsSave]=The content has changed. Keep it?
+[_SelInstTypeTitle]=Choose the installation method and the script's settings
+[_SelInstTypeDetail]=Choose how the "Kelvo" web site script is installed into the web server's home folder, and set the script's parameters.
+[_SetFileInstPathTitle]=Choose the installation folder
+[_SetFileInstPathDetail]=Choose the local folder of the web server's home directory.
+[_SetFtpConnInfTitle]=Set the FTP connection
+[_SetFtpConnInfDetail]=Enter the address of the FTP server that reaches the web server's home folder, the FTP user, the password and the folder to install the script in.
+[_InstTextTitle]=Test the installation
+[_InstTextDetail]=Test the URL and the remarks database.
+[_FinishCaption]=&Finish
+[_Or]=or
+[_NeedInputNum_10_100]=Enter a number from 10 to 100
+[_NeedAbsFtpPath]=Enter an absolute path
+[_NeedInput]=Please enter: 
+[_InstResultCaption]=Installing the "Kelvo" web site script into the chosen web server's home folder...
+[_InstFail]=The installation failed
+[_InstFileHandicraft]=Or upload this file to your web site by hand
+[_InstOKAndInputTestUrl]=Installed. Enter the URL to test and press "Next" to test the installation.
+[_TestUrl]=Testing the URL...
+[_Pass]=passed
+[_ChkUrl]=Please check that the URL is right.
+[_TestUrlFail]=The URL test failed
+[_Copied]= copied
+[_InstNotComplete]=The installation is not complete. Give it up?
+[_EmptyHandKeyAsk]=<!--The handshake is empty: the deployed script will answer only requests from the web server's own computer; connections from every other computer are refused.
+
+Keep the handshake empty?
+Choose "No" to fill in a random handshake; enter the same handshake in the connection settings.-->
+[_AskOverwrite]=The web site already has this file. Replace it?
 {frmMain}
 [Me_Caption]=Kelvo Browser
 [tsRight_Tabs(1)_Caption]=Grid
@@ -401,3 +429,34 @@
 [tbTools_Buttons(11)_ToolTipText]=Selection to upper case
 [tbTools_Buttons(12)_ToolTipText]=Selection to lower case
 [tbTools_Buttons(13)_ToolTipText]=Selection to initial capitals
+{frmWZInstKelvo}
+[Me_Caption]=Kelvo script deployment wizard
+[lblWelcomeTitle_Caption]=Welcome to the Kelvo script deployment wizard
+[lblWelcomeNext_Caption]=Click Next to continue.
+[lblInstType_Caption]=Install by:
+[optFTP_Caption]=FTP
+[optLocal_Caption]=Local disk
+[lblScriptType_Caption]=Script kind:
+[lblVersion_Caption]=Version:
+[lblScriptPath_Caption]=File:
+[lblHandKey_Caption]=Handshake:
+[txtHandKey_ToolTipText]=With this set, a Kelvo connection must give the same handshake.
+[cmdRandHandKey_Caption]=&Random
+[cmdRandHandKey_ToolTipText]=Make a random handshake
+[lblMaxConnErr_Caption]=Failed connections allowed:
+[txtMaxConnErr_ToolTipText]=This keeps others from guessing the database passwords by trying them all
+[lblFileInstPath_Caption]=Folder to install the script in
+[cmdBrowse_Caption]=Bro&wse...
+[lblFtpServer_Caption]=FTP server
+[txtFtpServer_ToolTipText]=Host name or address; write ftps://host for an encrypted connection
+[cmdUseFtps_Caption]=Use FTP&S
+[cmdUseFtps_ToolTipText]=Upload through an encrypted FTPS connection (ftps://)
+[lblFtpPath_Caption]=Install folder
+[lblFtpUser_Caption]=FTP user
+[lblFtpPwd_Caption]=Password
+[lblInstTitle_Caption]=Installation
+[lblTestUrl_Caption]=URL to test
+[lblTestTitle_Caption]=Test the installation
+[cmdPrevStep_Caption]=< &Back
+[cmdNextStep_Caption]=&Next >
+[cmdFinishCancel_Caption]=Cancel

@@ -176,6 +176,34 @@
 [_ReplaceTextCnt]=处被替换
 [_FindTextNotFind]=未找到查找的文本
 [_ContentChgIsSave]=内容已经改变,是否保存?
+[_SelInstTypeTitle]=确定安装方式及设置服务器端脚本参数
+[_SelInstTypeDetail]=选择安装“Kelvo”网站端运行脚本到网站服务器主目录的方式，并设置服务器端脚本参数。
+[_SetFileInstPathTitle]=选择安装路径
+[_SetFileInstPathDetail]=选择网站服务器主目录的本地磁盘路径。
+[_SetFtpConnInfTitle]=设置FTP连接信息
+[_SetFtpConnInfDetail]=填写连接到网站服务器主目录的FTP服务器的IP地址、FTP用户名、密码及脚本安装路径。
+[_InstTextTitle]=测试安装结果
+[_InstTextDetail]=测试URL及备注数据库。
+[_FinishCaption]=完成(&F)
+[_Or]=或
+[_NeedInputNum_10_100]=必须输入10到100的数字
+[_NeedAbsFtpPath]=必须填写绝对路径
+[_NeedInput]=必需输入
+[_InstResultCaption]=正在将“Kelvo”网站端运行脚本安装到选定的网站服务器的主目录...
+[_InstFail]=安装过程发生错误
+[_InstFileHandicraft]=或请手工将下列文件上传到您的网站
+[_InstOKAndInputTestUrl]=安装成功，请输入测试的URL并按“下一步”测试安装结果。
+[_TestUrl]=测试URL...
+[_Pass]=通过
+[_ChkUrl]=请检查URL是否正确。
+[_TestUrlFail]=测试URL过程发生错误
+[_Copied]=已复制
+[_InstNotComplete]=安装还没有完成，是否放弃？
+[_EmptyHandKeyAsk]=<!--握手串为空：部署的脚本将只回答来自网站服务器本机的请求，其他计算机的连接都会被拒绝。
+
+是否保持握手串为空？
+选择“否”将填入一个随机生成的握手串，请在连接设置中填写相同的握手串。-->
+[_AskOverwrite]=网站上已有这个文件，是否覆盖？
 {frmMain}
 [Me_Caption]=Kelvo浏览器
 [tsRight_Tabs(1)_Caption]=网格
@@ -401,3 +429,34 @@
 [tbTools_Buttons(11)_ToolTipText]=选定文本转换为大写
 [tbTools_Buttons(12)_ToolTipText]=选定文本转换为小写
 [tbTools_Buttons(13)_ToolTipText]=选定文本转换为首字母大写
+{frmWZInstKelvo}
+[Me_Caption]=Kelvo脚本部署向导
+[lblWelcomeTitle_Caption]=欢迎使用Kelvo脚本部署向导
+[lblWelcomeNext_Caption]=请单击 下一步 继续。
+[lblInstType_Caption]=安装方式：
+[optFTP_Caption]=FTP
+[optLocal_Caption]=本地磁盘
+[lblScriptType_Caption]=脚本类型：
+[lblVersion_Caption]=版本：
+[lblScriptPath_Caption]=文件路径：
+[lblHandKey_Caption]=握手串：
+[txtHandKey_ToolTipText]=设置这个参数则在建立Kelvo连接时需要提供相同的设置。
+[cmdRandHandKey_Caption]=随机(&R)
+[cmdRandHandKey_ToolTipText]=生成一个随机的握手串
+[lblMaxConnErr_Caption]=允许连接失败的最大次数：
+[txtMaxConnErr_ToolTipText]=设置这个参数可以防止他人穷举连接数据库的密码
+[lblFileInstPath_Caption]=安装脚本的磁盘路径
+[cmdBrowse_Caption]=浏览(&W)...
+[lblFtpServer_Caption]=FTP 服务器
+[txtFtpServer_ToolTipText]=主机名或地址；加密连接写成 ftps://主机
+[cmdUseFtps_Caption]=使用FTPS(&S)
+[cmdUseFtps_ToolTipText]=通过加密的 FTPS 连接上传（ftps://）
+[lblFtpPath_Caption]=安装路径
+[lblFtpUser_Caption]=FTP 用户
+[lblFtpPwd_Caption]=密码
+[lblInstTitle_Caption]=安装过程
+[lblTestUrl_Caption]=测试的URL
+[lblTestTitle_Caption]=测试安装结果
+[cmdPrevStep_Caption]=上一步(&B)
+[cmdNextStep_Caption]=下一步(&N)
+[cmdFinishCancel_Caption]=取消

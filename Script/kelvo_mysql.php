@@ -58,6 +58,11 @@ define("KELVO_KEEP_MAX_ROWS", 1000000);
 define("KELVO_REUSE_CONNECTIONS", true);
 // Asking for this many rows or more means "all rows in one answer".
 define("KELVO_ALL_ROWS", 65535);
+// Answers at least this long are compressed for a client that accepts it
+// (gzip or deflate); a shorter one fits a packet or two as it is. Level 4
+// keeps the CPU time well below what the smaller answer saves on a link.
+define("KELVO_COMPRESS_MIN_BYTES", 1400);
+define("KELVO_COMPRESS_LEVEL", 4);
 
 define("KELVO_DBSYSTEM", "MySQL");
 
@@ -238,15 +243,60 @@ function kelvo_err_text($text) {
     return '<KelvoErr>' . $text . '</KelvoErr>';
 }
 
+/** The content coding the client accepts that this side writes: "gzip", "deflate" or "". */
+function kelvo_accepted_coding() {
+    $accept = isset($_SERVER['HTTP_ACCEPT_ENCODING']) ? strtolower((string)$_SERVER['HTTP_ACCEPT_ENCODING']) : '';
+    $best = '';
+    $bestQ = 0.0;
+    foreach (explode(',', substr($accept, 0, 256)) as $item) {
+        $parts = explode(';', $item);
+        $name = trim($parts[0]);
+        if ($name !== 'gzip' && $name !== 'deflate') {
+            continue;
+        }
+        $q = 1.0;
+        for ($i = 1; $i < count($parts); $i++) {
+            $kv = explode('=', trim($parts[$i]), 2);
+            if (count($kv) === 2 && trim($kv[0]) === 'q') {
+                $q = (float)trim($kv[1]);
+            }
+        }
+        // gzip first when both are as welcome.
+        if ($q > $bestQ || ($q === $bestQ && $name === 'gzip')) {
+            $best = $name;
+            $bestQ = $q;
+        }
+    }
+    return $bestQ > 0 ? $best : '';
+}
+
 function kelvo_send($answer) {
     $GLOBALS['kelvo_answered'] = true;
     $answer = kelvo_to_wire($answer);
+    $coding = '';
+    if (!headers_sent() && strlen($answer) >= KELVO_COMPRESS_MIN_BYTES && function_exists('gzencode')) {
+        $coding = kelvo_accepted_coding();
+        // HTTP's "deflate" is the zlib format.
+        $packed = $coding === 'gzip' ? @gzencode($answer, KELVO_COMPRESS_LEVEL)
+            : ($coding === 'deflate' ? @gzcompress($answer, KELVO_COMPRESS_LEVEL) : false);
+        if ($packed !== false && strlen($packed) < strlen($answer)) {
+            // A server that compresses all output would pack it twice.
+            @ini_set('zlib.output_compression', '0');
+            $answer = $packed;
+        } else {
+            $coding = '';
+        }
+    }
     if (!headers_sent()) {
         // A failure is an answer too: PHP would send 500 after a fatal error.
         header('HTTP/1.1 200 OK', true, 200);
         header('Content-Type: text/plain; charset=GB18030');
         header('Cache-Control: no-store');
         header('X-Content-Type-Options: nosniff');
+        header('Vary: Accept-Encoding');
+        if ($coding !== '') {
+            header('Content-Encoding: ' . $coding);
+        }
         header('Content-Length: ' . strlen($answer));
     }
     echo $answer;

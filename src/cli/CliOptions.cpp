@@ -10,6 +10,9 @@ const char* UsageText() {
            "          [--proxy HOST:PORT [--proxy-user U] [--proxy-pwd P]] [--format tsv|csv|json] [--debug]\n"
            "          [--lang ID]\n"
            "          ( -e SQL | -f FILE | --schema N [--rest LIST] | --script-version | --paths )\n"
+           "       kelvo-cli --deploy FILE --to DIR|ftp://HOST[:PORT]/PATH|ftpes://...|ftps://...\n"
+           "          [--handkey K] [--max-conn-err N] [--ftp-user U] [--ca-file F] [--data-path DIR] [--yes]\n"
+           "       kelvo-cli --test-url URL [--ca-file F]\n"
            "       kelvo-cli --list [--data-path DIR] [--format tsv|csv|json]\n"
            "       kelvo-cli --connect NAME [--data-path DIR] [--format tsv|csv|json] ( -e SQL | -f FILE )\n"
            "       kelvo-cli ( --connect NAME [--data-path DIR] | --url URL --driver DRIVER --conn TEXT ... )\n"
@@ -30,6 +33,11 @@ const char* UsageText() {
            "Messages follow the user's locale; --lang ID picks a language (2052 Chinese, 1033 English).\n"
            "The password and the handshake may also come from KELVO_PWD and KELVO_HANDKEY\n"
            "(and the proxy password from KELVO_PROXY_PWD), which keeps them out of process lists.\n"
+           "--deploy copies a shipped gateway script (kelvo_mysql.php ...) with the handshake (--handkey,\n"
+           "else KELVO_HANDKEY, else a random one that is printed) and the limit of failed connections\n"
+           "(10-100, default 30) written in; the FTP password comes from KELVO_FTP_PWD or is asked for.\n"
+           "A script already there is replaced only with --yes (the old one is kept in the data folder,\n"
+           "--data-path); an empty handshake also needs --yes. ftpes:// is FTP with TLS, ftps:// implicit TLS.\n"
            "--list and --connect read the user's connection file (never write it); --connect takes the\n"
            "saved password, else KELVO_PWD, else asks on the terminal.\n";
 }
@@ -220,6 +228,12 @@ bool ParseArgs(const std::vector<std::string>& args, CliOptions& o, std::string&
             ok = next(col);
             if (ok) o.setNull.push_back(col);
         } else if (a == "--dry-run") o.dryRun = true;
+        else if (a == "--deploy") ok = setAction(Action::Deploy, a) && next(o.deployFile);
+        else if (a == "--to") ok = next(o.deployTo);
+        else if (a == "--max-conn-err") ok = nextText(o.maxConnErr);
+        else if (a == "--ftp-user") ok = next(o.ftpUser);
+        else if (a == "--ca-file") ok = next(o.caFile);
+        else if (a == "--test-url") ok = setAction(Action::TestUrl, a) && next(o.testUrl);
         else if (a == "--yes") o.yes = true;
         else if (a == "--verbose") o.verbose = true;
         else {
@@ -229,6 +243,20 @@ bool ParseArgs(const std::vector<std::string>& args, CliOptions& o, std::string&
         if (!ok) return false;
     }
     if (o.help) return true;
+    const bool deployOption = !o.deployTo.empty() || o.maxConnErr || !o.ftpUser.empty();
+    if (o.action == Action::Deploy || o.action == Action::TestUrl) {
+        if (o.urlGiven || !o.driver.empty() || !o.conn.empty() || o.pwd || !o.connect.empty() || !o.proxy.empty())
+            return error = "the connection options go without --deploy and --test-url", false;
+        if (o.action == Action::TestUrl) {
+            if (deployOption || o.handKey || o.yes || !o.dataPath.empty())
+                return error = "--to, --handkey, --max-conn-err, --ftp-user, --data-path and --yes go with --deploy",
+                       false;
+            return true;
+        }
+        if (o.deployTo.empty()) return error = "--deploy needs --to DIR or --to ftp://HOST/PATH", false;
+        return true;
+    }
+    if (deployOption || !o.caFile.empty()) return error = "--to, --max-conn-err, --ftp-user and --ca-file go with --deploy", false;
     if (!o.kind.empty() && o.kind != "table" && o.kind != "view" && o.kind != "proc" && o.kind != "systable")
         return error = "--kind must be table, view, proc or systable", false;
     const bool remarkAction = o.action == Action::Remark || o.action == Action::SetRemark;

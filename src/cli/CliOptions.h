@@ -14,7 +14,9 @@ enum class Action {
     Databases, Tables, DataTypes, Logins, DbUsers, DbRoles, SrvRoles, Rules, Defaults, RemoteServers,
     Remark, SetRemark, ExportRemarks, ImportRemarks,
     // One table, view or procedure named by --db, --table, --owner and --kind.
-    Describe, GenSql, Count, Browse, Insert, Update, Delete, Drop
+    Describe, GenSql, Count, Browse, Insert, Update, Delete, Drop,
+    // Deploying a shipped gateway script and testing a gateway URL.
+    Deploy, TestUrl
 };
 
 // True for the actions on one object named by --db and --table.
@@ -72,6 +74,13 @@ struct CliOptions {
     std::vector<std::pair<std::string, std::string>> keys;  // --key COL=V, in order
     std::vector<std::string> setNull;                        // --set-null COL
     bool dryRun = false;                                     // --dry-run
+    // --deploy FILE --to DIR|ftp://HOST[:PORT]/PATH [--max-conn-err N] [--ftp-user U] [--ca-file F]
+    std::string deployFile;
+    std::string deployTo;
+    std::optional<std::string> maxConnErr;
+    std::string ftpUser;
+    std::string caFile;
+    std::string testUrl;  // --test-url URL
 };
 
 // The form number (1-15) of a --gen-sql FORM; 0 when unknown.

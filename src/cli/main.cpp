@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "CliDeploy.h"
 #include "CliModel.h"
 #include "CliOptions.h"
 #include "CliOutput.h"
@@ -577,6 +578,8 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (o.action == Action::Deploy) return RunDeployAction(o);
+    if (o.action == Action::TestUrl) return RunTestUrlAction(o);
     Progress progress(::isatty(STDERR_FILENO) == 1);
     Runner runner(o, progress);
     if (IsModelAction(o.action)) return runner.RunModel();

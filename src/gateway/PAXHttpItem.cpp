@@ -1,9 +1,11 @@
 #include "PAXHttpItem.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <curl/curl.h>
 #include <mutex>
+#include <zlib.h>
 
 #include "KelvoSettings.h"
 #include "KelvoText.h"
@@ -11,6 +13,52 @@
 #include "paxFile.h"
 
 namespace {
+
+std::atomic<int64_t> g_allRequests{0};
+
+std::size_t FindHeader(const std::string& text, const char* name);
+
+// A header's value in a block of response headers ("" when absent).
+std::string HeaderIn(const std::string& head, const char* name) {
+    std::size_t p = FindHeader(head, name);
+    if (p == std::string::npos) return {};
+    std::size_t e = head.find("\r\n", p);
+    return head.substr(p, (e == std::string::npos ? head.size() : e) - p);
+}
+
+// Decodes a gzip or deflate (zlib, or raw as some servers send it) body:
+// 0 done, 1 larger than limit, 2 not a whole stream of that coding.
+int Inflate(const std::string& in, const std::string& coding, int64_t limit, std::string& out) {
+    int bits;
+    if (coding == "gzip" || coding == "x-gzip") bits = 16 + MAX_WBITS;
+    else if (coding == "deflate") bits = (in.size() >= 2 && (static_cast<unsigned char>(in[0]) & 0x0F) == 8 &&
+                                          ((static_cast<unsigned char>(in[0]) << 8) | static_cast<unsigned char>(in[1])) % 31 == 0)
+                                             ? MAX_WBITS
+                                             : -MAX_WBITS;
+    else return 2;
+    z_stream z{};
+    if (inflateInit2(&z, bits) != Z_OK) return 2;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+    z.avail_in = static_cast<uInt>(in.size());
+    char buf[64 * 1024];
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        z.next_out = reinterpret_cast<Bytef*>(buf);
+        z.avail_out = sizeof buf;
+        rc = inflate(&z, Z_NO_FLUSH);
+        if (rc != Z_OK && rc != Z_STREAM_END) break;
+        const std::size_t n = sizeof buf - z.avail_out;
+        if (static_cast<int64_t>(out.size() + n) > limit) {
+            inflateEnd(&z);
+            return 1;
+        }
+        out.append(buf, n);
+        if (rc == Z_OK && n == 0 && z.avail_in == 0) break;  // input ended before the stream did
+    }
+    const bool whole = rc == Z_STREAM_END && z.avail_in == 0;
+    inflateEnd(&z);
+    return whole ? 0 : 2;
+}
 
 // How often a waiting request reports that it still runs, also without new
 // bytes: the owner's chance to cancel it, so a Cancel lands within this.
@@ -128,6 +176,8 @@ struct PAXHttpItem::Transfer {
 
 PAXHttpItem::PAXHttpItem() : paxOptResult("PAXHttpItem") {}
 
+int64_t PAXHttpItem::AllRequests() noexcept { return g_allRequests.load(std::memory_order_relaxed); }
+
 PAXHttpItem::~PAXHttpItem() {
     StopPump();
     t_.reset();
@@ -206,6 +256,7 @@ void PAXHttpItem::Start(Kind kind, const std::string& url, const std::string& bo
     t.errbuf[0] = 0;
 
     responseText_.clear();
+    httpCode_ = 0;
     totalBytes_ = 0;
     useTime_ = 0;
     url_ = url;
@@ -222,6 +273,14 @@ void PAXHttpItem::Start(Kind kind, const std::string& url, const std::string& bo
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 256L * 1024L);
+    // Compressed answers where the gateway offers them. The item decodes
+    // them itself (Inflate): libcurl would take a stream that breaks off
+    // for a whole one.
+    if (acceptCompressed_) {
+        curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+        curl_easy_setopt(e, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+    }
+    if (!caFile_.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, caFile_.c_str());
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
     // Certificate checks stay on (the libcurl defaults); only say so.
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -249,6 +308,8 @@ void PAXHttpItem::Start(Kind kind, const std::string& url, const std::string& bo
     } else {
         curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
     }
+    ++requests_;
+    g_allRequests.fetch_add(1, std::memory_order_relaxed);
     if (curl_multi_add_handle(t.multi, e) != CURLM_OK) {
         status_ = xpStatus_Error;
         Fail("Operate Error");
@@ -365,11 +426,35 @@ void PAXHttpItem::ErrorState(int32_t code, const std::string& text) {
 
 bool PAXHttpItem::Complete() {
     Transfer& t = *t_;
+    long httpCode = 0;
+    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &httpCode);
+    httpCode_ = static_cast<int32_t>(httpCode);
     if (t.added) {
         curl_multi_remove_handle(t.multi, t.easy);
         t.added = false;
     }
     std::weak_ptr<int> alive = alive_;
+    long connects = 0;
+    if (curl_easy_getinfo(t.easy, CURLINFO_NUM_CONNECTS, &connects) == CURLE_OK) newConnections_ += connects;
+    lastHead_ = t.head;
+    if (t.result == CURLE_OK && !t.tooLarge && t.kind != Kind::Head) {
+        const std::string coding = pax::Trim(HeaderIn(t.head, "Content-Encoding:"));
+        if (!coding.empty() && coding != "identity") {
+            std::string plain;
+            const int how = Inflate(t.body, coding, maxBodyBytes_, plain);
+            if (how == 1) {
+                t.tooLarge = true;
+            } else if (how != 0) {
+                t.body.clear();
+                ErrorState(-1, KelvoText("Main", "__AnswerCutOff",
+                                         "The answer of the web server was cut off or damaged on the way") +
+                                   " (" + coding + ")");
+                return !alive.expired();
+            } else {
+                t.body.swap(plain);
+            }
+        }
+    }
     if (t.tooLarge) {
         t.body.clear();
         t.body.shrink_to_fit();
@@ -378,6 +463,11 @@ bool PAXHttpItem::Complete() {
     }
     if (t.result != CURLE_OK) {
         std::string text = t.errbuf[0] ? std::string(t.errbuf) : std::string(curl_easy_strerror(t.result));
+        // A compressed answer that breaks off cannot be read at all: say so
+        // in words, not only in the decoder's.
+        if (t.result == CURLE_BAD_CONTENT_ENCODING || t.result == CURLE_PARTIAL_FILE)
+            text = KelvoText("Main", "__AnswerCutOff", "The answer of the web server was cut off or damaged on the way") +
+                   " (" + text + ")";
         t.body.clear();
         ErrorState(static_cast<int32_t>(t.result), text);
         return !alive.expired();
@@ -548,6 +638,8 @@ std::string PAXHttpItem::ETag() const {
 }
 
 std::string PAXHttpItem::AcceptRanges() const { return pax::Trim(Header("Accept-Ranges:")); }
+
+std::string PAXHttpItem::ContentEncoding() const { return pax::Trim(HeaderIn(lastHead_, "Content-Encoding:")); }
 
 std::string PAXHttpItem::ContentLocation() const {
     std::string v = pax::Trim(Header("Content-Location:"));

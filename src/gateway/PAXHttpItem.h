@@ -83,6 +83,19 @@ public:
     // An answer longer than this fails instead of filling the memory.
     int64_t MaxBodyBytes() const noexcept { return maxBodyBytes_; }
     void SetMaxBodyBytes(int64_t v) noexcept { maxBodyBytes_ = v; }
+    // Ask for compressed answers (on by default; the benchmarks compare).
+    bool AcceptCompressed() const noexcept { return acceptCompressed_; }
+    void SetAcceptCompressed(bool on) noexcept { acceptCompressed_ = on; }
+    // A file of certificate authorities to trust besides the system's (a
+    // gateway with a certificate of its own); "" for the system's only.
+    const std::string& CAFile() const noexcept { return caFile_; }
+    void SetCAFile(const std::string& path) { caFile_ = path; }
+    // Exchanges started by this item, and the connections it had to open
+    // for them (the rest reused an open one); and the exchanges started by
+    // every item of the process.
+    int64_t Requests() const noexcept { return requests_; }
+    int64_t NewConnections() const noexcept { return newConnections_; }
+    static int64_t AllRequests() noexcept;
 
     // POST CgiData (form content type, sent in GB18030) when it is not empty,
     // else GET. IsOpenUrl fetches at once and raises no event.
@@ -111,6 +124,9 @@ public:
     std::string ETag() const;
     std::string AcceptRanges() const;
     std::string ContentLocation() const;
+    std::string ContentEncoding() const;
+    // The HTTP status code of the last exchange (0 when none came).
+    int32_t LastHTTPCode() const noexcept { return httpCode_; }
     // Empty when the header is missing or not a date.
     std::optional<pax::paxDate> LastModified() const;
     std::optional<pax::paxDate> TransferDate() const;
@@ -152,6 +168,12 @@ private:
     int32_t totalBytes_ = 0;
     int64_t maxBodyBytes_ = int64_t(512) << 20;
     std::string url_;
+    bool acceptCompressed_ = true;
+    std::string caFile_;
+    std::string lastHead_;  // response headers of the last exchange
+    int64_t requests_ = 0;
+    int64_t newConnections_ = 0;
+    int32_t httpCode_ = 0;
     bool inWait_ = false;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

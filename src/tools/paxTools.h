@@ -10,3 +10,4 @@
 #include "paxReg.h"
 #include "paxRunError.h"
 #include "paxText.h"
+#include "paxWizard.h"

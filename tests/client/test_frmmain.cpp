@@ -2,8 +2,8 @@
 // shipped store, busy state (commands off, close refused), a language
 // switch, the message pane, the splitter, the model's window values, the
 // stored window state, start-up errors, "/shutdown" without a coordinator,
-// and the command registry behind every menu item and button (commands not
-// built yet stay off and say so). Message boxes are answered by the tests.
+// and the command registry behind every menu item and button (every command
+// built, an unknown one named). Message boxes are answered by the tests.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -113,9 +113,8 @@ protected:
 
 // What the enabling rules say for a menu item or a toolbar button that runs
 // a command. The control on screen is checked on the way: it stands enabled
-// exactly while the rules want it and its command is built (a command that
-// a later piece of the window builds stays off, see
-// CommandsNotBuiltYetStayOffAndSaySo).
+// exactly while the rules want it and its command is built (a command
+// without a handler stays off; the registry's own tests show that).
 bool Wanted(const frmMain& w, kelvo::frame::ControlKind kind, const std::string& name) {
     const auto& c = w.Commands();
     EXPECT_TRUE(c.HasControl(kind, name)) << name;
@@ -490,55 +489,55 @@ TEST_F(MainWindow, EveryMenuItemAndButtonRunsARegisteredCommand) {
             << (c.IsBuilt(command) ? " is built and still listed as pending" : " has no handler and is not pending");
 }
 
-TEST_F(MainWindow, CommandsNotBuiltYetStayOffAndSaySo) {
+TEST_F(MainWindow, EveryCommandIsBuiltSoNoControlSaysNotBuiltAndAnUnknownOneIsNamed) {
     const std::string note = "此命令尚未提供，暂时不能使用";
     frmMain& w = Load();
     using kelvo::frame::ControlKind;
     QtKeyedTree* tv = w.Tree();
-    // A group node: the rules want the deployment wizard, which is not
-    // built.
+    // A group node: the rules want the deployment wizard, which is built
+    // now: on, with its own tool tip and no note.
     tv->setCurrentItem(tv->Node(tv->FirstChildKey(tv->SelectedKey())));
     QAction* wizard = w.MenuItem("mnuFile_Inst");
     EXPECT_TRUE(w.Commands().Wanted(ControlKind::Item, "mnuFile_Inst"));
-    EXPECT_FALSE(wizard->isEnabled());
-    EXPECT_EQ(w.ShownToolTip(ControlKind::Item, "mnuFile_Inst"), note);
-    EXPECT_EQ(FromQ(wizard->toolTip()), note);
-    EXPECT_TRUE(w.Menu("mnuFile")->toolTipsVisible());
-    // A built item next to it carries no note and stays on.
-    EXPECT_TRUE(w.MenuItem("mnuFile_NewGroup")->isEnabled());
-    EXPECT_EQ(w.ShownToolTip(ControlKind::Item, "mnuFile_NewGroup"), "");
-    // A button keeps its own tool tip (the dictionary's) and shows the note
-    // below it.
+    EXPECT_TRUE(wizard->isEnabled());
+    EXPECT_EQ(w.ShownToolTip(ControlKind::Item, "mnuFile_Inst"), "");
     QAction* inst = w.Button("Inst");
-    EXPECT_FALSE(inst->isEnabled());
+    EXPECT_TRUE(inst->isEnabled());
     EXPECT_EQ(FromQ(inst->toolTip()), "Kelvo脚本部署向导");
-    EXPECT_EQ(w.ShownToolTip(ControlKind::Button, "Inst"), "Kelvo脚本部署向导\n" + note);
-    EXPECT_EQ(w.ShownToolTip(ControlKind::Button, "Help"), "帮助");
+    EXPECT_EQ(w.ShownToolTip(ControlKind::Button, "Inst"), "Kelvo脚本部署向导");
     // What the pointer resting on the button shows.
     QWidget* instButton = w.findChild<QToolBar*>("tbTop")->widgetForAction(inst);
     ASSERT_NE(instButton, nullptr);
     const QPoint at = instButton->rect().center();
     QHelpEvent help(QEvent::ToolTip, at, instButton->mapToGlobal(at));
     QApplication::sendEvent(instButton, &help);
-    EXPECT_EQ(FromQ(QToolTip::text()), "Kelvo脚本部署向导\n" + note);
+    EXPECT_EQ(FromQ(QToolTip::text()), "Kelvo脚本部署向导");
     QToolTip::hideText();
+    // No control of the window carries the note.
+    for (const auto& c : w.Commands().Controls())
+        EXPECT_EQ(w.ShownToolTip(c.Kind, c.Name).find(note), std::string::npos) << c.Name;
 
-    // A switched-off control does not fire; code that runs such a command
-    // anyway hears why in the message pane, without a box.
+    // The menu item, the button and code reach the wizard, with nothing to
+    // fill in.
+    std::vector<std::pair<std::string, std::string>> opened;
+    w.InstWizardHook = [&](const std::string& server, const std::string& path) {
+        opened.emplace_back(server, path);
+        return true;
+    };
     wizard->trigger();
+    inst->trigger();
+    EXPECT_EQ(w.RunCommand("mnuFile_Inst"), kelvo::frame::CommandRegistry::RunResult::Ran);
+    EXPECT_EQ(opened, (std::vector<std::pair<std::string, std::string>>(3, {"", ""})));
     EXPECT_EQ(w.MessageText().find(note), std::string::npos);
-    EXPECT_EQ(w.RunCommand("mnuFile_Inst"), kelvo::frame::CommandRegistry::RunResult::NotBuilt);
-    EXPECT_NE(w.MessageText().find("Kelvo脚本部署向导(I)...: " + note), std::string::npos) << w.MessageText();
-    EXPECT_EQ(FromQ(w.ResultTabs()->tabData(w.ResultTabs()->currentIndex()).toString()), "Message");
+
+    // Code that runs a name the window does not know hears why in the
+    // message pane, without a box, in the window's language.
     EXPECT_EQ(w.RunCommand("mnuNoSuch"), kelvo::frame::CommandRegistry::RunResult::Unknown);
     EXPECT_NE(w.MessageText().find("没有这个命令: mnuNoSuch"), std::string::npos) << w.MessageText();
+    EXPECT_EQ(FromQ(w.ResultTabs()->tabData(w.ResultTabs()->currentIndex()).toString()), "Message");
     EXPECT_TRUE(boxes_.empty());
-
-    // The note speaks the window's language.
     w.ChangeLanguage(1033);
-    EXPECT_EQ(w.ShownToolTip(ControlKind::Item, "mnuFile_Inst"), "This command is not available yet");
-    EXPECT_EQ(w.ShownToolTip(ControlKind::Button, "Inst"),
-              "Kelvo script deployment wizard\nThis command is not available yet");
+    EXPECT_EQ(w.ShownToolTip(ControlKind::Button, "Inst"), "Kelvo script deployment wizard");
     EXPECT_EQ(w.RunCommand("mnuNoSuch"), kelvo::frame::CommandRegistry::RunResult::Unknown);
     EXPECT_NE(w.MessageText().find("No such command: mnuNoSuch"), std::string::npos);
 }

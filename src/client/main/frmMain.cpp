@@ -399,6 +399,13 @@ bool frmMain::eventFilter(QObject* watched, QEvent* e) {
         if (loaded_) ArrangeWindowNow();
         return false;
     }
+    // The editor focused: its commands follow it, Ctrl+E among them (a
+    // result shown in the grid had switched them off).
+    if (loaded_ && watched == cmd_->Editor() && e->type() == QEvent::FocusIn &&
+        cmd_->Editor()->property("tag").toString() != kSeeMeExit) {
+        OptMenuForRtbCmd(false);
+        return false;
+    }
     if (watched == this && e->type() == QEvent::Paint && !firstPaintSeen_) {
         firstPaintSeen_ = true;
         QTimer::singleShot(0, this, [this] { AfterFirstPaint(); });

@@ -182,6 +182,9 @@ public:
     // view or procedure, trigger); true when the object was saved.
     std::function<bool(int32_t, bool, const std::shared_ptr<TabItem>&, const std::shared_ptr<TriItem>&)>
         ScriptEditHook;
+    // The deployment wizard (FTP server, FTP path to fill in; true when it
+    // was cancelled).
+    std::function<bool(const std::string&, const std::string&)> InstWizardHook;
     int32_t MsgBox(const std::string& Prompt, int32_t Buttons, const std::string& Title);
     std::string FileDialog(const std::string& Title, const std::string& Folder, const std::string& Filter,
                            const std::string& Name, bool Save);

@@ -15,6 +15,7 @@
 
 #include "CmdPane.h"
 #include "CommandBar.h"
+#include "KelvoDialogs.h"
 #include "KelvoTxTable.h"
 #include "QtControls.h"
 #include "ResultPane.h"
@@ -52,6 +53,12 @@ void frmMain::RegisterCommands() {
         QDesktopServices::openUrl(QUrl::fromLocalFile(ToQ(settings_.Sys("DebugFilePath"))));
     });
     on("mnuFile_GetMLPackage", [this] { ShowMLPackage(); });
+    on("mnuFile_Inst", [this] {
+        if (InstWizardHook)
+            InstWizardHook("", "");
+        else if (app_)
+            KelvoShowInstWizard(this, *app_, "", "");
+    });
     on("mnuFile_NewGroup", [this] {
         const int32_t n = app_ && app_->KelvoGroupItems() ? app_->KelvoGroupItems()->Count() : 0;
         const std::string name = pax::Trim(InputBox(MLText("_InputNewGroup", "输入新建的组名"), kProductTitle,

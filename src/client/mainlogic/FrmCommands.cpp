@@ -96,9 +96,7 @@ const std::vector<CommandControl>& CommandControls() {
 }
 
 const std::vector<PendingCommand>& PendingCommands() {
-    static const std::vector<PendingCommand> p = {
-        {"mnuFile_Inst", "deployment wizard"},
-    };
+    static const std::vector<PendingCommand> p = {};
     return p;
 }
 

@@ -16,6 +16,7 @@ screenshots of the screen at the end, with the properties window open
 (SHOT.props.png) and after the browse (SHOT.browse.png).
 Exit status 0 when every step showed what it should."""
 import os
+import re
 import subprocess
 import sys
 import time
@@ -349,9 +350,25 @@ def messages():
     return ""
 
 
+def command_editor():
+    """The command editor: the one text on the main window that takes
+    input."""
+    for acc in walk(app()):
+        if acc.getRoleName() == "text" and showing(acc) and acc.getState().contains(pyatspi.STATE_EDITABLE):
+            return acc
+    return None
+
+
 def typed(text):
+    """Types text over what the focused field holds. xdotool types a
+    character the keyboard map lacks by mapping it to a spare key for the
+    moment: the pause after each lets the window read that map before the
+    next character changes it."""
     xdo("key", "ctrl+a")
-    xdo("type", "--delay", "20", text)
+    for part in re.findall(r"[\x00-\x7f]+|[^\x00-\x7f]", text):
+        xdo("type", "--delay", "20", part)
+        if not part.isascii():
+            time.sleep(0.3)
 
 
 close_tip()
@@ -407,15 +424,6 @@ if SHOT:
     shot(SHOT + ".browse.png")
 
 step("a statement run with Ctrl+E from the command editor")
-
-
-def command_editor():
-    for acc in walk(app()):
-        if acc.getRoleName() == "text" and showing(acc) and acc.getState().contains(pyatspi.STATE_EDITABLE):
-            return acc
-    return None
-
-
 statement = "SELECT COUNT(*) AS n FROM customers"
 editor = wait_for("the command editor", command_editor)
 click(editor, in_tree=False)
