@@ -24,7 +24,9 @@
 #   KELVO_STACK_FPM_URL, KELVO_STACK_FPM_LIMIT_URL, KELVO_STACK_FPM_LIMIT2_URL,
 #   KELVO_STACK_FPM_OPEN_URL, KELVO_STACK_FPM_WEB_ROOT (its web root) and
 #   KELVO_STACK_FPM_TMP (the pool's temporary folder, where the gateways keep
-#   their private state)
+#   their private state); the same front over HTTPS, with a certificate
+#   made for the run: KELVO_STACK_FPM_HTTPS_URL, and KELVO_STACK_CA_FILE,
+#   the run's own certificate authority that a client trusts for it
 # SRC is the folder holding kelvo_mysql.php (default: the repository's Script/).
 # KELVO_STACK_PHP_WORKERS (php -S, default 4) and KELVO_STACK_FPM_CHILDREN
 # (the pool, default 8) set the number of PHP processes.
@@ -166,8 +168,9 @@ load_demo() {   # $1 socket, $2 root password
 # php-fpm's; pool-log: PHP's) and temporary folders (tmp: the pool's;
 # nginx-tmp) live in DIR/fpm, the gateway copies in DIR/web-fpm; php-fpm and
 # nginx run in the foreground in process groups of their own, recorded in
-# DIR/run like the other servers. Sets fpm_port.
+# DIR/run like the other servers. Sets fpm_port and fpm_tls_port.
 fpm_port=""
+fpm_tls_port=""
 start_fpm() {
     local dir=$1 scripts=$2 handkey=$3
     local f="$dir/fpm" web="$dir/web-fpm" phpver fpm_bin nginx_bin
@@ -270,10 +273,24 @@ CONF
     local user_line=""
     [ -n "$pool_user" ] && user_line="user $pool_user $pool_group;"
 
+    # HTTPS with a certificate authority of the run's own: the clients
+    # trust it explicitly, and every check stays on.
+    mkdir -m 700 "$f/tls"
+    openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Kelvo stack CA" \
+        -keyout "$f/tls/ca.key" -out "$f/tls/ca.crt" >/dev/null 2>&1 || die "openssl could not make the CA"
+    openssl req -newkey rsa:2048 -nodes -subj "/CN=127.0.0.1" \
+        -keyout "$f/tls/server.key" -out "$f/tls/server.csr" >/dev/null 2>&1 || die "openssl could not make a key"
+    printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' \
+        >"$f/tls/ext.cnf"
+    openssl x509 -req -in "$f/tls/server.csr" -CA "$f/tls/ca.crt" -CAkey "$f/tls/ca.key" -CAcreateserial \
+        -days 2 -extfile "$f/tls/ext.cnf" -out "$f/tls/server.crt" >/dev/null 2>&1 || die "openssl could not sign"
+    rm -f "$f/tls/ca.key" "$f/tls/server.csr"
+
     local attempt answer
     ok=0
     for attempt in 1 2 3; do
         fpm_port=$(free_port)
+        fpm_tls_port=$(free_port)
         cat >"$f/nginx.conf" <<CONF
 worker_processes $workers;
 daemon off;
@@ -301,6 +318,11 @@ http {
 
     server {
         listen 127.0.0.1:$fpm_port;
+        listen 127.0.0.1:$fpm_tls_port ssl;
+        ssl_certificate $f/tls/server.crt;
+        ssl_certificate_key $f/tls/server.key;
+        ssl_protocols TLSv1.2 TLSv1.3;
+        ssl_session_cache shared:kelvo:1m;
         server_name localhost;
         root $web;
 
@@ -490,6 +512,8 @@ KELVO_STACK_FPM_LIMIT2_URL='$fpm_url/limit2/kelvo_mysql.php'
 KELVO_STACK_FPM_OPEN_URL='$fpm_url/open/kelvo_mysql.php'
 KELVO_STACK_FPM_WEB_ROOT='$dir/web-fpm'
 KELVO_STACK_FPM_TMP='$dir/fpm/tmp'
+KELVO_STACK_FPM_HTTPS_URL='https://127.0.0.1:$fpm_tls_port/kelvo_mysql.php'
+KELVO_STACK_CA_FILE='$dir/fpm/tls/ca.crt'
 ENV
         fi
     } >"$env"

@@ -8,7 +8,7 @@ const char* UsageText() {
     return "usage: kelvo-cli --url URL --driver DRIVER [--conn TEXT] [--pwd PWD] [--handkey KEY]\n"
            "          [--rows-per-comm N] [--max-rows N] [--conn-timeout S] [--cmd-timeout S]\n"
            "          [--proxy HOST:PORT [--proxy-user U] [--proxy-pwd P]] [--format tsv|csv|json] [--debug]\n"
-           "          [--lang ID]\n"
+           "          [--lang ID] [--ca-file F]   (F: a certificate authority to trust besides the system's)\n"
            "          ( -e SQL | -f FILE | --schema N [--rest LIST] | --script-version | --paths )\n"
            "       kelvo-cli --deploy FILE --to DIR|ftp://HOST[:PORT]/PATH|ftpes://...|ftps://...\n"
            "          [--handkey K] [--max-conn-err N] [--ftp-user U] [--ca-file F] [--data-path DIR] [--yes]\n"
@@ -256,7 +256,7 @@ bool ParseArgs(const std::vector<std::string>& args, CliOptions& o, std::string&
         if (o.deployTo.empty()) return error = "--deploy needs --to DIR or --to ftp://HOST/PATH", false;
         return true;
     }
-    if (deployOption || !o.caFile.empty()) return error = "--to, --max-conn-err, --ftp-user and --ca-file go with --deploy", false;
+    if (deployOption) return error = "--to, --max-conn-err and --ftp-user go with --deploy", false;
     if (!o.kind.empty() && o.kind != "table" && o.kind != "view" && o.kind != "proc" && o.kind != "systable")
         return error = "--kind must be table, view, proc or systable", false;
     const bool remarkAction = o.action == Action::Remark || o.action == Action::SetRemark;

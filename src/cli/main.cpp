@@ -295,6 +295,9 @@ public:
         if (o_.cmdTimeout) app->SetCmdTimeout(*o_.cmdTimeout);
         if (o_.rowsPerComm) app->SetRowsPerComm(*o_.rowsPerComm);
         if (o_.maxRows) app->SetQryMaxRows(*o_.maxRows);
+        // A gateway with a certificate of its own: its authority is trusted
+        // besides the system's, and the checks stay on.
+        app->HttpItem().SetCAFile(o_.caFile);
         if (!o_.proxy.empty()) {
             std::optional<std::string> ppwd = o_.proxyPwd ? o_.proxyPwd : Env("KELVO_PROXY_PWD");
             app->SetProxy(xpNamedProxy, o_.proxyHost, o_.proxyPort, o_.proxyUser.value_or(""), ppwd.value_or(""));
@@ -492,6 +495,8 @@ private:
         const int32_t rows = o_.rowsPerComm.value_or(50);
         c->SetRowsPerComm(rows);
         c->SetRowsPerPage(rows);
+        c->KelvoApp().HttpItem().SetCAFile(o_.caFile);
+        c->KelvoAppForSchema().HttpItem().SetCAFile(o_.caFile);
         if (!o_.proxy.empty()) {
             c->AccessType = xpNamedProxy;
             c->ProxySrv = o_.proxyHost;

@@ -38,6 +38,7 @@
 #include "paxIni.h"
 #include "DCItem.h"
 #include "KelvoItems.h"
+#include "GatewayDouble.h"
 #include "KelvoTreeKey.h"
 
 namespace fs = std::filesystem;
@@ -775,6 +776,48 @@ TEST_F(MainWindow, ALoginGivenUpLoadsNothingMore) {
     EXPECT_EQ(tv->Children(key), 0);
     EXPECT_EQ(w.CmdTabs()->count(), 0);
     EXPECT_TRUE(boxes_.empty()) << boxes_.front().Prompt;
+}
+
+TEST_F(MainWindow, AGatewayOfAnotherVersionOffersTheWizardForItsSite) {
+    frmMain& w = Load();
+    QtKeyedTree* tv = w.Tree();
+    kelvotest::GatewayDouble gw;
+    gw.Replay("T", "OK<Version>3.0.0</Version><KelvoScript>PHP</KelvoScript><WebSite>Apache</WebSite>");
+    auto conn = w.App()->WebDCItems()->TryItem("MySQL Sample");
+    ASSERT_TRUE(conn);
+    conn->SetConnUrl(gw.Url("/web/kelvo/kelvo_mysql.php"));
+    conn->IsPrompt = false;
+    int logins = 0;
+    w.LoginDialogHook = [&](DCItem&) {
+        ++logins;
+        return true;
+    };
+    std::vector<std::pair<std::string, std::string>> wizards;
+    // Installed the first time (the login runs again and meets the same
+    // version), given up the second.
+    w.InstWizardHook = [&](const std::string& site, const std::string& path) {
+        wizards.emplace_back(site, path);
+        return wizards.size() > 1;
+    };
+    answer_ = 6;
+    const std::string key = w.App()->GetTreeViewKey(xpTreeViewKeyType_DBConn, xpDBConnType_Kelvo, conn.get());
+    tv->setCurrentItem(tv->Node(key));
+    w.Opt_vLeft_NodeClick();
+    ASSERT_EQ(wizards.size(), 2u);
+    // After the installation the connection logs in again.
+    EXPECT_GE(logins, 1);
+    EXPECT_EQ(wizards[0].first, "127.0.0.1:" + std::to_string(gw.Port()));
+    EXPECT_EQ(wizards[0].second, "/web/kelvo");
+    ASSERT_GE(boxes_.size(), 2u);
+    EXPECT_EQ(boxes_[0].Prompt, "服务器端脚本的版本需要升级\r\n是否现在安装？");
+    EXPECT_NE(conn->Status, xpDBConnStatus_Connected);
+    EXPECT_NE(w.MessageText().find("服务器端脚本的版本需要升级"), std::string::npos) << w.MessageText();
+    // No: no wizard, the connect stops with the same words.
+    wizards.clear();
+    answer_ = 7;
+    w.RunCommand("pmuBrowDB_ReConn");
+    EXPECT_TRUE(wizards.empty());
+    EXPECT_NE(conn->Status, xpDBConnStatus_Connected);
 }
 
 TEST_F(MainWindow, AStoreReloadDropsNodesOfGroupsAndConnectionsThatAreGone) {

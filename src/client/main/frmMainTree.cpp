@@ -29,6 +29,7 @@
 #include "TreePane.h"
 #include "frmMain.h"
 #include "frmScriptEdit.h"
+#include "paxFile.h"
 #include "paxText.h"
 
 using namespace kelvo::frame;
@@ -125,11 +126,22 @@ void frmMain::EventConnKelvo(DCItem& oWebDCItem, int32_t& Step, bool& IsReLogin,
             break;
         }
         case 2: {
-            // The deployment wizard is not part of this window yet: the
-            // user hears why the connect stops.
+            // A gateway of another version: offer to deploy the current one
+            // to the connection's site, then log in again.
             const std::string need = MLText("_SrvScriptNeedUpg", "服务器端脚本的版本需要升级");
-            MsgBox(need + "\r\n" + MLText("_InstNow", "是否现在安装？"), 4 + 32, c.DBConnName);
-            OptString = need;
+            if (MsgBox(need + "\r\n" + MLText("_InstNow", "是否现在安装？"), 4 + 32, c.DBConnName) != 6) {
+                OptString = need;
+                break;
+            }
+            const std::string url = c.ConnUrl();
+            std::string site = pax::GetURLPart(url, xpURLPart_WebSite);
+            const std::size_t scheme = site.find("://");
+            if (scheme != std::string::npos) site = site.substr(scheme + 3);
+            const std::string path = pax::GetURLPart(url, xpURLPart_Path);
+            const bool cancelled =
+                InstWizardHook ? InstWizardHook(site, path) : KelvoShowInstWizard(this, *app_, site, path);
+            if (cancelled) OptString = need;
+            else IsReLogin = true;
             break;
         }
         case 3: {
