@@ -600,19 +600,39 @@ void KelvoApp::PrepareConnText(const std::string& conn) {
     SetCurrDatabase(dbKey ? KeyValue(connStr_, dbKey, true) : std::string());
 }
 
+void KelvoApp::PrepareLogin(const std::string& ConnStr, const std::string& Pwd) {
+    connScriptType_ = pax::GetScriptType(driver_);
+    std::string conn = ConnStr;
+    ResolveSitePaths(conn);
+    connStr_ = conn;
+    PrepareConnText(conn);
+    pwdSend_ = Pwd;
+    if (connScriptType_ == xpScriptType_iSQLPlus)
+        Fail(KelvoText("Main", "__iSQLPlusNotReady", "Oracle iSQL*Plus gateways are not supported yet."));
+    if (connUrl_.empty()) Fail(KelvoText("Main", "__ConnUrlNotNull", "连接的URL不可为空！"));
+}
+
+void KelvoApp::ConnDBAs(const KelvoApp& verified, const std::string& ConnStr, const std::string& Pwd) {
+    m_Err.SetLogFileName(KelvoLogFile());
+    RunOpt("ConnDB", [&] {
+        if (verified.status_ != xpDBConnStatus_Connected || verified.connUrl_ != connUrl_ ||
+            verified.driver_ != driver_)
+            Fail(KelvoText("Main", "__NotConnected", "还没有连接数据库！"));
+        PrepareLogin(ConnStr, Pwd);
+        // Every request logs in with its own credentials; the other client's
+        // answer to the same login already said that they are good.
+        scriptTypeStr_ = verified.scriptTypeStr_;
+        scriptWebSite_ = verified.scriptWebSite_;
+        status_ = xpDBConnStatus_Connected;
+    });
+    if (OptStatus() != 0) status_ = xpDBConnStatus_ConnectFail;
+}
+
 void KelvoApp::ConnDB(const std::string& ConnStr, const std::string& Uid, const std::string& Pwd) {
     (void)Uid;
     m_Err.SetLogFileName(KelvoLogFile());
     RunOpt("ConnDB", [&] {
-        connScriptType_ = pax::GetScriptType(driver_);
-        std::string conn = ConnStr;
-        ResolveSitePaths(conn);
-        connStr_ = conn;
-        PrepareConnText(conn);
-        pwdSend_ = Pwd;
-        if (connScriptType_ == xpScriptType_iSQLPlus)
-            Fail(KelvoText("Main", "__iSQLPlusNotReady", "Oracle iSQL*Plus gateways are not supported yet."));
-        if (connUrl_.empty()) Fail(KelvoText("Main", "__ConnUrlNotNull", "连接的URL不可为空！"));
+        PrepareLogin(ConnStr, Pwd);
 
         Form f(*this);
         f.Raw("Opt", "C");

@@ -370,10 +370,11 @@ bool DCItem::ConnectAttempt(const std::string& key, bool& IsReLogin, bool& IsChg
         return true;
     }
 
-    // The catalogue client: a connection is only usable when both are.
+    // The catalogue client logs in as the statement client just did: one
+    // round trip less on every connect.
     kelvoAppForSchema_->SetDriver(Driver);
     kelvoAppForSchema_->SetHandKey(HandKey);
-    kelvoAppForSchema_->ConnDB(conn, Uid, Pwd);
+    kelvoAppForSchema_->ConnDBAs(*kelvoApp_, conn, Pwd);
     if (kelvoAppForSchema_->OptStatus() != 0) {
         const std::string t = kelvoAppForSchema_->OptString();
         failed(kelvoAppForSchema_->OptStatus(), t);

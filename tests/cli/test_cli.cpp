@@ -419,10 +419,10 @@ TEST_F(CliStoredTest, ConnectsAStoredDefinitionAndRunsTheStatement) {
     CliRun r = RunCli(Stored({"--connect", "dbl", "-e", sql}), Env({"KELVO_PWD=envpwd"}));
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "id\n1\n2\n3\n");
-    EXPECT_EQ(Opts(), (std::vector<std::string>{"T", "C", "C", "E", "E"}));
+    EXPECT_EQ(Opts(), (std::vector<std::string>{"T", "C", "E", "E"}));
     EXPECT_EQ(server_.Requests()[1].Field("Pwd"), "envpwd");
     EXPECT_EQ(server_.Requests()[1].Field("HandKey"), "hk");
-    EXPECT_EQ(server_.Requests()[3].Field("RowsPerComm"), "2");
+    EXPECT_EQ(server_.Requests()[2].Field("RowsPerComm"), "2");
     // Read, never written; no coordinator started.
     EXPECT_EQ(kelvotest::ReadBytes(File()), before);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(data_), {}), 1);

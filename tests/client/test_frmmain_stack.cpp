@@ -17,10 +17,12 @@
 #include <QAction>
 #include <QTimer>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 
 #include "../model/StackConnection.h"
 #include "DCItem.h"
+#include "PAXHttpItem.h"
 #include "QtControls.h"
 #include "QtEventLoop.h"
 #include "QtKeyedTree.h"
@@ -612,6 +614,45 @@ TEST_F(TreeOnStack, NewRowsGetTheirIdentityAndRemarksAreEditedInTheLists) {
     QTest::keyClick(txt, Qt::Key_Up);
     const std::string rem = kelvo_it::Sql(db_, "SELECT dbuser, remark FROM kvdtabinf WHERE name = 't_items'").out;
     EXPECT_NE(rem.find("物品表"), std::string::npos) << rem << w_->MessageText();
+}
+
+// The requests a user's steps cost: from the login of a connection to the
+// first page of a table in the grid, and from Ctrl+E to the first page of a
+// result. On a real link each is a round trip; the counts may only fall.
+TEST_F(TreeOnStack, RequestsFromLoginToTheFirstPageAndFromCtrlE) {
+    ASSERT_EQ(kelvo_it::Sql(db_, "INSERT INTO t_items VALUES (1,'a',1),(2,'b',2)").exitCode, 0);
+    std::vector<std::string> sent;
+    const int64_t start = PAXHttpItem::AllRequests();
+    const std::string key = ConnKey();
+    Click(key);
+    ASSERT_EQ(conn_->Status, xpDBConnStatus_Connected) << conn_->OptString();
+    const int64_t login = PAXHttpItem::AllRequests() - start;
+    const std::string dbNode = Find(Find(key, "数据库"), db_);
+    Click(dbNode);
+    const std::string tables = Find(dbNode, "表");
+    Click(tables);
+    const std::string items = Find(tables, "t_items");
+    Click(items);
+    w_->BrowTabSetHook = [](const std::shared_ptr<TabItem>&) { return true; };
+    w_->RunCommand("pmuBrowDB_Brow_TabContent");
+    ASSERT_EQ(Cell(*w_, 1, 1), "1") << w_->MessageText();
+    const int64_t toTable = PAXHttpItem::AllRequests() - start;
+
+    ChooseDB(*w_, db_);
+    const int64_t before = PAXHttpItem::AllRequests();
+    w_->CmdEditor()->setPlainText("SELECT id, name FROM t_items ORDER BY id");
+    w_->RunCommand("mnuQuery_Execute");
+    ASSERT_EQ(Cell(*w_, 2, 2), "b") << w_->MessageText();
+    const int64_t ctrlE = PAXHttpItem::AllRequests() - before;
+
+    RecordProperty("login_requests", static_cast<int>(login));
+    RecordProperty("login_to_first_table_page_requests", static_cast<int>(toTable));
+    RecordProperty("ctrl_e_to_first_page_requests", static_cast<int>(ctrlE));
+    std::printf("requests: login %lld, login to the first page of a table %lld, Ctrl+E to the first page %lld\n",
+                static_cast<long long>(login), static_cast<long long>(toTable), static_cast<long long>(ctrlE));
+    EXPECT_EQ(login, 3);
+    EXPECT_LE(toTable, 9);
+    EXPECT_EQ(ctrlE, 1);
 }
 
 int main(int argc, char** argv) {

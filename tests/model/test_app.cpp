@@ -175,27 +175,30 @@ TEST_F(AppTest, DirtyReadStatementsAndTheDatabaseArgument) {
     EXPECT_EQ(gw.Requests().back().Field("SQL1"), "set isolation to dirty read");
 }
 
-// The catalogue client failing to connect after the statement client did
-// is a failed connect, not a connected one.
-TEST_F(AppTest, HalfFailedConnectIsAFailure) {
-    auto c = Conn("half", "[PHP]MySQL", {{"Uid", "u"}, {"Pwd", "p"}});
+// One login serves both clients of a connection: the catalogue client logs
+// in as the statement client just did, without a request of its own, and
+// its requests carry the same login.
+TEST_F(AppTest, OneLoginRequestServesBothClients) {
+    auto c = Conn("one", "[PHP]MySQL", {{"Uid", "u"}, {"Pwd", "p"}});
     std::atomic<int> connects{0};
     gw.SetHandler([&](const HttpRequest& r) {
         const std::string opt = r.Field("Opt");
         if (opt == "T") return HttpReply::Text("OK<Version>2.2.7</Version><KelvoScript>PHP</KelvoScript><WebSite>Apache</WebSite>");
         if (opt == "C") return HttpReply::Text(++connects == 1 ? "OK" : "Too many connections");
-        return HttpReply::Text("unexpected");
+        return HttpReply::Text(GatewayAnswer({"Database"}, {{"shop"}}, 1));
     });
     c->ConnKelvo();
-    EXPECT_NE(c->OptStatus(), 0);
-    EXPECT_EQ(c->OptString(), "Too many connections");
-    EXPECT_EQ(c->Status, xpDBConnStatus_Unknow);
-    EXPECT_EQ(connects.load(), 2);
-    EXPECT_EQ(host.Of("MsgBox(Too many connections,16,half)").size(), 1u);
-    EXPECT_TRUE(host.Of("ConnKelvo(3)").empty());
-    const std::string key = app.GetTreeViewKey(xpTreeViewKeyType_DBConn, xpDBConnType_Kelvo, c.get());
-    EXPECT_EQ(host.Of("SetValue(TvLeft_Nodes_Image,").back(), "SetValue(TvLeft_Nodes_Image,DBConnOffline," + key + ")");
-    EXPECT_EQ(app.UsedUrls()->Count(), 0);
+    ASSERT_EQ(c->OptStatus(), 0) << c->OptString();
+    EXPECT_EQ(c->Status, xpDBConnStatus_Connected);
+    EXPECT_EQ(connects.load(), 1);
+    ASSERT_EQ(c->KelvoAppForSchema().Status(), xpDBConnStatus_Connected);
+    c->KelvoAppForSchema().Execute("show databases");
+    EXPECT_EQ(c->KelvoAppForSchema().OptStatus(), 0) << c->KelvoAppForSchema().OptString();
+    const HttpRequest last = gw.Requests().back();
+    EXPECT_EQ(last.Field("Opt"), "E");
+    EXPECT_EQ(last.Field("Pwd"), "p");
+    EXPECT_EQ(last.Field("Uid"), "u");
+    EXPECT_EQ(connects.load(), 1);
 }
 
 // Versions: 2.2.x passes, anything else is refused unless the window's
