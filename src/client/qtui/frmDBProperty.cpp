@@ -146,9 +146,7 @@ void frmDBProperty::Load(const props::PropertyTarget& Target, const MLTextFn& ML
     mfgDetail_->SetColAlignment(0, kAlignCenterCenter);
     mfgDetail_->SetColAlignment(1, kAlignLeftCenter);
     if (!rows_.empty()) mfgDetail_->SetFixedRows(1);
-    const int32_t inner = mfgDetail_->viewport()->width() > 0 ? mfgDetail_->viewport()->width() : 400;
-    mfgDetail_->SetColWidth(0, inner * 45 / 100);
-    mfgDetail_->SetColWidth(1, inner * 55 / 100);
+    FitDetailColumns();
     mfgDetail_->horizontalHeader()->setStretchLastSection(true);
     mfg_.ReSize();
     mfgDetail_->SetRedraw(true);
@@ -204,4 +202,22 @@ void KelvoShowDBProperty(QWidget* parent, DBApp& app, const std::string& nodeKey
         dlg.ErrorBox = [&app](const std::string& prompt, const std::string& title) { app.RaiseMsgBox(prompt, 16, title); };
     dlg.Load(target, KelvoDialogMLText(app));
     dlg.exec();
+}
+
+void frmDBProperty::FitDetailColumns() {
+    // Before the window is shown the viewport has no real width yet; the
+    // show and every resize fit the columns again.
+    const int32_t inner = mfgDetail_->viewport()->width() > 50 ? mfgDetail_->viewport()->width() : 400;
+    mfgDetail_->SetColWidth(0, inner * 45 / 100);
+    mfgDetail_->SetColWidth(1, inner * 55 / 100);
+}
+
+void frmDBProperty::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    FitDetailColumns();
+}
+
+void frmDBProperty::resizeEvent(QResizeEvent* e) {
+    QDialog::resizeEvent(e);
+    FitDetailColumns();
 }

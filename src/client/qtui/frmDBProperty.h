@@ -53,8 +53,14 @@ public:
     QPushButton* CancelButton() const { return cmdCancel_; }
     const std::vector<kelvo::props::PropRow>& Rows() const { return rows_; }
 
+protected:
+    // The detail columns share the grid's width as it is on screen.
+    void showEvent(QShowEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
 private:
     class GridEvents;
+    void FitDetailColumns();
 
     QLabel* lblName_;
     QLineEdit* txtName_;
