@@ -188,6 +188,8 @@ public:
     int32_t SelLength = 0;
     std::string FilePath;
     bool IsChgText = false;
+    // The file is GB18030, not UTF-8: it is written back as it was read.
+    bool IsGb18030 = false;
     void FillProperties(int32_t SelStart, int32_t SelLength, const std::string& FilePath);
 };
 

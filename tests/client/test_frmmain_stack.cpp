@@ -32,6 +32,7 @@
 #include "TestFiles.h"
 #include "TestHome.h"
 #include "frmMain.h"
+#include "paxCodePage.h"
 #include "paxIni.h"
 #include "stack.h"
 
@@ -421,10 +422,12 @@ TEST_F(TreeOnStack, ATableBrowsedWithConditionsIsEditedInTheGrid) {
     QLineEdit* txt = w_->Results().CellEditor();
     ASSERT_TRUE(txt->isVisible());
     txt->selectAll();
-    QTest::keyClicks(txt, "changed");
+    // A quote and a trailing backslash arrive exactly as typed.
+    QTest::keyClicks(txt, "O'Brien\\");
     QTest::keyClick(txt, Qt::Key_Down);
-    EXPECT_NE(kelvo_it::Sql(db_, "SELECT name FROM t_items WHERE id = 4").out.find("changed"), std::string::npos)
-        << w_->MessageText();
+    EXPECT_NE(kelvo_it::Sql(db_, "SELECT name = 'O''Brien\\\\' AS same FROM t_items WHERE id = 4").out.find("\n1"),
+              std::string::npos)
+        << w_->MessageText() << kelvo_it::Sql(db_, "SELECT HEX(name) FROM t_items WHERE id = 4").out;
 
     // The cell window edits the current cell: its text goes back into the
     // cell editor, and the grid writes it as typed text.
@@ -502,6 +505,25 @@ TEST_F(TreeOnStack, ScriptsSaveOpenAndSurviveAHardClose) {
     EXPECT_TRUE(ed->toPlainText().isEmpty());
     w_->RunCommand("mnuFile_OpenScript");
     EXPECT_EQ(ed->toPlainText().toStdString(), "SELECT 42");
+
+    // A GB18030 file opens as its text and is written back in GB18030.
+    const std::string gbFile = dir_ + "/sql/gb.sql";
+    kelvotest::WriteBytes(gbFile, pax::Utf8ToGb18030("SELECT '中文'"));
+    w_->FileDialogHook = [&](const std::string&, const std::string&, const std::string&, const std::string&, bool) {
+        return gbFile;
+    };
+    answer_ = 7;  // the changed script before: not saved
+    w_->RunCommand("mnuFile_OpenScript");
+    EXPECT_EQ(FromQ(ed->toPlainText()), "SELECT '中文'");
+    ed->moveCursor(QTextCursor::End);
+    ed->insertPlainText(QString::fromUtf8(" -- 汉字"));
+    w_->RunCommand("mnuFile_SaveScript");
+    EXPECT_EQ(kelvotest::ReadBytes(gbFile), pax::Utf8ToGb18030("SELECT '中文' -- 汉字"));
+    w_->FileDialogHook = [&](const std::string&, const std::string&, const std::string&, const std::string&, bool) {
+        return file;
+    };
+    w_->RunCommand("mnuFile_OpenScript");
+    ASSERT_EQ(ed->toPlainText().toStdString(), "SELECT 42");
 
     // A hard close keeps a changed script for the next start.
     ed->moveCursor(QTextCursor::End);

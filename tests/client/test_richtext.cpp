@@ -3,6 +3,8 @@
 // conversions, and find / replace / replace all.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "RichTextLogic.h"
 
 using namespace kelvo::text;
@@ -71,6 +73,47 @@ TEST(UndoHistory, UndoAndRedoRestoreEveryStateFromTheTextsAlone) {
             EXPECT_EQ((Sel{e->SelStart, e->SelLength}), c.afterRedo[i - 1]) << c.name << " redo " << i;
         }
         EXPECT_FALSE(h.CanRedo()) << c.name;
+    }
+}
+
+// Random edits (typing, deleting, replacing, same-length changes, line
+// breaks, non-ASCII): undoing all of them gives the first text back, step
+// by step through every earlier text, and redoing all gives the last.
+TEST(UndoHistory, RandomEditsUndoToTheFirstTextAndRedoToTheLast) {
+    std::mt19937 rng(20261213);
+    const std::u16string alphabet = u"ab c\n\tx中文€";
+    for (int round = 0; round < 200; ++round) {
+        std::vector<std::u16string> texts = {u"start\ntext"};
+        UndoHistory h;
+        h.Take({0, 0, texts[0]});
+        const int steps = 1 + static_cast<int>(rng() % 12);
+        for (int i = 0; i < steps; ++i) {
+            std::u16string t = texts.back();
+            const std::size_t at = t.empty() ? 0 : rng() % (t.size() + 1);
+            const std::size_t cut = std::min<std::size_t>(t.size() - at, rng() % 4);
+            std::u16string ins;
+            for (std::size_t k = rng() % 4; k > 0; --k) ins += alphabet[rng() % alphabet.size()];
+            if (cut == 0 && ins.empty()) ins = u"z";
+            t.replace(at, cut, ins);
+            if (t == texts.back()) continue;
+            texts.push_back(t);
+            h.Take({static_cast<int>(at + ins.size()), 0, t});
+        }
+        std::u16string now = texts.back();
+        for (std::size_t k = texts.size() - 1; k > 0; --k) {
+            auto e = h.Undo();
+            ASSERT_TRUE(e) << round;
+            now = ApplyEdit(now, *e);
+            ASSERT_EQ(N(now), N(texts[k - 1])) << "round " << round << " undo to " << k - 1;
+        }
+        EXPECT_FALSE(h.Undo());
+        for (std::size_t k = 1; k < texts.size(); ++k) {
+            auto e = h.Redo();
+            ASSERT_TRUE(e) << round;
+            now = ApplyEdit(now, *e);
+            ASSERT_EQ(N(now), N(texts[k])) << "round " << round << " redo to " << k;
+        }
+        EXPECT_FALSE(h.Redo());
     }
 }
 

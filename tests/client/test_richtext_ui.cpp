@@ -199,7 +199,11 @@ TEST(frmReplace, ReplaceAllThroughTheButtonsReportsTheCountAndRestoresTheCaret) 
     EXPECT_EQ(FromQ(dlg.windowTitle()), "替换");
     EXPECT_EQ(BoxText(b.edit), "a-a-a");
 
+    // Without a search text there is nothing to replace all of.
+    dlg.FindBox()->clear();
+    EXPECT_FALSE(dlg.ReplaceAllButton()->isEnabled());
     dlg.FindBox()->setText("A");
+    EXPECT_TRUE(dlg.ReplaceAllButton()->isEnabled());
     dlg.ReplaceBox()->setText("b");
     QTest::mouseClick(dlg.ReplaceAllButton(), Qt::LeftButton);
     EXPECT_EQ(BoxText(b.edit), "b-b-b");

@@ -33,6 +33,7 @@
 #include "ResultPane.h"
 #include "WebRecordset.h"
 #include "frmMain.h"
+#include "paxCodePage.h"
 #include "paxText.h"
 
 namespace fs = std::filesystem;
@@ -522,7 +523,8 @@ bool frmMain::SaveScript(DCItem& conn, bool forceDialog) {
         if (path.empty()) return false;
     }
     SayMessage(xpMsgType_Text, "[" + T("_SaveSQLFile", "保存SQL脚本") + "]" + path, true, true, true);
-    if (!WriteWholeFile(path, script.SQLText)) {
+    // A script goes back in the encoding it came in (a new one is UTF-8).
+    if (!WriteWholeFile(path, script.IsGb18030 ? pax::Utf8ToGb18030(script.SQLText) : script.SQLText)) {
         MsgBox(conn.OptString() + "[" + path + "]:" + T("_SaveSQFileFail", "保存SQ脚本文件失败"), 16,
                T("_ProductName", "Kelvo浏览器"));
         SayMessage(xpMsgType_Fail, T("_SaveSQFileFail", "保存SQ脚本文件失败"), true, true, true);
@@ -551,6 +553,7 @@ void frmMain::NewSQLFile() {
     conn->CurrSQLFileItem->FillProperties(0, 0, "");
     conn->CurrSQLFileItem->SQLText.clear();
     conn->CurrSQLFileItem->IsChgText = false;
+    conn->CurrSQLFileItem->IsGb18030 = false;
     LoadEditorScript(*conn);
     SetSaveCommands(false);
     RebuildRecentList();
@@ -579,7 +582,9 @@ void frmMain::OpenSQLFile(const std::string& chosen) {
         return;
     }
     SQLFileItem& s = *conn->CurrSQLFileItem;
-    s.SQLText = text;
+    // A file that is not UTF-8 is read as GB18030 and will be written so.
+    s.IsGb18030 = !pax::IsValidUtf8(text);
+    s.SQLText = s.IsGb18030 ? pax::Gb18030ToUtf8(text) : text;
     s.FilePath = path;
     s.IsChgText = false;
     LoadEditorScript(*conn);
@@ -587,7 +592,7 @@ void frmMain::OpenSQLFile(const std::string& chosen) {
     auto rq = KelvoTxItems().Item(std::string("AddNewSQLFile"))->SSReqTitle();
     rq->SubStrItems().Item(std::string("DBConnName"))->SetStrValue(conn->DBConnName);
     rq->SubStrItems().Item(std::string("SelStart"))->SetStrValue("0");
-    rq->SubStrItems().Item(std::string("SelLength"))->SetStrValue(std::to_string(text.size()));
+    rq->SubStrItems().Item(std::string("SelLength"))->SetStrValue(std::to_string(cmd_->Editor()->toPlainText().size()));
     rq->SubStrItems().Item(std::string("FilePath"))->SetStrValue(path);
     app_->AddNewSQLFile(*rq);
     SetSaveCommands(false);

@@ -87,6 +87,7 @@ void frmMain::NewEmptyScript(DCItem& conn) {
     conn.CurrSQLFileItem->FillProperties(0, 0, "");
     conn.CurrSQLFileItem->SQLText.clear();
     conn.CurrSQLFileItem->IsChgText = false;
+    conn.CurrSQLFileItem->IsGb18030 = false;
     if (cmd_->CurrentKey() == conn.DBConnName) LoadEditorScript(conn);
 }
 

@@ -118,6 +118,11 @@ frmReplace::frmReplace(ZoRichTextBox* box, QWidget* parent) : QDialog(parent), b
     connect(cmdFindNext_, &QPushButton::clicked, this, [this] { FindNext(); });
     connect(cmdReplace_, &QPushButton::clicked, this, [this] { Replace(); });
     connect(cmdReplaceAll_, &QPushButton::clicked, this, [this] { ReplaceAll(); });
+    // Nothing to look for: "全部替换" stays off (it would find the empty
+    // text everywhere).
+    auto searchable = [this] { cmdReplaceAll_->setEnabled(!txtFind_->text().isEmpty()); };
+    connect(txtFind_, &QLineEdit::textChanged, this, searchable);
+    searchable();
     connect(cmdCancel_, &QPushButton::clicked, this, [this] { hide(); });
 
     KelvoRetextDialog(this);
