@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <chrono>
 #include <QTreeWidgetItemIterator>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -32,6 +33,7 @@
 #include "QtEventLoop.h"
 #include "QtKeyedTree.h"
 #include "QtMfgGrid.h"
+#include "ResultPane.h"
 #include "frmMain.h"
 #include "paxIni.h"
 
@@ -193,6 +195,89 @@ void BM_ExecuteToFirstPage(benchmark::State& state) {
     if (rows != 100) state.SkipWithError("the first page did not show 100 rows");
 }
 BENCHMARK(BM_ExecuteToFirstPage)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The table of 100,000 rows, once.
+void MakeBigTable() {
+    if (Count(std::string("SELECT COUNT(*) FROM TABLES WHERE TABLE_SCHEMA='") + kDB + "' AND TABLE_NAME='big100k'") ==
+        "1")
+        return;
+    const auto r = kelvo_it::Sql(kDB,
+                                 "CREATE TABLE big100k (id INT PRIMARY KEY, qty INT NOT NULL, total BIGINT, "
+                                 "price DECIMAL(12,2), code VARCHAR(30), name VARCHAR(40), born DATE, changed DATETIME);"
+                                 "INSERT INTO big100k SELECT seq, seq % 1000, seq * 7919, seq / 7, "
+                                 "CONCAT('C-', LPAD(seq, 8, '0')), CONCAT('name ', seq), "
+                                 "DATE('2000-01-01') + INTERVAL (seq % 9000) DAY, "
+                                 "TIMESTAMP('2020-01-01 00:00:00') + INTERVAL seq MINUTE FROM seq_1_to_100000");
+    if (r.exitCode != 0) {
+        std::fprintf(stderr, "making big100k failed: %s\n", r.err.c_str());
+        std::exit(1);
+    }
+}
+
+long RssKiB() {
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return 0;
+    char line[256];
+    long kib = 0;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmRSS: %ld", &kib) == 1) break;
+    std::fclose(f);
+    return kib;
+}
+
+// Ctrl+E on select * from a table of 100,000 rows to the first page
+// painted in the grid (100 rows a page).
+void BM_ExecuteBigToFirstPage(benchmark::State& state) {
+    MakeDatabase();
+    MakeBigTable();
+    auto w = std::make_unique<Window>();
+    w->w.CmdEditor()->setPlainText("select * from big100k");
+    w->conn->SetRowsPerComm(100);
+    w->conn->SetRowsPerPage(100);
+    for (auto _ : state) {
+        w->w.RunCommand("mnuQuery_Execute");
+        QPixmap shot = w->w.Grid()->grab();
+        benchmark::DoNotOptimize(shot);
+    }
+    state.counters["rows"] = w->w.Grid()->Rows() - 1;
+}
+BENCHMARK(BM_ExecuteBigToFirstPage)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The whole result paged through the grid from its end row, 100 rows a
+// page: the time per page, and the window's resident size at the end.
+void BM_PageThrough100k(benchmark::State& state) {
+    MakeDatabase();
+    MakeBigTable();
+    auto w = std::make_unique<Window>();
+    w->w.CmdEditor()->setPlainText("select * from big100k");
+    w->conn->SetRowsPerComm(100);
+    w->conn->SetRowsPerPage(100);
+    int pages = 0;
+    long rss = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        w->w.RunCommand("mnuQuery_Execute");
+        state.ResumeTiming();
+        UiGrid* g = w->w.Results().GridItem().Grid();
+        pages = 0;
+        for (int last = -1; g->Rows() != last;) {
+            last = g->Rows();
+            // What the user does: Down on the last row.
+            g->SetRowCol(g->Rows() - 1, 1);
+            w->w.Grid()->setFocus();
+            QTest::keyClick(w->w.Grid(), Qt::Key_Down);
+            ++pages;
+        }
+        state.PauseTiming();
+        rss = RssKiB();
+        state.ResumeTiming();
+    }
+    state.counters["pages"] = pages;
+    state.counters["rows"] = w->w.Grid()->Rows() - 1;
+    state.counters["s_per_page"] = benchmark::Counter(pages, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["rss_MiB_end"] = static_cast<double>(rss) / 1024.0;
+}
+BENCHMARK(BM_PageThrough100k)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // From the Cancel button to the window ready again, while a statement that
 // sleeps two seconds is in flight (the time measured is that gap only).

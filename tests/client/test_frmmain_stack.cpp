@@ -456,6 +456,20 @@ TEST_F(TreeOnStack, ATableBrowsedWithConditionsIsEditedInTheGrid) {
     EXPECT_EQ(boxes_[0].Buttons & 0x300, 256);
     EXPECT_NE(kelvo_it::Sql(db_, "SELECT COUNT(*) FROM t_items WHERE id = 3").out.find("1"), std::string::npos);
 
+    // Ctrl+Y belongs to the grid: typed in the command editor it asks
+    // nothing and deletes nothing; in the grid it asks.
+    boxes_.clear();
+    w_->CmdEditor()->setFocus();
+    QTest::keyClick(w_->CmdEditor(), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front().Prompt;
+    g->SetRowCol(2, 1);
+    mfg.SetCellStatus(0);  // no cell editor over the grid
+    grid->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(grid, Qt::Key_Y, Qt::ControlModifier);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].Buttons & 0x300, 256);
+
     // An edited key cell does not redirect the delete: the row goes as it was read.
     txt = w_->Results().CellEditor();
     g->SetRowCol(2, 1);

@@ -406,6 +406,14 @@ bool frmMain::eventFilter(QObject* watched, QEvent* e) {
         OptMenuForRtbCmd(false);
         return false;
     }
+    // The grid focused (or its cell editor gone): the result's commands
+    // follow what it shows now.
+    if (loaded_ && (watched == result_->Grid() || watched == result_->CellEditor()) &&
+        (e->type() == QEvent::FocusIn || e->type() == QEvent::Hide) &&
+        result_->Grid()->Tag() != kSeeMeExit) {
+        OptMenuForMfgRight(false);
+        return false;
+    }
     if (watched == this && e->type() == QEvent::Paint && !firstPaintSeen_) {
         firstPaintSeen_ = true;
         QTimer::singleShot(0, this, [this] { AfterFirstPaint(); });

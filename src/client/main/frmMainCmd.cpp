@@ -90,6 +90,8 @@ void frmMain::WireCmdWindow() {
         SetSaveCommands(true);
     });
     cmd_->Editor()->installEventFilter(this);
+    result_->Grid()->installEventFilter(this);
+    result_->CellEditor()->installEventFilter(this);
     result_->OnCommitRow = [this](int32_t Row, bool& IsCancel) { OnCommitRow(Row, IsCancel); };
     result_->OnGetCellType = [this](int32_t Row, int32_t Col, int32_t& T) { OnGetCellType(Row, Col, T); };
     result_->OnEndRowEnter = [this] { RunOpt("mfgRight_EndRowEnter", [&] { NextPage(); }); };
