@@ -191,23 +191,7 @@ public:
     }
 
 private:
-    static std::string AskPassword(const std::string& name) {
-        std::fprintf(stderr, "Password for %s: ", name.c_str());
-        std::fflush(stderr);
-        termios old {};
-        const bool tty = ::tcgetattr(STDIN_FILENO, &old) == 0;
-        if (tty) {
-            termios quiet = old;
-            quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-            ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
-        }
-        std::string pwd;
-        char ch = 0;
-        while (::read(STDIN_FILENO, &ch, 1) == 1 && ch != '\n') pwd += ch;
-        if (tty) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &old);
-        std::fputs("\n", stderr);
-        return pwd;
-    }
+    static std::string AskPassword(const std::string& name) { return ::AskPassword("Password for " + name + ": "); }
 
     void Say(const std::string& text) {
         progress_.Clear();

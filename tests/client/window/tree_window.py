@@ -433,6 +433,152 @@ xdo("key", "ctrl+e")
 count = mariadb(statement)
 wait_for("the count %r" % count, grid_shows(["n"], count), 60)
 
+
+
+def since(said):
+    """What the message pane said after it held `said` characters."""
+    m = messages()
+    return m[said:] if len(m) >= said else m
+
+
+def run_statement(statement):
+    """Types statement into the command editor and runs it with Ctrl+E;
+    returns the length of the message pane before."""
+    editor = wait_for("the command editor", command_editor)
+    click(editor, in_tree=False)
+    typed(statement)
+    wait_for("the statement typed", lambda: text_of(editor) == statement, 10)
+    said = len(messages())
+    xdo("key", "ctrl+e")
+    return said
+
+
+step("an UPDATE run with Ctrl+E reports the rows it changed")
+teas = mariadb("SELECT stock FROM products WHERE code LIKE 'TEA-%' ORDER BY code")
+said = run_statement("UPDATE products SET stock = stock + 7 WHERE code LIKE 'TEA-%'")
+wait_for("the rows affected and success", lambda: "影响行数:2" in since(said) and "执行命令成功" in since(said), 60)
+wait_for("the tree to take input again", tree_ready, 60)
+now = mariadb("SELECT stock FROM products WHERE code LIKE 'TEA-%' ORDER BY code")
+if now != [[str(int(r[0]) + 7)] for r in teas]:
+    fail("the stock before %r, after %r" % (teas, now))
+
+
+def grid_table():
+    for acc in walk(app()):
+        if acc.getRoleName() == "table" and showing(acc):
+            return acc
+    return None
+
+
+def grid_cell(row, title):
+    """The accessible of the grid's cell in row (from 0) under title."""
+    t = grid_table().queryTable()
+    titles = [t.getColumnHeader(c).name for c in range(t.nColumns)]
+    return t.getAccessibleAt(row, titles.index(title))
+
+
+def grid_row_of(title, value):
+    titles, rows = grid()
+    for i, r in enumerate(rows):
+        if r[titles.index(title)] == value:
+            return i
+    return None
+
+
+step("a cell edited in the browsed grid")
+products = wait_for("the table products", lambda: node("products"))
+popup(products)
+choose("浏览(&B)", "表(视图)内容")
+cond = wait_for("the browse conditions window", lambda: dialog("取消"))
+click(in_dialog(cond, "push button", "确定"), in_tree=False)
+wait_for("the browse conditions window to close", lambda: dialog("取消") is None, 30)
+ptitles = ["id", "code", "title", "price", "stock", "note"]
+wait_for("the products in the grid", lambda: grid() and grid()[0] == ptitles
+         and len(grid()[1]) == len(mariadb("SELECT id FROM products")), 60)
+edited = "O'Brien\\"
+row = grid_row_of("code", "TEA-0002")
+click(grid_cell(row, "title"), in_tree=False)
+typed(edited)
+xdo("key", "Down")
+wait_for("the edited title stored", lambda: mariadb(
+    "SELECT COUNT(*) FROM products WHERE code = 'TEA-0002' AND title = 'O''Brien\\\\'") == [["1"]], 30)
+wait_for("the edited title shown", lambda: grid()[1][row][ptitles.index("title")] == edited, 10)
+
+step("a new row gets the identity value the database assigns")
+key("ctrl+n")
+fresh = ["", "TST-0001", "新行 row", "1.50", "3", "note"]
+click(wait_for("the new row at the top", lambda: not any(grid()[1][0]) and grid_cell(0, "code")), in_tree=False)
+for i, v in enumerate(fresh[1:]):
+    if i:
+        xdo("key", "Tab")
+    typed(v)
+xdo("key", "Return")
+added = wait_for("the new row stored", lambda: mariadb(
+    "SELECT id, code, title, price, stock, note FROM products WHERE code = 'TST-0001'"), 30)
+if added[0][0] != mariadb("SELECT MAX(id) FROM products")[0][0] or added[0][1:] != fresh[1:]:
+    fail("the client answers %r for the new row" % added)
+wait_for("the identity value %s in the grid" % added[0][0], lambda: grid()[1][0] == added[0], 30)
+if SHOT:
+    shot(SHOT + ".edit.png")
+
+step("a delete asks first")
+
+
+def question():
+    """The question box on the screen and its Yes and No buttons."""
+    a = app()
+    for i in range(a.childCount):
+        d = a.getChildAtIndex(i)
+        if d.getRoleName() in ("dialog", "alert") and showing(d):
+            buttons = {acc.name: acc for acc in walk(d) if acc.getRoleName() == "push button" and showing(acc)}
+            yes = [buttons[n] for n in ("是(Y)", "是", "Yes") if n in buttons]
+            no = [buttons[n] for n in ("否(N)", "否", "No") if n in buttons]
+            if yes and no:
+                return yes[0], no[0]
+    return None
+
+
+def delete_row(answer):
+    row = grid_row_of("code", "TST-0001")
+    click(grid_cell(row, "code"), in_tree=False)
+    xdo("key", "ctrl+y")
+    yes, no = wait_for("the question box", question, 30)
+    click(yes if answer else no, in_tree=False)
+    wait_for("the question box to close", lambda: question() is None, 30)
+
+
+delete_row(False)
+pump(1)
+if mariadb("SELECT COUNT(*) FROM products WHERE code = 'TST-0001'") != [["1"]]:
+    fail("the row is gone after No")
+if grid_row_of("code", "TST-0001") is None:
+    fail("the grid lost the row after No")
+delete_row(True)
+wait_for("the row deleted", lambda: mariadb("SELECT COUNT(*) FROM products WHERE code = 'TST-0001'") == [["0"]], 30)
+wait_for("the row gone from the grid", lambda: grid_row_of("code", "TST-0001") is None, 30)
+
+step("Cancel stops a slow statement")
+
+
+def cancel_button():
+    for acc in walk(app()):
+        if acc.getRoleName() in ("push button", "toggle button") and showing(acc) and \
+                "中止执行SQL语句" in (acc.name, acc.description):
+            return acc
+    return None
+
+
+said = run_statement("SELECT SLEEP(30)")
+wait_for("the window busy", lambda: not tree_ready(), 10)
+time.sleep(1)
+button = wait_for("the Cancel button on", lambda: (lambda b: b and b.getState().contains(pyatspi.STATE_ENABLED)
+                                                   and b)(cancel_button()), 10)
+began = time.time()
+click(button, in_tree=False)
+wait_for("the window ready again", tree_ready, 5)
+print("ready again after %.1f s" % (time.time() - began), flush=True)
+print("messages: %r" % since(said), flush=True)
+wait_for("the cancel in the messages", lambda: "取消" in since(said), 5)
 if SHOT:
     shot(SHOT)
 print("PASS", flush=True)
