@@ -37,9 +37,13 @@ void DBApp::ExecSQL(bool IsUnix) {
             RaiseFrmMainSayMessage(xpMsgType_Text, sql, true, true, true);
             RsExecSQL = conn->ExecSQL(sql, db, type, "");
             if (conn->OptStatus() != 0) {
-                RaiseFrmMainSayLetRunStatus(xpRunStatus_Error, "", "");
-                RaiseFrmMainSayMessage(xpMsgType_Fail, conn->OptString(), true, true, true);
-                Fail(conn->OptString(), conn->OptStatus());
+                // A run the user cancelled says so in the user's words.
+                const bool cancelled = pax::ZoCBool(RaiseFrmMainGetValue("RunIsCancel"));
+                const std::string text =
+                    cancelled ? KelvoMainText("Main", "_Canceled", "被取消!") : conn->OptString();
+                RaiseFrmMainSayLetRunStatus(cancelled ? xpRunStatus_Cancel : xpRunStatus_Error, "", "");
+                RaiseFrmMainSayMessage(xpMsgType_Fail, text, true, true, true);
+                Fail(text, conn->OptStatus());
             }
             RaiseFrmMainShowRightDBConnInf(true);
         }

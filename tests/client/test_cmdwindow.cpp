@@ -97,10 +97,10 @@ TEST(CmdWindowLogic, EditCommandsFollowTheGridState) {
     const Case cases[] = {
         // browse state
         {keyed, {true, true, true, false, true}},
-        // edit state, several rows; the cell editor visible holds add and delete back
+        // edit state, several rows; an open cell editor leaves Ctrl+N and Ctrl+Y on
         {with([](GridEditInfo& g) { g.IsReadOnly = false; }), {true, true, true, true, true}},
         {with([](GridEditInfo& g) { g.IsReadOnly = false, g.CellEditorVisible = true; }),
-         {false, false, true, true, true}},
+         {true, true, true, true, true}},
         // edit state with at most one data row: only a new row
         {with([](GridEditInfo& g) { g.IsReadOnly = false, g.GridRows = 2; }), {true, false, false, false, true}},
         // a new row being typed

@@ -576,7 +576,7 @@ TEST_F(TreeOnStack, CancelStopsTheStatementInFlightAndLeavesTheWindowReady) {
     EXPECT_LT(took, 2.0);
     EXPECT_FALSE(w_->IsBusy());
     EXPECT_TRUE(w_->Button("Execute")->isEnabled());
-    EXPECT_NE(w_->MessageText().find("Canceled"), std::string::npos) << w_->MessageText();
+    EXPECT_NE(w_->MessageText().find("被取消!"), std::string::npos) << w_->MessageText();
     // The window runs the next statement (once the server is free again).
     w_->CmdEditor()->setPlainText("SELECT 5 AS five");
     w_->RunCommand("mnuQuery_Execute");

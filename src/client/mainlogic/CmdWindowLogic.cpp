@@ -260,7 +260,9 @@ EditCommandState EditCommands(const GridEditInfo& g) {
     if (g.GridRows > 2) {
         s.EditMode = true;
         s.EditModeShowsBrowse = true;
-        s.AddNewRow = s.DelRow = g.GridTab && !g.CellEditorVisible;
+        // In the edit state a cell editor is nearly always open: Ctrl+N and
+        // Ctrl+Y still work (the row being edited is written first).
+        s.AddNewRow = s.DelRow = g.GridTab;
         return s;
     }
     s.AddNewRow = g.GridTab;

@@ -83,7 +83,7 @@ struct GridEditInfo {
     bool IsAddNewRow = false;
     bool IsReadOnly = true;
     int32_t GridRows = 0;  // title row included
-    bool CellEditorVisible = false;
+    bool CellEditorVisible = false;  // shown; it does not switch the row commands off
 };
 EditCommandState EditCommands(const GridEditInfo& g);
 

@@ -11,9 +11,13 @@ remarks store, gives the table the remark REMARK in its properties window
 (the caller checks what was stored), browses the table with conditions,
 and runs a statement with Ctrl+E from the command editor; the rows the grid
 shows are checked against what the mariadb client answers (on the socket
-KELVO_STACK_DB_SOCKET as KELVO_STACK_DB_USER with PASSWORD). With SHOT,
-screenshots of the screen at the end, with the properties window open
-(SHOT.props.png) and after the browse (SHOT.browse.png).
+KELVO_STACK_DB_SOCKET as KELVO_STACK_DB_USER with PASSWORD). Then in the
+table products: an UPDATE run with Ctrl+E and the rows it reports, a cell
+edited in the browsed grid, a new row and the identity value it gets, a
+delete answered No and then Yes; each checked by what the client reads
+back. Last, Cancel stops a slow statement. With SHOT, screenshots of the
+screen at the end, with the properties window open (SHOT.props.png), after
+the browse (SHOT.browse.png) and after the new row (SHOT.edit.png).
 Exit status 0 when every step showed what it should."""
 import os
 import re
@@ -568,17 +572,18 @@ def cancel_button():
     return None
 
 
+# Found while idle: a walk over the window takes long while it is busy.
+button = wait_for("the Cancel button", cancel_button, 10)
 said = run_statement("SELECT SLEEP(30)")
-wait_for("the window busy", lambda: not tree_ready(), 10)
-time.sleep(1)
-button = wait_for("the Cancel button on", lambda: (lambda b: b and b.getState().contains(pyatspi.STATE_ENABLED)
-                                                   and b)(cancel_button()), 10)
 began = time.time()
+wait_for("the window busy", lambda: not tree_ready(), 10)
+wait_for("the Cancel button on", lambda: button.getState().contains(pyatspi.STATE_ENABLED), 10)
+time.sleep(max(0.0, began + 1 - time.time()))
 click(button, in_tree=False)
 wait_for("the window ready again", tree_ready, 5)
-print("ready again after %.1f s" % (time.time() - began), flush=True)
-print("messages: %r" % since(said), flush=True)
-wait_for("the cancel in the messages", lambda: "取消" in since(said), 5)
+print("ready again %.1f s after Ctrl+E" % (time.time() - began), flush=True)
+wait_for("the cancel in the messages", lambda: "被取消!" in since(said), 5)
+
 if SHOT:
     shot(SHOT)
 print("PASS", flush=True)
