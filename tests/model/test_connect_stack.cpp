@@ -168,14 +168,15 @@ TEST_F(StackConnect, StatementsPagePastRowsPerCommAndCancel) {
     EXPECT_EQ(rows, (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}));
 
     // The user cancels a long statement: the window says so on the first
-    // progress report and the run ends as failed.
+    // progress report, and the run ends as cancelled, in the user's words.
     host.Events.clear();
     host.Values["RtbCmd_Text"] = "SELECT SLEEP(20)";
     host.Values["RunIsCancel"] = "True";
     app.ExecSQL(false);
     EXPECT_NE(app.OptStatus(), 0);
-    EXPECT_NE(app.OptString().find("Cancel"), std::string::npos) << app.OptString();
-    EXPECT_EQ(host.Of("SayLetRunStatus(7,,)").size(), 1u);
+    EXPECT_EQ(app.OptString(), "被取消!");
+    EXPECT_EQ(host.Of("SayLetRunStatus(2,,)").size(), 1u);
+    EXPECT_TRUE(host.Of("SayLetRunStatus(7,,)").empty());
     EXPECT_TRUE(host.Of("ShowRightDBConnInf").empty());
 }
 
