@@ -60,19 +60,8 @@ export MYSQL_PWD=$KELVO_STACK_DB_PWD
 db=(mariadb --no-defaults --protocol=TCP --host=127.0.0.1 --port="$KELVO_STACK_DB_PORT"
     --user="$KELVO_STACK_DB_USER" --database=kelvo_test --default-character-set=utf8mb4)
 
-"${db[@]}" <<SQL
-CREATE TABLE big (
-  id INT PRIMARY KEY, qty INT NOT NULL, total BIGINT, price DECIMAL(12,2),
-  code VARCHAR(30), name VARCHAR(40), born DATE, changed DATETIME
-) ENGINE=InnoDB;
-INSERT INTO big
-SELECT seq, seq % 1000, seq * 7919, seq / 7, CONCAT('C-', LPAD(seq, 8, '0')),
-       CONCAT(ELT(1 + seq % 4, '北京', 'Shanghai', '广州市', 'Shenzhen'), ' ', seq),
-       DATE('2000-01-01') + INTERVAL (seq % 9000) DAY,
-       TIMESTAMP('2020-01-01 00:00:00') + INTERVAL seq MINUTE
-FROM seq_1_to_$rows;
-CREATE TABLE bignoidx ENGINE=InnoDB AS SELECT * FROM big ORDER BY RAND();
-SQL
+sed "s/@ROWS@/$rows/" "$top/bench/big_table.sql" | "${db[@]}"
+"${db[@]}" -e "CREATE TABLE bignoidx ENGINE=InnoDB AS SELECT * FROM big ORDER BY RAND()"
 
 now() { date +%s.%N; }
 best=""

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "CurlShared.h"
 #include "KelvoSettings.h"
 #include "KelvoText.h"
 #include "paxFile.h"
@@ -17,20 +18,13 @@
 
 namespace {
 
+using kelvo::curlshared::GlobalInit;
+using kelvo::curlshared::Seconds4;
+
 // How often a running command reports that it still runs.
 constexpr auto kTickInterval = std::chrono::seconds(3);
 // A listing or a downloaded file larger than this fails.
 constexpr int64_t kMaxBody = int64_t(256) << 20;
-
-void GlobalInit() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-double Seconds4(pax::SteadyTime from) {
-    double s = std::chrono::duration<double>(pax::SteadyNow() - from).count();
-    return std::round(s * 10000.0) / 10000.0;
-}
 
 std::string Lower(std::string s) {
     for (char& c : s)

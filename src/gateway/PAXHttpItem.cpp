@@ -7,12 +7,16 @@
 #include <mutex>
 #include <zlib.h>
 
+#include "CurlShared.h"
 #include "KelvoSettings.h"
 #include "KelvoText.h"
 #include "paxCodePage.h"
 #include "paxFile.h"
 
 namespace {
+
+using kelvo::curlshared::GlobalInit;
+using kelvo::curlshared::Seconds4;
 
 std::atomic<int64_t> g_allRequests{0};
 
@@ -64,11 +68,6 @@ int Inflate(const std::string& in, const std::string& coding, int64_t limit, std
 // bytes: the owner's chance to cancel it, so a Cancel lands within this.
 constexpr auto kTickInterval = std::chrono::milliseconds(100);
 
-void GlobalInit() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 // Finds name at the start of a header line, without regard to letter case
 // (HTTP/2 sends header names in lower case).
 std::size_t FindHeader(const std::string& text, const char* name) {
@@ -101,11 +100,6 @@ std::optional<pax::paxDate> HttpDate(const std::string& v) {
         if (strcasecmp(mon, months[i]) == 0) m = i + 1;
     if (m == 0 || !pax::paxDate::IsValid(y, m, d, h, mi, se)) return std::nullopt;
     return pax::paxDate{y, m, d, h, mi, se};
-}
-
-double Seconds4(pax::SteadyTime from) {
-    double s = std::chrono::duration<double>(pax::SteadyNow() - from).count();
-    return std::round(s * 10000.0) / 10000.0;
 }
 
 }  // namespace

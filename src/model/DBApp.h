@@ -240,6 +240,9 @@ public:
                         std::string& OptString);
     void RaiseAddNewWebDCItem(DCItem& oWebDCItem);
     void RaiseFrmMainSetCurrRightView(xpRightView View);
+    // A statement run (or table browse) failed: the window hears why, in the
+    // user's words when the user cancelled it, and the run ends so.
+    [[noreturn]] void RunFailed(const std::string& text, int32_t status);
     void RaiseDisConnKelvo(std::string Key, std::string DBConnName);
     void RaiseFrmMainOptTsCmdClick();
     void RaiseFrmMainTvLeftNodesAdd(std::string Repltive, xpTreeRelationshipConstants Relationship, std::string Key,

@@ -15,6 +15,14 @@ bool SendsDatabase(xpDBSType sys) { return kelvo::DialectOf(sys).SendsDatabase()
 
 }  // namespace
 
+void DBApp::RunFailed(const std::string& text, int32_t status) {
+    const bool cancelled = pax::ZoCBool(RaiseFrmMainGetValue("RunIsCancel"));
+    const std::string said = cancelled ? KelvoMainText("Main", "_Canceled", "被取消!") : text;
+    RaiseFrmMainSayLetRunStatus(cancelled ? xpRunStatus_Cancel : xpRunStatus_Error, "", "");
+    RaiseFrmMainSayMessage(xpMsgType_Fail, said, true, true, true);
+    Fail(said, status);
+}
+
 void DBApp::ExecSQL(bool IsUnix) {
     RunOpt("ExecSQL", [&] {
         if (pax::ZoCBool(RaiseFrmMainGetValue("IsBusy"))) return;
@@ -36,15 +44,7 @@ void DBApp::ExecSQL(bool IsUnix) {
             const std::string db = SendsDatabase(conn->DBSType()) ? CurrRightKelvoItemKey : std::string();
             RaiseFrmMainSayMessage(xpMsgType_Text, sql, true, true, true);
             RsExecSQL = conn->ExecSQL(sql, db, type, "");
-            if (conn->OptStatus() != 0) {
-                // A run the user cancelled says so in the user's words.
-                const bool cancelled = pax::ZoCBool(RaiseFrmMainGetValue("RunIsCancel"));
-                const std::string text =
-                    cancelled ? KelvoMainText("Main", "_Canceled", "被取消!") : conn->OptString();
-                RaiseFrmMainSayLetRunStatus(cancelled ? xpRunStatus_Cancel : xpRunStatus_Error, "", "");
-                RaiseFrmMainSayMessage(xpMsgType_Fail, text, true, true, true);
-                Fail(text, conn->OptStatus());
-            }
+            if (conn->OptStatus() != 0) RunFailed(conn->OptString(), conn->OptStatus());
             RaiseFrmMainShowRightDBConnInf(true);
         }
         RaiseFrmMainSayLetRunStatus(xpRunStatus_Free, "", "");
@@ -59,11 +59,7 @@ void DBApp::GetTabContent(const std::string& OrderBy, bool IsView, bool IsSysTab
             RaiseFrmMainSetCurrRightView(view);
             RaiseFrmMainSayUseTime(xpSayUseTime_Start);
             RaiseFrmMainSayLetRunStatus(xpRunStatus_Running, "", "");
-            auto fail = [this](const std::string& text, int32_t status) {
-                RaiseFrmMainSayLetRunStatus(xpRunStatus_Error, "", "");
-                RaiseFrmMainSayMessage(xpMsgType_Fail, text, true, true, true);
-                Fail(text, status);
-            };
+            auto fail = [this](const std::string& text, int32_t status) { RunFailed(text, status); };
             auto conn = webDCItems_->TryItem(CurrRightWebDCItemKey);
             auto tab = CurrRightWebTabItem();
             if (!conn || !tab)
