@@ -3,13 +3,14 @@
 #   ./kelvo.sh test [--sanitize] [ctest args...]   set up, build, run every test
 #   ./kelvo.sh build [--sanitize]                  set up and build only
 #   ./kelvo.sh run                                 set up, build, start the demo gateway stack
+#   ./kelvo.sh package                             set up, build, make the Debian package (build/package/)
 set -euo pipefail
 
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 cd "$top"
 
 usage() {
-    sed -n '2,5p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,6p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
 }
 
@@ -66,6 +67,13 @@ case "$cmd" in
     build)
         ensure_packages
         configure_and_build
+        ;;
+    package)
+        ensure_packages
+        configure_and_build
+        cd "$BUILD_DIR"
+        cpack -G DEB
+        ls -1 "$BUILD_DIR"/package/*.deb
         ;;
     run)
         ensure_packages

@@ -6,7 +6,8 @@
 [__PathOver]=A file path in the connection parameters lies outside the absolute path of the site's home folder!
 [__NotORAiSQLPlus]=The connection URL is not Oracle iSQL*Plus
 [__ConniSQLPlusErr]=Connecting to Oracle iSQL*Plus failed
-[__iSQLPlusNotReady]=Oracle iSQL*Plus gateways are not supported yet.
+[__iSQLPlusExpired]=The Oracle iSQL*Plus session has expired; connect again.
+[__iSQLPlusNullText]=A value of the result is exactly the text "<Null>", which the browser would read as NULL; select that column through a function (such as CONCAT) to see it.
 [__HttpBusy]=An HTTP exchange is already running on this connection.
 [__AnswerTooLarge]=The answer of the web server is too large.
 [__AnswerCutOff]=The answer of the web server was cut off or damaged on the way
@@ -50,3 +51,5 @@
 [__TestUrlHttpCode]=The web site answered with HTTP status %1; there is no working script at the URL.
 [__TestUrlNoVersion]=The answer of the URL names no script version (Version).
 [__TestUrlNotOK]=The answer of the URL is not that of a Kelvo script: %1
+[__CertNotVerified]=The server's certificate could not be verified; name its authority's file in the connection's CA setting (--cacert)
+[__CAFileUnreadable]=The authority's file named in the connection's CA setting could not be read

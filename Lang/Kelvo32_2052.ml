@@ -6,7 +6,8 @@
 [__PathOver]=连接参数中指定的文件路径在站点的主目录的绝对路径之外！
 [__NotORAiSQLPlus]=连接的URL不是 Oracle iSQL*Plus
 [__ConniSQLPlusErr]=连接 Oracle iSQL*Plus 失败
-[__iSQLPlusNotReady]=暂不支持 Oracle iSQL*Plus 网关。
+[__iSQLPlusExpired]=Oracle iSQL*Plus 会话已过期，请重新连接。
+[__iSQLPlusNullText]=结果中有一个值恰好是文本 "<Null>"，浏览器会把它当作 NULL；请用函数（如 CONCAT）改写该列后再查询。
 [__HttpBusy]=此连接上已有一个 HTTP 请求正在进行。
 [__AnswerTooLarge]=Web 服务器的应答太大。
 [__AnswerCutOff]=Web 服务器的应答在传输中被截断或损坏
@@ -50,3 +51,5 @@
 [__TestUrlHttpCode]=网站返回 HTTP 状态 %1，URL 处没有可用的脚本。
 [__TestUrlNoVersion]=URL 的应答中没有脚本版本（Version）。
 [__TestUrlNotOK]=URL 的应答不是 Kelvo 脚本的应答：%1
+[__CertNotVerified]=无法验证服务器的证书；请在连接的 CA 设置（--cacert）中指定签发它的证书颁发机构的文件
+[__CAFileUnreadable]=连接的 CA 设置中指定的证书颁发机构文件无法读取

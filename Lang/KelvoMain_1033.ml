@@ -125,3 +125,9 @@
 [_FKs]=Foreign keys
 [_Triggers]=Triggers
 [_Checkes]=Check constraints
+; export of a result
+[_ExportNotUtf8]=The result holds text that is not UTF-8 and cannot be written as JSON
+[_ExportNeedTable]=SQL statements need the name of the table they fill
+[_ExportBadName]=This name cannot be written into an SQL statement
+[_ExportNoFile]=No export file was given
+[_ExportWriteFail]=Writing the export file failed

@@ -125,3 +125,9 @@
 [_FKs]=外键
 [_Triggers]=触发器
 [_Checkes]=Check约束
+; 导出查询结果
+[_ExportNotUtf8]=结果中有不是 UTF-8 的文本，不能写成 JSON
+[_ExportNeedTable]=导出为 SQL 语句需要指定表名
+[_ExportBadName]=这个名称不能写进 SQL 语句
+[_ExportNoFile]=没有指定导出文件
+[_ExportWriteFail]=写入导出文件失败

@@ -204,6 +204,18 @@
 Keep the handshake empty?
 Choose "No" to fill in a random handshake; enter the same handshake in the connection settings.-->
 [_AskOverwrite]=The web site already has this file. Replace it?
+; export of a result
+[_ExportResult]=Export result
+[_ExportNoResult]=There is no result to export
+[_ExportCsvFiles]=CSV files
+[_ExportJsonFiles]=JSON files
+[_ExportSqlFiles]=SQL INSERT statements
+[_ExportTableName]=Table the INSERT statements fill
+[_ExportRows]=Rows exported
+[_ExportRowsUnit]=rows
+[_ExportCancelButton]=Cancel
+[_ExportCancelled]=Export cancelled; no file was written
+[_ExportDone]=Export finished
 {frmMain}
 [Me_Caption]=Kelvo Browser
 [tsRight_Tabs(1)_Caption]=Grid
@@ -253,6 +265,7 @@ Choose "No" to fill in a random handshake; enter the same handshake in the conne
 [mnuQuery_Execute_Caption]=&Run SQL statement
 [mnuQuery_Cancel_Caption]=&Cancel statement
 [mnuQuery_NextRecordset_Caption]=Next result set
+[mnuQuery_History_Caption]=Query &history...
 [mnuQuery_AddNewRow_Caption]=Add &new row
 [mnuQuery_EditMode_Caption]=Edi&t mode
 [mnuQuery_DelRow_Caption]=&Delete record
@@ -314,6 +327,8 @@ Choose "No" to fill in a random handshake; enter the same handshake in the conne
 [pmuQryResult_EditMode_Caption]=Edi&t mode
 [pmuQryResult_AddNewRow_Caption]=Add &new row
 [pmuQryResult_DelRow_Caption]=&Delete record
+[mnuFile_ExportResult_Caption]=Ex&port result...
+[pmuQryResult_ExportResult_Caption]=Ex&port result...
 [tbTop_Buttons(1)_ToolTipText]=Kelvo script deployment wizard
 [tbTop_Buttons(3)_ToolTipText]=New script file
 [tbTop_Buttons(4)_ToolTipText]=Open script file
@@ -388,6 +403,8 @@ Choose "No" to fill in a random handshake; enter the same handshake in the conne
 [chkIsUseRemDB_Caption]=Use the remarks database
 [lblHandKey_Caption]=Handshake:
 [txtHandKey_ToolTipText]=When set, the HAND_KEY constant of the server script must be the same.
+[lblCAFile_Caption]=CA file:
+[txtCAFile_ToolTipText]=For a site with its own certificate authority or a self-signed certificate: the authority's file (PEM) to trust. Certificates are always checked.
 [fraAccess_Caption]=Connect through:
 [optUseDefault_Caption]=User default
 [optNamedProxy_Caption]=Proxy server
@@ -460,3 +477,12 @@ Choose "No" to fill in a random handshake; enter the same handshake in the conne
 [cmdPrevStep_Caption]=< &Back
 [cmdNextStep_Caption]=&Next >
 [cmdFinishCancel_Caption]=Cancel
+{frmHistory}
+[Me_Caption]=Query history
+[lblFilter_Caption]=Find:
+[cmdRun_Caption]=&Run
+[cmdPaste_Caption]=Put into &editor
+[cmdClose_Caption]=Close
+[_ColTime]=Time
+[_ColDB]=Database
+[_ColSQL]=Statement

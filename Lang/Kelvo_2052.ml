@@ -204,6 +204,18 @@
 是否保持握手串为空？
 选择“否”将填入一个随机生成的握手串，请在连接设置中填写相同的握手串。-->
 [_AskOverwrite]=网站上已有这个文件，是否覆盖？
+; 导出查询结果
+[_ExportResult]=导出查询结果
+[_ExportNoResult]=没有可以导出的查询结果
+[_ExportCsvFiles]=CSV 文件
+[_ExportJsonFiles]=JSON 文件
+[_ExportSqlFiles]=SQL 插入语句
+[_ExportTableName]=INSERT 语句插入的表名
+[_ExportRows]=已导出行数
+[_ExportRowsUnit]=行
+[_ExportCancelButton]=取消
+[_ExportCancelled]=导出已取消，没有写入文件
+[_ExportDone]=导出完成
 {frmMain}
 [Me_Caption]=Kelvo浏览器
 [tsRight_Tabs(1)_Caption]=网格
@@ -253,6 +265,7 @@
 [mnuQuery_Execute_Caption]=执行SQL语句(&R)
 [mnuQuery_Cancel_Caption]=中止语句执行(&C)
 [mnuQuery_NextRecordset_Caption]=下一个结果集
+[mnuQuery_History_Caption]=查询历史(&H)...
 [mnuQuery_AddNewRow_Caption]=增加新行(&N)
 [mnuQuery_EditMode_Caption]=进入编辑状态(&T)
 [mnuQuery_DelRow_Caption]=删除记录(&D)
@@ -314,6 +327,8 @@
 [pmuQryResult_EditMode_Caption]=进入编辑状态(&T)
 [pmuQryResult_AddNewRow_Caption]=增加新行(&N)
 [pmuQryResult_DelRow_Caption]=删除记录(&D)
+[mnuFile_ExportResult_Caption]=导出查询结果(&P)...
+[pmuQryResult_ExportResult_Caption]=导出查询结果(&P)...
 [tbTop_Buttons(1)_ToolTipText]=Kelvo脚本部署向导
 [tbTop_Buttons(3)_ToolTipText]=新建脚本文件
 [tbTop_Buttons(4)_ToolTipText]=打开脚本文件
@@ -388,6 +403,8 @@
 [chkIsUseRemDB_Caption]=启用备注数据库
 [lblHandKey_Caption]=握手串:
 [txtHandKey_ToolTipText]=设置这个参数则服务器端脚本的 HAND_KEY 常量设置必须相同。
+[lblCAFile_Caption]=CA 证书文件:
+[txtCAFile_ToolTipText]=网站使用自己的证书颁发机构或自签名证书时，填写要信任的证书颁发机构文件（PEM）；证书检查始终进行。
 [fraAccess_Caption]=连接方式:
 [optUseDefault_Caption]=用户默认
 [optNamedProxy_Caption]=代理服务器
@@ -460,3 +477,12 @@
 [cmdPrevStep_Caption]=上一步(&B)
 [cmdNextStep_Caption]=下一步(&N)
 [cmdFinishCancel_Caption]=取消
+{frmHistory}
+[Me_Caption]=查询历史
+[lblFilter_Caption]=查找:
+[cmdRun_Caption]=运行(&R)
+[cmdPaste_Caption]=放入编辑器(&E)
+[cmdClose_Caption]=关闭
+[_ColTime]=时间
+[_ColDB]=数据库
+[_ColSQL]=语句

@@ -1055,9 +1055,10 @@ final class KelvoRowWriter {
             && substr_count($text, '</RowValue>') === $rows) {
             return;
         }
-        throw new KelvoFail('A value holds text of the answer format ("<~", "</~" or "</RowValue>") '
-            . 'and cannot be sent without changing the result; select that column through REPLACE() '
-            . 'or HEX()');
+        // Said without the markers themselves: the client removes whatever looks like a tag.
+        throw new KelvoFail('A value holds a marker of the answer format (a less-than sign followed by a '
+            . 'tilde, or the end-of-row tag) and cannot be sent without changing the result; select that '
+            . 'column through REPLACE() or HEX()');
     }
 }
 
@@ -1453,6 +1454,9 @@ function kelvo_exec_read(KelvoDbBase $db, array $req, KelvoSqlScan $scan, array 
         }
     }
     kelvo_connect($db, $req);
+    if ($count < 0 && $begin === 1 && !$trans && !$list && kelvo_stream_coding() !== '') {
+        return kelvo_read_stream($db, $scan, $move, $withFields, $trim);
+    }
     $answer = kelvo_after_list($db, $list, $trans,
         function () use ($db, $scan, $begin, $move, $count, $withFields, $trim, $keepPath) {
             return $begin > 1 ? 'OK' . kelvo_head(0, true, false)
@@ -1549,6 +1553,127 @@ function kelvo_read_slice(KelvoDbBase $db, KelvoSqlScan $scan, $move, $count, $w
         }
         $res->close();
     }
+}
+
+/**
+ * All rows of a plain read from $move on, as an answer that is sent while
+ * it is made: formatting, compressing and the transfer overlap instead of
+ * following one another. A failure found before the first byte is an
+ * answer as always; one found later can no longer replace the "OK", so
+ * the compressed stream is left unfinished: the client sees a damaged
+ * answer, never a short one that looks whole, and (being told by the
+ * X-Kelvo-Streamed header that this was a plain read) asks again without
+ * compression, which gets the failure in words.
+ */
+function kelvo_read_stream(KelvoDbBase $db, KelvoSqlScan $scan, $move, $withFields, $trim) {
+    $res = $db->query($scan->statements ? $scan->statements[0] : '', false);
+    try {
+        $fields = $res->fields();
+        if ($fields === null) {
+            $next = $res->next();
+            $answer = 'OK' . kelvo_head($res->affected(), true, $next);
+            $res->close();
+            return $answer;
+        }
+        for ($k = 0; $k < $move; $k++) {
+            if ($res->fetch() === null) {
+                break;
+            }
+        }
+    } catch (Throwable $e) {
+        $res->close();
+        throw $e;
+    }
+    $w = new KelvoRowWriter($fields, $trim);
+    $head = 'OK' . kelvo_head(-1, true, false) . ($withFields ? kelvo_fields_text($fields) : '');
+    return new KelvoStream(function () use ($res, $w, $head) {
+        try {
+            yield $head;
+            $out = '';
+            $n = 0;
+            $total = strlen($head);
+            while (($r = $res->fetch()) !== null) {
+                $t = $w->row($r);
+                $out .= $t;
+                $n++;
+                if (strlen($out) >= 262144) {
+                    $w->check($out, $n);
+                    $total += strlen($out);
+                    if ($total > KELVO_MAX_ANSWER_BYTES) {
+                        throw kelvo_too_large();
+                    }
+                    yield $out;
+                    $out = '';
+                    $n = 0;
+                }
+            }
+            if ($n > 0) {
+                $w->check($out, $n);
+                if ($total + strlen($out) > KELVO_MAX_ANSWER_BYTES) {
+                    throw kelvo_too_large();
+                }
+                yield $out;
+            }
+        } finally {
+            $res->close();
+        }
+    });
+}
+
+/** An answer made while it is sent: a generator of its pieces. */
+final class KelvoStream {
+    public $pieces;
+
+    public function __construct(callable $make) {
+        $this->pieces = $make();
+    }
+}
+
+/** The coding of a streamed answer: only a compressed one can show that it broke off. */
+function kelvo_stream_coding() {
+    if (headers_sent() || !function_exists('deflate_init')) {
+        return '';
+    }
+    return kelvo_accepted_coding();
+}
+
+function kelvo_send_stream(KelvoStream $stream) {
+    $GLOBALS['kelvo_answered'] = true;
+    $coding = kelvo_stream_coding();
+    $ctx = @deflate_init($coding === 'gzip' ? ZLIB_ENCODING_GZIP : ZLIB_ENCODING_DEFLATE,
+        array('level' => KELVO_COMPRESS_LEVEL));
+    if ($coding === '' || $ctx === false) {
+        // Cannot happen after kelvo_stream_coding() said yes; a plain answer then.
+        $text = '';
+        foreach ($stream->pieces as $p) {
+            $text .= $p;
+        }
+        kelvo_send($text);
+        return;
+    }
+    @ini_set('zlib.output_compression', '0');
+    header('HTTP/1.1 200 OK', true, 200);
+    header('Content-Type: text/plain; charset=GB18030');
+    header('Cache-Control: no-store');
+    header('X-Content-Type-Options: nosniff');
+    header('Vary: Accept-Encoding');
+    header('Content-Encoding: ' . $coding);
+    header('X-Kelvo-Streamed: 1');
+    // The web server must pass each piece on as it comes.
+    header('X-Accel-Buffering: no');
+    try {
+        foreach ($stream->pieces as $p) {
+            $z = deflate_add($ctx, kelvo_to_wire($p), ZLIB_SYNC_FLUSH);
+            if ($z !== '') {
+                echo $z;
+                flush();
+            }
+        }
+        echo deflate_add($ctx, '', ZLIB_FINISH);
+    } catch (Throwable $e) {
+        // Left unfinished on purpose (see kelvo_read_stream).
+    }
+    flush();
 }
 
 /**
@@ -1745,14 +1870,25 @@ function kelvo_main(KelvoDbBase $db) {
         $answer = kelvo_err_text(kelvo_message($e));
     }
     try {
-        $db->close();
+        if (!($answer instanceof KelvoStream)) {
+            $db->close();
+        }
     } catch (Throwable $e) {
         // Closing after the answer is built changes nothing for the client.
     }
     while (ob_get_level() > 0) {
         ob_end_clean();
     }
-    kelvo_send($answer);
+    if ($answer instanceof KelvoStream) {
+        kelvo_send_stream($answer);
+        try {
+            $db->close();
+        } catch (Throwable $e) {
+            // As above.
+        }
+    } else {
+        kelvo_send($answer);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -1950,6 +2086,7 @@ final class KelvoMyResults implements KelvoResults {
     private $buffered;
     private $fields = null;
     private $affected = 0;
+    private $bits = array();   // BIT columns: index => bytes
 
     public function __construct(mysqli $m, $buffered) {
         $this->m = $m;
@@ -1965,7 +2102,14 @@ final class KelvoMyResults implements KelvoResults {
             $this->affected = (int)$this->m->affected_rows;
         } else {
             $this->res = $res;
-            $this->fields = kelvo_my_fields($res->fetch_fields());
+            $list = $res->fetch_fields();
+            $this->fields = kelvo_my_fields($list);
+            $this->bits = array();
+            foreach ($list as $i => $f) {
+                if ($f->type === MYSQLI_TYPE_BIT) {
+                    $this->bits[$i] = max(1, intdiv((int)$f->length + 7, 8));
+                }
+            }
             $this->affected = -1;
         }
     }
@@ -1979,7 +2123,15 @@ final class KelvoMyResults implements KelvoResults {
             return null;
         }
         $r = $this->res->fetch_row();
-        return is_array($r) ? $r : null;
+        if (!is_array($r)) {
+            return null;
+        }
+        foreach ($this->bits as $i => $n) {
+            if (isset($r[$i])) {
+                $r[$i] = kelvo_my_bit_bytes($r[$i], $n);
+            }
+        }
+        return $r;
     }
 
     public function affected() {
@@ -2020,6 +2172,32 @@ final class KelvoMyResults implements KelvoResults {
 }
 
 /** Maximum bytes per character of a character set number. */
+/**
+ * mysqlnd hands a BIT value over as its number in decimal digits; the
+ * answer shows a BIT value as its bytes (0xA5 for b'10100101'), as every
+ * other gateway does. Digits are divided down by hand: a BIT(64) value may
+ * not fit a PHP integer.
+ */
+function kelvo_my_bit_bytes($v, $n) {
+    $d = (string)$v;
+    if ($d === '' || !ctype_digit($d)) {
+        return $d;   // already bytes
+    }
+    $out = '';
+    while ($d !== '0' && $d !== '') {
+        $q = '';
+        $rem = 0;
+        for ($k = 0, $len = strlen($d); $k < $len; $k++) {
+            $cur = $rem * 10 + (ord($d[$k]) - 48);
+            $q .= chr(48 + intdiv($cur, 256));
+            $rem = $cur % 256;
+        }
+        $out = chr($rem) . $out;
+        $d = ltrim($q, '0');
+    }
+    return str_pad($out, $n, "\0", STR_PAD_LEFT);
+}
+
 function kelvo_my_mbmaxlen($nr) {
     if ($nr == 28 || $nr == 87 || $nr == 1 || $nr == 84 || $nr == 24 || $nr == 86) {
         return 2;   // gbk, big5, gb2312

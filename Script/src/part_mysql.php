@@ -11,6 +11,7 @@ final class KelvoMyResults implements KelvoResults {
     private $buffered;
     private $fields = null;
     private $affected = 0;
+    private $bits = array();   // BIT columns: index => bytes
 
     public function __construct(mysqli $m, $buffered) {
         $this->m = $m;
@@ -26,7 +27,14 @@ final class KelvoMyResults implements KelvoResults {
             $this->affected = (int)$this->m->affected_rows;
         } else {
             $this->res = $res;
-            $this->fields = kelvo_my_fields($res->fetch_fields());
+            $list = $res->fetch_fields();
+            $this->fields = kelvo_my_fields($list);
+            $this->bits = array();
+            foreach ($list as $i => $f) {
+                if ($f->type === MYSQLI_TYPE_BIT) {
+                    $this->bits[$i] = max(1, intdiv((int)$f->length + 7, 8));
+                }
+            }
             $this->affected = -1;
         }
     }
@@ -40,7 +48,15 @@ final class KelvoMyResults implements KelvoResults {
             return null;
         }
         $r = $this->res->fetch_row();
-        return is_array($r) ? $r : null;
+        if (!is_array($r)) {
+            return null;
+        }
+        foreach ($this->bits as $i => $n) {
+            if (isset($r[$i])) {
+                $r[$i] = kelvo_my_bit_bytes($r[$i], $n);
+            }
+        }
+        return $r;
     }
 
     public function affected() {
@@ -81,6 +97,32 @@ final class KelvoMyResults implements KelvoResults {
 }
 
 /** Maximum bytes per character of a character set number. */
+/**
+ * mysqlnd hands a BIT value over as its number in decimal digits; the
+ * answer shows a BIT value as its bytes (0xA5 for b'10100101'), as every
+ * other gateway does. Digits are divided down by hand: a BIT(64) value may
+ * not fit a PHP integer.
+ */
+function kelvo_my_bit_bytes($v, $n) {
+    $d = (string)$v;
+    if ($d === '' || !ctype_digit($d)) {
+        return $d;   // already bytes
+    }
+    $out = '';
+    while ($d !== '0' && $d !== '') {
+        $q = '';
+        $rem = 0;
+        for ($k = 0, $len = strlen($d); $k < $len; $k++) {
+            $cur = $rem * 10 + (ord($d[$k]) - 48);
+            $q .= chr(48 + intdiv($cur, 256));
+            $rem = $cur % 256;
+        }
+        $out = chr($rem) . $out;
+        $d = ltrim($q, '0');
+    }
+    return str_pad($out, $n, "\0", STR_PAD_LEFT);
+}
+
 function kelvo_my_mbmaxlen($nr) {
     if ($nr == 28 || $nr == 87 || $nr == 1 || $nr == 84 || $nr == 24 || $nr == 86) {
         return 2;   // gbk, big5, gb2312

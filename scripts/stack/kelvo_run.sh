@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # `./kelvo.sh run`: the private stack with the demo database, kept up until
-# Ctrl+C. Prints how to reach the gateway, runs a sample query through
-# kelvo-cli when it is built, and opens the browser Kelvo3 with the demo's
-# connection definition in its tree (in a settings home of its own inside
+# Ctrl+C: the PHP gateway under php -S and, when the JSP gateway is there,
+# the same database through the JSP gateway on a private Tomcat. Prints how
+# to reach each gateway, runs a sample query through kelvo-cli when it is
+# built, and opens the browser Kelvo3 with the demo's connection definitions
+# in its tree (in a settings home of its own inside
 # the stack folder, so the user's own definitions are never touched).
 #
 #   scripts/stack/kelvo_run.sh BUILD_DIR
@@ -13,6 +15,8 @@ build=$(cd "${1:?usage: kelvo_run.sh BUILD_DIR}" && pwd)
 stackdir="$build/demo-stack"
 scripts="$build/bin/Script"
 [ -f "$scripts/kelvo_mysql.php" ] || scripts="$here/../../Script"
+fronts=()
+[ -f "$scripts/kelvo_mysql.jsp" ] && fronts+=(--tomcat)
 
 browser="$build/bin/Kelvo3"
 demohome="$stackdir/kelvo-home"
@@ -39,8 +43,12 @@ stop() {
 trap stop EXIT
 trap 'exit 130' INT TERM
 
-echo "== starting the demo stack (MariaDB and php -S on loopback)"
-"$here/kelvo_stack.sh" start "$stackdir" --demo --scripts "$scripts"
+if [ ${#fronts[@]} -gt 0 ]; then
+    echo "== starting the demo stack (MariaDB, php -S and Tomcat on loopback)"
+else
+    echo "== starting the demo stack (MariaDB and php -S on loopback)"
+fi
+"$here/kelvo_stack.sh" start "$stackdir" --demo "${fronts[@]}" --scripts "$scripts"
 # shellcheck disable=SC1091
 . "$stackdir/stack.env"
 
@@ -52,8 +60,17 @@ Driver      : $KELVO_STACK_DRIVER
 Connection  : $KELVO_STACK_DEMO_CONN
 Password    : $KELVO_STACK_DB_PWD
 MariaDB     : 127.0.0.1:$KELVO_STACK_DB_PORT (socket $KELVO_STACK_DB_SOCKET)
-
 TXT
+if [ -n "${KELVO_STACK_JSP_URL:-}" ]; then
+    cat <<TXT
+
+The same database through the JSP gateway on Tomcat (same handshake and password):
+JSP gateway : $KELVO_STACK_JSP_URL
+Driver      : $KELVO_STACK_JSP_DRIVER
+Connection  : $KELVO_STACK_JSP_DEMO_CONN
+TXT
+fi
+echo
 
 sample="SELECT c.name, o.ordered, o.status, o.total FROM orders o JOIN customers c ON c.id = o.customer_id ORDER BY o.ordered"
 cli="$build/bin/kelvo-cli"
@@ -62,6 +79,11 @@ if [ -x "$cli" ]; then
     echo "   $sample"
     KELVO_PWD=$KELVO_STACK_DB_PWD KELVO_HANDKEY=$KELVO_STACK_HANDKEY "$cli" --url "$KELVO_STACK_URL" \
         --driver "$KELVO_STACK_DRIVER" --conn "$KELVO_STACK_DEMO_CONN" -e "$sample" || true
+    if [ -n "${KELVO_STACK_JSP_URL:-}" ]; then
+        echo "== the same query through the JSP gateway:"
+        KELVO_PWD=$KELVO_STACK_DB_PWD KELVO_HANDKEY=$KELVO_STACK_HANDKEY "$cli" --url "$KELVO_STACK_JSP_URL" \
+            --driver "$KELVO_STACK_JSP_DRIVER" --conn "$KELVO_STACK_JSP_DEMO_CONN" -e "$sample" || true
+    fi
     cat <<TXT
 
 Try it yourself:
@@ -69,6 +91,14 @@ Try it yourself:
     $cli --url $KELVO_STACK_URL --driver '$KELVO_STACK_DRIVER' \\
     --conn '$KELVO_STACK_DEMO_CONN' -e 'SELECT * FROM v_order_totals'
 TXT
+    if [ -n "${KELVO_STACK_JSP_URL:-}" ]; then
+        cat <<TXT
+and through the JSP gateway:
+  KELVO_PWD=$KELVO_STACK_DB_PWD KELVO_HANDKEY=$KELVO_STACK_HANDKEY \\
+    $cli --url $KELVO_STACK_JSP_URL --driver '$KELVO_STACK_JSP_DRIVER' \\
+    --conn '$KELVO_STACK_JSP_DEMO_CONN' -e 'SELECT * FROM v_order_totals'
+TXT
+    fi
 else
     echo "== kelvo-cli is not built yet; the gateway's raw answer to a sample query:"
     curl -s --data-urlencode "Opt=E" --data-urlencode "Conn=127.0.0.1:$KELVO_STACK_DB_PORT" \
@@ -94,14 +124,14 @@ prepare_demo_home() {
     [ -f "$tmpl" ] || tmpl="$here/../../Data/Kelvo.dat"
     local conn_file="$data/Kelvo_$user_name.dat"
     # The template is GBK with CR LF lines; what is added is plain ASCII.
+    # With the JSP front a second definition reaches the same database
+    # through the JSP gateway.
     awk -v url="$KELVO_STACK_URL" -v conn="$KELVO_STACK_DEMO_CONN" -v key="$KELVO_STACK_HANDKEY" \
-        -v uid="$KELVO_STACK_DB_USER" -v drv="$KELVO_STACK_DRIVER" '
-        { line = $0; sub(/\r$/, "", line) }
-        line == "<Groups>" { print; printf "\t<Group>\r\n\t\t<GroupName>Kelvo Demo</GroupName>\r\n\t</Group>\r\n"; next }
-        line == "<UsedUrls>" { print; printf "\t<UsedUrl>%s</UsedUrl>\r\n", url; next }
-        line == "</DCs>" {
+        -v uid="$KELVO_STACK_DB_USER" -v drv="$KELVO_STACK_DRIVER" -v jurl="${KELVO_STACK_JSP_URL:-}" \
+        -v jconn="${KELVO_STACK_JSP_DEMO_CONN:-}" -v jdrv="${KELVO_STACK_JSP_DRIVER:-}" '
+        function dc(name, url, drv, conn, id,    n, f, i, eq) {
             printf "<DC>\r\n"
-            n = split("DBConnName=kelvo_demo (MariaDB)|ConnID=0|ConnUrl=" url "|ConnType=1|Driver=" drv "|Uid=" uid \
+            n = split("DBConnName=" name "|ConnID=" id "|ConnUrl=" url "|ConnType=1|Driver=" drv "|Uid=" uid \
                       "|ConnStr=" conn "|Remark=Demo database of ./kelvo.sh run|IsSavePwd=False|CmdTimeout=120" \
                       "|ConnTimeout=12|IsRemoveSpace=False|IsPrompt=True|RemID=0|IsIncludeSysObj=False" \
                       "|IsShowOtherDB=False|IsUseRemDB=False|IsUseTran=False|RowsPerComm=50|AccessType=0" \
@@ -112,6 +142,18 @@ prepare_demo_home() {
                 printf "\t<%s>%s</%s>\r\n", substr(f[i], 1, eq - 1), substr(f[i], eq + 1), substr(f[i], 1, eq - 1)
             }
             printf "\t<SQLFileList>\r\n\t</SQLFileList>\r\n</DC>\r\n"
+        }
+        { line = $0; sub(/\r$/, "", line) }
+        line == "<Groups>" { print; printf "\t<Group>\r\n\t\t<GroupName>Kelvo Demo</GroupName>\r\n\t</Group>\r\n"; next }
+        line == "<UsedUrls>" {
+            print
+            printf "\t<UsedUrl>%s</UsedUrl>\r\n", url
+            if (jurl != "") printf "\t<UsedUrl>%s</UsedUrl>\r\n", jurl
+            next
+        }
+        line == "</DCs>" {
+            dc("kelvo_demo (MariaDB)", url, drv, conn, 0)
+            if (jurl != "") dc("kelvo_demo (MariaDB, JSP)", jurl, jdrv, jconn, 0)
         }
         { print }' "$tmpl" >"$conn_file.tmp"
     mv "$conn_file.tmp" "$conn_file"

@@ -4,11 +4,14 @@
 # living in one folder. No system service, no fixed port, no shared state.
 # With --fpm a production-style front joins them: nginx in front of a php-fpm
 # pool, serving copies of the gateways of its own (own failure counters).
+# With --tomcat a private Tomcat 10 (a base folder of its own, MariaDB
+# Connector/J in its lib folder) serves copies of the JSP MySQL gateway.
 #
-#   kelvo_stack.sh start DIR [--demo] [--fpm] [--scripts SRC]   start (stops an old stack in DIR first)
-#   kelvo_stack.sh stop DIR [--keep]                            stop and remove DIR (--keep leaves the files)
-#   kelvo_stack.sh status DIR                                   exit 0 when every server answers
-#   kelvo_stack.sh demo DIR                                     (re)load the demo database into a running stack
+#   kelvo_stack.sh start DIR [--demo] [--fpm] [--tomcat] [--scripts SRC]
+#                                      start (stops an old stack in DIR first)
+#   kelvo_stack.sh stop DIR [--keep]   stop and remove DIR (--keep leaves the files)
+#   kelvo_stack.sh status DIR          exit 0 when every server answers
+#   kelvo_stack.sh demo DIR            (re)load the demo database into a running stack
 #
 # start writes DIR/stack.env (mode 0600), shell assignments that tests and
 # scripts read:
@@ -27,9 +30,17 @@
 #   their private state); the same front over HTTPS, with a certificate
 #   made for the run: KELVO_STACK_FPM_HTTPS_URL, and KELVO_STACK_CA_FILE,
 #   the run's own certificate authority that a client trusts for it
-# SRC is the folder holding kelvo_mysql.php (default: the repository's Script/).
+# and with --tomcat the same four gateways as kelvo_mysql.jsp on Tomcat:
+#   KELVO_STACK_JSP_URL, KELVO_STACK_JSP_LIMIT_URL, KELVO_STACK_JSP_LIMIT2_URL,
+#   KELVO_STACK_JSP_OPEN_URL, KELVO_STACK_JSP_WEB_ROOT, KELVO_STACK_JSP_TMP
+#   (Tomcat's temporary folder, java.io.tmpdir, where the gateways keep
+#   their private state), and the client's driver and connection texts for
+#   them: KELVO_STACK_JSP_DRIVER, KELVO_STACK_JSP_CONN, KELVO_STACK_JSP_DEMO_CONN
+# SRC is the folder holding kelvo_mysql.php (default: the repository's Script/),
+# and kelvo_mysql.jsp for --tomcat.
 # KELVO_STACK_PHP_WORKERS (php -S, default 4) and KELVO_STACK_FPM_CHILDREN
-# (the pool, default 8) set the number of PHP processes.
+# (the pool, default 8) set the number of PHP processes;
+# KELVO_STACK_TOMCAT_HEAP (default 768m) Tomcat's largest Java heap.
 #
 # Every SQL script is loaded with an explicit client character set: the
 # mariadb client otherwise guesses it from the locale, and a shell whose
@@ -51,13 +62,14 @@ die() {
     if [ -n "$starting_dir" ]; then
         local d=$starting_dir
         starting_dir=""
-        tail -n 20 "$d"/log/*.log "$d"/fpm/log/*.log "$d"/fpm/pool-log/*.log >&2 2>/dev/null || true
+        tail -n 20 "$d"/log/*.log "$d"/log/*.out "$d"/fpm/log/*.log "$d"/fpm/pool-log/*.log \
+            "$d"/tomcat/logs/*.log >&2 2>/dev/null || true
         stop_stack "$d"
     fi
     exit 1
 }
 
-usage() { sed -n '8,11p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+usage() { sed -n '10,14p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
 
 # A free loopback TCP port, chosen by the kernel.
 free_port() {
@@ -97,6 +109,7 @@ stop_recorded() {
 # clean shutdown.
 stop_stack() {
     local dir=$1 pid i
+    stop_recorded "$dir/run/tomcat.pid" 100
     stop_recorded "$dir/run/nginx.pid" 50
     stop_recorded "$dir/run/php-fpm.pid" 50
     stop_recorded "$dir/run/php.pid" 50
@@ -378,8 +391,131 @@ CONF
     [ $ok -eq 1 ] || die "nginx with php-fpm did not answer"
 }
 
+write_jsp_gateway_copy() {
+    # $1 source file, $2 target file, $3 handshake, $4 failure limit
+    local src=$1 dst=$2 key=$3 limit=$4
+    mkdir -p "$(dirname "$dst")"
+    grep -q 'final String HAND_KEY = "";' "$src" || die "$src: handshake constant not found in its shipped form"
+    grep -q 'final int MAX_CONN_ERR = 30;' "$src" || die "$src: failure-limit constant not found in its shipped form"
+    sed -e "s/final String HAND_KEY = \"\";/final String HAND_KEY = \"$key\";/" \
+        -e "s/final int MAX_CONN_ERR = 30;/final int MAX_CONN_ERR = $limit;/" "$src" >"$dst"
+}
+
+# The JSP front: a private Tomcat 10 (Debian's tomcat10-user, not the system
+# service) with its base folder in DIR/tomcat (conf, logs, work: the compiled
+# pages, temp: java.io.tmpdir, where the gateways keep their private state,
+# outside the web root) and the gateway copies in DIR/web-jsp, served as the
+# root application on a free loopback port. MariaDB Connector/J sits in the
+# base's lib folder, as a site installs a JDBC driver for all its
+# applications. Tomcat runs in the foreground (catalina.sh run) in a process
+# group of its own, recorded in DIR/run like the other servers; it has no
+# shutdown port (SIGTERM ends it cleanly). Sets tomcat_port.
+tomcat_port=""
+tomcat_home=/usr/share/tomcat10
+start_tomcat() {
+    local dir=$1 scripts=$2 handkey=$3
+    local base="$dir/tomcat" web="$dir/web-jsp" jar
+    [ -x "$tomcat_home/bin/catalina.sh" ] || die "Tomcat 10 not found in $tomcat_home (package tomcat10-user)"
+    [ -d /usr/share/tomcat10/skel/conf ] || die "Tomcat 10's instance skeleton not found (package tomcat10-user)"
+    jar=/usr/share/java/mariadb-java-client.jar
+    [ -f "$jar" ] || die "MariaDB Connector/J not found at $jar (package libmariadb-java)"
+    [ -f "$scripts/kelvo_mysql.jsp" ] || die "no kelvo_mysql.jsp in $scripts"
+
+    local run_as=() group=""
+    if [ "$(id -u)" -eq 0 ]; then
+        # Run as root, Tomcat runs as nobody, as a real site runs it as an
+        # unprivileged user (see start_fpm): it reads its configuration and
+        # the web root through its group and owns only what it writes (logs,
+        # work, temp).
+        group=$(id -gn nobody 2>/dev/null) || die "no user nobody to run Tomcat as"
+        command -v setpriv >/dev/null || die "setpriv not found (package util-linux)"
+        run_as=(setpriv --reuid=nobody --regid="$group" --clear-groups --inh-caps=-all)
+        chmod 711 "$dir" "$dir/run"
+    fi
+    mkdir -m 750 "$base" "$base/conf" "$base/conf/Catalina" "$base/conf/Catalina/localhost" "$base/lib" "$web"
+    mkdir -m 700 "$base/logs" "$base/work" "$base/temp" "$base/webapps"
+    cp /usr/share/tomcat10/skel/conf/web.xml /usr/share/tomcat10/skel/conf/logging.properties \
+        /usr/share/tomcat10/skel/conf/catalina.properties /usr/share/tomcat10/skel/conf/context.xml "$base/conf/"
+    ln -s "$jar" "$base/lib/mariadb-java-client.jar"
+
+    write_jsp_gateway_copy "$scripts/kelvo_mysql.jsp" "$web/kelvo_mysql.jsp" "$handkey" 30
+    write_jsp_gateway_copy "$scripts/kelvo_mysql.jsp" "$web/limit/kelvo_mysql.jsp" "$handkey" 3
+    write_jsp_gateway_copy "$scripts/kelvo_mysql.jsp" "$web/limit2/kelvo_mysql.jsp" "$handkey" 3
+    write_jsp_gateway_copy "$scripts/kelvo_mysql.jsp" "$web/open/kelvo_mysql.jsp" "" 30
+    chmod -R u=rwX,g=rX,o= "$web" "$base/conf"
+    if [ -n "$group" ]; then
+        chown nobody:"$group" "$base/logs" "$base/work" "$base/temp" "$base/webapps"
+        chgrp -hR "$group" "$web" "$base"
+    fi
+
+    local heap=${KELVO_STACK_TOMCAT_HEAP:-768m}
+    local attempt i ok=0 answer
+    for attempt in 1 2 3; do
+        tomcat_port=$(free_port)
+        # Only the gateway pages: no manager, no examples, no shutdown port,
+        # no automatic deployment; the connector on loopback only. The
+        # gateways read the raw request body themselves, so no container
+        # limit on form parameters applies to them.
+        cat >"$base/conf/server.xml" <<CONF
+<?xml version="1.0" encoding="UTF-8"?>
+<Server port="-1" shutdown="SHUTDOWN">
+  <Listener className="org.apache.catalina.core.JreMemoryLeakPreventionListener" />
+  <Listener className="org.apache.catalina.core.ThreadLocalLeakPreventionListener" />
+  <Service name="Catalina">
+    <Connector address="127.0.0.1" port="$tomcat_port" protocol="HTTP/1.1"
+               connectionTimeout="20000" maxThreads="64" acceptCount="511"
+               maxKeepAliveRequests="10000" xpoweredBy="false" />
+    <Engine name="Catalina" defaultHost="localhost">
+      <Host name="localhost" appBase="webapps" unpackWARs="false"
+            autoDeploy="false" deployOnStartup="false">
+        <Context path="" docBase="$web" reloadable="false">
+          <!-- No tag libraries to look for: the gateways use none. -->
+          <JarScanner scanClassPath="false" scanManifest="false" />
+        </Context>
+      </Host>
+    </Engine>
+  </Service>
+</Server>
+CONF
+        chmod 640 "$base/conf/server.xml"
+        [ -n "$group" ] && chgrp "$group" "$base/conf/server.xml"
+        : >"$dir/log/tomcat.out"
+        [ -n "$group" ] && chown nobody "$dir/log/tomcat.out"
+        # The environment is Tomcat's own: which Java (found as Debian's
+        # service finds it), heap, temporary folder.
+        env -i PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 HOME="$base/temp" \
+            CATALINA_HOME="$tomcat_home" CATALINA_BASE="$base" CATALINA_TMPDIR="$base/temp" \
+            CATALINA_PID="" JAVA_OPTS="-Djava.awt.headless=true -Xms64m -Xmx$heap -Dfile.encoding=UTF-8" \
+            setsid "${run_as[@]}" sh -c '. /usr/libexec/tomcat10/tomcat-locate-java.sh && export JAVA_HOME && exec "$0" run' \
+            "$tomcat_home/bin/catalina.sh" </dev/null >>"$dir/log/tomcat.out" 2>&1 &
+        echo $! >"$dir/run/tomcat.pid"
+        # Tomcat starts in a few seconds; the first request compiles the page
+        # (longer on a busy machine): two minutes in all.
+        local deadline=$((SECONDS + 120))
+        while [ $SECONDS -lt $deadline ]; do
+            answer=$(curl -s --max-time 60 -d 'Opt=T&Debug=0&Driver=MySQL' \
+                "http://127.0.0.1:$tomcat_port/kelvo_mysql.jsp" 2>/dev/null || true)
+            answer=${answer#$'\r\n\r\n'}
+            if [ "${answer:0:2}" = "OK" ]; then ok=1; break; fi
+            pid_alive "$(cat "$dir/run/tomcat.pid")" || break
+            sleep 0.1
+        done
+        [ $ok -eq 1 ] && break
+        stop_recorded "$dir/run/tomcat.pid" 100
+        # A port taken between choosing and binding: try another one.
+        grep -q 'Address already in use' "$dir/log/tomcat.out" 2>/dev/null || die "Tomcat did not answer"
+    done
+    [ $ok -eq 1 ] || die "Tomcat did not answer"
+    # The other three copies compile on their first request; do it now, so
+    # that no test meets a compile time.
+    for i in limit limit2 open; do
+        curl -s --max-time 60 -o /dev/null -d 'Opt=T&Debug=0&Driver=MySQL' \
+            "http://127.0.0.1:$tomcat_port/$i/kelvo_mysql.jsp" || true
+    done
+}
+
 start_stack() {
-    local dir=$1 demo=$2 scripts=$3 fpm=$4
+    local dir=$1 demo=$2 scripts=$3 fpm=$4 tomcat=$5
     command -v mariadbd >/dev/null || die "mariadbd not found (package mariadb-server)"
     command -v php >/dev/null || die "php not found (package php-cli)"
     [ -f "$scripts/kelvo_mysql.php" ] || die "no kelvo_mysql.php in $scripts"
@@ -480,8 +616,9 @@ SQL
     [ $ok -eq 1 ] || die "php -S did not answer"
 
     [ "$fpm" -eq 1 ] && start_fpm "$dir" "$scripts" "$handkey"
+    [ "$tomcat" -eq 1 ] && start_tomcat "$dir" "$scripts" "$handkey"
 
-    local env="$dir/stack.env" fpm_url="http://127.0.0.1:$fpm_port"
+    local env="$dir/stack.env" fpm_url="http://127.0.0.1:$fpm_port" jsp_url="http://127.0.0.1:$tomcat_port"
     umask 077
     {
         cat <<ENV
@@ -516,6 +653,19 @@ KELVO_STACK_FPM_HTTPS_URL='https://127.0.0.1:$fpm_tls_port/kelvo_mysql.php'
 KELVO_STACK_CA_FILE='$dir/fpm/tls/ca.crt'
 ENV
         fi
+        if [ "$tomcat" -eq 1 ]; then
+            cat <<ENV
+KELVO_STACK_JSP_URL='$jsp_url/kelvo_mysql.jsp'
+KELVO_STACK_JSP_LIMIT_URL='$jsp_url/limit/kelvo_mysql.jsp'
+KELVO_STACK_JSP_LIMIT2_URL='$jsp_url/limit2/kelvo_mysql.jsp'
+KELVO_STACK_JSP_OPEN_URL='$jsp_url/open/kelvo_mysql.jsp'
+KELVO_STACK_JSP_WEB_ROOT='$dir/web-jsp'
+KELVO_STACK_JSP_TMP='$dir/tomcat/temp'
+KELVO_STACK_JSP_DRIVER='[JSP]MySQL'
+KELVO_STACK_JSP_CONN='server=127.0.0.1:$db_port;database=kelvo_test;uid=kelvo;'
+KELVO_STACK_JSP_DEMO_CONN='server=127.0.0.1:$db_port;database=kelvo_demo;uid=kelvo;'
+ENV
+        fi
     } >"$env"
     chmod 600 "$env"
     trap - ERR
@@ -531,17 +681,19 @@ case "$cmd" in
     start)
         demo=0
         fpm=0
+        tomcat=0
         scripts="$top/Script"
         while [ $# -gt 0 ]; do
             case "$1" in
                 --demo) demo=1 ;;
                 --fpm) fpm=1 ;;
+                --tomcat) tomcat=1 ;;
                 --scripts) [ $# -ge 2 ] || usage; scripts=$2; shift ;;
                 *) usage ;;
             esac
             shift
         done
-        start_stack "$dir" "$demo" "$scripts" "$fpm"
+        start_stack "$dir" "$demo" "$scripts" "$fpm" "$tomcat"
         ;;
     stop)
         keep=0
@@ -555,8 +707,10 @@ case "$cmd" in
         # shellcheck disable=SC1091
         . "$dir/stack.env"
         MYSQL_PWD=$KELVO_STACK_DB_PWD mariadb-admin --no-defaults --socket="$KELVO_STACK_DB_SOCKET" -ukelvo ping >/dev/null 2>&1 || exit 1
-        for url in "$KELVO_STACK_URL" ${KELVO_STACK_FPM_URL:+"$KELVO_STACK_FPM_URL"}; do
+        for url in "$KELVO_STACK_URL" ${KELVO_STACK_FPM_URL:+"$KELVO_STACK_FPM_URL"} \
+            ${KELVO_STACK_JSP_URL:+"$KELVO_STACK_JSP_URL"}; do
             answer=$(curl -s --max-time 5 -d 'Opt=T&Debug=0&Driver=x' "$url" || true)
+            answer=${answer#$'\r\n\r\n'}
             [ "${answer:0:2}" = "OK" ] || exit 1
         done
         ;;

@@ -2,19 +2,25 @@
 
 #include <charconv>
 
+#include "export/KelvoExport.h"
+
 namespace kelvocli {
 
 const char* UsageText() {
     return "usage: kelvo-cli --url URL --driver DRIVER [--conn TEXT] [--pwd PWD] [--handkey KEY]\n"
-           "          [--rows-per-comm N] [--max-rows N] [--conn-timeout S] [--cmd-timeout S]\n"
-           "          [--proxy HOST:PORT [--proxy-user U] [--proxy-pwd P]] [--format tsv|csv|json] [--debug]\n"
-           "          [--lang ID] [--ca-file F]   (F: a certificate authority to trust besides the system's)\n"
+           "          [--rows-per-comm N] [--max-rows N] [--read-ahead N] [--conn-timeout S] [--cmd-timeout S]\n"
+           "          [--proxy HOST:PORT [--proxy-user U] [--proxy-pwd P]] [--format tsv|csv|json|sql] [--debug]\n"
+           "          [--lang ID] [--cacert F]   (F: a certificate authority to trust besides the system's;\n"
+           "          --ca-file is the same option)\n"
            "          ( -e SQL | -f FILE | --schema N [--rest LIST] | --script-version | --paths )\n"
            "       kelvo-cli --deploy FILE --to DIR|ftp://HOST[:PORT]/PATH|ftpes://...|ftps://...\n"
            "          [--handkey K] [--max-conn-err N] [--ftp-user U] [--ca-file F] [--data-path DIR] [--yes]\n"
            "       kelvo-cli --test-url URL [--ca-file F]\n"
            "       kelvo-cli --list [--data-path DIR] [--format tsv|csv|json]\n"
-           "       kelvo-cli --connect NAME [--data-path DIR] [--format tsv|csv|json] ( -e SQL | -f FILE )\n"
+           "       kelvo-cli --connect NAME [--data-path DIR] [--format tsv|csv|json|sql] ( -e SQL | -f FILE )\n"
+           "       kelvo-cli ( --connect NAME | --url URL --driver DRIVER [--conn TEXT] ... ) [--data-path DIR]\n"
+           "          (no -e/-f: a prompt on a terminal, statements end at \";\", \\q leaves; off a terminal\n"
+           "          the statements are read from standard input; the prompt's history is kept in the data folder)\n"
            "       kelvo-cli ( --connect NAME [--data-path DIR] | --url URL --driver DRIVER --conn TEXT ... )\n"
            "          [--format tsv|csv|json] [--yes] [--verbose] ACTION\n"
            "    ACTION: --databases | --tables DB [--kind table|view|proc|systable] | --datatypes | --logins\n"
@@ -39,7 +45,16 @@ const char* UsageText() {
            "A script already there is replaced only with --yes (the old one is kept in the data folder,\n"
            "--data-path); an empty handshake also needs --yes. ftpes:// is FTP with TLS, ftps:// implicit TLS.\n"
            "--list and --connect read the user's connection file (never write it); --connect takes the\n"
-           "saved password, else KELVO_PWD, else asks on the terminal.\n";
+           "saved password, else KELVO_PWD, else asks on the terminal.\n"
+           "Export: --format csv|json|sql [--output FILE] with -e or -f writes the whole result.\n"
+           "  csv: RFC 4180, CRLF line ends; NULL is an empty field without quotes, empty text is \"\";\n"
+           "  binary values as the gateway sends them (0x and hex digits).\n"
+           "  json: one {\"fields\",\"rows\",\"rowsAffected\"} object per result; null is NULL; whole and\n"
+           "  floating-point numbers are JSON numbers, decimal/numeric/currency values strings (every\n"
+           "  digit kept); binary values base64.\n"
+           "  sql: INSERT INTO NAME (...) VALUES (...); per row; --table NAME names the table (default: the\n"
+           "  one table a simple SELECT reads); binary values as hex literals (X'..' on MySQL).\n"
+           "  --output FILE appears only when the whole result was written (never half a file).\n";
 }
 
 std::vector<std::string> SplitList(const std::string& list) {
@@ -89,6 +104,9 @@ int GenSqlFormNumber(const std::string& form) {
 }
 
 namespace {
+
+// The --format names; "sql" only for -e and -f (checked on its own).
+bool FormatKnown(const std::string& f) { return f == "tsv" || f == "csv" || f == "json" || f == "sql"; }
 
 bool ToInt(const std::string& s, int32_t& v) {
     const char* b = s.data();
@@ -158,12 +176,14 @@ bool ParseArgs(const std::vector<std::string>& args, CliOptions& o, std::string&
         else if (a == "--handkey") ok = nextText(o.handKey);
         else if (a == "--rows-per-comm") ok = nextInt(o.rowsPerComm);
         else if (a == "--max-rows") ok = nextInt(o.maxRows);
+        else if (a == "--read-ahead") ok = nextInt(o.readAhead);
         else if (a == "--conn-timeout") ok = nextInt(o.connTimeout);
         else if (a == "--cmd-timeout") ok = nextInt(o.cmdTimeout);
         else if (a == "--proxy") ok = next(o.proxy);
         else if (a == "--proxy-user") ok = nextText(o.proxyUser);
         else if (a == "--proxy-pwd") ok = nextText(o.proxyPwd);
         else if (a == "--format") ok = next(o.format);
+        else if (a == "--output") ok = next(o.output);
         else if (a == "--debug") o.debug = true;
         else if (a == "--lang") ok = nextInt(o.lang);
         else if (a == "--help" || a == "-h") o.help = true;
@@ -232,7 +252,7 @@ bool ParseArgs(const std::vector<std::string>& args, CliOptions& o, std::string&
         else if (a == "--to") ok = next(o.deployTo);
         else if (a == "--max-conn-err") ok = nextText(o.maxConnErr);
         else if (a == "--ftp-user") ok = next(o.ftpUser);
-        else if (a == "--ca-file") ok = next(o.caFile);
+        else if (a == "--ca-file" || a == "--cacert") ok = next(o.caFile);
         else if (a == "--test-url") ok = setAction(Action::TestUrl, a) && next(o.testUrl);
         else if (a == "--yes") o.yes = true;
         else if (a == "--verbose") o.verbose = true;
@@ -243,6 +263,18 @@ bool ParseArgs(const std::vector<std::string>& args, CliOptions& o, std::string&
         if (!ok) return false;
     }
     if (o.help) return true;
+    // The export forms: INSERT statements need the table they fill.
+    if (o.format == "sql") {
+        if (o.action != Action::Sql && o.action != Action::File) return error = "--format sql goes with -e or -f", false;
+        if (o.table.empty() && o.action == Action::Sql) o.table = kelvo::SingleTableOf(o.sql);
+        if (o.table.empty())
+            return error = "--format sql needs --table NAME (the statement reads no single table)", false;
+    }
+    if (!o.output.empty() && (o.action == Action::Deploy || o.action == Action::TestUrl || o.action == Action::None))
+        return error = "--output goes with -e, -f, --schema, --list or a catalogue action", false;
+    // Without an action a connection opens the prompt (or reads statements
+    // from standard input off a terminal).
+    if (o.action == Action::None && (!o.connect.empty() || o.urlGiven)) o.prompt = true;
     const bool deployOption = !o.deployTo.empty() || o.maxConnErr || !o.ftpUser.empty();
     if (o.action == Action::Deploy || o.action == Action::TestUrl) {
         if (o.urlGiven || !o.driver.empty() || !o.conn.empty() || o.pwd || !o.connect.empty() || !o.proxy.empty())
@@ -264,7 +296,7 @@ bool ParseArgs(const std::vector<std::string>& args, CliOptions& o, std::string&
     if (!o.kind.empty() && o.action != Action::Tables && !remarkAction && !tableAction)
         return error = "--kind goes with --tables, --remark, --set-remark or an action on one object", false;
     if (tableAction && (o.db.empty() || o.table.empty())) return error = "this action needs --db and --table", false;
-    if (!tableAction && (dbOption || !o.table.empty() || !o.owner.empty()))
+    if (!tableAction && (dbOption || (!o.table.empty() && o.format != "sql") || !o.owner.empty()))
         return error = "--db, --table and --owner go with an action on one object", false;
     if (!o.part.empty() && o.action != Action::Describe) return error = "--part goes with --describe", false;
     if (!o.part.empty() && o.part != "columns" && o.part != "indexes" && o.part != "foreign-keys" &&
@@ -299,7 +331,7 @@ bool ParseArgs(const std::vector<std::string>& args, CliOptions& o, std::string&
     if ((o.yes || o.verbose) && !IsModelAction(o.action))
         return error = "--yes and --verbose go with the catalogue and remarks actions", false;
     if (IsModelAction(o.action)) {
-        if (o.format != "tsv" && o.format != "csv" && o.format != "json")
+        if (!FormatKnown(o.format))
             return error = "--format must be tsv, csv or json", false;
         if (!o.connect.empty()) {
             if (o.urlGiven || !o.driver.empty() || !o.conn.empty() || o.pwd || o.handKey || !o.proxy.empty() ||
@@ -314,23 +346,24 @@ bool ParseArgs(const std::vector<std::string>& args, CliOptions& o, std::string&
     // A stored definition brings its own gateway and connection.
     if (o.action == Action::List || !o.connect.empty()) {
         if (o.action == Action::List && !o.connect.empty()) return error = "--list and --connect go separately", false;
-        if (!o.connect.empty() && o.action != Action::Sql && o.action != Action::File)
+        if (!o.connect.empty() && o.action != Action::Sql && o.action != Action::File && !o.prompt)
             return error = "--connect needs -e, -f or a catalogue or remarks action", false;
         if (o.urlGiven || !o.driver.empty() || !o.conn.empty() || o.pwd || o.handKey || !o.proxy.empty() ||
             o.rowsPerComm || o.maxRows || o.connTimeout || o.cmdTimeout)
             return error = "the connection options go without --list and --connect", false;
-        if (o.format != "tsv" && o.format != "csv" && o.format != "json")
+        if (!FormatKnown(o.format))
             return error = "--format must be tsv, csv or json", false;
         return true;
     }
-    if (!o.dataPath.empty()) return error = "--data-path goes with --list or --connect", false;
+    if (!o.dataPath.empty() && !o.prompt)
+        return error = "--data-path goes with --list, --connect or the prompt", false;
     // An empty URL is the gateway client's to refuse, in the user's language.
     if (!o.urlGiven) return error = "--url is required", false;
     if (o.driver.empty()) return error = "--driver is required", false;
-    if (o.action == Action::None)
+    if (o.action == Action::None && !o.prompt)
         return error = "one of -e, -f, --schema, --script-version, --paths or a catalogue or remarks action is required",
                false;
-    if (o.format != "tsv" && o.format != "csv" && o.format != "json")
+    if (!FormatKnown(o.format))
         return error = "--format must be tsv, csv or json", false;
     if (o.rest && o.action != Action::Schema) return error = "--rest goes with --schema", false;
     if ((o.proxyUser || o.proxyPwd) && o.proxy.empty()) return error = "--proxy-user and --proxy-pwd go with --proxy", false;

@@ -33,6 +33,7 @@ struct CliOptions {
     std::optional<std::string> handKey;  // else KELVO_HANDKEY
     std::optional<int32_t> rowsPerComm;
     std::optional<int32_t> maxRows;
+    std::optional<int32_t> readAhead;  // slices asked for ahead of the one printed
     std::optional<int32_t> connTimeout;
     std::optional<int32_t> cmdTimeout;
     std::string proxy;  // HOST:PORT
@@ -81,6 +82,18 @@ struct CliOptions {
     std::string ftpUser;
     std::string caFile;
     std::string testUrl;  // --test-url URL
+
+    // ---- the interactive prompt ----
+    // --connect NAME or --url ... without an action: a prompt on a terminal,
+    // else statements read from standard input. --cacert is --ca-file's
+    // other name.
+    bool prompt = false;
+
+    // ---- export of a result ----
+    // --format sql writes INSERT statements into --table NAME (else the one
+    // table a simple -e statement reads); --output FILE writes the result
+    // to FILE, which appears only when the whole run succeeded.
+    std::string output;
 };
 
 // The form number (1-15) of a --gen-sql FORM; 0 when unknown.

@@ -1,5 +1,10 @@
 #include "CliOutput.h"
 
+#include <nlohmann/json.hpp>
+
+#include "KelvoClassify.h"
+#include "export/KelvoExport.h"
+
 namespace kelvocli {
 
 void AppendTsv(std::string& out, std::string_view v) {
@@ -15,46 +20,10 @@ void AppendTsv(std::string& out, std::string_view v) {
     out.append(v.data() + from, v.size() - from);
 }
 
-void AppendCsv(std::string& out, std::string_view v) {
-    // Quoted when it holds a separator, a quote or a line break, and when
-    // it is empty (an empty unquoted field is NULL).
-    const bool quote = v.empty() || v.find_first_of(",\"\r\n") != std::string_view::npos;
-    if (!quote) {
-        out.append(v);
-        return;
-    }
-    out.push_back('"');
-    for (char c : v) {
-        if (c == '"') out.push_back('"');
-        out.push_back(c);
-    }
-    out.push_back('"');
-}
+void AppendCsv(std::string& out, std::string_view v) { kelvo::AppendCsvField(out, v); }
 
 void AppendJsonString(std::string& out, std::string_view v) {
-    static const char* hex = "0123456789abcdef";
-    out.push_back('"');
-    for (char ch : v) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        default:
-            if (c < 0x20) {
-                out += "\\u00";
-                out.push_back(hex[c >> 4]);
-                out.push_back(hex[c & 15]);
-            } else {
-                out.push_back(ch);
-            }
-        }
-    }
-    out.push_back('"');
+    out += nlohmann::json(std::string(v)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 namespace {
@@ -80,65 +49,54 @@ public:
     void End(int32_t) override {}
 };
 
-class CsvWriter final : public ResultWriter {
-public:
-    void Begin(const std::vector<FieldInfo>& fields) override {
-        if (results_++ > 0) out_ += "\r\n";
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            if (i) out_.push_back(',');
-            AppendCsv(out_, fields[i].name);
-        }
-        out_ += "\r\n";
-    }
-    void Row(const std::vector<std::string_view>& values, const std::vector<bool>& nulls) override {
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            if (i) out_.push_back(',');
-            if (!nulls[i]) AppendCsv(out_, values[i]);
-        }
-        out_ += "\r\n";
-    }
-    void End(int32_t) override {}
-};
+kelvo::ExportOptions& SqlTarget() {
+    static kelvo::ExportOptions o;
+    return o;
+}
 
-class JsonWriter final : public ResultWriter {
+// The export writers behind the ResultWriter interface.
+class ExportAdapter final : public ResultWriter {
 public:
+    explicit ExportAdapter(kelvo::ExportFormat f) : f_(f) {}
     void Begin(const std::vector<FieldInfo>& fields) override {
-        ++results_;
-        rows_ = 0;
-        out_ += "{\"fields\":[";
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            if (i) out_.push_back(',');
-            out_ += "{\"name\":";
-            AppendJsonString(out_, fields[i].name);
-            out_ += ",\"type\":";
-            AppendJsonString(out_, fields[i].type);
-            out_ += ",\"size\":" + std::to_string(fields[i].size) + "}";
-        }
-        out_ += "],\"rows\":[";
+        // Made at the first result: a stored connection names its database
+        // system only once it is read.
+        if (!w_) w_ = kelvo::MakeExportWriter(f_, SqlTarget());
+        std::vector<kelvo::ExportColumn> cols;
+        for (const FieldInfo& f : fields) cols.push_back({f.name, f.type, f.size});
+        if (error_.empty() && !w_->Header(cols)) error_ = w_->Error();
+        Take();
     }
     void Row(const std::vector<std::string_view>& values, const std::vector<bool>& nulls) override {
-        if (rows_++) out_.push_back(',');
-        out_.push_back('[');
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            if (i) out_.push_back(',');
-            if (nulls[i]) out_ += "null";
-            else AppendJsonString(out_, values[i]);
-        }
-        out_.push_back(']');
+        if (error_.empty() && !w_->Row(values, nulls)) error_ = w_->Error();
+        Take();
     }
-    void End(int32_t rowsAffected) override { out_ += "],\"rowsAffected\":" + std::to_string(rowsAffected) + "}\n"; }
+    void End(int32_t rowsAffected) override {
+        if (error_.empty() && !w_->Footer(rowsAffected)) error_ = w_->Error();
+        Take();
+    }
 
 private:
-    long rows_ = 0;
+    void Take() {
+        out_ += w_->Buffer();
+        w_->Buffer().clear();
+    }
+    kelvo::ExportFormat f_;
+    std::unique_ptr<kelvo::ExportWriter> w_;
 };
 
 }  // namespace
 
 std::unique_ptr<ResultWriter> MakeWriter(std::string_view format) {
     if (format == "tsv") return std::make_unique<TsvWriter>();
-    if (format == "csv") return std::make_unique<CsvWriter>();
-    if (format == "json") return std::make_unique<JsonWriter>();
+    if (std::optional<kelvo::ExportFormat> f = kelvo::ExportFormatByName(format))
+        return std::make_unique<ExportAdapter>(*f);
     return nullptr;
+}
+
+void SetSqlExportTarget(const std::string& table, const std::string& driver) {
+    SqlTarget().table = table;
+    SqlTarget().dbsType = pax::GetDBSType(driver);
 }
 
 }  // namespace kelvocli

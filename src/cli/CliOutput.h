@@ -1,5 +1,6 @@
 // Result writers of kelvo-cli: the mariadb client's --batch form (tsv),
-// RFC 4180 (csv) and one JSON object per result (json).
+// and the export forms shared with the window (src/model/export): RFC 4180
+// (csv), one JSON object per result (json) and INSERT statements (sql).
 #pragma once
 
 #include <cstdint>
@@ -28,14 +29,21 @@ public:
 
     // The text written so far and not yet taken.
     std::string& Buffer() noexcept { return out_; }
+    // Why the writer cannot go on (an export form that cannot write this
+    // result); empty while all is well.
+    const std::string& Error() const noexcept { return error_; }
 
 protected:
     std::string out_;
+    std::string error_;
     int results_ = 0;  // results begun so far
 };
 
-// "tsv", "csv" or "json"; null for an unknown name.
+// "tsv", "csv", "json" or "sql"; null for an unknown name. The INSERT
+// statements of "sql" name the table and use the quoting and literals of
+// the database system SetSqlExportTarget gave last.
 std::unique_ptr<ResultWriter> MakeWriter(std::string_view format);
+void SetSqlExportTarget(const std::string& table, const std::string& driver);
 
 // Escapes of the three forms, for tests.
 void AppendTsv(std::string& out, std::string_view v);

@@ -15,16 +15,19 @@
 #include <vector>
 
 #include "CliDeploy.h"
+#include "CliInteractive.h"
 #include "CliModel.h"
 #include "CliOptions.h"
 #include "CliOutput.h"
 #include "DBApp.h"
 #include "DCItem.h"
 #include "KelvoApp.h"
+#include "KelvoHistory.h"
 #include "KelvoMainSettings.h"
 #include "KelvoSettings.h"
 #include "KelvoText.h"
 #include "WebRecordset.h"
+#include "export/KelvoExportRun.h"
 #include "ZoMLang.h"
 #include "paxEventLoop.h"
 #include "paxFile.h"
@@ -33,6 +36,10 @@
 using namespace kelvocli;
 
 namespace {
+
+// The client prints whole results: with slices, this many later slices are
+// on their way while one is printed (a slow link's round trips overlap).
+constexpr int32_t kDefaultReadAhead = 8;
 
 volatile std::sig_atomic_t g_interrupted = 0;
 
@@ -162,6 +169,9 @@ public:
         MsgBoxRes = yes_ ? (set == 1 ? kOK : kYes) : (set == 1 ? kCancel : kNo);
     }
 
+    // The prompt runs one statement after another through the same host.
+    void SetSql(std::string sql) { sql_ = std::move(sql); }
+
     void EventFrmMainGetValue(std::string& GetWhat, std::string& Value, std::string&) override {
         if (GetWhat == "RtbCmd_Text") Value = sql_;
         else if (GetWhat == "RunIsCancel") Value = g_interrupted ? "True" : "False";
@@ -227,6 +237,7 @@ public:
         std::vector<FieldInfo> info;
         for (const auto& fld : f) info.push_back({fld->Name(), fld->DataType(), fld->DefinedSize()});
         writer_->Begin(info);
+        if (!writer_->Error().empty()) return error_ = writer_->Error(), false;
         std::vector<std::string_view> values(info.size());
         std::vector<bool> nulls(info.size());
         long pending = 0;
@@ -239,6 +250,7 @@ public:
                 ++i;
             }
             writer_->Row(values, nulls);
+            if (!writer_->Error().empty()) return error_ = writer_->Error(), false;
             ++pending;
             if (writer_->Buffer().size() > (1u << 16)) {
                 if (!WriteOut(writer_->Buffer())) return false;
@@ -268,7 +280,8 @@ public:
         return g_interrupted ? Fail("Operate Canceled") : 0;
     }
 
-    int Run() {
+    // The gateway client of --url, with the connection options.
+    std::shared_ptr<KelvoApp> MakeApp() {
         auto app = std::make_shared<KelvoApp>();
         app->SetListener(&progress_);
         app->SetConnUrl(o_.url);
@@ -279,6 +292,7 @@ public:
         if (o_.cmdTimeout) app->SetCmdTimeout(*o_.cmdTimeout);
         if (o_.rowsPerComm) app->SetRowsPerComm(*o_.rowsPerComm);
         if (o_.maxRows) app->SetQryMaxRows(*o_.maxRows);
+        app->SetReadAhead(o_.readAhead.value_or(kDefaultReadAhead));
         // A gateway with a certificate of its own: its authority is trusted
         // besides the system's, and the checks stay on.
         app->HttpItem().SetCAFile(o_.caFile);
@@ -286,7 +300,11 @@ public:
             std::optional<std::string> ppwd = o_.proxyPwd ? o_.proxyPwd : Env("KELVO_PROXY_PWD");
             app->SetProxy(xpNamedProxy, o_.proxyHost, o_.proxyPort, o_.proxyUser.value_or(""), ppwd.value_or(""));
         }
+        return app;
+    }
 
+    int Run() {
+        std::shared_ptr<KelvoApp> app = MakeApp();
         if (o_.action == Action::ScriptVersion) {
             app->GetScriptVersion(o_.driver);
             if (app->OptStatus() != 0) return Fail(app->OptString());
@@ -351,11 +369,14 @@ public:
 
         auto conn = app.WebDCItems()->TryItem(o_.connect);
         if (!conn) return Fail("kelvo-cli: no connection named " + o_.connect + " in " + app.ConnFilePath());
+        if (!o_.caFile.empty()) conn->CAFile = o_.caFile;  // --cacert over the definition's CA setting
+        SetSqlExportTarget(o_.table, conn->Driver);  // --format sql: the definition's system
         conn->ConnKelvo();
         if (conn->Status != xpDBConnStatus_Connected)
             return Fail(conn->OptStatus() != 0 ? conn->OptString() : "kelvo-cli: not connected to " + o_.connect);
         app.CurrRightWebDCItemKey = conn->DBConnName;
         app.ExecSQL(conn->DBSType() == xpDBSType_Informix);
+        kelvo::AddHistory(conn->DBConnName, "", sql, conn->DBSType());  // the connection's query history
         if (app.OptStatus() != 0 || !app.RsExecSQL) return Fail(app.OptString());
         return PrintAll(app.RsExecSQL);
     }
@@ -370,6 +391,7 @@ public:
             if (int r = LoadStore(app, host)) return r;
             conn = app.WebDCItems()->TryItem(o_.connect);
             if (!conn) return Fail("kelvo-cli: no connection named " + o_.connect + " in " + app.ConnFilePath());
+            if (!o_.caFile.empty()) conn->CAFile = o_.caFile;  // --cacert over the definition's CA setting
         } else {
             Prepare(app, host);
             conn = UnsavedDefinition(app);
@@ -416,6 +438,71 @@ public:
             return RunPrincipalAction(ctx);
         }
     }
+
+    // ---- the interactive prompt (and statements from standard input) ----
+    // A stored definition (--connect) runs each statement as the command
+    // window does; --url runs them on one gateway client.
+    int RunPrompt() {
+        PromptHost h;
+        h.readable = [](const std::string& text) { return Readable(text); };
+        h.interrupted = [] { return g_interrupted != 0; };
+        h.resetInterrupt = [] { g_interrupted = 0; };
+        h.clearProgress = [this] { progress_.Clear(); };
+        h.format = o_.format;
+        const bool terminal = ::isatty(STDIN_FILENO) == 1;
+        auto start = [&]() {
+            if (terminal) h.historyFile = PromptHistoryFile();
+            return terminal ? kelvocli::RunPrompt(h) : RunStatementsFromStdin(h);
+        };
+        if (!o_.connect.empty()) {
+            StoredHost host("", progress_);
+            DBApp app;
+            if (int r = LoadStore(app, host)) return r;
+            auto conn = app.WebDCItems()->TryItem(o_.connect);
+            if (!conn) return Fail("kelvo-cli: no connection named " + o_.connect + " in " + app.ConnFilePath());
+            if (!o_.caFile.empty()) conn->CAFile = o_.caFile;  // --cacert over the definition's CA setting
+            conn->ConnKelvo();
+            if (conn->Status != xpDBConnStatus_Connected)
+                return Fail(conn->OptStatus() != 0 ? conn->OptString() : "kelvo-cli: not connected to " + o_.connect);
+            app.CurrRightWebDCItemKey = conn->DBConnName;
+            h.connName = conn->DBConnName;
+            h.backslashEscapes = conn->DBSType() == xpDBSType_MySQL;
+            const bool isUnix = conn->DBSType() == xpDBSType_Informix;
+            // The connection's query history, as the window keeps it.
+            h.keep = [name = conn->DBConnName, dbs = conn->DBSType()](const std::string& sql) {
+                kelvo::AddHistory(name, "", sql, dbs);
+            };
+            h.run = [&](const std::string& sql, std::string& error) -> std::shared_ptr<WebRecordset> {
+                host.SetSql(sql);
+                app.ExecSQL(isUnix);
+                if (app.OptStatus() != 0 || !app.RsExecSQL) {
+                    error = app.OptString();
+                    return nullptr;
+                }
+                return app.RsExecSQL;
+            };
+            return start();
+        }
+        std::shared_ptr<KelvoApp> app = MakeApp();
+        std::optional<std::string> pwd = o_.pwd ? o_.pwd : Env("KELVO_PWD");
+        app->ConnDB(o_.conn, "", pwd.value_or(""));
+        if (app->OptStatus() != 0) return Fail(app->OptString());
+        h.backslashEscapes = pax::GetDBSType(o_.driver) == xpDBSType_MySQL;
+        h.run = [&](const std::string& sql, std::string& error) -> std::shared_ptr<WebRecordset> {
+            std::shared_ptr<WebRecordset> rs = app->Execute(sql);
+            if (!rs) error = app->OptString();
+            return rs;
+        };
+        return start();
+    }
+
+    // The prompt's line history: in the data folder (--data-path, else the
+    // user's), private to the user.
+    std::string PromptHistoryFile() const {
+        const std::string dir = o_.dataPath.empty() ? KelvoMainSettings().DataPath : o_.dataPath;
+        return dir.empty() ? std::string() : dir + "/kelvo-cli.history";
+    }
+    // ---- end of the interactive prompt ----
 
 private:
     // The object model without the coordinator and with a read-only store.
@@ -479,8 +566,8 @@ private:
         const int32_t rows = o_.rowsPerComm.value_or(50);
         c->SetRowsPerComm(rows);
         c->SetRowsPerPage(rows);
-        c->KelvoApp().HttpItem().SetCAFile(o_.caFile);
-        c->KelvoAppForSchema().HttpItem().SetCAFile(o_.caFile);
+        c->KelvoApp().SetReadAhead(o_.readAhead.value_or(kDefaultReadAhead));
+        c->CAFile = o_.caFile;
         if (!o_.proxy.empty()) {
             c->AccessType = xpNamedProxy;
             c->ProxySrv = o_.proxyHost;
@@ -571,7 +658,26 @@ int main(int argc, char** argv) {
     if (o.action == Action::TestUrl) return RunTestUrlAction(o);
     Progress progress(::isatty(STDERR_FILENO) == 1);
     Runner runner(o, progress);
-    if (IsModelAction(o.action)) return runner.RunModel();
-    if (o.action == Action::List || !o.connect.empty()) return runner.RunStored();
-    return runner.Run();
+    if (o.prompt) return runner.RunPrompt();
+    // --format sql and --output: the INSERT statements' table and system;
+    // the result goes to a temporary file beside FILE (standard output
+    // points at it), renamed into place only when the whole run succeeded.
+    SetSqlExportTarget(o.table, o.driver);
+    kelvo::ExportFile output;
+    if (!o.output.empty() && (!output.Open(o.output) || ::dup2(output.Fd(), STDOUT_FILENO) < 0)) {
+        std::fprintf(stderr, "kelvo-cli: %s\n", output.Error().c_str());
+        return 1;
+    }
+    int rc = IsModelAction(o.action)                             ? runner.RunModel()
+             : o.action == Action::List || !o.connect.empty() ? runner.RunStored()
+                                                              : runner.Run();
+    if (!o.output.empty()) {
+        if (rc != 0) {
+            output.Discard();
+        } else if (!output.Commit()) {
+            std::fprintf(stderr, "kelvo-cli: %s\n", output.Error().c_str());
+            rc = 1;
+        }
+    }
+    return rc;
 }

@@ -378,6 +378,27 @@ private:
     KelvoApp& app_;
 };
 
+// A slice asked for ahead of the reader, on an HTTP item of its own (its
+// own connection, kept open for the next one).
+struct KelvoApp::Ahead : PAXHttpItemEvents {
+    explicit Ahead(KelvoApp& a) : app(a) { item.SetListener(this); }
+    ~Ahead() override { item.SetListener(nullptr); }
+    // Only the slice the reader waits for shows its progress and can be cancelled.
+    void NowRunning(double UseTime, int32_t TotalBytes) override {
+        if (!awaited || !app.listener_) return;
+        bool IsCancel = false;
+        app.listener_->NowRunning(UseTime, TotalBytes, IsCancel);
+        if (IsCancel) item.Cancel();
+    }
+
+    KelvoApp& app;
+    PAXHttpItem item;
+    std::string body;  // the request: the slice is found by it
+    uint64_t serial = 0;
+    bool pending = false;  // sent and not yet taken
+    bool awaited = false;
+};
+
 // ---- KelvoApp ----
 
 KelvoApp::KelvoApp()
@@ -462,31 +483,49 @@ void KelvoApp::RaiseNowRunning(double UseTime, int32_t TotalBytes) {
     if (IsCancel) http_.Cancel();
 }
 
+namespace {
+
+[[noreturn]] void FailAnswer(const std::string& text, int32_t number = pax::paxErr_NoNumber) {
+    std::string clean = pax::TrimWhite(pax::RemoveHTML(CutUtf8(text, kMaxFailureInput)));
+    if (clean.size() > kMaxFailureText) clean = CutUtf8(clean, kMaxFailureText) + " ...";
+    throw pax::paxRunError(number, clean, __LINE__);
+}
+
+}  // namespace
+
+void KelvoApp::Trace(const Form& form) const {
+    if (!IsDebug()) return;
+    const std::string& path = KelvoSettings().DebugFilePath;
+    KelvoEnsureFileFolder(path);
+    pax::ZoOptLogInf(MaskUrl(connUrl_) + "?" + form.trace, path, true);
+}
+
 std::string KelvoApp::Send(const Form& form, int32_t timeout) {
-    auto fail = [](const std::string& text, int32_t number = pax::paxErr_NoNumber) {
-        std::string clean = pax::TrimWhite(pax::RemoveHTML(CutUtf8(text, kMaxFailureInput)));
-        if (clean.size() > kMaxFailureText) clean = CutUtf8(clean, kMaxFailureText) + " ...";
-        Fail(clean, number);
-    };
     if (connUrl_.empty()) Fail(KelvoText("Main", "__ConnUrlNotNull", "连接的URL不可为空！"));
     http_.SetCmdTimeout(timeout);
-    if (IsDebug()) {
-        const std::string& path = KelvoSettings().DebugFilePath;
-        KelvoEnsureFileFolder(path);
-        pax::ZoOptLogInf(MaskUrl(connUrl_) + "?" + form.trace, path, true);
-    }
+    Trace(form);
     http_.GetText(connUrl_, form.body, true, false);
-    if (http_.OptStatus() != 0) fail(http_.OptString(), http_.OptStatus());
-    std::string answer = http_.TakeResponseText();
+    if (http_.OptStatus() != 0 && http_.LastCutOff() && http_.AcceptCompressed() &&
+        http_.ResponseHeader("X-Kelvo-Streamed") == "1") {
+        // A streamed answer broke off. The gateway streams only plain reads,
+        // which may run again; uncompressed it answers whole, and a failure
+        // it met on the way comes back in words.
+        http_.SetAcceptCompressed(false);
+        http_.GetText(connUrl_, form.body, true, false);
+        http_.SetAcceptCompressed(true);
+    }
+    if (http_.OptStatus() != 0) FailAnswer(http_.OptString(), http_.OptStatus());
+    return Checked(http_.TakeResponseText());
+}
 
+std::string KelvoApp::Checked(std::string answer) {
     const xpScriptType kind = pax::GetScriptType(driver_);
     std::string notices, warnings;
     if (kind == xpScriptType_JSP && answer.compare(0, 4, "\r\n\r\n") == 0) answer.erase(0, 4);
     if (kind == xpScriptType_PHP) pax::CutPhpMessages(answer, notices, warnings);
     if (answer.compare(0, 2, "OK") == 0) return answer;
-    if (kind == xpScriptType_PHP) fail(pax::PhpFailureText(CutUtf8(answer, kMaxFailureInput), notices, warnings));
-    fail(answer);
-    return {};
+    if (kind == xpScriptType_PHP) FailAnswer(pax::PhpFailureText(CutUtf8(answer, kMaxFailureInput), notices, warnings));
+    FailAnswer(answer);
 }
 
 void KelvoApp::ResolveSitePaths(std::string& conn) {
@@ -607,8 +646,6 @@ void KelvoApp::PrepareLogin(const std::string& ConnStr, const std::string& Pwd) 
     connStr_ = conn;
     PrepareConnText(conn);
     pwdSend_ = Pwd;
-    if (connScriptType_ == xpScriptType_iSQLPlus)
-        Fail(KelvoText("Main", "__iSQLPlusNotReady", "Oracle iSQL*Plus gateways are not supported yet."));
     if (connUrl_.empty()) Fail(KelvoText("Main", "__ConnUrlNotNull", "连接的URL不可为空！"));
 }
 
@@ -619,6 +656,7 @@ void KelvoApp::ConnDBAs(const KelvoApp& verified, const std::string& ConnStr, co
             verified.driver_ != driver_)
             Fail(KelvoText("Main", "__NotConnected", "还没有连接数据库！"));
         PrepareLogin(ConnStr, Pwd);
+        if (connScriptType_ == xpScriptType_iSQLPlus) ISQLPlusShareSession(verified);
         // Every request logs in with its own credentials; the other client's
         // answer to the same login already said that they are good.
         scriptTypeStr_ = verified.scriptTypeStr_;
@@ -633,6 +671,7 @@ void KelvoApp::ConnDB(const std::string& ConnStr, const std::string& Uid, const 
     m_Err.SetLogFileName(KelvoLogFile());
     RunOpt("ConnDB", [&] {
         PrepareLogin(ConnStr, Pwd);
+        if (connScriptType_ == xpScriptType_iSQLPlus) return ISQLPlusLogOn();
 
         Form f(*this);
         f.Raw("Opt", "C");
@@ -708,6 +747,7 @@ std::shared_ptr<WebRecordset> KelvoApp::Execute(const std::string& SQL, std::str
                 aSQL.swap(rest);
             }
             ++statementSerial_;
+            DropAhead();
             NewRecordset(false);
         } else if (beginRS_ != lastBeginRS_) {
             // The caller asked for the next result.
@@ -718,19 +758,19 @@ std::shared_ptr<WebRecordset> KelvoApp::Execute(const std::string& SQL, std::str
         } else if (moveRows_ > 0) {
             isNoHeadAndFields_ = 1;
         }
+        if (connScriptType_ == xpScriptType_iSQLPlus) return ISQLPlusRun();
         return RunStatement(IsTrans, IsBatInsert, IsVerticalGet);
     });
 }
 
-std::shared_ptr<WebRecordset> KelvoApp::RunStatement(bool IsTrans, bool IsBatInsert, bool IsVerticalGet) {
-    std::shared_ptr<WebRecordset> rs = current_.lock();
-    if (!rs) rs = NewRecordset(false);
-    int32_t rows;
-    if (qryMaxRows_ == -1) rows = 65535;
-    else if (qryMaxRows_ == 0) rows = rowsPerComm_;
-    else if (qryMaxRows_ < 1) rows = 0;
-    else rows = qryMaxRows_;
+int32_t KelvoApp::SliceRows() const {
+    if (qryMaxRows_ == -1) return 65535;
+    if (qryMaxRows_ == 0) return rowsPerComm_;
+    if (qryMaxRows_ < 1) return 0;
+    return qryMaxRows_;
+}
 
+KelvoApp::Form KelvoApp::ExecForm(bool IsTrans, bool IsBatInsert, bool IsVerticalGet) const {
     Form f(*this);
     f.Raw("Opt", IsBatInsert ? "I" : (IsVerticalGet ? "V" : "E"));
     f.Enc("Driver", driverName_);
@@ -740,7 +780,7 @@ std::shared_ptr<WebRecordset> KelvoApp::RunStatement(bool IsTrans, bool IsBatIns
     f.Enc("Uid", uidSend_);
     f.Secret("Pwd", pwdSend_);
     f.Enc("SQL", sql_);
-    f.Num("RowsPerComm", rows);
+    f.Num("RowsPerComm", SliceRows());
     f.Num("BeginRS", beginRS_);
     f.Num("MoveRows", moveRows_);
     f.Num("IsRemoveSpace", isRemoveSpace_ ? 1 : 0);
@@ -755,7 +795,13 @@ std::shared_ptr<WebRecordset> KelvoApp::RunStatement(bool IsTrans, bool IsBatIns
         std::string name = "SQL" + std::to_string(i + 1);
         f.Enc(name.c_str(), sqlList_[i]);
     }
-    std::string answer = Send(f, cmdTimeout_);
+    return f;
+}
+
+std::shared_ptr<WebRecordset> KelvoApp::RunStatement(bool IsTrans, bool IsBatInsert, bool IsVerticalGet) {
+    std::shared_ptr<WebRecordset> rs = current_.lock();
+    if (!rs) rs = NewRecordset(false);
+    std::string answer = Send(ExecForm(IsTrans, IsBatInsert, IsVerticalGet), cmdTimeout_);
     rs->FillXmlText(std::move(answer), 2);
     if (rs->OptStatus() != 0) Fail(rs->OptString(), rs->OptStatus());
     ++execCnt_;
@@ -775,8 +821,93 @@ void KelvoApp::ContinueFor(WebRecordset* rs, int32_t moveRows) {
         beginRS_ = lastBeginRS_ = rs->beginRS_;
         moveRows_ = moveRows;
         if (moveRows > 0) isNoHeadAndFields_ = 1;
-        RunStatement(false, false, false);
+        if (readAhead_ == 0 && ahead_.empty()) {
+            RunStatement(false, false, false);
+            return;
+        }
+        Form f = ExecForm(false, false, false);
+        Ahead* sent = FindAhead(f.body);
+        std::string answer = sent ? TakeAhead(*sent) : Send(f, cmdTimeout_);
+        rs->FillXmlText(std::move(answer), 2);
+        if (rs->OptStatus() != 0) Fail(rs->OptString(), rs->OptStatus());
+        ++execCnt_;
+        // The first continuation may make the gateway keep the rest of the
+        // result; the slices after it are asked for once that is done, so
+        // that no two requests read the result at the same time.
+        if (readAhead_ > 0 && moveRows > 0 && !rs->serverEnd_) PlanAhead(moveRows, SliceRows());
     });
+}
+
+KelvoApp::Ahead* KelvoApp::FindAhead(const std::string& body) {
+    for (auto& a : ahead_)
+        if (a->pending && a->serial == statementSerial_ && a->body == body) return a.get();
+    return nullptr;
+}
+
+std::string KelvoApp::TakeAhead(Ahead& a) {
+    a.pending = false;
+    a.awaited = true;
+    a.item.Await();
+    a.awaited = false;
+    if (a.item.OptStatus() != 0) FailAnswer(a.item.OptString(), a.item.OptStatus());
+    return Checked(a.item.TakeResponseText());
+}
+
+void KelvoApp::PlanAhead(int32_t moveRows, int32_t rows) {
+    if (rows <= 0) return;
+    std::vector<Form> wanted;
+    const int32_t keep = moveRows_;
+    for (int32_t k = 1; k <= readAhead_; ++k) {
+        const int64_t at = int64_t(moveRows) + int64_t(k) * rows;
+        if (at > INT32_MAX) break;
+        moveRows_ = static_cast<int32_t>(at);
+        wanted.push_back(ExecForm(false, false, false));
+    }
+    moveRows_ = keep;
+    // Requests for slices the reader has passed, or of another statement, go.
+    for (auto& a : ahead_) {
+        if (!a->pending) continue;
+        bool still = a->serial == statementSerial_;
+        if (still) {
+            still = false;
+            for (const Form& w : wanted) still = still || w.body == a->body;
+        }
+        if (!still) {
+            a->item.ReNew();
+            a->pending = false;
+        }
+    }
+    for (const Form& w : wanted) {
+        if (FindAhead(w.body)) continue;
+        Ahead* slot = nullptr;
+        for (auto& a : ahead_)
+            if (!a->pending) slot = a.get();
+        if (!slot) {
+            if (ahead_.size() >= static_cast<std::size_t>(readAhead_)) break;
+            ahead_.push_back(std::make_unique<Ahead>(*this));
+            slot = ahead_.back().get();
+        }
+        PAXHttpItem& it = slot->item;
+        it.SetCmdTimeout(cmdTimeout_);
+        it.SetProxy(http_.AccessType(), http_.ProxySrv(), http_.ProxyPort(), http_.UserName(), http_.Password());
+        it.SetCAFile(http_.CAFile());
+        it.SetAcceptCompressed(http_.AcceptCompressed());
+        it.SetMaxBodyBytes(http_.MaxBodyBytes());
+        Trace(w);
+        it.GetText(connUrl_, w.body, false, false);
+        // One that cannot even start is asked for again when its turn comes.
+        if (it.OptStatus() != 0) continue;
+        slot->body = w.body;
+        slot->serial = statementSerial_;
+        slot->pending = true;
+    }
+}
+
+void KelvoApp::DropAhead() {
+    for (auto& a : ahead_) {
+        if (a->pending) a->item.ReNew();
+        a->pending = false;
+    }
 }
 
 std::shared_ptr<WebRecordset> KelvoApp::OpenSchema(int32_t Schema, const std::vector<std::string>& Restrictions,

@@ -251,6 +251,7 @@ void PAXHttpItem::Start(Kind kind, const std::string& url, const std::string& bo
 
     responseText_.clear();
     httpCode_ = 0;
+    cutOff_ = false;
     totalBytes_ = 0;
     useTime_ = 0;
     url_ = url;
@@ -440,6 +441,7 @@ bool PAXHttpItem::Complete() {
                 t.tooLarge = true;
             } else if (how != 0) {
                 t.body.clear();
+                cutOff_ = true;
                 ErrorState(-1, KelvoText("Main", "__AnswerCutOff",
                                          "The answer of the web server was cut off or damaged on the way") +
                                    " (" + coding + ")");
@@ -459,9 +461,22 @@ bool PAXHttpItem::Complete() {
         std::string text = t.errbuf[0] ? std::string(t.errbuf) : std::string(curl_easy_strerror(t.result));
         // A compressed answer that breaks off cannot be read at all: say so
         // in words, not only in the decoder's.
-        if (t.result == CURLE_BAD_CONTENT_ENCODING || t.result == CURLE_PARTIAL_FILE)
+        if (t.result == CURLE_BAD_CONTENT_ENCODING || t.result == CURLE_PARTIAL_FILE) {
+            cutOff_ = true;
             text = KelvoText("Main", "__AnswerCutOff", "The answer of the web server was cut off or damaged on the way") +
                    " (" + text + ")";
+        }
+        // A certificate that cannot be checked: the checks stay on, and the
+        // user learns where to name the site's own authority.
+        if (t.result == CURLE_PEER_FAILED_VERIFICATION)
+            text = KelvoText("Main", "__CertNotVerified",
+                             "The server's certificate could not be verified; name its authority's file in the "
+                             "connection's CA setting (--cacert)") +
+                   " (" + text + ")";
+        else if (t.result == CURLE_SSL_CACERT_BADFILE)
+            text = KelvoText("Main", "__CAFileUnreadable",
+                             "The authority's file named in the connection's CA setting could not be read") +
+                   ": " + caFile_ + " (" + text + ")";
         t.body.clear();
         ErrorState(static_cast<int32_t>(t.result), text);
         return !alive.expired();
@@ -569,6 +584,12 @@ void PAXHttpItem::AsyncTick() {
     if (status_ != xpStatus_Runing) StopPump();
 }
 
+void PAXHttpItem::Await() {
+    if (inWait_ || status_ != xpStatus_Runing || !t_) return;
+    StopPump();
+    Wait();
+}
+
 void PAXHttpItem::Cancel() {
     DropTransfer();
     SetOpt(-1, "Operate Canceled");
@@ -632,6 +653,10 @@ std::string PAXHttpItem::ETag() const {
 }
 
 std::string PAXHttpItem::AcceptRanges() const { return pax::Trim(Header("Accept-Ranges:")); }
+
+std::string PAXHttpItem::ResponseHeader(const std::string& name) const {
+    return pax::Trim(HeaderIn(lastHead_, (name + ":").c_str()));
+}
 
 std::string PAXHttpItem::ContentEncoding() const { return pax::Trim(HeaderIn(lastHead_, "Content-Encoding:")); }
 

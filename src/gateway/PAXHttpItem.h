@@ -107,6 +107,10 @@ public:
     // Credentials go to the proxy as separate settings, never into a URL.
     void SetProxy(xpAccessConstants AccessType, const std::string& ProxySrv, int32_t ProxyPort,
                   const std::string& UserName, const std::string& Password);
+    // Waits for a running asynchronous exchange as a synchronous one waits
+    // (time-out, event loop, Cancel); its events still come. Afterwards
+    // OptStatus and ResponseText tell how it ended.
+    void Await();
     // Ends the running exchange: OptStatus -1, "Operate Canceled".
     void Cancel();
     // Discards the transfer and makes a fresh one.
@@ -125,6 +129,10 @@ public:
     std::string AcceptRanges() const;
     std::string ContentLocation() const;
     std::string ContentEncoding() const;
+    // A header of the last exchange's answer ("" when it has none), and
+    // whether that answer broke off or could not be decoded.
+    std::string ResponseHeader(const std::string& name) const;
+    bool LastCutOff() const noexcept { return cutOff_; }
     // The HTTP status code of the last exchange (0 when none came).
     int32_t LastHTTPCode() const noexcept { return httpCode_; }
     // Empty when the header is missing or not a date.
@@ -174,6 +182,7 @@ private:
     int64_t requests_ = 0;
     int64_t newConnections_ = 0;
     int32_t httpCode_ = 0;
+    bool cutOff_ = false;
     bool inWait_ = false;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

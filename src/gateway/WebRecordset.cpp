@@ -225,6 +225,87 @@ void WebRecordset::FillXmlText(std::string answer, std::size_t offset) {
     });
 }
 
+void WebRecordset::FillTable(int32_t rowsAffected, const std::vector<std::string>* names,
+                             const std::vector<std::vector<std::string>>& rows) {
+    m_Err.SetLogFileName(KelvoLogFile());
+    RunOpt("FillXmlText", [&] {
+        if (filling_) Fail(Msg("__RecordsetBusy", "This result is busy with another operation."));
+        filling_ = true;
+        try {
+            FillCells(rowsAffected, names, rows);
+        } catch (...) {
+            DetachFieldViews();
+            filling_ = false;
+            received_ = 0;
+            sliceBase_ = 0;
+            serverEnd_ = true;
+            rows_.clear();
+            spanLen_ = 0;
+            text_.clear();
+            throw;
+        }
+        filling_ = false;
+    });
+}
+
+void WebRecordset::FillCells(int32_t rowsAffected, const std::vector<std::string>* names,
+                             const std::vector<std::vector<std::string>>& rows) {
+    DetachFieldViews();
+    text_.clear();
+    rows_.clear();
+    spanLen_ = 0;
+    fields_ = std::make_unique<WebFields>();
+    received_ = 0;
+    sliceBase_ = 0;
+    currRowNo_ = 0;
+    firstAnswer_ = false;
+    rowsAffected_ = rowsAffected;
+    serverEnd_ = true;
+    isNextRecordset_ = false;
+
+    // The known list is used up by this result, as by a gateway answer.
+    std::string known;
+    if (KelvoApp* app = App()) known.swap(app->knownedFieldList_);
+    if (names) {
+        int32_t position = 0;
+        for (const std::string& name : *names) {
+            ++position;
+            fields_->AddField(
+                std::make_shared<WebField>(name.empty() ? "Col" + std::to_string(position) : name, std::string(), 0));
+        }
+    } else if (!known.empty()) {
+        ParseFields(known, true);
+    }
+    const std::size_t n = static_cast<std::size_t>(fields_->Count());
+    if (n == 0) return;
+
+    // The values side by side in one text; each row's spans point at them,
+    // so a value is never searched for and cannot leave its cell.
+    std::size_t bytes = 0;
+    for (const auto& r : rows)
+        for (const auto& v : r) bytes += v.size();
+    text_.reserve(bytes);
+    rows_.reserve(rows.size());
+    ReserveSpans(rows.size() * 2 * n);
+    for (const auto& r : rows) {
+        const std::size_t b = text_.size();
+        const std::size_t at = spanLen_;
+        uint32_t* spans = NewSpans(2 * n);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i < r.size() && text_.size() - b + r[i].size() < kNoSpan) {
+                spans[2 * i] = static_cast<uint32_t>(text_.size() - b);
+                text_ += r[i];
+                spans[2 * i + 1] = static_cast<uint32_t>(text_.size() - b);
+            } else {
+                spans[2 * i] = spans[2 * i + 1] = kNoSpan;
+            }
+        }
+        rows_.push_back({b, text_.size(), at});
+    }
+    received_ = static_cast<int32_t>(rows_.size());
+    MoveNextRaw();
+}
+
 void WebRecordset::Fill(std::string&& answer, std::size_t offset) {
     // The answer is kept whole; rows are spans of it. The previous answer's
     // rows go now, so memory stays bounded by one answer.
@@ -678,6 +759,14 @@ void WebRecordset::MovePage(int32_t n) {
             if (currRowNo_ == received_) ++currRowNo_;
         }
     });
+}
+
+int32_t WebRecordset::SetReadAhead(int32_t n) {
+    KelvoApp* app = App();
+    if (!app) return -1;
+    const int32_t old = app->ReadAhead();
+    app->SetReadAhead(n);
+    return old;
 }
 
 void WebRecordset::MoveFristPage() { MovePage(1); }

@@ -142,7 +142,18 @@ public:
     // Library-internal: fills from an answer (text from offset on), and
     // the page move.
     void FillXmlText(std::string answer, std::size_t offset = 0);
+    // Library-internal: fills from values already cut into cells (the result
+    // pages of Oracle iSQL*Plus), all rows in one answer. A value may hold
+    // any text, the answer format's own tags included. names: the column
+    // names (an empty one becomes "Col" + position), or null for the bound
+    // KelvoApp's KnownedFieldList.
+    void FillTable(int32_t rowsAffected, const std::vector<std::string>* names,
+                   const std::vector<std::vector<std::string>>& rows);
     void MovePage(int32_t n);
+    // For a reader that goes through the whole result in order (an export):
+    // later slices may be asked for ahead (KelvoApp::SetReadAhead). Returns
+    // the setting replaced, -1 when the result has no connection.
+    int32_t SetReadAhead(int32_t n);
     // Rows of the held answer (for tests and the benchmark).
     int32_t HeldRows() const noexcept { return static_cast<int32_t>(rows_.size()); }
 
@@ -166,6 +177,8 @@ private:
     KelvoApp* App() const noexcept;
     int32_t RowsPerPage() const noexcept;
     void Fill(std::string&& answer, std::size_t offset);
+    void FillCells(int32_t rowsAffected, const std::vector<std::string>* names,
+                   const std::vector<std::vector<std::string>>& rows);
     // escapedValues: the list is a known field list, written with escaped
     // attribute values (pax::XmlEscapeAttr).
     void ParseFields(const std::string& list, bool escapedValues = false);

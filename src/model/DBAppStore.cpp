@@ -283,6 +283,8 @@ void DBApp::ParseConnFile(const std::string& text, bool IsOrderBy) {
                 const std::size_t e = Count(dcText, std::string("</") + f + ">");
                 if (o != e || o > 1) pax::RaiseRunError(pax::paxErr_InvalidArgument, std::string("element ") + f + " is damaged");
             }
+            if (Count(dcText, "<CAFile>") != Count(dcText, "</CAFile>") || Count(dcText, "<CAFile>") > 1)
+                pax::RaiseRunError(pax::paxErr_InvalidArgument, "element CAFile is damaged");
             std::shared_ptr<SubStr> ss = RequestForm("AddNewWebDCItem");
             ss->FillItemsByXML(dcText);
             if (ss->OptStatus() != 0) pax::RaiseRunError(ss->OptStatus(), "AddNewWebDCItem.FillItemsByXML" + ss->OptString());
@@ -451,6 +453,9 @@ std::string DBApp::BuildConnFileText(std::string& pwdText, std::string& pwd1Text
             const std::string v = std::string(f) == "ConnID" ? std::string("0") : SubStrField(*form, f);
             XMLAddStr(t, f, Esc(v), xpXMLAddWhere_Both, true, 1);
         }
+        // Written only when set: files without it read as before.
+        if (const std::string ca = SubStrField(*form, "CAFile"); !ca.empty())
+            XMLAddStr(t, "CAFile", Esc(ca), xpXMLAddWhere_Both, true, 1);
         XMLAddStr(t, "SQLFileList", "", xpXMLAddWhere_Left, true, 1);
         for (const auto& s : *c->SQLFileItems()) {
             std::string v;

@@ -161,6 +161,7 @@ void DCItem::ReadDefinitionFields(SubStr& d) {
     ProxyUser = Item(d, "ProxyUser");
     ProxyPwd = Item(d, "ProxyPwd");
     HandKey = Item(d, "HandKey");
+    CAFile = Item(d, "CAFile");
     IsUserConnStr = Flag(d, "IsUserConnStr");
     IsPrompt = Flag(d, "IsPrompt");
     RemID = Num(d, "RemID");
@@ -227,6 +228,7 @@ void DCItem::SaveToDefinition(SubStr& d) {
         Put(d, "IsUseRemDB", BoolText(IsUseRemDB));
         Put(d, "RemDBUser", RemDBUser);
         Put(d, "HandKey", HandKey);
+        Put(d, "CAFile", CAFile);
         Put(d, "IsUserConnStr", BoolText(IsUserConnStr));
     });
 }
@@ -448,6 +450,8 @@ void DCItem::ConnKelvo() {
     bool unexpected = false;
     RunOpt("ConnKelvo", [&] {
         try {
+            kelvoApp_->HttpItem().SetCAFile(CAFile);
+            kelvoAppForSchema_->HttpItem().SetCAFile(CAFile);
             if (parent_) key = parent_->GetTreeViewKey(xpTreeViewKeyType_DBConn, xpDBConnType_Kelvo, this);
             bool IsReLogin = false, IsChgInf = false, IsExitSub = false;
             bool login = !IsSavePwd || IsPrompt;

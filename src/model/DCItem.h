@@ -70,6 +70,9 @@ public:
     bool IsSavePwd = false;
     bool IsPrompt = false;
     std::string HandKey;
+    // A certificate authority's file (PEM) trusted besides the system's for
+    // an HTTPS gateway with a certificate of the site's own; the checks stay on.
+    std::string CAFile;
     // Proxy: the stored values; SetProxy (and Update) hand them to both
     // gateway clients.
     xpAccessConstants AccessType = xpUseDefault;

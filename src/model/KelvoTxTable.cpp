@@ -51,6 +51,7 @@ const FieldDef kConnDef[] = {
     {"IsUseTran", B, "是否启用事务"},
     {"IsMultiPage", B, "是否分面显示"},
     {"IsDirtyRead", B, "是否设置为脏读"},
+    {"CAFile", S, "信任的证书颁发机构文件"},
 };
 
 // A marker row in a request list: the connection-definition fields go here.

@@ -18,6 +18,7 @@
 #include "CliOptions.h"
 #include "CliOutput.h"
 #include "GatewayDouble.h"
+#include "KelvoHistory.h"
 #include "KelvoMainSettings.h"
 #include "TestSettings.h"
 #include "paxFile.h"
@@ -40,7 +41,7 @@ struct CliRun {
 // Runs kelvo-cli with args and extra environment; onStarted runs in this
 // thread while the program runs (with its pid).
 CliRun RunCli(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
-           const std::function<void(pid_t)>& whileRunning = {}) {
+           const std::function<void(pid_t)>& whileRunning = {}, const std::string& stdinFile = {}) {
     int outPipe[2], errPipe[2];
     EXPECT_EQ(pipe2(outPipe, O_CLOEXEC), 0);
     EXPECT_EQ(pipe2(errPipe, O_CLOEXEC), 0);
@@ -48,6 +49,7 @@ CliRun RunCli(const std::vector<std::string>& args, const std::vector<std::strin
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_adddup2(&fa, outPipe[1], 1);
     posix_spawn_file_actions_adddup2(&fa, errPipe[1], 2);
+    if (!stdinFile.empty()) posix_spawn_file_actions_addopen(&fa, 0, stdinFile.c_str(), O_RDONLY, 0);
     std::vector<std::string> argv = {KELVO_CLI};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> av;
@@ -219,7 +221,6 @@ TEST_F(CliTest, FailuresAndUsageErrors) {
     const std::vector<std::vector<std::string>> usage = {
         {"-e", "x"},
         {"--url", "http://h/", "-e", "x"},
-        {"--url", "http://h/", "--driver", "[PHP]MySQL"},
         {"--url", "http://h/", "--driver", "d", "-e", "x", "--paths"},
         {"--url", "http://h/", "--driver", "d", "-e", "x", "--rows-per-comm", "many"},
         {"--url", "http://h/", "--driver", "d", "-e", "x", "--format", "xml"},
@@ -288,6 +289,14 @@ TEST_F(CliTest, CtrlCCancelsTheRunningRequest) {
 // --list and --connect: the user's connection file in a home of its own.
 class CliStoredTest : public CliTest {
 protected:
+    // What lies in the data folder besides the query history, which every
+    // statement run through a stored connection adds to.
+    long DataEntriesBesidesHistory() const {
+        long n = 0;
+        for (const auto& e : std::filesystem::directory_iterator(data_))
+            if (e.path().filename() != "History") ++n;
+        return n;
+    }
     CliStoredTest() : home_(settings_.Dir()) {
         data_ = home_ + "/data";
         std::filesystem::create_directories(data_);
@@ -395,7 +404,7 @@ TEST_F(CliStoredTest, ADamagedDefinitionIsNamedAndNothingIsWritten) {
         EXPECT_NE(r.err.find("definition 2 (broken) skipped"), std::string::npos) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_EQ(kelvotest::ReadBytes(File()), before);
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(data_), {}), 1) << "a copy was written";
+        EXPECT_EQ(DataEntriesBesidesHistory(), 1) << "a copy was written";
     }
     // The stored definitions that read well still connect.
     server_.Replay("T", "OK<Version>2.2.0</Version><KelvoScript>PHP</KelvoScript><WebSite>Apache</WebSite>");
@@ -405,7 +414,7 @@ TEST_F(CliStoredTest, ADamagedDefinitionIsNamedAndNothingIsWritten) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "1\n1\n");
     EXPECT_NE(r.err.find("(broken)"), std::string::npos) << r.err;
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(data_), {}), 1);
+    EXPECT_EQ(DataEntriesBesidesHistory(), 1);
 }
 
 TEST_F(CliStoredTest, ConnectsAStoredDefinitionAndRunsTheStatement) {
@@ -425,7 +434,7 @@ TEST_F(CliStoredTest, ConnectsAStoredDefinitionAndRunsTheStatement) {
     EXPECT_EQ(server_.Requests()[2].Field("RowsPerComm"), "2");
     // Read, never written; no coordinator started.
     EXPECT_EQ(kelvotest::ReadBytes(File()), before);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(data_), {}), 1);
+    EXPECT_EQ(DataEntriesBesidesHistory(), 1);
     EXPECT_FALSE(std::filesystem::exists(home_ + "/temp/" + pax::GetUserName() + "_KL_Y4DL456b.ayz"));
 
     // A saved password wins over KELVO_PWD.
@@ -476,7 +485,6 @@ TEST_F(CliStoredTest, TheSystemsOwnMessages) {
     EXPECT_EQ(r.err, "kelvo-cli: no connection named nope in " + File() + "\n");
 
     const std::vector<std::vector<std::string>> usage = {
-        {"--connect", "dbl"},
         {"--connect", "dbl", "--schema", "20"},
         {"--list", "-e", "x"},
         {"--list", "--connect", "dbl", "-e", "x"},
@@ -488,4 +496,48 @@ TEST_F(CliStoredTest, TheSystemsOwnMessages) {
         EXPECT_EQ(r.exitCode, 2) << args.back();
         EXPECT_NE(r.err.find("usage: kelvo-cli"), std::string::npos);
     }
+}
+
+// ---- statements from standard input ----
+// Without -e or -f, a connection reads statements from standard input when
+// it is not a terminal: each result as -e prints it, the first failure ends
+// the run (the statements after it are not sent).
+TEST_F(CliStoredTest, StatementsFromStandardInput) {
+    WriteConnFile("False");
+    server_.Replay("T", "OK<Version>2.2.0</Version><KelvoScript>PHP</KelvoScript><WebSite>Apache</WebSite>");
+    server_.Replay("C", "OK");
+    server_.Replay(GatewayDouble::StatementKey("select 'a;b'", "d", 1, 0), GatewayAnswer({"x"}, {{"a;b"}}, 1));
+    server_.Replay(GatewayDouble::StatementKey("select\n 2", "d", 1, 0), GatewayAnswer({"2"}, {{"2"}}, 1));
+    server_.Replay(GatewayDouble::StatementKey("selec 3", "d", 1, 0),
+                   "<KelvoErr>(1064) You have an error in your SQL syntax</KelvoErr>");
+    const std::string in = home_ + "/in.sql";
+    kelvotest::WriteBytes(in, "select 'a;b'; -- first\nselect\n 2;\n");
+    CliRun r = RunCli(Stored({"--connect", "dbl"}), Env({"KELVO_PWD=p"}), {}, in);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "x\na;b\n2\n2\n");
+    // Both statements are in the connection's query history.
+    const std::vector<kelvo::HistoryEntry> kept = kelvo::ReadHistoryAt(data_, "dbl");
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].SQL, "select 'a;b'");
+    EXPECT_EQ(kept[1].SQL, "select\n 2");
+
+    server_.ClearLog();
+    kelvotest::WriteBytes(in, "selec 3;\nselect 'a;b'");
+    r = RunCli(Stored({"--connect", "dbl"}), Env({"KELVO_PWD=p"}), {}, in);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "kelvo-cli: ERROR at line 1: (1064) You have an error in your SQL syntax\n");
+    EXPECT_EQ(Opts(), (std::vector<std::string>{"T", "C", "E"}));
+}
+
+TEST_F(CliTest, StatementsFromStandardInputWithAUrl) {
+    server_.Replay("C", "OK");
+    server_.Replay(GatewayDouble::StatementKey("select 1", "d"), GatewayAnswer({"1"}, {{"1"}}, 1));
+    server_.Replay(GatewayDouble::StatementKey("update t set a = ';'", "d"), GatewayAnswer({}, {}, 1, 3, 0, false));
+    const std::string in = settings_.Dir() + "/in.sql";
+    kelvotest::WriteBytes(in, "select 1;\nupdate t set a = ';'");
+    CliRun r = RunCli(Base(), {}, {}, in);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "1\n1\n");
+    EXPECT_EQ(Opts(), (std::vector<std::string>{"C", "E", "E"}));
 }

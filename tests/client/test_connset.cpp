@@ -240,6 +240,7 @@ TEST(ConnSetStore, NewDefinitionForm) {
     v.AccessType = 1;
     v.ProxySrv = "proxy";
     v.ProxyPwd = "secret";
+    v.CAFile = " /etc/site/ca.pem ";
     cs::ResetProxyUnlessNamed(v);
     EXPECT_EQ(v.ProxySrv, "");
     EXPECT_EQ(v.ProxyPort, "80");
@@ -257,6 +258,7 @@ TEST(ConnSetStore, NewDefinitionForm) {
     EXPECT_EQ(SubStrField(*form, "IsUseRemDB"), "True");
     EXPECT_EQ(SubStrField(*form, "GroupName"), "My Group");
     EXPECT_EQ(SubStrField(*form, "CmdTimeout"), "300");
+    EXPECT_EQ(SubStrField(*form, "CAFile"), "/etc/site/ca.pem");
 
     // An existing definition takes the values but keeps name and driver.
     DCItem d;
@@ -278,6 +280,7 @@ TEST(ConnSetStore, NewDefinitionForm) {
     EXPECT_EQ(d.ProxyPort, 8080);
     EXPECT_EQ(d.ProxyPwd, "pw");
     EXPECT_EQ(d.ConnStr, "host=h;database=d;");
+    EXPECT_EQ(d.CAFile, "/etc/site/ca.pem");
 }
 
 int main(int argc, char** argv) {

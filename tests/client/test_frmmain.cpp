@@ -40,6 +40,17 @@
 #include "KelvoItems.h"
 #include "GatewayDouble.h"
 #include "KelvoTreeKey.h"
+#include "KelvoHistory.h"
+#include "KelvoRecords.h"
+#include "CmdPane.h"
+#include "SqlEditorAssist.h"
+#include "frmHistory.h"
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextLayout>
 
 namespace fs = std::filesystem;
 using kelvo::qt::FromQ;
@@ -885,4 +896,124 @@ int main(int argc, char** argv) {
     loop.Install();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+// ---- SQL helpers of the command editor and the statement history ----
+
+namespace {
+
+// The highlighter's format at a position of the editor's text.
+QTextCharFormat FormatAt(QTextEdit* e, int pos) {
+    const QTextBlock b = e->document()->findBlock(pos);
+    for (const auto& r : b.layout()->formats())
+        if (pos - b.position() >= r.start && pos - b.position() < r.start + r.length) return r.format;
+    return {};
+}
+
+}  // namespace
+
+TEST_F(MainWindow, StatementsRunAreKeptAndTheHistoryFiltersAndRunsAgain) {
+    frmMain& w = Load();
+    kelvotest::GatewayDouble gw;
+    auto conn = OpenWithChangedScript(w);
+    ASSERT_TRUE(conn);
+    conn->SetConnUrl(gw.Url("/kelvo_mysql.php"));
+    w.OptTsCmdClick();
+    QApplication::processEvents();
+
+    // Ctrl+E keeps what ran: the selection only, a password masked.
+    for (const char* sql : {"select 1 from dual", "CREATE USER u IDENTIFIED BY 'NoOneSees'", "select 2 -- two"}) {
+        w.CmdEditor()->setPlainText(QString::fromUtf8(sql));
+        w.RunCommand("mnuQuery_Execute");
+    }
+    w.CmdEditor()->setPlainText("select 3;\nselect 4;");
+    QTextCursor c = w.CmdEditor()->textCursor();
+    c.setPosition(0);
+    c.setPosition(8, QTextCursor::KeepAnchor);
+    w.CmdEditor()->setTextCursor(c);
+    w.RunCommand("mnuQuery_Execute");
+    const auto kept = kelvo::ReadHistoryAt(dir_ + "/data", "MySQL Sample");
+    ASSERT_EQ(kept.size(), 4u);
+    EXPECT_EQ(kept[1].SQL, "CREATE USER u IDENTIFIED BY '***'");
+    EXPECT_EQ(kept[3].SQL, "select 3");
+
+    // The window: newest first, the filter narrows, Run puts the statement
+    // into the editor and runs it (so it is kept once more).
+    int shown = 0;
+    w.HistoryHook = [&](frmHistory& h) {
+        ++shown;
+        EXPECT_EQ(h.VisibleRows(), 4);
+        EXPECT_EQ(h.SelectedSQL(), "select 3");
+        h.FilterBox()->setText("SELECT  two");
+        EXPECT_EQ(h.VisibleRows(), 1);
+        EXPECT_EQ(h.SelectedSQL(), "select 2 -- two");
+        h.FilterBox()->setText("nothing like it");
+        EXPECT_EQ(h.VisibleRows(), 0);
+        EXPECT_FALSE(h.RunButton()->isEnabled());
+        h.FilterBox()->setText("two");
+        QTest::mouseClick(h.RunButton(), Qt::LeftButton);
+    };
+    w.RunCommand("mnuQuery_History");
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(FromQ(w.CmdEditor()->toPlainText()), "select 2 -- two");
+    const auto after = kelvo::ReadHistoryAt(dir_ + "/data", "MySQL Sample");
+    ASSERT_EQ(after.size(), 5u);
+    EXPECT_EQ(after.back().SQL, "select 2 -- two");
+    // The run is one undo step away from what the editor held.
+    w.RunCommand("mnuEdit_Undo");
+    EXPECT_EQ(FromQ(w.CmdEditor()->toPlainText()), "select 3;\nselect 4;");
+
+    // The editor highlights for MySQL: keyword, text, comment.
+    w.CmdEditor()->setPlainText("select 'x' # note");
+    QApplication::processEvents();
+    EXPECT_EQ(FormatAt(w.CmdEditor(), 0).fontWeight(), QFont::Bold);
+    const QColor text = FormatAt(w.CmdEditor(), 8).foreground().color();
+    const QColor note = FormatAt(w.CmdEditor(), 12).foreground().color();
+    EXPECT_TRUE(text.isValid() && note.isValid());
+    EXPECT_NE(text, note);
+    EXPECT_TRUE(FormatAt(w.CmdEditor(), 12).fontItalic());
+}
+
+TEST_F(MainWindow, CtrlSpaceOffersTheColumnsReadWithoutAskingTheGateway) {
+    frmMain& w = Load();
+    auto conn = OpenWithChangedScript(w);
+    ASSERT_TRUE(conn);
+    // Nothing answers at this address: a request would fail the test.
+    conn->SetConnUrl("http://127.0.0.1:9/none.php");
+    auto dbItem = conn->KelvoItems()->Add("demo", 0, true, "", pax::paxDate(), "", conn);
+    ASSERT_TRUE(dbItem);
+    auto tab = dbItem->Tables()->Add("demo", "orders", xpTabType_Table, "", 0, 0, pax::paxDate(), pax::paxDate(), dbItem);
+    ASSERT_TRUE(tab);
+    tab->ColItems()->Add("customer_id", "int", 4, 0, 0, false, "", "", false, tab);
+    tab->ColItems()->Add("city", "varchar", 20, 0, 0, true, "", "", false, tab);
+    w.OptTsCmdClick();
+    w.CmdDB()->clear();
+    w.CmdDB()->addItem("demo");
+    w.CmdDB()->setCurrentIndex(0);
+    w.CmdEditor()->setPlainText("select o.c from orders o");
+    QTextCursor c = w.CmdEditor()->textCursor();
+    c.setPosition(10);
+    w.CmdEditor()->setTextCursor(c);
+    w.CmdEditor()->setFocus();
+    QTest::keyClick(w.CmdEditor(), Qt::Key_Space, Qt::ControlModifier);
+    QAbstractItemView* list = w.CmdSide().Assist()->Completer()->popup();
+    ASSERT_TRUE(list->isVisible());
+    ASSERT_EQ(list->model()->rowCount(), 2);
+    EXPECT_EQ(FromQ(list->model()->index(0, 0).data().toString()), "customer_id");
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(FromQ(w.CmdEditor()->toPlainText()), "select o.customer_id from orders o");
+    // A "." typed after a table or alias opens the list by itself; Escape
+    // closes it and leaves the text.
+    w.CmdEditor()->setPlainText("select o from orders o");
+    c = w.CmdEditor()->textCursor();
+    c.setPosition(8);
+    w.CmdEditor()->setTextCursor(c);
+    QTest::keyClick(w.CmdEditor(), Qt::Key_Period, Qt::NoModifier);
+    QApplication::processEvents();
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_EQ(list->model()->rowCount(), 2);
+    QTest::keyClick(list, Qt::Key_Escape);
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(FromQ(w.CmdEditor()->toPlainText()), "select o. from orders o");
+    EXPECT_EQ(conn->Status, xpDBConnStatus_Connected);
 }

@@ -47,17 +47,22 @@ std::map<std::string, std::string> LoadEnv() {
         if (v.size() >= 2 && v.front() == '\'' && v.back() == '\'') v = v.substr(1, v.size() - 2);
         m[line.substr(0, eq)] = v;
     }
-    // KELVO_STACK_WEB=fpm: the same tests against nginx with php-fpm. The
-    // URL settings (and the web root) answer with the FPM front's; a stack
-    // without that front, or an unknown front, leaves them missing, so that
-    // no test runs against another front than the one asked for.
+    // KELVO_STACK_WEB=fpm: the same tests against nginx with php-fpm;
+    // KELVO_STACK_WEB=jsp: against the JSP gateway on Tomcat. The URL
+    // settings (and the web root, and for the JSP gateway the client's driver
+    // and connection texts) answer with that front's; a stack without that
+    // front, or an unknown front, leaves them missing, so that no test runs
+    // against another front than the one asked for.
     const char* web = std::getenv("KELVO_STACK_WEB");
     const std::string front = web ? web : "";
     if (!front.empty() && front != "php") {
-        for (const char* key : {"URL", "LIMIT_URL", "LIMIT2_URL", "OPEN_URL", "WEB_ROOT"}) {
-            const std::string plain = std::string("KELVO_STACK_") + key;
-            auto it = m.find(std::string("KELVO_STACK_FPM_") + key);
-            if (front == "fpm" && it != m.end()) {
+        std::vector<std::string> keys = {"URL", "LIMIT_URL", "LIMIT2_URL", "OPEN_URL", "WEB_ROOT"};
+        if (front == "jsp") keys.insert(keys.end(), {"DRIVER", "CONN", "DEMO_CONN"});
+        const std::string prefix = front == "fpm" ? "KELVO_STACK_FPM_" : "KELVO_STACK_JSP_";
+        for (const std::string& key : keys) {
+            const std::string plain = "KELVO_STACK_" + key;
+            auto it = m.find(prefix + key);
+            if ((front == "fpm" || front == "jsp") && it != m.end()) {
                 m[plain] = it->second;
             } else {
                 m.erase(plain);
@@ -67,12 +72,29 @@ std::map<std::string, std::string> LoadEnv() {
     return m;
 }
 
-bool FpmFront() {
-    const char* web = std::getenv("KELVO_STACK_WEB");
-    return web && std::string(web) == "fpm";
-}
+bool FpmFront() { return Front() == "fpm"; }
 
 }  // namespace
+
+std::string Front() {
+    const char* web = std::getenv("KELVO_STACK_WEB");
+    return web && *web ? web : "php";
+}
+
+bool JspFront() { return Front() == "jsp"; }
+
+std::string GatewayFile() { return JspFront() ? "kelvo_mysql.jsp" : "kelvo_mysql.php"; }
+
+std::string ConnText(const std::string& db) {
+    // The JSP driver names the server with "server=", the PHP one with "host=".
+    return std::string(JspFront() ? "server=" : "host=") + "127.0.0.1:" + StackValue("KELVO_STACK_DB_PORT") +
+           ";database=" + db + ";uid=" + StackValue("KELVO_STACK_DB_USER") + ";";
+}
+
+std::string WireConn() {
+    // What the client sends as "Conn" for the connection text above.
+    return (JspFront() ? "jdbc:mysql://127.0.0.1:" : "127.0.0.1:") + StackValue("KELVO_STACK_DB_PORT");
+}
 
 const std::map<std::string, std::string>& Stack() {
     static const std::map<std::string, std::string> env = LoadEnv();
@@ -144,8 +166,8 @@ RunResult Sql(const std::string& db, const std::string& sql, bool batch) {
 }
 
 std::string FreshDatabase(const std::string& name) {
-    // Both fronts' runs of a test share the one MariaDB and may run at once.
-    std::string db = (FpmFront() ? "kelvo_it_fpm_" : "kelvo_it_") + name;
+    // The fronts' runs of a test share the one MariaDB and may run at once.
+    std::string db = (FpmFront() ? "kelvo_it_fpm_" : JspFront() ? "kelvo_it_jsp_" : "kelvo_it_") + name;
     RunResult r = Sql("", "DROP DATABASE IF EXISTS " + db + "; CREATE DATABASE " + db +
                               " CHARACTER SET utf8mb4;");
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -155,9 +177,7 @@ std::string FreshDatabase(const std::string& name) {
 RunResult StackCli(const std::string& cli, const std::string& db, const std::vector<std::string>& args,
                    const std::string& input) {
     std::vector<std::string> argv = {cli, "--url", StackValue("KELVO_STACK_URL"), "--driver",
-                                     StackValue("KELVO_STACK_DRIVER"), "--conn",
-                                     "host=127.0.0.1:" + StackValue("KELVO_STACK_DB_PORT") + ";database=" + db +
-                                         ";uid=" + StackValue("KELVO_STACK_DB_USER") + ";"};
+                                     StackValue("KELVO_STACK_DRIVER"), "--conn", ConnText(db)};
     argv.insert(argv.end(), args.begin(), args.end());
     return RunCmd(argv, input,
                   {"KELVO_PWD=" + StackValue("KELVO_STACK_DB_PWD"), "KELVO_HANDKEY=" + StackValue("KELVO_STACK_HANDKEY")});
@@ -235,7 +255,7 @@ std::vector<std::pair<std::string, std::string>> ExecFields(const std::string& o
             {"Driver", "MySQL"},
             {"ConnTimeout", "12"},
             {"CmdTimeout", "120"},
-            {"Conn", "127.0.0.1:" + StackValue("KELVO_STACK_DB_PORT")},
+            {"Conn", WireConn()},
             {"Uid", StackValue("KELVO_STACK_DB_USER")},
             {"Pwd", StackValue("KELVO_STACK_DB_PWD")},
             {"SQL", sql},

@@ -19,9 +19,20 @@ struct RunResult {
 // Fails the calling test when the stack is not there. With
 // KELVO_STACK_WEB=fpm the URL settings (KELVO_STACK_URL, _LIMIT_URL,
 // _LIMIT2_URL, _OPEN_URL) and KELVO_STACK_WEB_ROOT are those of the
-// nginx + php-fpm front.
+// nginx + php-fpm front; with KELVO_STACK_WEB=jsp those of the JSP gateway
+// on Tomcat, and KELVO_STACK_DRIVER, _CONN and _DEMO_CONN its client texts.
 const std::map<std::string, std::string>& Stack();
 std::string StackValue(const std::string& key);
+
+// The web front of this run: "php" (php -S), "fpm" or "jsp".
+std::string Front();
+bool JspFront();
+// The gateway's file name on this front ("kelvo_mysql.php" or ".jsp").
+std::string GatewayFile();
+// The client's connection text for database db on this front's gateway
+// (the stack's user; no password), and the "Conn" field it sends.
+std::string ConnText(const std::string& db);
+std::string WireConn();
 
 // Runs a program with an argument list (no shell), optional standard input
 // and extra environment entries ("NAME=value").

@@ -22,7 +22,7 @@ protected:
         // CTest runs them at once.
         const std::string t = kelvo_it::TestTag();
         db = FreshDatabase("cli_principals_" + t);
-        user = std::string("kcli_") + (db.find("_fpm_") != std::string::npos ? "f" : "p") + t;
+        user = std::string("kcli_") + (db.find("_fpm_") != std::string::npos ? "f" : db.find("_jsp_") != std::string::npos ? "j" : "p") + t;
         RunResult r = RootSql("DROP USER IF EXISTS '" + user + "'@'localhost', '" + user + "'@'127.0.0.1';"
                            "CREATE USER '" + user + "'@'localhost' IDENTIFIED BY 'Pw-1';"
                            "CREATE USER '" + user + "'@'127.0.0.1' IDENTIFIED BY 'Pw-2';"

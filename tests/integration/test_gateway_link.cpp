@@ -1,10 +1,12 @@
-// What travels between the client and the PHP gateway on the private stack:
+// What travels between the client and the gateway on the private stack (PHP,
+// and in the "jsp." run JSP on Tomcat):
 // answers are compressed when it pays and read the same either way, a
 // compressed answer cut off on the way fails in words, and one connection
 // serves the requests of a gateway client for as long as the server keeps
 // it open.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -18,11 +20,6 @@ using namespace kelvo_it;
 
 namespace {
 
-bool Front(const char* name) {
-    const char* web = std::getenv("KELVO_STACK_WEB");
-    return std::string(web ? web : "php") == name;
-}
-
 // A gateway client logged in to db on the stack.
 std::unique_ptr<KelvoApp> Open(const std::string& db, bool compressed) {
     auto app = std::make_unique<KelvoApp>();
@@ -30,9 +27,7 @@ std::unique_ptr<KelvoApp> Open(const std::string& db, bool compressed) {
     app->SetDriver(StackValue("KELVO_STACK_DRIVER"));
     app->SetHandKey(StackValue("KELVO_STACK_HANDKEY"));
     app->HttpItem().SetAcceptCompressed(compressed);
-    app->ConnDB("host=127.0.0.1:" + StackValue("KELVO_STACK_DB_PORT") + ";database=" + db +
-                    ";uid=" + StackValue("KELVO_STACK_DB_USER") + ";",
-                StackValue("KELVO_STACK_DB_USER"), StackValue("KELVO_STACK_DB_PWD"));
+    app->ConnDB(ConnText(db), StackValue("KELVO_STACK_DB_USER"), StackValue("KELVO_STACK_DB_PWD"));
     EXPECT_EQ(app->OptStatus(), 0) << app->OptString();
     return app;
 }
@@ -85,8 +80,8 @@ TEST(GatewayLink, OneConnectionServesTheRequestsWhileTheServerKeepsIt) {
     for (int i = 0; i < 5; ++i) Rows(*app, "SELECT " + std::to_string(i));
     const PAXHttpItem& h = app->HttpItem();
     EXPECT_GE(h.Requests(), 6);
-    if (Front("fpm")) {
-        // nginx keeps the connection open: the login's connection serves all.
+    if (Front() == "fpm" || Front() == "jsp") {
+        // nginx and Tomcat keep the connection open: the login's connection serves all.
         EXPECT_EQ(h.NewConnections(), 1) << h.Requests() << " requests";
     } else {
         // php -S closes each one; every request still gets its answer.
@@ -130,4 +125,79 @@ TEST(GatewayLink, ACompressedAnswerCutOffFailsInWords) {
     EXPECT_EQ(h.ResponseText().size(), std::string("OK<Head><EOF>1</EOF></Head>").size() + 5000);
     // The server closes after each answer: the next request opens anew.
     EXPECT_EQ(h.NewConnections(), 2);
+}
+
+TEST(GatewayLink, AllRowsAreSentWhileMadeAndAFailureOnTheWayStillComesInWords) {
+    kelvotest::ScopedSettings settings;
+    const std::string db = FreshDatabase("link_stream_" + TestTag());
+    // Several pieces of the streamed answer (a quarter of a megabyte each).
+    ASSERT_EQ(Sql(db, "CREATE TABLE t (id INT PRIMARY KEY, txt VARCHAR(200));"
+                      "INSERT INTO t SELECT seq, CONCAT('行 row ', seq, REPEAT(' 文字 text', 1 + seq % 9)) "
+                      "FROM seq_1_to_30000")
+                  .exitCode,
+              0);
+    const std::string q = "SELECT id, txt FROM t ORDER BY id";
+    auto zipped = Open(db, true);
+    auto plain = Open(db, false);
+    zipped->SetQryMaxRows(-1);
+    plain->SetQryMaxRows(-1);
+    const std::string a = Rows(*zipped, q);
+    const bool streams = Front() != "jsp";
+    if (streams) {
+        EXPECT_EQ(zipped->HttpItem().ResponseHeader("X-Kelvo-Streamed"), "1");
+    }
+    const std::string b = Rows(*plain, q);
+    EXPECT_EQ(plain->HttpItem().ResponseHeader("X-Kelvo-Streamed"), "");
+    EXPECT_EQ(std::count(a.begin(), a.end(), '\n'), 30000);
+    EXPECT_EQ(a, b);
+
+    // A value that would move cells, far into the result: the gateway finds
+    // it after the answer has begun, leaves the stream unfinished, and the
+    // client's second, uncompressed request gets the reason.
+    const int64_t before = zipped->HttpItem().Requests();
+    std::string none;
+    zipped->Execute("SELECT id, txt FROM t UNION ALL SELECT 0, '<~1_>x'", none);
+    EXPECT_NE(zipped->OptStatus(), 0);
+    EXPECT_NE(zipped->OptString().find("marker of the answer format"), std::string::npos) << zipped->OptString();
+    if (streams) {
+        EXPECT_EQ(zipped->HttpItem().Requests() - before, 2);
+    }
+    // The connection is usable afterwards.
+    EXPECT_EQ(Rows(*zipped, "SELECT 7"), "7\t\n");
+}
+
+TEST(GatewayLink, SlicesAskedForAheadReadAsTheSameRows) {
+    kelvotest::ScopedSettings settings;
+    const std::string db = FreshDatabase("link_ahead_" + TestTag());
+    ASSERT_EQ(Sql(db, "CREATE TABLE t (id INT PRIMARY KEY, txt VARCHAR(60));"
+                      "INSERT INTO t SELECT seq, CONCAT('行 ', seq) FROM seq_1_to_2000")
+                  .exitCode,
+              0);
+    const std::string q = "SELECT id, txt FROM t ORDER BY id";
+    auto once = Open(db, true);
+    auto ahead = Open(db, true);
+    once->SetRowsPerComm(100);
+    ahead->SetRowsPerComm(100);
+    ahead->SetReadAhead(4);
+    const int64_t r0 = once->HttpItem().Requests();
+    const std::string a = Rows(*once, q);
+    const int64_t slices = once->HttpItem().Requests() - r0;
+    const int64_t all0 = PAXHttpItem::AllRequests();
+    const std::string b = Rows(*ahead, q);
+    EXPECT_EQ(std::count(a.begin(), a.end(), '\n'), 2000);
+    EXPECT_EQ(a, b);
+    // Past the end at most the slices asked for ahead are wasted.
+    const int64_t sent = PAXHttpItem::AllRequests() - all0;
+    EXPECT_GE(sent, slices);
+    EXPECT_LE(sent, slices + 4);
+
+    // A statement run while slices of the one before are on their way reads
+    // its own rows only.
+    std::string none;
+    auto first = ahead->Execute(q, none);
+    ASSERT_TRUE(first);
+    for (int i = 0; i < 250 && !first->IsEOF(); ++i) first->MoveNext();
+    EXPECT_EQ(Rows(*ahead, "SELECT id, txt FROM t WHERE id > 1990 ORDER BY id DESC"),
+              "2000\t行 2000\t\n1999\t行 1999\t\n1998\t行 1998\t\n1997\t行 1997\t\n1996\t行 1996\t\n"
+              "1995\t行 1995\t\n1994\t行 1994\t\n1993\t行 1993\t\n1992\t行 1992\t\n1991\t行 1991\t\n");
 }

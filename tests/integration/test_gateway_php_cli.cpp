@@ -1,4 +1,5 @@
-// kelvo-cli against the PHP gateway for MySQL on the private stack: what a
+// kelvo-cli against the gateway for MySQL on the private stack (PHP, and in
+// the "jsp." run JSP): what a
 // user scripting against a gateway sees must equal what the mariadb client
 // prints for the same query.
 #include <gtest/gtest.h>
@@ -12,10 +13,7 @@ using namespace kelvo_it;
 
 namespace {
 
-std::string Conn(const std::string& db) {
-    return "host=127.0.0.1:" + StackValue("KELVO_STACK_DB_PORT") + ";database=" + db + ";uid=" +
-           StackValue("KELVO_STACK_DB_USER") + ";";
-}
+std::string Conn(const std::string& db) { return ConnText(db); }
 
 RunResult Cli(const std::string& db, std::vector<std::string> args, const std::string& url = {},
               const std::string& pwd = {}) {
@@ -168,7 +166,7 @@ TEST(GatewayPhpCli, ScriptVersion) {
                           StackValue("KELVO_STACK_DRIVER"), "--script-version"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("2.2.0"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("PHP"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(JspFront() ? "JSP" : "PHP"), std::string::npos) << r.out;
 }
 
 TEST(GatewayPhpCli, SchemaRowsets) {

@@ -1,4 +1,5 @@
-// The PHP gateway as an attacker meets it, on the private stack: nothing is
+// The gateway as an attacker meets it, on the private stack (the PHP one,
+// and in the "jsp." run the JSP one): nothing is
 // done before the gate, the lockout cannot be reset or outrun, kept rows are
 // served only to a caller who logs in again, a gateway without a handshake
 // serves its own computer only, fields come from the body only, and what
@@ -38,20 +39,17 @@ std::string ReadFile(const fs::path& p) {
     return ss.str();
 }
 
-bool Front(const char* name) {
-    const char* web = std::getenv("KELVO_STACK_WEB");
-    return std::string(web ? web : "php") == name;
-}
-
-// A name that differs between the two web fronts' runs of a test.
-std::string Own(const std::string& name) { return name + (Front("fpm") ? "_fpm" : "_php"); }
+// A name that differs between the web fronts' runs of a test.
+std::string Own(const std::string& name) { return name + "_" + kelvo_it::Front(); }
 
 // A copy of a shipped gateway in a folder of its own under the web root, so
 // that it has its own failure counts and kept results. Constants named in
 // `set` get the given value.
 std::string FreshGateway(const std::string& name, int limit, const std::string& handkey = "\x01",
                          const std::vector<std::pair<std::string, std::string>>& set = {},
-                         const std::string& file = "kelvo_mysql.php") {
+                         std::string file = {}) {
+    if (file.empty()) file = GatewayFile();
+    const bool jsp = file.size() > 4 && file.compare(file.size() - 4, 4, ".jsp") == 0;
     std::string text = ReadFile(fs::path(KELVO_SCRIPT_DIR) / file);
     auto replace = [&](const std::string& from, const std::string& to) {
         auto p = text.find(from);
@@ -59,9 +57,22 @@ std::string FreshGateway(const std::string& name, int limit, const std::string& 
         if (p != std::string::npos) text.replace(p, from.size(), to);
     };
     const std::string key = handkey == "\x01" ? StackValue("KELVO_STACK_HANDKEY") : handkey;
-    replace("define (\"HAND_KEY\",\"\")", "define (\"HAND_KEY\",\"" + key + "\")");
-    replace("define (\"MAX_CONN_ERR\",30)", "define (\"MAX_CONN_ERR\"," + std::to_string(limit) + ")");
+    if (jsp) {
+        replace("final String HAND_KEY = \"\";", "final String HAND_KEY = \"" + key + "\";");
+        replace("final int MAX_CONN_ERR = 30;", "final int MAX_CONN_ERR = " + std::to_string(limit) + ";");
+    } else {
+        replace("define (\"HAND_KEY\",\"\")", "define (\"HAND_KEY\",\"" + key + "\")");
+        replace("define (\"MAX_CONN_ERR\",30)", "define (\"MAX_CONN_ERR\"," + std::to_string(limit) + ")");
+    }
     for (auto& [constant, value] : set) {
+        if (jsp) {
+            // The JSP core's constants: "static final <type> NAME = value;".
+            std::smatch m;
+            std::regex re("final (\\w+) " + constant + " = [^;]*;");
+            EXPECT_TRUE(std::regex_search(text, m, re)) << constant;
+            text = std::regex_replace(text, re, "final $1 " + constant + " = " + value + ";");
+            continue;
+        }
         std::smatch m;
         std::regex re("define\\(\"" + constant + "\", [^;]*\\);");
         EXPECT_TRUE(std::regex_search(text, m, re)) << constant;
@@ -72,7 +83,8 @@ std::string FreshGateway(const std::string& name, int limit, const std::string& 
     fs::path dir = fs::path(StackValue("KELVO_STACK_WEB_ROOT")) / folder;
     fs::create_directories(dir);
     std::ofstream(dir / file, std::ios::binary) << text;
-    // The FPM pool runs as another user: it must read the copy whatever the umask.
+    // The FPM pool and Tomcat run as another user: they must read the copy
+    // whatever the umask.
     fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                              fs::perms::others_read | fs::perms::others_exec);
     fs::permissions(dir / file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
@@ -241,7 +253,7 @@ TEST(GatewayPhpSafety, ManySlowLoginsAtOnceCannotPassTheLimit) {
 
     const std::string url = FreshGateway("slow", 3);
     Fields f = Connect("nobody", "x");
-    SetField(f, "Conn", "127.0.0.1:" + std::to_string(port));
+    SetField(f, "Conn", (JspFront() ? "jdbc:mysql://127.0.0.1:" : "127.0.0.1:") + std::to_string(port));
     SetField(f, "ConnTimeout", "5");
     SetField(f, "CmdTimeout", "5");
     const std::string body = FormBody(f);
@@ -257,7 +269,9 @@ TEST(GatewayPhpSafety, ManySlowLoginsAtOnceCannotPassTheLimit) {
     int refused = 0;
     for (auto& a : answers) {
         refused += a == "~ConnErrTomore~";
-        EXPECT_TRUE(a == "~ConnErrTomore~" || a.rfind("<KelvoErr>(20", 0) == 0) << a;
+        // The PHP client library numbers a lost server (20xx); JDBC reports
+        // it in words only.
+        EXPECT_TRUE(a == "~ConnErrTomore~" || a.rfind(JspFront() ? "<KelvoErr>" : "<KelvoErr>(20", 0) == 0) << a;
     }
     EXPECT_GE(refused, 9) << "at most 3 attempts may have been made";
 }
@@ -313,6 +327,9 @@ TEST(GatewayPhpSafety, KeptRowsOnlyForACallerWhoLogsInAgain) {
 }
 
 TEST(GatewayPhpSafety, WithoutAHandshakeOnlyThisComputerIsServed) {
+    // The client address is faked by running the gateway as CGI, which only
+    // PHP can be; the JSP gateway's address check is not reached this way.
+    if (JspFront()) GTEST_SKIP() << "runs the PHP gateway as CGI to give it a remote client address";
     // The gateway run as CGI, so that the client address can be any.
     const fs::path dir = fs::temp_directory_path() / ("kelvo-it-cgi-" + std::to_string(getpid()));
     fs::create_directories(dir / "tmp");
@@ -416,6 +433,28 @@ TEST(GatewayPhpSafety, ATextThatReadsAsNullIsRefused) {
 }
 
 TEST(GatewayPhpSafety, ConnectionTextsTakeNoExtraSettings) {
+    if (JspFront()) {
+        // The JSP gateway takes a JDBC address: driver settings after "?" or
+        // ";" could turn on what the gateway keeps off (reading the web
+        // server's files with LOAD DATA LOCAL). Refused, or without effect.
+        std::string db = FreshDatabase("jdbcopts");
+        ASSERT_EQ(Sql(db, "CREATE TABLE t (s TEXT);").exitCode, 0);
+        const std::string port = StackValue("KELVO_STACK_DB_PORT");
+        for (const std::string& conn :
+             {"jdbc:mysql://127.0.0.1:" + port + "/?allowLocalInfile=true",
+              "jdbc:mysql://127.0.0.1:" + port + "/" + db + "?allowLocalInfile=true&allowMultiQueries=true",
+              "jdbc:mysql://127.0.0.1:" + port + "?allowLocalInfile=true",
+              "jdbc:mysql://127.0.0.1:" + port + ";allowLocalInfile=true"}) {
+            Fields f = ExecFields("E", db, "LOAD DATA LOCAL INFILE '/etc/passwd' INTO TABLE t");
+            SetField(f, "Conn", conn);
+            std::string a = Post(StackValue("KELVO_STACK_URL"), f);
+            EXPECT_NE(a.rfind("OK", 0), 0u) << conn << ": " << a.substr(0, 300);
+        }
+        RunResult r = Sql(db, "SELECT COUNT(*) FROM t");
+        EXPECT_EQ(r.out, "COUNT(*)\n0\n") << "no file of the web server was read";
+        return;
+    }
+    // The cases below are the PHP parts' PDO data sources (Informix, Sybase).
     // Informix and Sybase build a PDO data source from "Conn" and "DB"; a
     // ";" would add settings of the caller's choosing, and some settings
     // load files.

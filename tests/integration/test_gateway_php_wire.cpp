@@ -1,10 +1,11 @@
-// The PHP gateway for MySQL on the private stack, spoken to directly with
-// form posts: the exact answer layout, slices, several results, statement
+// The gateway for MySQL on the private stack (the PHP one, and in the "jsp."
+// run the JSP one on Tomcat), spoken to directly with form posts: the exact answer layout, slices, several results, statement
 // lists and transactions, batch insert, the handshake and the failure limit,
 // the schema rowsets.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "stack.h"
 
@@ -39,8 +40,9 @@ std::string One(const std::string& db, const std::string& sql) {
 }  // namespace
 
 TEST(GatewayPhpWire, VersionAnswerNamesScriptAndVersion) {
-    std::string a = Post(Url(), {{"Opt", "T"}, {"Debug", "0"}, {"Driver", "[PHP]MySQL"}});
-    EXPECT_EQ(a.rfind("OK<Version>2.2.0</Version><KelvoScript>PHP</KelvoScript><WebSite>", 0), 0u) << a;
+    std::string a = Post(Url(), {{"Opt", "T"}, {"Debug", "0"}, {"Driver", StackValue("KELVO_STACK_DRIVER")}});
+    const std::string kind = JspFront() ? "JSP" : "PHP";
+    EXPECT_EQ(a.rfind("OK<Version>2.2.0</Version><KelvoScript>" + kind + "</KelvoScript><WebSite>", 0), 0u) << a;
     EXPECT_EQ(Tag(a, "WebSite").find_first_of("0123456789"), std::string::npos) << "no version numbers: " << a;
 }
 
@@ -250,7 +252,7 @@ TEST(GatewayPhpWire, SchemaRowsets) {
     auto schema = [&](int n, std::vector<std::string> rest) {
         std::vector<std::pair<std::string, std::string>> f = {
             {"Opt", "S"}, {"ConnTimeout", "12"}, {"CmdTimeout", "120"},
-            {"Conn", "127.0.0.1:" + StackValue("KELVO_STACK_DB_PORT")}, {"Pwd", StackValue("KELVO_STACK_DB_PWD")},
+            {"Conn", WireConn()}, {"Pwd", StackValue("KELVO_STACK_DB_PWD")},
             {"Schema", std::to_string(n)}, {"TotalRest", std::to_string(static_cast<int>(rest.size()) - 1)}};
         for (size_t i = 0; i < rest.size(); ++i) f.emplace_back("Rest" + std::to_string(i), rest[i]);
         f.emplace_back("Debug", "0");
@@ -293,14 +295,26 @@ TEST(GatewayPhpWire, SchemaRowsets) {
 TEST(GatewayPhpWire, ConnectionTextForms) {
     std::string db = FreshDatabase("conn");
     const std::string port = StackValue("KELVO_STACK_DB_PORT");
-    for (const std::string& conn : {"127.0.0.1:" + port, "localhost:" + StackValue("KELVO_STACK_DB_SOCKET"),
-                                    "host=127.0.0.1;port=" + port}) {
+    // The PHP gateway takes a host with a port or a socket; the JSP one a
+    // JDBC address.
+    const std::vector<std::string> forms =
+        JspFront() ? std::vector<std::string>{"jdbc:mysql://127.0.0.1:" + port, "jdbc:mysql://localhost:" + port}
+                   : std::vector<std::string>{"127.0.0.1:" + port, "localhost:" + StackValue("KELVO_STACK_DB_SOCKET"),
+                                              "host=127.0.0.1;port=" + port};
+    for (const std::string& conn : forms) {
         auto f = ExecFields("E", db, "SELECT DATABASE() AS d");
         SetField(f, "Conn", conn);
         EXPECT_EQ(Tag(Post(Url(), f), "~0_"), db) << conn;
     }
     auto f = ExecFields("C", db, "");
-    SetField(f, "Conn", "127.0.0.1:1");
+    SetField(f, "Conn", JspFront() ? "jdbc:mysql://127.0.0.1:1" : "127.0.0.1:1");
     SetField(f, "ConnTimeout", "2");
-    EXPECT_NE(Post(StackValue("KELVO_STACK_OPEN_URL"), f).find("<KelvoErr>(2002)"), std::string::npos);
+    std::string a = Post(StackValue("KELVO_STACK_OPEN_URL"), f);
+    if (JspFront()) {
+        // JDBC reports a refused connection without the client library's
+        // number (2002): the failure is a message of its own.
+        EXPECT_EQ(a.rfind("<KelvoErr>", 0), 0u) << a;
+    } else {
+        EXPECT_NE(a.find("<KelvoErr>(2002)"), std::string::npos) << a;
+    }
 }

@@ -62,3 +62,36 @@ TEST(StackScripts, EachWebFrontIsTheServerItNames) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out.find("X-Powered-By"), std::string::npos) << "the pool's PHP settings are the stack's: " << r.out;
 }
+
+// The JSP front: Tomcat, on loopback, the gateways' state kept outside the
+// web root (in Tomcat's temporary folder), and stop ends Tomcat with the rest.
+TEST(StackScripts, TomcatFrontServesTheJspGatewayAndKeepsItsStateOutsideTheWebRoot) {
+    if (Stack().count("KELVO_STACK_JSP_URL") == 0) GTEST_SKIP() << "the stack runs without its JSP front";
+    const std::string url = StackValue("KELVO_STACK_JSP_URL");
+    EXPECT_EQ(url.rfind("http://127.0.0.1:", 0), 0u) << url;
+    std::string a = Post(url, {{"Opt", "T"}, {"Debug", "0"}, {"Driver", "[JSP]MySQL"}});
+    EXPECT_EQ(Tag(a, "KelvoScript"), "JSP") << a;
+    EXPECT_NE(Tag(a, "WebSite").find("Tomcat"), std::string::npos) << a;
+    // A login makes the gateway write its state (failure records, secret).
+    std::vector<std::pair<std::string, std::string>> f = ExecFields("C", "", "");
+    SetField(f, "Conn", "jdbc:mysql://127.0.0.1:" + StackValue("KELVO_STACK_DB_PORT"));
+    SetField(f, "Pwd", "wrong");
+    Post(url, f);
+    RunResult files = RunCmd({"find", StackValue("KELVO_STACK_JSP_WEB_ROOT"), "-type", "f", "!", "-name", "*.jsp"});
+    EXPECT_EQ(files.out, "") << "only gateway pages in the web root";
+    RunResult state = RunCmd({"find", StackValue("KELVO_STACK_JSP_TMP"), "-mindepth", "1"});
+    EXPECT_NE(state.out, "") << "the gateways' state is in Tomcat's temporary folder";
+
+    // A stack of its own, started and stopped: no Tomcat is left running.
+    const std::string dir = StackValue("KELVO_STACK_DIR") + "-tomcat-stop";
+    RunResult start = RunCmd({KELVO_STACK_SCRIPT, "start", dir, "--tomcat", "--scripts", KELVO_SCRIPT_DIR});
+    ASSERT_EQ(start.exitCode, 0) << start.err;
+    RunResult pid = RunCmd({"cat", dir + "/run/tomcat.pid"});
+    ASSERT_EQ(pid.exitCode, 0);
+    const std::string tomcat = pid.out.substr(0, pid.out.find('\n'));
+    EXPECT_EQ(RunCmd({"kill", "-0", tomcat}).exitCode, 0) << "Tomcat runs";
+    EXPECT_EQ(RunCmd({KELVO_STACK_SCRIPT, "status", dir}).exitCode, 0);
+    RunResult stop = RunCmd({KELVO_STACK_SCRIPT, "stop", dir});
+    EXPECT_EQ(stop.exitCode, 0) << stop.err;
+    EXPECT_NE(RunCmd({"kill", "-0", tomcat}).exitCode, 0) << "Tomcat ended with the stack";
+}

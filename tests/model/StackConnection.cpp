@@ -17,7 +17,9 @@ std::shared_ptr<DCItem> AddStackConnection(DBApp& app, const std::string& name, 
         {"ConnUrl", StackValue("KELVO_STACK_URL")},
         {"ConnType", "1"},
         {"Driver", StackValue("KELVO_STACK_DRIVER")},
-        {"ConnStr", "host=127.0.0.1:" + StackValue("KELVO_STACK_DB_PORT") + ";database=" + db + ";"},
+        // The JSP driver names the server with "server=", the PHP one with "host=".
+        {"ConnStr", std::string(JspFront() ? "server=" : "host=") + "127.0.0.1:" + StackValue("KELVO_STACK_DB_PORT") +
+                        ";database=" + db + ";"},
         {"Uid", StackValue("KELVO_STACK_DB_USER")},
         {"Pwd", StackValue("KELVO_STACK_DB_PWD")},
         {"HandKey", StackValue("KELVO_STACK_HANDKEY")},

@@ -26,13 +26,11 @@ using kelvo_it::StackValue;
 
 namespace {
 
-bool FpmFront() {
-    const char* w = std::getenv("KELVO_STACK_WEB");
-    return w && std::string(w) == "fpm";
+// A database name of this test and front (the fronts share one MariaDB).
+std::string DbName(const std::string& name) {
+    const std::string front = kelvo_it::Front();
+    return (front == "php" ? std::string("kelvo_cat_") : "kelvo_cat_" + front + "_") + name;
 }
-
-// A database name of this test and front (both fronts share one MariaDB).
-std::string DbName(const std::string& name) { return (FpmFront() ? "kelvo_cat_fpm_" : "kelvo_cat_") + name; }
 
 std::string Quoted(const std::string& name) {
     std::string q = "`";
@@ -204,7 +202,7 @@ TEST_F(StackCatalogue, DatabaseNamesWithQuotesAndChineseCharacters) {
 TEST_F(StackCatalogue, LoginWithoutRightsOnMysqlGetsItsList) {
     const std::string db = Fresh("hosted");
     MustSql(db, "CREATE TABLE t (id INT);");
-    const std::string user = FpmFront() ? "kelvo_cat_fpm" : "kelvo_cat";
+    const std::string user = kelvo_it::Front() == "php" ? std::string("kelvo_cat") : "kelvo_cat_" + kelvo_it::Front();
     const std::string pwd = "Hosted-" + std::to_string(::getpid());
     RunResult r = RootSql("DROP USER IF EXISTS '" + user + "'@'127.0.0.1'; CREATE USER '" + user +
                           "'@'127.0.0.1' IDENTIFIED BY '" + pwd + "'; GRANT SELECT ON " + Quoted(db) + ".* TO '" +
@@ -234,9 +232,7 @@ TEST_F(StackCatalogue, KelvoCliPrintsTheLists) {
     MustSql(quote, "CREATE TABLE `o'k` (id INT);");
     auto cli = [&](std::vector<std::string> args) {
         std::vector<std::string> argv = {KELVO_CLI, "--url", StackValue("KELVO_STACK_URL"), "--driver",
-                                         StackValue("KELVO_STACK_DRIVER"), "--conn",
-                                         "host=127.0.0.1:" + StackValue("KELVO_STACK_DB_PORT") + ";database=" + demo +
-                                             ";uid=" + StackValue("KELVO_STACK_DB_USER") + ";"};
+                                         StackValue("KELVO_STACK_DRIVER"), "--conn", kelvo_it::ConnText(demo)};
         argv.insert(argv.end(), args.begin(), args.end());
         return RunCmd(argv, {},
                       {"KELVO_PWD=" + StackValue("KELVO_STACK_DB_PWD"),

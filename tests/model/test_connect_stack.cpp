@@ -1,5 +1,5 @@
-// Connecting a stored definition against the real PHP gateway and MariaDB
-// of the test stack: the event sequence a window sees, the system's own
+// Connecting a stored definition against the real gateway (PHP, and in the
+// "jsp." run JSP) and MariaDB of the test stack: the event sequence a window sees, the system's own
 // messages for a wrong handshake, too many failed logins and a gateway of
 // another version, statements paged past RowsPerComm, and cancel.
 #include <gtest/gtest.h>
@@ -27,20 +27,21 @@ std::string GatewayCopy(const std::string& folder, const std::string& from,
                         const std::function<std::string(std::string)>& edit) {
     namespace fs = std::filesystem;
     const std::string root = StackValue("KELVO_STACK_WEB_ROOT");
-    const std::string src = root + "/" + from + "kelvo_mysql.php";
+    const std::string file = kelvo_it::GatewayFile();
+    const std::string src = root + "/" + from + file;
     std::string text = ReadBytes(src);
     EXPECT_FALSE(text.empty()) << src;
-    const std::string dst = root + "/" + folder + "/kelvo_mysql.php";
+    const std::string dst = root + "/" + folder + "/" + file;
     WriteBytes(dst, edit(text));
-    // The FPM front's PHP runs as a user of its own: it must read the copy
-    // whatever our umask.
+    // The FPM front's PHP and Tomcat run as a user of their own: they must
+    // read the copy whatever our umask.
     fs::permissions(fs::path(dst).parent_path(), fs::perms::owner_all | fs::perms::group_read |
                                                      fs::perms::group_exec | fs::perms::others_read |
                                                      fs::perms::others_exec);
     fs::permissions(dst, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                              fs::perms::others_read);
     std::string url = StackValue("KELVO_STACK_URL");
-    return url.substr(0, url.rfind('/')) + "/" + folder + "/kelvo_mysql.php";
+    return url.substr(0, url.rfind('/')) + "/" + folder + "/" + file;
 }
 
 class StackConnect : public ::testing::Test {
@@ -76,7 +77,10 @@ TEST_F(StackConnect, ConnectsWithTheWindowsEventSequence) {
     ASSERT_EQ(c->OptStatus(), 0) << c->OptString();
     EXPECT_EQ(c->Status, xpDBConnStatus_Connected);
     const std::string key = app.GetTreeViewKey(xpTreeViewKeyType_DBConn, xpDBConnType_Kelvo, c.get());
-    const std::string text = "连接到 stack [" + url + "]{[PHP]MySQL}(host=127.0.0.1:" +
+    const std::string driver = StackValue("KELVO_STACK_DRIVER");
+    const std::string kind = kelvo_it::JspFront() ? "JSP" : "PHP";
+    const std::string text = "连接到 stack [" + url + "]{" + driver + "}(" + (kind == "JSP" ? "server" : "host") +
+                             "=127.0.0.1:" +
                              StackValue("KELVO_STACK_DB_PORT") + ";database=" + StackValue("KELVO_STACK_DB") +
                              ";uid=" + StackValue("KELVO_STACK_DB_USER") + ";)";
     const auto ev = Shown();
@@ -91,10 +95,10 @@ TEST_F(StackConnect, ConnectsWithTheWindowsEventSequence) {
                                            "SayMessage(3,检查服务器端脚本的版本)"};
     EXPECT_EQ(std::vector<std::string>(ev.begin(), ev.begin() + 8), head);
     EXPECT_EQ(ev[8].rfind("SayMessage(3,版本:[2.2.0][", 0), 0u) << ev[8];
-    EXPECT_NE(ev[8].find("][PHP])"), std::string::npos) << ev[8];
+    EXPECT_NE(ev[8].find("][" + kind + "])"), std::string::npos) << ev[8];
     EXPECT_EQ(std::vector<std::string>(ev.begin() + 9, ev.end()),
               (std::vector<std::string>{"ConnKelvo(3)", "ConnKelvo(4)", "ConnKelvo(5)",
-                                        "SayLetRunStatus(0," + url + "{[PHP]MySQL},)"}));
+                                        "SayLetRunStatus(0," + url + "{" + driver + "},)"}));
     EXPECT_EQ(app.KelvoGroupItems()->Item("My Group")->ConnectedDCItems(), 1);
     ASSERT_EQ(app.UsedUrls()->Count(), 1);
     EXPECT_EQ(app.UsedUrls()->Item(1)->Value, url);

@@ -58,7 +58,7 @@ protected:
         app.KelvoGroupItems()->Add("My Group");
         const std::string t = kelvo_it::TestTag();
         db = kelvo_it::FreshDatabase("objects_" + t);
-        tag = (db.find("_fpm_") != std::string::npos ? "f" : "p") + t;
+        tag = (db.find("_fpm_") != std::string::npos ? "f" : db.find("_jsp_") != std::string::npos ? "j" : "p") + t;
     }
 
     std::shared_ptr<DCItem> Open() {

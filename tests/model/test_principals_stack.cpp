@@ -39,7 +39,7 @@ protected:
         // and so do the tests of this fixture.
         const std::string t = kelvo_it::TestTag();
         db = kelvo_it::FreshDatabase("principals_" + t);
-        tag = (db.find("_fpm_") != std::string::npos ? "f" : "p") + t;
+        tag = (db.find("_fpm_") != std::string::npos ? "f" : db.find("_jsp_") != std::string::npos ? "j" : "p") + t;
         user = "kpri_" + tag;
         odd = "kpri_" + tag + "_it's";
         RunResult r = RootSql("DROP USER IF EXISTS '" + user + "'@'localhost', '" + user +

@@ -695,3 +695,28 @@ TEST_F(StoreTest, DriverTemplates) {
 }
 
 }  // namespace
+
+// The CA setting of a definition (the authority's file for an HTTPS gateway
+// with a certificate of its own) is written when set and read back; a
+// definition without it writes the file as before.
+TEST_F(StoreTest, TheCaSettingIsKeptWhenSet) {
+    DBApp srv;
+    srv.SetIsServer(true);
+    srv.LoadWebDCItems(false);
+    srv.AddNewWebDCItem(Request("AddNewWebDCItem", Definition({{"DBConnName", "tls"},
+                                                               {"Driver", "[PHP]MySQL"},
+                                                               {"ConnUrl", "https://h/kelvo_mysql.php"},
+                                                               {"CAFile", "/etc/site/ca <1>.pem"}})));
+    srv.AddNewWebDCItem(Request("AddNewWebDCItem", Definition({{"DBConnName", "plain"}, {"Driver", "[PHP]MySQL"}})));
+    ASSERT_EQ(srv.OptStatus(), 0) << srv.OptString();
+    const std::string file = ReadBytes(home.ConnFile());
+    const std::size_t at = file.find("<CAFile>");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(file.find("<CAFile>", at + 1), std::string::npos);  // only the definition that sets it
+
+    DBApp win;
+    win.LoadWebDCItems(false);
+    ASSERT_EQ(win.OptStatus(), 0) << win.OptString();
+    EXPECT_EQ(win.WebDCItems()->Item("tls")->CAFile, "/etc/site/ca <1>.pem");
+    EXPECT_EQ(win.WebDCItems()->Item("plain")->CAFile, "");
+}

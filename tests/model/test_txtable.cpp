@@ -77,16 +77,16 @@ TEST_F(TxTableTest, ConnectionDefinitionFieldsInOrder) {
     TxItems t;
     BuildKelvoTxItems(t);
     const auto& names = KelvoConnDefFieldNames();
-    ASSERT_EQ(names.size(), 30u);
+    ASSERT_EQ(names.size(), 31u);
     auto add = t.Item("AddNewWebDCItem")->SSReqTitle();
     auto upd = t.Item("UpdateWebDCItem")->SSReqTitle();
-    ASSERT_EQ(add->SubStrItems().Count(), 32);  // TxCode, the fields, SQLFileList
-    ASSERT_EQ(upd->SubStrItems().Count(), 31);
-    for (int i = 0; i < 30; ++i) {
+    ASSERT_EQ(add->SubStrItems().Count(), 33);  // TxCode, the fields, SQLFileList
+    ASSERT_EQ(upd->SubStrItems().Count(), 32);
+    for (int i = 0; i < 31; ++i) {
         EXPECT_EQ(add->SubStrItems().Item(i + 2)->Name(), names[i]);
         EXPECT_EQ(upd->SubStrItems().Item(i + 2)->Name(), names[i]);
     }
-    EXPECT_EQ(add->SubStrItems().Item(32)->Name(), "SQLFileList");
+    EXPECT_EQ(add->SubStrItems().Item(33)->Name(), "SQLFileList");
 
     // The store's empty definition record: a copy of the request title.
     std::shared_ptr<SubStr> rec;

@@ -10,6 +10,7 @@
 
 #include "BrowserSettings.h"
 #include "QtControls.h"
+#include "SqlEditorAssist.h"
 #include "UiControls.h"
 #include "ZoRichTextBox.h"
 #include "paxText.h"
@@ -43,6 +44,7 @@ CmdPane::CmdPane(QWidget* parent) {
     rtbCmd_->setAcceptRichText(false);
     rtbCmd_->setLineWrapMode(QTextEdit::NoWrap);
     rich_ = new ZoRichTextBox(rtbCmd_, rtbCmd_);
+    assist_ = new SqlEditorAssist(rtbCmd_);
     cmdLay->addWidget(tsCmd_);
     cmdLay->addWidget(rtbCmd_, 1);
     cmdFrame_->hide();

@@ -12,6 +12,7 @@ class QComboBox;
 class QTabBar;
 class QTextEdit;
 class QWidget;
+class SqlEditorAssist;
 class ZoRichTextBox;
 
 class CmdPane final {
@@ -28,6 +29,8 @@ public:
     QComboBox* DBList() const { return cboCmdDB_; }
     // The editor's undo history, block indent and growing double click.
     ZoRichTextBox* Rich() const { return rich_; }
+    // Highlighting and the completion list of the editor.
+    SqlEditorAssist* Assist() const { return assist_; }
 
     // Adds a tab and selects it; false when a tab has that key already.
     bool AddTab(const std::string& key, const std::string& caption, const std::string& toolTip);
@@ -67,5 +70,6 @@ private:
     QTextEdit* rtbCmd_ = nullptr;
     QComboBox* cboCmdDB_ = nullptr;
     ZoRichTextBox* rich_ = nullptr;
+    SqlEditorAssist* assist_ = nullptr;
     bool userHidden_ = false;
 };

@@ -92,7 +92,16 @@ QColor ResultPane::PieceColor(MsgColorRole role) const {
                        : role == MsgColorRole::Fail ? "MsgFailColor"
                                                     : "MsgTextColor";
     const MsgColor c = ColorFromSetting(settings_.UserNumber(name));
-    if (!c.IsSystem) return QColor(c.R, c.G, c.B);
+    if (!c.IsSystem) {
+        // A stored colour chosen against a white pane (navy, dark green)
+        // keeps its hue but is lightened on a dark pane, and darkened when
+        // a very light one meets a light pane, so that it stays readable.
+        QColor col(c.R, c.G, c.B);
+        const bool darkBase = rtbMessage_->palette().color(QPalette::Base).lightness() < 128;
+        if (darkBase && col.lightness() < 150) col = QColor::fromHsl(col.hslHue(), col.hslSaturation(), 175);
+        if (!darkBase && col.lightness() > 215) col = QColor::fromHsl(col.hslHue(), col.hslSaturation(), 90);
+        return col;
+    }
     // The platform's system colours that a stored setting may name, as the
     // pane's palette has them.
     const QPalette& p = rtbMessage_->palette();

@@ -18,6 +18,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QProgressDialog>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -38,6 +39,7 @@
 #include "paxErr.h"
 
 class CmdPane;
+class frmHistory;
 class CommandBar;
 class FrameSplitters;
 class QAction;
@@ -87,6 +89,15 @@ public:
     DBApp* App() const noexcept { return app_.get(); }
     BrowserSettings& Settings() noexcept { return settings_; }
     MultiLangApp& Dictionary() noexcept { return ml_; }
+
+    // ---- export of a result ----
+    // The whole result the grid shows (every page, fetched as the grid
+    // pages) to a CSV, JSON or SQL file chosen in a save dialog, with a
+    // progress window and Cancel; a cancelled or failed export writes no
+    // file. The hook sees the progress window and the rows written so far
+    // at each step (tests cancel through it).
+    void ExportResult();
+    std::function<void(QProgressDialog&, long)> ExportProgressHook;
 
     // ---- operations the other parts of the window call ----
     void SayMessage(int32_t MsgType, const std::string& MsgText, bool IsCrlf, bool IsTime, bool IsShowMsg);
@@ -185,6 +196,8 @@ public:
     // The deployment wizard (FTP server, FTP path to fill in; true when it
     // was cancelled).
     std::function<bool(const std::string&, const std::string&)> InstWizardHook;
+    // The statement history window, filled, instead of its modal run.
+    std::function<void(frmHistory&)> HistoryHook;
     int32_t MsgBox(const std::string& Prompt, int32_t Buttons, const std::string& Title);
     std::string FileDialog(const std::string& Title, const std::string& Folder, const std::string& Filter,
                            const std::string& Name, bool Save);
@@ -309,6 +322,10 @@ private:
     // Shows a connection's script in the editor.
     void LoadEditorScript(DCItem& conn);
     void ExecuteSQL();
+    // The statement history of the editor's connection; a chosen statement
+    // goes into the editor (and runs).
+    void ShowHistory();
+    void PutIntoEditor(const std::string& sql);
     void ShowNextRecordset();
     // The end row of a result was reached: the next page.
     void NextPage();

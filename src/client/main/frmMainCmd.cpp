@@ -26,6 +26,11 @@
 #include "dialect/KelvoDialect.h"
 #include "frmReplace.h"
 #include "KelvoDialogs.h"
+#include "KelvoHistory.h"
+#include "SqlEditLogic.h"
+#include "SqlEditorAssist.h"
+#include "frmHistory.h"
+#include "frmKelvoLogin.h"
 #include "KelvoRecords.h"
 #include "KelvoTxTable.h"
 #include "QtControls.h"
@@ -90,6 +95,13 @@ void frmMain::WireCmdWindow() {
         SetSaveCommands(true);
     });
     cmd_->Editor()->installEventFilter(this);
+    // Completion offers what the editor's connection has read of its
+    // current database.
+    cmd_->Assist()->Catalogue = [this] {
+        auto conn = EditorConn();
+        return conn ? kelvo::sqledit::CatalogueOf(*conn, FromQ(cmd_->DBList()->currentText()))
+                    : kelvo::sqledit::CompletionCatalogue{};
+    };
     result_->Grid()->installEventFilter(this);
     result_->CellEditor()->installEventFilter(this);
     result_->OnCommitRow = [this](int32_t Row, bool& IsCancel) { OnCommitRow(Row, IsCancel); };
@@ -138,6 +150,7 @@ void frmMain::LoadEditorScript(DCItem& conn) {
     c.setPosition(std::clamp(start + s.SelLength, 0, std::max(0, len)), QTextCursor::KeepAnchor);
     cmd_->Editor()->setTextCursor(c);
     cmd_->Editor()->document()->setModified(s.IsChgText);
+    cmd_->Assist()->SetDBSType(conn.DBSType());
     cmd_->GuardEditor(false);
     editorConn_ = conn.DBConnName;
 }
@@ -157,6 +170,7 @@ void frmMain::OptTsCmdClick() {
     auto conn = app_->CurrRightWebDCItem();
     if (!conn || !conn->CurrSQLFileItem) return;
     if (!same) LoadEditorScript(*conn);
+    cmd_->Assist()->SetDBSType(conn->DBSType());
 
     QComboBox* box = cmd_->DBList();
     box->setProperty("tag", QString(kSeeMeExit));
@@ -346,8 +360,37 @@ void frmMain::ExecuteSQL() {
         app_->SetCurrRight(1, conn->DBConnName, app_->CurrRightView);
         app_->SetCurrRight(2, FromQ(cmd_->DBList()->currentText()), app_->CurrRightView);
     }
+    // What runs: the selection, else the whole text (as the model takes it).
+    const std::string statement = cmd_->SelText().empty() ? cmd_->Text() : cmd_->SelText();
     app_->ExecSQL(conn && conn->DBSType() == xpDBSType_Informix);
+    if (conn && !pax::Trim(statement).empty())
+        kelvo::AddHistoryAt(settings_.Sys("DataPath"), conn->DBConnName, FromQ(cmd_->DBList()->currentText()),
+                            statement, conn->DBSType());
     OptMenuForRtbCmd(false);
+}
+
+void frmMain::PutIntoEditor(const std::string& sql) {
+    if (!cmd_->Editor()->isVisible() && cmd_->TabCount() == 0) return;
+    // One undo step replaces the whole text; the caret ends behind it.
+    cmd_->Rich()->Select(0, static_cast<int>(cmd_->Rich()->Text16().size()));
+    cmd_->Rich()->ReplaceSelection(sql, false);
+    cmd_->Editor()->setFocus();
+}
+
+void frmMain::ShowHistory() {
+    auto conn = app_ ? app_->WebDCItems() ? app_->WebDCItems()->TryItem(cmd_->CurrentKey()) : nullptr : nullptr;
+    if (!conn || isBusy_) return;
+    frmHistory dlg(this);
+    KelvoRetextDialog(&dlg);
+    dlg.SetTexts([this](const std::string& k, const std::string& d) { return MLText(k, d, "frmHistory"); });
+    dlg.Load(conn->DBConnName, kelvo::ReadHistoryAt(settings_.Sys("DataPath"), conn->DBConnName));
+    dlg.OnPaste = [this](const std::string& sql) { PutIntoEditor(sql); };
+    dlg.OnRun = [this](const std::string& sql) {
+        PutIntoEditor(sql);
+        ExecuteSQL();
+    };
+    if (HistoryHook) HistoryHook(dlg);
+    else dlg.exec();
 }
 
 void frmMain::ShowNextRecordset() {
@@ -702,6 +745,10 @@ void frmMain::OptMenuForMfgRight(bool IsShowRightMenu) {
     const bool result = IsResultView(view);
     auto tab = app_ ? app_->CurrRightWebTabItem() : nullptr;
     bar_->SetItemEnabled("pmuQryResult_CopyColNameData", result);
+    // Export: a result with columns (a run in the way is the command's to refuse).
+    const bool exportable = result && app_->RsExecSQL && app_->RsExecSQL->Fields().Count() > 0;
+    bar_->SetItemEnabled("mnuFile_ExportResult", exportable);
+    bar_->SetItemEnabled("pmuQryResult_ExportResult", exportable);
     if (result) bar_->SetButtonEnabled("BrowTabContent", true);
     bar_->SetButtonEnabled("EditMode", view == xpRightView_TabContent && tab && tab->IsHasKey());
     const bool next = result && app_->RsExecSQL && app_->RsExecSQL->IsNextRecordset();
@@ -806,6 +853,7 @@ void frmMain::RegisterCmdCommands() {
     auto on = [this](const char* command, CommandRegistry::Handler h) { commands_.Register(command, std::move(h)); };
     on("mnuQuery_Execute", [this] { ExecuteSQL(); });
     on("mnuQuery_NextRecordset", [this] { ShowNextRecordset(); });
+    on("mnuQuery_History", [this] { ShowHistory(); });
     on("mnuFile_NewScript", [this] { NewSQLFile(); });
     on("mnuFile_OpenScript", [this] { OpenSQLFile(""); });
     on("mnuFile_SaveScript", [this] {

@@ -118,6 +118,7 @@ void frmMain::RegisterCommands() {
     on("pmuQryResult_CopyColName", [this] { QApplication::clipboard()->setText(ToQ(result_->CopyColNames())); });
     on("pmuQryResult_CopyColNameData",
        [this] { QApplication::clipboard()->setText(ToQ(result_->CopyColNamesAndData())); });
+    on("mnuFile_ExportResult", [this] { ExportResult(); });
 
     RegisterTreeCommands();
     RegisterCmdCommands();

@@ -19,6 +19,7 @@
 #include "TipText.h"
 #include "TreePane.h"
 #include "frmAbout.h"
+#include "frmHistory.h"
 #include "frmMain.h"
 #include "frmMultiEdit.h"
 #include "frmReplace.h"
@@ -184,6 +185,9 @@ std::string frmMain::MLPackage() {
     frmMultiEdit cell;
     QtMLForm c(&cell);
     out += ml_.MKDictString(c, true);
+    frmHistory history;
+    QtMLForm h(&history);
+    out += ml_.MKDictString(h, true);
     return out;
 }
 

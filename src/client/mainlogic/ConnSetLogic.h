@@ -109,6 +109,7 @@ struct ConnSetValues {
          IsUseRemDB = true;
     int32_t AccessType = 0;  // 0 user default, 1 direct, 2 named proxy
     std::string ProxySrv, ProxyPort = "80", ProxyUser, ProxyPwd;
+    std::string CAFile;  // a certificate authority's file trusted for HTTPS
 };
 // Proxy fields are kept only for a named proxy; otherwise they go back to
 // empty, "80", empty, empty.

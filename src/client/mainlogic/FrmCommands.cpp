@@ -26,6 +26,7 @@ const std::map<std::string, std::string>& SameAsMenu() {
         {"pmuBrowDB_Refresh", "mnuView_Refresh"},
         {"pmuBrowDB_Property", "mnuFile_Property"},
         {"pmuQryResult_Execute", "mnuQuery_Execute"},
+        {"pmuQryResult_ExportResult", "mnuFile_ExportResult"},
         {"pmuQryResult_NextRecordset", "mnuQuery_NextRecordset"},
         {"pmuQryResult_MultiRows", "mnuQuery_MultiRows"},
         {"pmuQryResult_EditMode", "mnuQuery_EditMode"},

@@ -115,7 +115,8 @@ void frmKelvoConnSet::Build() {
     lblGridSample_ = Label("lblGridSample", "例如:dbq=/Books/Access/Books.mdb", this);
     for (QLabel* l : {lblUrlSample_, lblGridSample_}) {
         QPalette p = l->palette();
-        p.setColor(QPalette::WindowText, Qt::blue);
+        // The palette's link colour: blue on a light desktop, a light blue on a dark one.
+        p.setColor(QPalette::WindowText, p.color(QPalette::Link));
         l->setPalette(p);
     }
     lblRemark_ = Label("lblRemark", "说明:", this);
@@ -145,6 +146,10 @@ void frmKelvoConnSet::Build() {
     lblHandKey_ = Label("lblHandKey", "握手串:", fraOptions_);
     txtHandKey_ = Edit("txtHandKey", fraOptions_);
     txtHandKey_->setToolTip(QString::fromUtf8("设置这个参数则服务器端脚本的 HAND_KEY 常量设置必须相同。"));
+    lblCAFile_ = Label("lblCAFile", "CA 证书文件:", fraOptions_);
+    txtCAFile_ = Edit("txtCAFile", fraOptions_);
+    txtCAFile_->setToolTip(QString::fromUtf8(
+        "网站使用自己的证书颁发机构或自签名证书时，填写要信任的证书颁发机构文件（PEM）；证书检查始终进行。"));
     fraAccess_ = new QGroupBox(QString::fromUtf8("连接方式:"), fraOptions_);
     fraAccess_->setObjectName("fraAccess");
     optUseDefault_ = new QRadioButton(QString::fromUtf8("用户默认"), fraAccess_);
@@ -196,6 +201,8 @@ void frmKelvoConnSet::Build() {
     opts->addWidget(chkIsShowOtherDB_, r++, 2);
     opts->addWidget(chkIsUseTran_, r, 0);
     opts->addWidget(chkIsUseRemDB_, r++, 1);
+    opts->addWidget(lblCAFile_, r, 0);
+    opts->addWidget(txtCAFile_, r++, 1, 1, 3);
     auto* acc = new QGridLayout(fraAccess_);
     acc->addWidget(optUseDefault_, 0, 0);
     acc->addWidget(optNamedProxy_, 0, 1);
@@ -226,7 +233,7 @@ void frmKelvoConnSet::Build() {
     // fields and the name are checked when left; the URL box and the driver
     // list guess the driver when entered.
     for (QLineEdit* e : {txtDBConnName_, txtConnUrl_, txtRemark_, txtConnTimeout_, txtCmdTimeout_, txtRowsPerComm_,
-                         txtHandKey_, txtProxySrv_, txtProxyPort_, txtProxyUser_, txtProxyPwd_})
+                         txtHandKey_, txtCAFile_, txtProxySrv_, txtProxyPort_, txtProxyUser_, txtProxyPwd_})
         e->installEventFilter(this);
     cboDriver_->installEventFilter(this);
 
@@ -350,6 +357,7 @@ void frmKelvoConnSet::Activate(const std::shared_ptr<DCItem>& conn) {
         txtProxyUser_->setText(ToQ(d.ProxyUser));
         txtProxyPwd_->setText(ToQ(d.ProxyPwd));
         txtHandKey_->setText(ToQ(d.HandKey));
+        txtCAFile_->setText(ToQ(d.CAFile));
         filling_ = false;
         ApplyProxyRule(false);
         ApplyDriverRules();
@@ -588,6 +596,7 @@ cs::ConnSetValues frmKelvoConnSet::Values() const {
     v.Driver = currDriver_;
     v.Remark = FromQ(txtRemark_->text());
     v.HandKey = FromQ(txtHandKey_->text());
+    v.CAFile = FromQ(txtCAFile_->text());
     v.GroupName = GroupName;
     v.CmdTimeout = pax::Trim(FromQ(txtCmdTimeout_->text()));
     v.ConnTimeout = pax::Trim(FromQ(txtConnTimeout_->text()));

@@ -71,6 +71,7 @@ public:
     QLineEdit* ConnTimeoutBox() const { return txtConnTimeout_; }
     QLineEdit* RowsPerCommBox() const { return txtRowsPerComm_; }
     QLineEdit* HandKeyBox() const { return txtHandKey_; }
+    QLineEdit* CAFileBox() const { return txtCAFile_; }
     QLineEdit* ProxyPortBox() const { return txtProxyPort_; }
     QCheckBox* ShowOtherDBBox() const { return chkIsShowOtherDB_; }
     QPushButton* OKButton() const { return cmdOK_; }
@@ -120,6 +121,8 @@ private:
     QWidget* fraOptions_;
     QLabel *lblConnTimeout_, *lblCmdTimeout_, *lblRowsPerComm_, *lblHandKey_;
     QLineEdit *txtConnTimeout_, *txtCmdTimeout_, *txtRowsPerComm_, *txtHandKey_;
+    QLabel* lblCAFile_;
+    QLineEdit* txtCAFile_;
     QCheckBox *chkIsRemoveSpace_, *chkIsIncludeSysObj_, *chkIsShowOtherDB_, *chkIsUseTran_, *chkIsUseRemDB_;
     QGroupBox* fraAccess_;
     QRadioButton *optUseDefault_, *optNamedProxy_, *optDirect_;

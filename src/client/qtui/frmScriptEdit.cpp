@@ -17,6 +17,7 @@
 #include "KelvoIcons.h"
 #include "KelvoMsgBox.h"
 #include "QtControls.h"
+#include "SqlEditorAssist.h"
 #include "ZoRichTextBox.h"
 #include "frmKelvoLogin.h"
 #include "frmReplace.h"
@@ -72,6 +73,7 @@ frmScriptEdit::frmScriptEdit(QWidget* parent) : QDialog(parent) {
     rtbCmd_->setObjectName("rtbCmd");
     rtbCmd_->setLineWrapMode(QTextEdit::NoWrap);
     rtb_ = new ZoRichTextBox(rtbCmd_, this);
+    assist_ = new SqlEditorAssist(rtbCmd_);
 
     auto* sb = new QStatusBar(this);
     sb->setObjectName("sbBottom");
@@ -133,6 +135,14 @@ void frmScriptEdit::Load(const MLTextFn& MLText) {
     target_.IsNew = IsNew;
     target_.Tab = oTabItem;
     target_.Tri = oTriItem;
+    // Highlighting for the connection's system; completion from the
+    // object's database as far as it has been read.
+    assist_->SetDBSType(Conn ? Conn->DBSType() : xpDBSType_Unknow);
+    {
+        std::shared_ptr<TabItem> tab = oTabItem ? oTabItem : oTriItem ? oTriItem->Parent() : nullptr;
+        std::shared_ptr<DBItem> db = tab ? tab->Parent() : nullptr;
+        assist_->Catalogue = [db] { return db ? kelvo::sqledit::CatalogueOf(*db) : kelvo::sqledit::CompletionCatalogue{}; };
+    }
     const se::TextFn Tm = [this](const std::string& k, const std::string& d) { return T(k, d); };
 
     std::string text;

@@ -23,6 +23,7 @@ class QTextEdit;
 class QToolBar;
 class ZoRichTextBox;
 
+class SqlEditorAssist;
 class frmScriptEdit : public QDialog {
 public:
     // Dictionary texts by (key, default, set).
@@ -89,6 +90,7 @@ private:
     kelvo::script::ScriptTarget target_;
     QFont font_;
     QColor color_;
+    SqlEditorAssist* assist_ = nullptr;
     bool hasLook_ = false;
     bool loading_ = false;
     bool saved_ = false;

@@ -53,6 +53,23 @@ public:
             return NumberLiteral(Value);
         return Lit(TextLiteral(Value));
     }
+    // Exported INSERT statements are read back mostly by the mysql/mariadb
+    // client, which drops a carriage return before a line feed and refuses
+    // a NUL byte in its input: inside a text literal those become escapes
+    // (the backslash is an escape character here anyway, see TextLiteral).
+    std::string ResultValueLiteral(std::string_view TypeCode, std::string_view Value) const override {
+        std::string lit = Dialect::ResultValueLiteral(TypeCode, Value);
+        if (lit.find_first_of(std::string_view("\r\0\x1a", 3)) == std::string::npos) return lit;
+        std::string out;
+        out.reserve(lit.size() + 8);
+        for (char c : lit) {
+            if (c == '\r') out += "\\r";
+            else if (c == '\0') out += "\\0";
+            else if (c == '\x1a') out += "\\Z";
+            else out += c;
+        }
+        return out;
+    }
     LimitPlace BrowseLimitPlace() const override { return LimitPlace::AtEnd; }
     // "select max(...)" could answer another session's row: the value this
     // session's insert generated, read in the same request.

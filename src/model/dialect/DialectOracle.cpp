@@ -83,6 +83,9 @@ public:
             return "TO_CHAR(" + c + "," + TextLiteral(GetOracleDateMask()) + ") as " + c;
         return c;
     }
+    std::string BinaryLiteral(std::string_view hexDigits) const override {
+        return "HEXTORAW('" + std::string(hexDigits) + "')";
+    }
     std::string CreateKeyStatement(const KeyParts& k) const override {
         if (k.type == xpIdxType_PrimaryKey || k.type == xpIdxType_TableConstraints)
             return "ALTER TABLE " + k.table + " ADD" + NL + "\tCONSTRAINT " + k.name +

@@ -46,6 +46,7 @@ public:
         return Lit(TextLiteral(Value));
     }
     LimitPlace BrowseLimitPlace() const override { return LimitPlace::AfterSelect; }
+    std::string BinaryLiteral(std::string_view hexDigits) const override { return "0x" + std::string(hexDigits); }
 };
 
 }  // namespace

@@ -244,6 +244,23 @@ std::string Dialect::TextLiteral(std::string_view value) const {
     return out;
 }
 
+std::string Dialect::BinaryLiteral(std::string_view hexDigits) const {
+    return "X'" + std::string(hexDigits) + "'";
+}
+
+std::string Dialect::ResultValueLiteral(std::string_view TypeCode, std::string_view Value) const {
+    using dialects::InList;
+    using dialects::IsHexValue;
+    // The codes the gateways write into a field description.
+    const int32_t id = dialects::TypeNumber(TypeCode);
+    const bool number = InRange(id, 2, 6) || id == 14 || InRange(id, 16, 21) || InList(id, {131, 139});
+    if (number && IsStrictNumber(Value)) return pax::Trim(pax::TrimWhite(Value));
+    if (InList(id, {128, 204, 205}) && Value.size() >= 2 && Value[0] == '0' && (Value[1] == 'x' || Value[1] == 'X') &&
+        Value.size() % 2 == 0 && IsHexValue(Value))
+        return BinaryLiteral(Value.substr(2));
+    return TextLiteral(Value);
+}
+
 // ===================== typed literals =====================
 
 bool IsNullValue(std::string_view Value) { return Value == "NULL" || Value == "<Null>"; }

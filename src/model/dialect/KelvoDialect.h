@@ -137,6 +137,18 @@ public:
     // (MySQL also doubles the backslash). The literal writer per column
     // type (SQLValueText) belongs beside this one.
     virtual std::string TextLiteral(std::string_view value) const;
+    // The literal of one value of a result column, for statements that
+    // write a result back (the export's INSERT statements). TypeCode is the
+    // type code of the result's field description (the gateway's data-access
+    // code, "3", "200" ...), Value the value exactly as read: the text
+    // "NULL" is text here, SQL NULL is the caller's to write. Numbers stand
+    // bare only when they are plain numbers; binary values arrive as "0x"
+    // and hex digits and become BinaryLiteral; everything else is a text
+    // literal. Never refused: a value that fits no typed form is quoted.
+    virtual std::string ResultValueLiteral(std::string_view TypeCode, std::string_view Value) const;
+    // A binary literal from hex digits (without "0x"): X'...' as standard
+    // SQL writes it.
+    virtual std::string BinaryLiteral(std::string_view hexDigits) const;
 
     // ---- typed literals and statement pieces (SQL statement generation) ----
     // The literal of one value of a column, or why none can be written.

@@ -1,0 +1,435 @@
+#include "KelvoSqlText.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "KelvoSqlWords.h"
+
+namespace kelvo::sql {
+
+// ---------------------------------------------------------------- UTF-8 / UTF-16
+
+std::u16string ToU16(std::string_view s) {
+    std::u16string out;
+    out.reserve(s.size());
+    size_t i = 0;
+    while (i < s.size()) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        uint32_t cp = 0xFFFD;
+        size_t n = 1;
+        if (c < 0x80) {
+            cp = c;
+        } else if ((c >> 5) == 0x6 || (c >> 4) == 0xE || (c >> 3) == 0x1E) {
+            n = (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : 4;
+            uint32_t v = c & (n == 2 ? 0x1F : n == 3 ? 0x0F : 0x07);
+            bool ok = i + n <= s.size();
+            for (size_t k = 1; ok && k < n; ++k) {
+                const unsigned char d = static_cast<unsigned char>(s[i + k]);
+                if ((d >> 6) != 0x2) ok = false;
+                else v = (v << 6) | (d & 0x3F);
+            }
+            if (ok && v <= 0x10FFFF && !(v >= 0xD800 && v <= 0xDFFF)) cp = v;
+            else n = 1;
+        }
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp));
+        }
+        i += n;
+    }
+    return out;
+}
+
+std::string ToU8(std::u16string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        uint32_t cp = s[i];
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+            ++i;
+        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+            cp = 0xFFFD;
+        }
+        if (cp < 0x80) {
+            out.push_back(static_cast<char>(cp));
+        } else if (cp < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        }
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- word lists
+
+namespace {
+
+std::u16string Upper(std::u16string_view w) {
+    std::u16string u(w);
+    for (auto& c : u)
+        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+    return u;
+}
+
+// The word list files: one or more words a line, "#" starts a note, a
+// line beginning "type:" lists data types.
+void ReadWords(std::string_view text, std::vector<std::u16string>& words, std::vector<std::u16string>& types) {
+    std::istringstream in{std::string(text)};
+    std::string line;
+    while (std::getline(in, line)) {
+        if (const auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+        auto* into = &words;
+        if (line.rfind("type:", 0) == 0) {
+            into = &types;
+            line.erase(0, 5);
+        }
+        std::istringstream ws(line);
+        std::string w;
+        while (ws >> w) into->push_back(Upper(ToU16(w)));
+    }
+}
+
+void SortUnique(std::vector<std::u16string>& v) {
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+}
+
+bool IsWordStart(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_' || c >= 0x80; }
+bool IsWordChar(char16_t c) { return IsWordStart(c) || (c >= u'0' && c <= u'9') || c == u'$' || c == u'#'; }
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool IsHexDigit(char16_t c) { return IsDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
+bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == 0x3000 || c == 0xA0; }
+
+}  // namespace
+
+Lexicon::Lexicon(xpDBSType dbs) : dbs_(dbs) {
+    ReadWords(SqlWordsFile("common"), keywords_, types_);
+    const char* own = dbs == xpDBSType_MySQL       ? "mysql"
+                      : dbs == xpDBSType_SQLServer ? "sqlserver"
+                      : dbs == xpDBSType_SyBase    ? "sybase"
+                      : dbs == xpDBSType_Oracle    ? "oracle"
+                      : dbs == xpDBSType_Informix  ? "informix"
+                      : dbs == xpDBSType_DB2       ? "db2"
+                      : dbs == xpDBSType_Access    ? "access"
+                                                   : nullptr;
+    if (own) ReadWords(SqlWordsFile(own), keywords_, types_);
+    SortUnique(keywords_);
+    SortUnique(types_);
+}
+
+bool Lexicon::BracketNames() const {
+    return dbs_ == xpDBSType_SQLServer || dbs_ == xpDBSType_SyBase || dbs_ == xpDBSType_Access ||
+           dbs_ == xpDBSType_Excel || dbs_ == xpDBSType_FoxPro || dbs_ == xpDBSType_VFP;
+}
+
+bool Lexicon::IsKeyword(std::u16string_view word) const {
+    return std::binary_search(keywords_.begin(), keywords_.end(), Upper(word));
+}
+
+bool Lexicon::IsDataType(std::u16string_view word) const {
+    return std::binary_search(types_.begin(), types_.end(), Upper(word));
+}
+
+// ---------------------------------------------------------------- tokenizer
+
+namespace {
+
+// Reads on from i to the end of a quoted run closed by `close`; a doubled
+// closing sign stays inside, and so does a backslash escape when allowed.
+// Returns the position after the closing sign, or the line's end with
+// closed false.
+size_t ReadQuoted(std::u16string_view s, size_t i, char16_t close, bool backslash, bool& closed) {
+    while (i < s.size()) {
+        const char16_t c = s[i];
+        if (backslash && c == u'\\') {
+            i += 2;
+            continue;
+        }
+        if (c == close) {
+            if (i + 1 < s.size() && s[i + 1] == close) {
+                i += 2;
+                continue;
+            }
+            closed = true;
+            return i + 1;
+        }
+        ++i;
+    }
+    closed = false;
+    return s.size();
+}
+
+}  // namespace
+
+std::vector<Token> TokenizeLine(const Lexicon& lex, std::u16string_view s, int32_t& state) {
+    std::vector<Token> out;
+    size_t i = 0;
+    auto push = [&](size_t start, size_t end, TokenKind k) {
+        if (end > start) out.push_back({static_cast<int32_t>(start), static_cast<int32_t>(end - start), k});
+    };
+    // What runs on from the previous line.
+    if (state == LineState_BlockComment) {
+        const size_t e = s.find(u"*/");
+        if (e == std::u16string_view::npos) {
+            push(0, s.size(), TokenKind::Comment);
+            return out;
+        }
+        push(0, e + 2, TokenKind::Comment);
+        i = e + 2;
+        state = LineState_Normal;
+    } else if (state != LineState_Normal) {
+        const char16_t close = state == LineState_SingleQuote   ? u'\''
+                               : state == LineState_DoubleQuote ? u'"'
+                               : state == LineState_BackQuote   ? u'`'
+                                                                : u']';
+        const bool isText = state == LineState_SingleQuote || (state == LineState_DoubleQuote && lex.DoubleQuoteIsString());
+        bool closed = false;
+        i = ReadQuoted(s, 0, close, isText && lex.BackslashEscapes(), closed);
+        push(0, i, isText ? TokenKind::String : TokenKind::QuotedName);
+        if (!closed) return out;
+        state = LineState_Normal;
+    }
+    while (i < s.size()) {
+        const char16_t c = s[i];
+        const char16_t n = i + 1 < s.size() ? s[i + 1] : 0;
+        const size_t start = i;
+        if (IsBlank(c)) {
+            ++i;
+        } else if ((c == u'-' && n == u'-') || (c == u'#' && lex.HashComment())) {
+            push(start, s.size(), TokenKind::Comment);
+            i = s.size();
+        } else if (c == u'/' && n == u'*') {
+            const size_t e = s.find(u"*/", i + 2);
+            if (e == std::u16string_view::npos) {
+                push(start, s.size(), TokenKind::Comment);
+                state = LineState_BlockComment;
+                return out;
+            }
+            push(start, e + 2, TokenKind::Comment);
+            i = e + 2;
+        } else if (c == u'\'' || (c == u'"') || (c == u'`' && lex.BackQuoteNames()) || (c == u'[' && lex.BracketNames())) {
+            const bool isText = c == u'\'' || (c == u'"' && lex.DoubleQuoteIsString());
+            const char16_t close = c == u'[' ? u']' : c;
+            bool closed = false;
+            i = ReadQuoted(s, i + 1, close, isText && lex.BackslashEscapes(), closed);
+            push(start, i, isText ? TokenKind::String : TokenKind::QuotedName);
+            if (!closed) {
+                state = c == u'\''   ? LineState_SingleQuote
+                        : c == u'"'  ? LineState_DoubleQuote
+                        : c == u'`'  ? LineState_BackQuote
+                                     : LineState_Bracket;
+                return out;
+            }
+        } else if ((c == u'N' || c == u'n' || c == u'X' || c == u'x') && n == u'\'') {
+            // N'text' (national text), X'0A' (bytes)
+            bool closed = false;
+            i = ReadQuoted(s, i + 2, u'\'', lex.BackslashEscapes(), closed);
+            push(start, i, TokenKind::String);
+            if (!closed) {
+                state = LineState_SingleQuote;
+                return out;
+            }
+        } else if (IsDigit(c) || (c == u'.' && IsDigit(n))) {
+            if (c == u'0' && (n == u'x' || n == u'X')) {
+                i += 2;
+                while (i < s.size() && IsHexDigit(s[i])) ++i;
+            } else {
+                while (i < s.size() && IsDigit(s[i])) ++i;
+                if (i < s.size() && s[i] == u'.') {
+                    ++i;
+                    while (i < s.size() && IsDigit(s[i])) ++i;
+                }
+                if (i < s.size() && (s[i] == u'e' || s[i] == u'E')) {
+                    size_t j = i + 1;
+                    if (j < s.size() && (s[j] == u'+' || s[j] == u'-')) ++j;
+                    if (j < s.size() && IsDigit(s[j])) {
+                        i = j;
+                        while (i < s.size() && IsDigit(s[i])) ++i;
+                    }
+                }
+            }
+            // 12abc is a name in MySQL; no system reads it as a number.
+            if (i < s.size() && IsWordChar(s[i])) {
+                while (i < s.size() && IsWordChar(s[i])) ++i;
+                push(start, i, TokenKind::Word);
+            } else {
+                push(start, i, TokenKind::Number);
+            }
+        } else if ((c == u'@' || c == u':') && (IsWordStart(n) || n == u'@')) {
+            i += 1;
+            if (i < s.size() && s[i] == u'@') ++i;
+            while (i < s.size() && IsWordChar(s[i])) ++i;
+            push(start, i, TokenKind::Variable);
+        } else if (IsWordStart(c)) {
+            while (i < s.size() && IsWordChar(s[i])) ++i;
+            const auto w = s.substr(start, i - start);
+            push(start, i, lex.IsKeyword(w) ? TokenKind::Keyword
+                           : lex.IsDataType(w) ? TokenKind::DataType
+                                               : TokenKind::Word);
+        } else {
+            ++i;
+            push(start, i, TokenKind::Symbol);
+        }
+    }
+    return out;
+}
+
+std::vector<Token> TokenizeText(const Lexicon& lex, std::u16string_view text) {
+    std::vector<Token> all;
+    int32_t state = LineState_Normal;
+    size_t lineStart = 0;
+    while (lineStart <= text.size()) {
+        size_t e = text.find(u'\n', lineStart);
+        const size_t lineEnd = e == std::u16string_view::npos ? text.size() : e;
+        size_t contentEnd = lineEnd;
+        if (contentEnd > lineStart && text[contentEnd - 1] == u'\r') --contentEnd;
+        const bool runsOn = state != LineState_Normal;
+        bool first = true;
+        for (Token t : TokenizeLine(lex, text.substr(lineStart, contentEnd - lineStart), state)) {
+            t.Start += static_cast<int32_t>(lineStart);
+            // A text or comment that ran on from the line before is one token.
+            if (first && runsOn && !all.empty() && t.Start == static_cast<int32_t>(lineStart) && all.back().Kind == t.Kind)
+                all.back().Length = t.Start + t.Length - all.back().Start;
+            else
+                all.push_back(t);
+            first = false;
+        }
+        // An empty line inside a text or comment belongs to it too.
+        if (runsOn && state != LineState_Normal && contentEnd == lineStart && !all.empty())
+            all.back().Length = static_cast<int32_t>(lineEnd) - all.back().Start;
+        if (e == std::u16string_view::npos) break;
+        lineStart = e + 1;
+    }
+    return all;
+}
+
+// ---------------------------------------------------------------- secrets
+
+namespace {
+
+bool IsValueToken(const Token& t) {
+    return t.Kind == TokenKind::String || t.Kind == TokenKind::QuotedName || t.Kind == TokenKind::Number ||
+           t.Kind == TokenKind::Word || t.Kind == TokenKind::Variable;
+}
+
+bool EndsWith(const std::u16string& s, std::u16string_view tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+}  // namespace
+
+std::string MaskSecrets(const std::string& sql, xpDBSType dbs) {
+    const Lexicon lex(dbs);
+    const std::u16string text = ToU16(sql);
+    std::vector<Token> all = TokenizeText(lex, text);
+    // Comments say nothing about the shape of the statement.
+    std::vector<Token> t;
+    for (const auto& k : all)
+        if (k.Kind != TokenKind::Comment) t.push_back(k);
+    auto word = [&](size_t i) {
+        return i < t.size() ? Upper(std::u16string_view(text).substr(t[i].Start, t[i].Length)) : std::u16string();
+    };
+    auto isSym = [&](size_t i, char16_t c) {
+        return i < t.size() && t[i].Kind == TokenKind::Symbol && text[t[i].Start] == c;
+    };
+    std::vector<bool> mask(t.size(), false);
+    auto maskValue = [&](size_t i) {
+        if (i < t.size() && IsValueToken(t[i])) mask[i] = true;
+    };
+    bool inLoginProc = false;
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (isSym(i, u';')) {
+            inLoginProc = false;
+            continue;
+        }
+        const std::u16string w = word(i);
+        if (inLoginProc) {
+            // Every text argument of the login procedures may be a password.
+            if (t[i].Kind == TokenKind::String || t[i].Kind == TokenKind::QuotedName) mask[i] = true;
+            continue;
+        }
+        if (t[i].Kind == TokenKind::Word || t[i].Kind == TokenKind::Keyword || t[i].Kind == TokenKind::QuotedName) {
+            std::u16string name = w;
+            // [dbo].[sp_password], master..sp_addlogin
+            if (!name.empty() && (name.front() == u'[' || name.front() == u'"')) name = name.substr(1, name.size() - 2);
+            if (name == u"SP_PASSWORD" || name == u"SP_ADDLOGIN" || name == u"SP_ADDLINKEDSRVLOGIN" ||
+                name == u"SP_ADDREMOTELOGIN") {
+                inLoginProc = true;
+                continue;
+            }
+        }
+        if (t[i].Kind != TokenKind::Word && t[i].Kind != TokenKind::Keyword && t[i].Kind != TokenKind::Variable &&
+            t[i].Kind != TokenKind::DataType)
+            continue;
+        if (w == u"IDENTIFIED") {
+            // IDENTIFIED [WITH plugin] BY|AS|USING [PASSWORD] secret [REPLACE old]
+            size_t j = i + 1;
+            if (word(j) == u"WITH") j += 2;
+            if (word(j) == u"BY" || word(j) == u"AS" || word(j) == u"USING") {
+                ++j;
+                if (word(j) == u"PASSWORD" && !isSym(j + 1, u'(')) ++j;
+                if (word(j) == u"PASSWORD" && isSym(j + 1, u'(')) continue;  // PASSWORD(...) below
+                maskValue(j);
+                if (word(j + 1) == u"REPLACE") maskValue(j + 2);
+            }
+            continue;
+        }
+        const bool pw = EndsWith(w, u"PASSWORD") || EndsWith(w, u"PASSWD") || w == u"PWD" || w == u"@OLD" ||
+                        w == u"@NEW";
+        if (!pw) continue;
+        if (isSym(i + 1, u'(')) {
+            // PASSWORD('secret'), OLD_PASSWORD('secret')
+            for (size_t j = i + 2; j < t.size() && !isSym(j, u')'); ++j) maskValue(j);
+            continue;
+        }
+        if (i + 1 < t.size() && (t[i + 1].Kind == TokenKind::String || t[i + 1].Kind == TokenKind::Number)) {
+            // OPTIONS (PASSWORD 'secret')
+            mask[i + 1] = true;
+            continue;
+        }
+        // PASSWORD = 'secret', SET PASSWORD FOR 'u'@'h' = 'secret',
+        // MASTER_PASSWORD='secret', WITH PASSWORD = 'secret' HASHED
+        for (size_t j = i + 1; j < t.size() && j < i + 12 && !isSym(j, u';'); ++j)
+            if (isSym(j, u'=')) {
+                if (word(j + 1) == u"PASSWORD" || word(j + 1) == u"OLD_PASSWORD") break;  // = PASSWORD('...')
+                maskValue(j + 1);
+                break;
+            }
+    }
+    std::u16string out;
+    size_t pos = 0;
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (!mask[i]) continue;
+        out.append(text, pos, t[i].Start - pos);
+        // A quoted secret stays quoted, so that the statement keeps its shape.
+        const char16_t first = text[t[i].Start];
+        if (first == u'\'' || first == u'"' || first == u'`' || first == u'[') {
+            const char16_t close = first == u'[' ? u']' : first;
+            out += first;
+            out += u"***";
+            out += close;
+        } else if ((first == u'N' || first == u'n') && t[i].Length > 1 && text[t[i].Start + 1] == u'\'') {
+            out += u"N'***'";
+        } else {
+            out += u"***";
+        }
+        pos = t[i].Start + t[i].Length;
+    }
+    out.append(text, pos, std::u16string::npos);
+    return ToU8(out);
+}
+
+}  // namespace kelvo::sql

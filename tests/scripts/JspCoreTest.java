@@ -1,0 +1,160 @@
+// The JSP gateway core's own functions, called on the compiled MySQL page
+// without a container: the wire's code page, form decoding, which addresses
+// are this computer, the reading of statement texts, the row format and
+// its refusals, the failure records and the accepted content codings.
+// Run by the CTest jsp_gateways_compile after the pages compiled; exits 1
+// on any failure.
+package org.apache.jsp;
+
+import java.lang.reflect.Proxy;
+import java.nio.charset.StandardCharsets;
+import java.util.ArrayList;
+import java.util.Arrays;
+import java.util.List;
+
+import jakarta.servlet.http.HttpServletRequest;
+
+public class JspCoreTest {
+    private static final List<String> failures = new ArrayList<>();
+
+    private static void check(String what, Object got, Object want) {
+        boolean same = got instanceof byte[] && want instanceof byte[] ? Arrays.equals((byte[]) got, (byte[]) want)
+            : String.valueOf(got).equals(String.valueOf(want));
+        if (!same) {
+            failures.add(what + ": got [" + show(got) + "], want [" + show(want) + "]");
+        }
+    }
+
+    private static String show(Object o) {
+        if (o instanceof byte[]) {
+            StringBuilder b = new StringBuilder();
+            for (byte x : (byte[]) o) {
+                b.append(String.format("%02X", x & 0xff));
+            }
+            return b.toString();
+        }
+        return String.valueOf(o);
+    }
+
+    private static byte[] bytes(int... v) {
+        byte[] b = new byte[v.length];
+        for (int i = 0; i < v.length; i++) {
+            b[i] = (byte) v[i];
+        }
+        return b;
+    }
+
+    private static String failure(Runnable r) {
+        try {
+            r.run();
+            return "";
+        } catch (RuntimeException e) {
+            return e.getMessage();
+        }
+    }
+
+    private static HttpServletRequest accepting(String acceptEncoding) {
+        return (HttpServletRequest) Proxy.newProxyInstance(JspCoreTest.class.getClassLoader(),
+            new Class<?>[] {HttpServletRequest.class},
+            (p, m, a) -> m.getName().equals("getHeader") && "Accept-Encoding".equals(a[0]) ? acceptEncoding : null);
+    }
+
+    public static void main(String[] args) {
+        // The wire is GB18030: GBK's bytes for GBK's characters, four bytes for the rest.
+        check("to wire ascii", kelvo_005fmysql_jsp.toWire("a<b>"), "a<b>".getBytes(StandardCharsets.US_ASCII));
+        check("to wire chinese", kelvo_005fmysql_jsp.toWire("中"), bytes(0xD6, 0xD0));
+        check("to wire emoji", kelvo_005fmysql_jsp.toWire("😀"), bytes(0x94, 0x39, 0xFC, 0x36));
+        check("to wire lone surrogate", kelvo_005fmysql_jsp.toWire("a\uD800b"), "a?b".getBytes(StandardCharsets.US_ASCII));
+        for (String s : new String[] {"中文 GBK", "表情😀𠀀 한 ع", "€", ""}) {
+            check("round trip " + s, kelvo_005fmysql_jsp.fromWire(kelvo_005fmysql_jsp.toWire(s)), s);
+        }
+        check("from wire euro byte", kelvo_005fmysql_jsp.fromWire(bytes(0x80)), "€");
+        check("from wire broken", kelvo_005fmysql_jsp.fromWire(bytes(0xFF, 'a', 0xD6, 0xD0)), "?a中");
+        check("from wire cut", kelvo_005fmysql_jsp.fromWire(bytes('a', 0xD6)), "a?");
+
+        // Form values: "+" is a blank, "%" and two hex digits a byte, anything else stays.
+        byte[] form = "a+b%41%zz%4".getBytes(StandardCharsets.US_ASCII);
+        check("url decode", new String(kelvo_005fmysql_jsp.urlDecode(form, 0, form.length), StandardCharsets.ISO_8859_1),
+            "a bA%zz%4");
+
+        // Which client addresses are this computer.
+        for (String a : new String[] {"127.0.0.1", "127.8.9.10", "::1", "0:0:0:0:0:0:0:1", "::ffff:127.0.0.1"}) {
+            check("local " + a, kelvo_005fmysql_jsp.isLocal(a), true);
+        }
+        for (String a : new String[] {"203.0.113.7", "10.0.0.1", "2001:db8::7", "::ffff:203.0.113.7", "127.0.0.1.x",
+            "-"}) {
+            check("not local " + a, kelvo_005fmysql_jsp.isLocal(a), false);
+        }
+
+        // Statement texts by MySQL's rules.
+        kelvo_005fmysql_jsp.KelvoDb my = new kelvo_005fmysql_jsp.KelvoDb();
+        Object[][] scans = {
+            {"SELECT 1; SELECT 2", 2, "SELECT", false},
+            {"SELECT ';' AS a -- x;\n", 1, "SELECT", true},
+            {"SELECT 'a\\';' AS b", 1, "SELECT", true},
+            {"SELECT `a;b` FROM t # c;", 1, "SELECT", true},
+            {"/* x; */ select 1 /*! ; */", 1, "SELECT", false},
+            {"SELECT a INTO @x FROM t", 1, "SELECT", false},
+            {"SELECT (SELECT 1 INTO @x)", 1, "SELECT", true},
+            {"UPDATE t SET a = 1", 1, "UPDATE", false},
+            {"-- only a note", 0, "", false},
+        };
+        for (Object[] c : scans) {
+            kelvo_005fmysql_jsp.KelvoSqlScan s = new kelvo_005fmysql_jsp.KelvoSqlScan((String) c[0], my);
+            check("statements of " + c[0], s.statements.size(), c[1]);
+            check("first word of " + c[0], s.firstWord, c[2]);
+            check("plain and limitable " + c[0], kelvo_005fmysql_jsp.isPlainRead(s, my) && kelvo_005fmysql_jsp.isLimitable(s),
+                c[3]);
+        }
+        check("limit clause", my.limitSql("SELECT 1 -- end", 10, 5), "SELECT 1 -- end\nLIMIT 10, 5");
+
+        // Rows: NULL, binary, trimming, and the values that would change the result.
+        kelvo_005fmysql_jsp.KelvoField[] fields = {new kelvo_005fmysql_jsp.KelvoField("a", 200, 10),
+            new kelvo_005fmysql_jsp.KelvoField("b", 204, 4, true)};
+        kelvo_005fmysql_jsp.KelvoRowWriter w = new kelvo_005fmysql_jsp.KelvoRowWriter(fields, true);
+        check("row", new String(w.row(new String[] {" x <y> ", "00FF"}), StandardCharsets.ISO_8859_1),
+            "<RowValue><~0_>x <y></~0_><~1_>0x00FF</~1_></RowValue>");
+        check("row of nulls", new String(w.row(new String[] {null, null}), StandardCharsets.ISO_8859_1),
+            "<RowValue><~0_><Null></~0_><~1_><Null></~1_></RowValue>");
+        check("text <Null>", failure(() -> w.row(new String[] {" <Null> ", null})).contains("\"<Null>\""), true);
+        for (String v : new String[] {"</~0_>", "<~1_>", "a</RowValue>"}) {
+            check("marker " + v, failure(() -> w.row(new String[] {v, null})).contains("marker of the answer"), true);
+        }
+        check("fields with a repeated name", kelvo_005fmysql_jsp.fieldsText(new kelvo_005fmysql_jsp.KelvoField[] {
+                new kelvo_005fmysql_jsp.KelvoField("N\"a>", 3, 11), new kelvo_005fmysql_jsp.KelvoField("n'a)", 3, 11)}),
+            "<Fields><Field Name=\"N'a)\" Type=\"3\" DefinedSize=\"11\"><Field Name=\"n'a)_2\" Type=\"3\" "
+                + "DefinedSize=\"11\"></Fields>");
+
+        // Failure records: what expired is left out; the text reads back.
+        long now = System.currentTimeMillis() / 1000;
+        kelvo_005fmysql_jsp.Guard g = kelvo_005fmysql_jsp.Guard.decode("h 2 " + now + "\nd acc 3 " + now + "\nd old 9 "
+            + (now - 100000) + "\np tok " + (now + 60) + "\np gone " + (now - 1) + "\nrubbish\nh x y\n   ");
+        check("guard handshakes", g.hCount, 2);
+        check("guard logins", g.loginsFailed(), 3);
+        check("guard under way", g.p.keySet(), "[tok]");
+        check("guard blocked at 3", g.blocked(3), true);
+        check("guard open at 4", g.blocked(4), false);
+        check("guard round trip", kelvo_005fmysql_jsp.Guard.decode(g.encode()).encode(), g.encode());
+
+        // Content codings the client accepts.
+        Object[][] codings = {{"gzip, deflate", "gzip"}, {"deflate, gzip", "gzip"}, {"gzip;q=0.5, deflate", "deflate"},
+            {"deflate;q=0, gzip;q=0", ""}, {"br, identity", ""}, {null, ""}, {"GZIP", "gzip"}, {"gzip;q=0.001", "gzip"}};
+        for (Object[] c : codings) {
+            check("coding " + c[0], kelvo_005fmysql_jsp.acceptedCoding(accepting((String) c[0])), c[1]);
+        }
+
+        // Driver names: the page's own list, old names included.
+        check("old driver accepted", failure(() -> my.loadDriver("org.gjt.mm.mysql.Driver")).contains("does not load"),
+            false);
+        check("other driver refused", failure(() -> my.loadDriver("java.lang.Runtime")).contains("does not load"),
+            true);
+
+        if (!failures.isEmpty()) {
+            for (String f : failures) {
+                System.out.println("FAIL " + f);
+            }
+            System.exit(1);
+        }
+        System.out.println("JSP core checks passed");
+    }
+}
