@@ -30,39 +30,82 @@ std::string HeaderIn(const std::string& head, const char* name) {
     return head.substr(p, (e == std::string::npos ? head.size() : e) - p);
 }
 
-// Decodes a gzip or deflate (zlib, or raw as some servers send it) body:
-// 0 done, 1 larger than limit, 2 not a whole stream of that coding.
-int Inflate(const std::string& in, const std::string& coding, int64_t limit, std::string& out) {
-    int bits;
-    if (coding == "gzip" || coding == "x-gzip") bits = 16 + MAX_WBITS;
-    else if (coding == "deflate") bits = (in.size() >= 2 && (static_cast<unsigned char>(in[0]) & 0x0F) == 8 &&
-                                          ((static_cast<unsigned char>(in[0]) << 8) | static_cast<unsigned char>(in[1])) % 31 == 0)
-                                             ? MAX_WBITS
-                                             : -MAX_WBITS;
-    else return 2;
-    z_stream z{};
-    if (inflateInit2(&z, bits) != Z_OK) return 2;
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-    z.avail_in = static_cast<uInt>(in.size());
-    char buf[64 * 1024];
-    int rc = Z_OK;
-    while (rc == Z_OK) {
-        z.next_out = reinterpret_cast<Bytef*>(buf);
-        z.avail_out = sizeof buf;
-        rc = inflate(&z, Z_NO_FLUSH);
-        if (rc != Z_OK && rc != Z_STREAM_END) break;
-        const std::size_t n = sizeof buf - z.avail_out;
-        if (static_cast<int64_t>(out.size() + n) > limit) {
-            inflateEnd(&z);
-            return 1;
-        }
-        out.append(buf, n);
-        if (rc == Z_OK && n == 0 && z.avail_in == 0) break;  // input ended before the stream did
+// Decodes a compressed body while it arrives, so that the decoding overlaps
+// the transfer instead of following it.
+class StreamInflater {
+public:
+    explicit StreamInflater(std::string coding) : coding_(std::move(coding)) {}
+    ~StreamInflater() {
+        if (started_) inflateEnd(&z_);
     }
-    const bool whole = rc == Z_STREAM_END && z.avail_in == 0;
-    inflateEnd(&z);
-    return whole ? 0 : 2;
-}
+    StreamInflater(const StreamInflater&) = delete;
+    StreamInflater& operator=(const StreamInflater&) = delete;
+
+    // Appends what data decodes to; false when out would pass limit.
+    bool Feed(const char* data, std::size_t len, int64_t limit, std::string& out) {
+        if (failed_) return true;
+        if (ended_) {
+            failed_ = len > 0;  // bytes after the end: not one whole stream
+            return true;
+        }
+        if (!started_) {
+            // "deflate" may come as zlib or raw: its first two bytes tell.
+            pending_.append(data, len);
+            if (coding_ == "deflate" && pending_.size() < 2) return true;
+            if (!Start()) {
+                failed_ = true;
+                return true;
+            }
+            std::string first;
+            first.swap(pending_);
+            return Run(first.data(), first.size(), limit, out);
+        }
+        return Run(data, len, limit, out);
+    }
+    bool Whole() const noexcept { return ended_ && !failed_; }
+
+private:
+    bool Start() {
+        int bits;
+        if (coding_ == "gzip" || coding_ == "x-gzip") {
+            bits = 16 + MAX_WBITS;
+        } else if (coding_ == "deflate") {
+            const auto b0 = static_cast<unsigned char>(pending_[0]), b1 = static_cast<unsigned char>(pending_[1]);
+            bits = ((b0 & 0x0F) == 8 && ((b0 << 8) | b1) % 31 == 0) ? MAX_WBITS : -MAX_WBITS;
+        } else {
+            return false;
+        }
+        started_ = inflateInit2(&z_, bits) == Z_OK;
+        return started_;
+    }
+    bool Run(const char* data, std::size_t len, int64_t limit, std::string& out) {
+        z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+        z_.avail_in = static_cast<uInt>(len);
+        char buf[64 * 1024];
+        while (z_.avail_in > 0 && !ended_) {
+            z_.next_out = reinterpret_cast<Bytef*>(buf);
+            z_.avail_out = sizeof buf;
+            const int rc = inflate(&z_, Z_NO_FLUSH);
+            if (rc != Z_OK && rc != Z_STREAM_END) {
+                failed_ = true;
+                return true;
+            }
+            const std::size_t n = sizeof buf - z_.avail_out;
+            if (static_cast<int64_t>(out.size() + n) > limit) return false;
+            out.append(buf, n);
+            if (rc == Z_STREAM_END) ended_ = true;
+        }
+        if (ended_ && z_.avail_in > 0) failed_ = true;
+        return true;
+    }
+
+    std::string coding_;
+    std::string pending_;
+    z_stream z_{};
+    bool started_ = false;
+    bool ended_ = false;
+    bool failed_ = false;
+};
 
 // How often a waiting request reports that it still runs, also without new
 // bytes: the owner's chance to cancel it, so a Cancel lands within this.
@@ -121,6 +164,8 @@ struct PAXHttpItem::Transfer {
     std::string savePath;
     int64_t maxBody = 0;
     bool tooLarge = false;
+    bool decoding = false;  // the body is decoded by inflater as it comes
+    std::unique_ptr<StreamInflater> inflater;
     bool done = false;
     CURLcode result = CURLE_OK;
     std::size_t reported = 0;
@@ -145,6 +190,22 @@ struct PAXHttpItem::Transfer {
     static size_t OnBody(char* p, size_t size, size_t n, void* self) {
         auto* t = static_cast<Transfer*>(self);
         const size_t len = size * n;
+        if (t->decoding) {
+            if (!t->inflater) {
+                // The headers are all in before the first byte of the body.
+                const std::string coding = pax::Trim(HeaderIn(t->head, "Content-Encoding:"));
+                if (coding.empty() || coding == "identity") t->decoding = false;
+                else t->inflater = std::make_unique<StreamInflater>(coding);
+            }
+            if (t->inflater) {
+                try {
+                    if (t->inflater->Feed(p, len, t->maxBody, t->body)) return len;
+                } catch (...) {
+                }
+                t->tooLarge = true;
+                return 0;
+            }
+        }
         if (static_cast<int64_t>(t->body.size() + len) > t->maxBody) {
             t->tooLarge = true;
             return 0;  // ends the transfer with a write error
@@ -244,6 +305,8 @@ void PAXHttpItem::Start(Kind kind, const std::string& url, const std::string& bo
     t.savePath = savePath;
     t.maxBody = maxBodyBytes_;
     t.tooLarge = false;
+    t.decoding = acceptCompressed_ && kind != Kind::Head;
+    t.inflater.reset();
     t.done = false;
     t.result = CURLE_OK;
     t.reported = 0;
@@ -434,21 +497,20 @@ bool PAXHttpItem::Complete() {
     lastHead_ = t.head;
     if (t.result == CURLE_OK && !t.tooLarge && t.kind != Kind::Head) {
         const std::string coding = pax::Trim(HeaderIn(t.head, "Content-Encoding:"));
-        if (!coding.empty() && coding != "identity") {
+        if (!t.inflater && !coding.empty() && coding != "identity") {
+            // Compressed though not asked for: decoded whole.
+            t.inflater = std::make_unique<StreamInflater>(coding);
             std::string plain;
-            const int how = Inflate(t.body, coding, maxBodyBytes_, plain);
-            if (how == 1) {
-                t.tooLarge = true;
-            } else if (how != 0) {
-                t.body.clear();
-                cutOff_ = true;
-                ErrorState(-1, KelvoText("Main", "__AnswerCutOff",
-                                         "The answer of the web server was cut off or damaged on the way") +
-                                   " (" + coding + ")");
-                return !alive.expired();
-            } else {
-                t.body.swap(plain);
-            }
+            if (!t.inflater->Feed(t.body.data(), t.body.size(), maxBodyBytes_, plain)) t.tooLarge = true;
+            t.body.swap(plain);
+        }
+        if (t.inflater && !t.tooLarge && !t.inflater->Whole()) {
+            t.body.clear();
+            cutOff_ = true;
+            ErrorState(-1, KelvoText("Main", "__AnswerCutOff",
+                                     "The answer of the web server was cut off or damaged on the way") +
+                               " (" + coding + ")");
+            return !alive.expired();
         }
     }
     if (t.tooLarge) {

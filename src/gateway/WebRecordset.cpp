@@ -203,14 +203,15 @@ void WebRecordset::ResetPosition() noexcept {
     sliceBase_ = 0;
 }
 
-void WebRecordset::FillXmlText(std::string answer, std::size_t offset) {
+void WebRecordset::Filling(const std::function<void()>& fill) {
     m_Err.SetLogFileName(KelvoLogFile());
     RunOpt("FillXmlText", [&] {
         if (filling_) Fail(Msg("__RecordsetBusy", "This result is busy with another operation."));
         filling_ = true;
         try {
-            Fill(std::move(answer), offset);
+            fill();
         } catch (...) {
+            // Nothing half-filled stays: the result is empty and at its end.
             DetachFieldViews();
             filling_ = false;
             received_ = 0;
@@ -225,27 +226,13 @@ void WebRecordset::FillXmlText(std::string answer, std::size_t offset) {
     });
 }
 
+void WebRecordset::FillXmlText(std::string answer, std::size_t offset) {
+    Filling([&] { Fill(std::move(answer), offset); });
+}
+
 void WebRecordset::FillTable(int32_t rowsAffected, const std::vector<std::string>* names,
                              const std::vector<std::vector<std::string>>& rows) {
-    m_Err.SetLogFileName(KelvoLogFile());
-    RunOpt("FillXmlText", [&] {
-        if (filling_) Fail(Msg("__RecordsetBusy", "This result is busy with another operation."));
-        filling_ = true;
-        try {
-            FillCells(rowsAffected, names, rows);
-        } catch (...) {
-            DetachFieldViews();
-            filling_ = false;
-            received_ = 0;
-            sliceBase_ = 0;
-            serverEnd_ = true;
-            rows_.clear();
-            spanLen_ = 0;
-            text_.clear();
-            throw;
-        }
-        filling_ = false;
-    });
+    Filling([&] { FillCells(rowsAffected, names, rows); });
 }
 
 void WebRecordset::FillCells(int32_t rowsAffected, const std::vector<std::string>* names,

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -176,6 +177,8 @@ private:
                                LtScan& sc) const;
     KelvoApp* App() const noexcept;
     int32_t RowsPerPage() const noexcept;
+    // Runs fill as one operation; a failure leaves the result empty.
+    void Filling(const std::function<void()>& fill);
     void Fill(std::string&& answer, std::size_t offset);
     void FillCells(int32_t rowsAffected, const std::vector<std::string>* names,
                    const std::vector<std::vector<std::string>>& rows);
