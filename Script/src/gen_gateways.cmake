@@ -1,0 +1,55 @@
+# What both gateway generators do: one self-contained page per database
+# system, the common core with the system's part put in its place.
+# OUT_DIR: write the pages there (unchanged files keep their time stamps);
+# CHECK_DIR: fail when the pages there differ from the sources.
+#
+# head: what precedes the part's two header lines ("// @system NAME",
+# "// @file FILE"), as a regular expression; the header goes, the core
+# says what the page is.
+function(kelvo_generate_gateways src_dir core part_glob head update_target)
+    file(READ "${src_dir}/${core}" core_text)
+    file(GLOB parts "${src_dir}/${part_glob}")
+    list(SORT parts)
+    if(NOT parts)
+        message(FATAL_ERROR "no ${part_glob} in ${src_dir}")
+    endif()
+    set(stale "")
+    foreach(part IN LISTS parts)
+        file(READ "${part}" body)
+        if(NOT body MATCHES "${head}// @system ([^\n]+)\n// @file ([^\n]+)\n")
+            message(FATAL_ERROR "${part}: does not begin with its '// @system' and '// @file' lines")
+        endif()
+        set(system "${CMAKE_MATCH_1}")
+        set(name "${CMAKE_MATCH_2}")
+        string(REGEX REPLACE "${head}// @system [^\n]+\n// @file [^\n]+\n" "" body "${body}")
+        string(REPLACE "@@DBSYSTEM@@" "${system}" text "${core_text}")
+        string(FIND "${text}" "// @@PART@@\n" at)
+        if(at LESS 0)
+            message(FATAL_ERROR "${core}: no '// @@PART@@' line")
+        endif()
+        string(REPLACE "// @@PART@@\n" "${body}" text "${text}")
+
+        if(DEFINED CHECK_DIR)
+            set(dir "${CHECK_DIR}")
+        elseif(DEFINED OUT_DIR)
+            set(dir "${OUT_DIR}")
+        else()
+            message(FATAL_ERROR "set OUT_DIR or CHECK_DIR")
+        endif()
+        set(have "")
+        if(EXISTS "${dir}/${name}")
+            file(READ "${dir}/${name}" have)
+        endif()
+        if(NOT have STREQUAL text)
+            if(DEFINED CHECK_DIR)
+                list(APPEND stale "${name}")
+            else()
+                file(WRITE "${OUT_DIR}/${name}" "${text}")
+            endif()
+        endif()
+    endforeach()
+    if(stale)
+        message(FATAL_ERROR "out of date in ${CHECK_DIR}: ${stale}\n"
+            "regenerate with: cmake --build <build folder> --target ${update_target}")
+    endif()
+endfunction()
