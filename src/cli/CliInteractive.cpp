@@ -174,7 +174,9 @@ int RunPrompt(const PromptHost& host) {
                 if (keepHistory) write_history(host.historyFile.c_str());
             }
             if (host.keep) host.keep(sql);
-            host.resetInterrupt();
+            // The flag is cleared at the prompt only: a Ctrl+C pressed while
+            // the history was written must still stop the statement, and one
+            // that stopped a statement stops the rest of its line too.
             const auto start = std::chrono::steady_clock::now();
             std::string error;
             std::shared_ptr<WebRecordset> rs = host.run(sql, error);
