@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "paxText.h"
+
 namespace kelvocli {
 namespace {
 
@@ -13,13 +15,6 @@ std::string Trim(std::string_view s) {
     while (b < e && IsBlank(s[b])) ++b;
     while (e > b && IsBlank(s[e - 1])) --e;
     return std::string(s.substr(b, e - b));
-}
-
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
 }
 
 // Decodes one UTF-8 character at s[i]; -1 (and one byte) when the bytes are
@@ -266,7 +261,7 @@ std::string QueryOkText(long rowsAffected, double seconds) {
 }
 
 bool IsHistorySafe(std::string_view sql) {
-    const std::string low = Lower(sql);
+    const std::string low = pax::LCaseAscii(sql);
     for (const char* word : {"identified", "password", "passwd", "pwd"})
         if (low.find(word) != std::string::npos) return false;
     return true;
@@ -278,7 +273,7 @@ PromptCommand ParsePromptCommand(std::string_view line, bool statementPending) {
     if (t == "\\q") return PromptCommand::Quit;
     if (t == "\\c") return PromptCommand::Clear;
     if (!statementPending) {
-        const std::string low = Lower(t);
+        const std::string low = pax::LCaseAscii(t);
         if (low == "quit" || low == "exit") return PromptCommand::Quit;
     }
     return PromptCommand::None;

@@ -367,9 +367,8 @@ public:
             return PrintTable({"Group", "DBConnName", "Driver", "ConnUrl", "Uid", "Remark"}, rows);
         }
 
-        auto conn = app.WebDCItems()->TryItem(o_.connect);
-        if (!conn) return Fail("kelvo-cli: no connection named " + o_.connect + " in " + app.ConnFilePath());
-        if (!o_.caFile.empty()) conn->CAFile = o_.caFile;  // --cacert over the definition's CA setting
+        auto conn = StoredDefinition(app);
+        if (!conn) return Fail(NoDefinitionText(app));
         SetSqlExportTarget(o_.table, conn->Driver);  // --format sql: the definition's system
         conn->ConnKelvo();
         if (conn->Status != xpDBConnStatus_Connected)
@@ -389,9 +388,8 @@ public:
         std::shared_ptr<DCItem> conn;
         if (!o_.connect.empty()) {
             if (int r = LoadStore(app, host)) return r;
-            conn = app.WebDCItems()->TryItem(o_.connect);
-            if (!conn) return Fail("kelvo-cli: no connection named " + o_.connect + " in " + app.ConnFilePath());
-            if (!o_.caFile.empty()) conn->CAFile = o_.caFile;  // --cacert over the definition's CA setting
+            conn = StoredDefinition(app);
+            if (!conn) return Fail(NoDefinitionText(app));
         } else {
             Prepare(app, host);
             conn = UnsavedDefinition(app);
@@ -458,9 +456,8 @@ public:
             StoredHost host("", progress_);
             DBApp app;
             if (int r = LoadStore(app, host)) return r;
-            auto conn = app.WebDCItems()->TryItem(o_.connect);
-            if (!conn) return Fail("kelvo-cli: no connection named " + o_.connect + " in " + app.ConnFilePath());
-            if (!o_.caFile.empty()) conn->CAFile = o_.caFile;  // --cacert over the definition's CA setting
+            auto conn = StoredDefinition(app);
+            if (!conn) return Fail(NoDefinitionText(app));
             conn->ConnKelvo();
             if (conn->Status != xpDBConnStatus_Connected)
                 return Fail(conn->OptStatus() != 0 ? conn->OptString() : "kelvo-cli: not connected to " + o_.connect);
@@ -505,6 +502,17 @@ public:
     // ---- end of the interactive prompt ----
 
 private:
+    // The definition --connect names, with --cacert over its CA setting;
+    // null when the file has none of that name.
+    std::shared_ptr<DCItem> StoredDefinition(DBApp& app) const {
+        auto conn = app.WebDCItems()->TryItem(o_.connect);
+        if (conn && !o_.caFile.empty()) conn->CAFile = o_.caFile;
+        return conn;
+    }
+    std::string NoDefinitionText(const DBApp& app) const {
+        return "kelvo-cli: no connection named " + o_.connect + " in " + app.ConnFilePath();
+    }
+
     // The object model without the coordinator and with a read-only store.
     void Prepare(DBApp& app, StoredHost& host) {
         app.SetIsLinkKelvoSrv(false);

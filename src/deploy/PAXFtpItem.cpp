@@ -435,51 +435,17 @@ void PAXFtpItem::Run(Op op, const std::string& absPath, const std::vector<std::s
 }
 
 void PAXFtpItem::Wait() {
-    std::weak_ptr<int> alive = alive_;
-    inWait_ = true;
-    for (;;) {
-        if (t_) useTime_ = Seconds4(t_->start);
-        if (useTime_ > cmdTimeout_) {
-            DropTransfer();
-            status_ = xpStatus_Timeout;
-            SetOpt(OptStatus() == 0 ? -1 : OptStatus(), "Operate Timeout");
-            break;
-        }
-        if (!Drive()) return;  // the item was released by a handler
-        pax::DoEvents();
-        if (alive.expired()) return;
-        if (status_ == xpStatus_RunOK) {
-            status_ = xpStatus_Free;
-            break;
-        }
-        if (status_ == xpStatus_Error) {
-            SetOpt(OptStatus() == 0 ? -1 : OptStatus(), OptString() == "OK" ? "Operate Error" : OptString());
-            break;
-        }
-        if (status_ != xpStatus_Runing) break;
-        if (!t_ || !t_->added) {
-            // Ended without libcurl saying it is done: that is no success.
-            status_ = xpStatus_Error;
-            SetOpt(-1, "Operate Error");
-            break;
-        }
-        curl_multi_poll(t_->multi, nullptr, 0, 10, nullptr);
-    }
-    inWait_ = false;
+    kelvo::curlshared::Waiter::Run(*this, [this] {
+        // Ended without libcurl saying it is done: that is no success.
+        status_ = xpStatus_Error;
+        SetOpt(-1, "Operate Error");
+    });
 }
 
 bool PAXFtpItem::Drive() {
     if (!t_ || !t_->added || status_ != xpStatus_Runing) return true;
     Transfer& t = *t_;
-    int running = 0;
-    curl_multi_perform(t.multi, &running);
-    int left = 0;
-    while (CURLMsg* m = curl_multi_info_read(t.multi, &left)) {
-        if (m->msg == CURLMSG_DONE) {
-            t.done = true;
-            t.result = m->data.result;
-        }
-    }
+    const int running = kelvo::curlshared::Perform(t.multi, t.done, t.result);
     useTime_ = Seconds4(t.start);
     const pax::SteadyTime now = pax::SteadyNow();
     if (now - t.lastTick >= kTickInterval) {

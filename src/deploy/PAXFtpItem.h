@@ -112,6 +112,7 @@ public:
     static constexpr int kMaxPaths = 5000;
 
 private:
+    friend struct kelvo::curlshared::Waiter;  // the shared synchronous wait
     struct Transfer;
     enum class Op { Quote, List, Put, Get, Quit };
 

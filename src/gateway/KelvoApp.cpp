@@ -493,17 +493,17 @@ namespace {
 
 }  // namespace
 
-void KelvoApp::Trace(const Form& form) const {
+void KelvoApp::Trace(const std::string& trace) const {
     if (!IsDebug()) return;
     const std::string& path = KelvoSettings().DebugFilePath;
     KelvoEnsureFileFolder(path);
-    pax::ZoOptLogInf(MaskUrl(connUrl_) + "?" + form.trace, path, true);
+    pax::ZoOptLogInf(MaskUrl(connUrl_) + (trace.empty() ? "" : "?" + trace), path, true);
 }
 
 std::string KelvoApp::Send(const Form& form, int32_t timeout) {
     if (connUrl_.empty()) Fail(KelvoText("Main", "__ConnUrlNotNull", "连接的URL不可为空！"));
     http_.SetCmdTimeout(timeout);
-    Trace(form);
+    Trace(form.trace);
     http_.GetText(connUrl_, form.body, true, false);
     if (http_.OptStatus() != 0 && http_.LastCutOff() && http_.AcceptCompressed() &&
         http_.ResponseHeader("X-Kelvo-Streamed") == "1") {
@@ -821,10 +821,6 @@ void KelvoApp::ContinueFor(WebRecordset* rs, int32_t moveRows) {
         beginRS_ = lastBeginRS_ = rs->beginRS_;
         moveRows_ = moveRows;
         if (moveRows > 0) isNoHeadAndFields_ = 1;
-        if (readAhead_ == 0 && ahead_.empty()) {
-            RunStatement(false, false, false);
-            return;
-        }
         Form f = ExecForm(false, false, false);
         Ahead* sent = FindAhead(f.body);
         std::string answer = sent ? TakeAhead(*sent) : Send(f, cmdTimeout_);
@@ -893,7 +889,7 @@ void KelvoApp::PlanAhead(int32_t moveRows, int32_t rows) {
         it.SetCAFile(http_.CAFile());
         it.SetAcceptCompressed(http_.AcceptCompressed());
         it.SetMaxBodyBytes(http_.MaxBodyBytes());
-        Trace(w);
+        Trace(w.trace);
         it.GetText(connUrl_, w.body, false, false);
         // One that cannot even start is asked for again when its turn comes.
         if (it.OptStatus() != 0) continue;

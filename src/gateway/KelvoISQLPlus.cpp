@@ -4,11 +4,9 @@
 #include <climits>
 
 #include "KelvoApp.h"
-#include "KelvoSettings.h"
 #include "KelvoText.h"
 #include "WebRecordset.h"
 #include "paxCodePage.h"
-#include "paxFile.h"
 #include "paxText.h"
 
 namespace {
@@ -495,18 +493,6 @@ ISQLPlusResult ReadISQLPlusResult(std::string_view text) {
 
 namespace {
 
-// "http://user:secret@host/" -> "http://user:***@host/" for the trace.
-std::string MaskUrlCredentials(const std::string& url) {
-    const std::size_t s = url.find("://");
-    if (s == npos) return url;
-    const std::size_t hostEnd = url.find_first_of("/?#", s + 3);
-    const std::size_t at = url.rfind('@', hostEnd == npos ? url.size() : hostEnd);
-    if (at == npos || at < s + 3) return url;
-    const std::size_t colon = url.find(':', s + 3);
-    if (colon == npos || colon > at) return url;
-    return url.substr(0, colon + 1) + "***" + url.substr(at);
-}
-
 // "key=value;" of a connection text: the key at the start or after a ";".
 std::string ConnValue(const std::string& conn, const std::string& key) {
     for (std::size_t p = conn.find(key); p != npos; p = conn.find(key, p + 1)) {
@@ -533,11 +519,7 @@ std::string KelvoApp::ISQLPlusMasked(std::string text) const {
 std::string KelvoApp::ISQLPlusSend(const std::string& body, const std::string& trace, int32_t timeout) {
     if (connUrl_.empty()) Fail(Msg("__ConnUrlNotNull", "连接的URL不可为空！"));
     http_.SetCmdTimeout(timeout);
-    if (IsDebug()) {
-        const std::string& path = KelvoSettings().DebugFilePath;
-        KelvoEnsureFileFolder(path);
-        pax::ZoOptLogInf(MaskUrlCredentials(connUrl_) + (trace.empty() ? "" : "?" + trace), path, true);
-    }
+    Trace(trace);
     http_.GetText(connUrl_, body, true, false);
     if (http_.OptStatus() != 0)
         Fail(ISQLPlusMasked(CutUtf8(pax::TrimWhite(pax::RemoveHTML(http_.OptString())), kMaxFailureText)),

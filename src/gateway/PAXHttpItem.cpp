@@ -385,36 +385,7 @@ void PAXHttpItem::Start(Kind kind, const std::string& url, const std::string& bo
 }
 
 void PAXHttpItem::Wait() {
-    std::weak_ptr<int> alive = alive_;
-    inWait_ = true;
-    for (;;) {
-        if (t_) useTime_ = Seconds4(t_->start);
-        if (useTime_ > cmdTimeout_) {
-            DropTransfer();
-            status_ = xpStatus_Timeout;
-            SetOpt(OptStatus() == 0 ? -1 : OptStatus(), "Operate Timeout");
-            break;
-        }
-        if (!Drive()) return;  // the item was released by a handler
-        pax::DoEvents();
-        if (alive.expired()) return;
-        if (status_ == xpStatus_RunOK) {
-            status_ = xpStatus_Free;
-            break;
-        }
-        if (status_ == xpStatus_Error) {
-            SetOpt(OptStatus() == 0 ? -1 : OptStatus(), OptString() == "OK" ? "Operate Error" : OptString());
-            break;
-        }
-        if (status_ != xpStatus_Runing) break;
-        if (!t_ || !t_->added) {
-            status_ = xpStatus_Free;
-            break;
-        }
-        // Sleeps until the socket has work, at most 10 ms.
-        curl_multi_poll(t_->multi, nullptr, 0, 10, nullptr);
-    }
-    inWait_ = false;
+    kelvo::curlshared::Waiter::Run(*this, [this] { status_ = xpStatus_Free; });
 }
 
 bool PAXHttpItem::RaiseNowRunning(int32_t bytes) {
@@ -432,15 +403,7 @@ bool PAXHttpItem::Drive() {
     if (!t_ || !t_->added || status_ != xpStatus_Runing) return true;
     {
         Transfer& t = *t_;
-        int running = 0;
-        curl_multi_perform(t.multi, &running);
-        int left = 0;
-        while (CURLMsg* m = curl_multi_info_read(t.multi, &left)) {
-            if (m->msg == CURLMSG_DONE) {
-                t.done = true;
-                t.result = m->data.result;
-            }
-        }
+        kelvo::curlshared::Perform(t.multi, t.done, t.result);
         useTime_ = Seconds4(t.start);
     }
     // Events run after libcurl has returned: a handler may cancel, which
@@ -672,12 +635,7 @@ void PAXHttpItem::ErrCneter(paxErrString& oErrString, int32_t& OptStatus, std::s
 
 // ---- header properties ----
 
-std::string PAXHttpItem::Header(const char* name) const {
-    std::size_t p = FindHeader(responseText_, name);
-    if (p == std::string::npos) return {};
-    std::size_t e = responseText_.find("\r\n", p);
-    return responseText_.substr(p, (e == std::string::npos ? responseText_.size() : e) - p);
-}
+std::string PAXHttpItem::Header(const char* name) const { return HeaderIn(responseText_, name); }
 
 // 0: protocol word, 1: status code, 2: reason phrase.
 std::string PAXHttpItem::StatusLinePart(int which) const {
@@ -720,7 +678,7 @@ std::string PAXHttpItem::ResponseHeader(const std::string& name) const {
     return pax::Trim(HeaderIn(lastHead_, (name + ":").c_str()));
 }
 
-std::string PAXHttpItem::ContentEncoding() const { return pax::Trim(HeaderIn(lastHead_, "Content-Encoding:")); }
+std::string PAXHttpItem::ContentEncoding() const { return ResponseHeader("Content-Encoding"); }
 
 std::string PAXHttpItem::ContentLocation() const {
     std::string v = pax::Trim(Header("Content-Location:"));

@@ -53,6 +53,10 @@ public:
     }
 };
 
+namespace kelvo::curlshared {
+struct Waiter;
+}
+
 class PAXHttpItem : public pax::paxOptResult {
 public:
     PAXHttpItem();
@@ -144,6 +148,7 @@ public:
     std::string Url() const { return url_; }
 
 private:
+    friend struct kelvo::curlshared::Waiter;  // the shared synchronous wait
     struct Transfer;
     enum class Kind { Text, Data, Head };
 

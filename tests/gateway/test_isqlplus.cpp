@@ -13,6 +13,7 @@
 #include "KelvoText.h"
 #include "TestSettings.h"
 #include "WebRecordset.h"
+#include "paxText.h"
 
 using kelvotest::GatewayDouble;
 using kelvotest::HttpReply;
@@ -22,20 +23,6 @@ namespace {
 
 constexpr const char* kDriver = "[iSQL*Plus]Oracle 9i";
 constexpr const char* kSession = "Sess10nID77";
-
-std::string Escape(const std::string& s) {
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out.push_back(c);
-        }
-    }
-    return out;
-}
 
 std::string LogOnPage(const std::string& privilegeOptions, const std::string& message = "") {
     std::string page =
@@ -59,7 +46,7 @@ std::string WorkScreen(const std::string& usid, const std::string& statement, co
     std::string form = "<FORM NAME=\"main\" ACTION=\"/isqlplus\" METHOD=\"post\">\n";
     if (!usid.empty()) form += "<INPUT TYPE=\"hidden\" NAME=\"usid\" VALUE=\"" + usid + "\">\n";
     form +=
-        "Enter statements:<br>\n<TEXTAREA NAME=\"what\" ROWS=\"10\" COLS=\"70\">" + Escape(statement) +
+        "Enter statements:<br>\n<TEXTAREA NAME=\"what\" ROWS=\"10\" COLS=\"70\">" + pax::XmlEscapeAttr(statement) +
         "</TEXTAREA><br>\n"
         "Output: <SELECT NAME=\"output\">\n<OPTION>Save to File</OPTION>\n<OPTION SELECTED>Work Screen</OPTION>\n"
         "</SELECT>\n"
@@ -171,7 +158,7 @@ private:
             auto it = results_.find(what);
             const std::string fragment =
                 it != results_.end() ? it->second
-                                     : Message("SP2-0042: unknown command &quot;" + Escape(what) +
+                                     : Message("SP2-0042: unknown command &quot;" + pax::XmlEscapeAttr(what) +
                                                "&quot; - rest of line ignored.");
             reply.body = WorkScreen(kSession, what, fragment);
             return reply;
