@@ -297,9 +297,10 @@ static final class Answer {
     }
 }
 
+static final Pattern ERR_END_RE = Pattern.compile("</KelvoErr>", Pattern.CASE_INSENSITIVE);
+
 static String errText(String text) {
-    return "<KelvoErr>" + Pattern.compile("</KelvoErr>", Pattern.CASE_INSENSITIVE).matcher(text == null ? "" : text)
-        .replaceAll("") + "</KelvoErr>";
+    return "<KelvoErr>" + ERR_END_RE.matcher(text == null ? "" : text).replaceAll("") + "</KelvoErr>";
 }
 
 /** The content coding the client accepts that this side writes: "gzip", "deflate" or "". */
@@ -334,8 +335,10 @@ static String acceptedCoding(HttpServletRequest rq) {
 }
 
 /** A number at the start of a text, as PHP's (float) reads it; 0 when none. */
+static final Pattern LEADING_NUMBER_RE = Pattern.compile("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?");
+
 static double leadingDouble(String s) {
-    Matcher m = Pattern.compile("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?").matcher(s);
+    Matcher m = LEADING_NUMBER_RE.matcher(s);
     return m.find() ? Double.parseDouble(m.group()) : 0.0;
 }
 
@@ -441,8 +444,10 @@ static final class Packer extends OutputStream {
 }
 
 /** A message may name a file of the server: its folders stay here. */
+static final Pattern FOLDERS_RE = Pattern.compile("(?<![\\w.])/(?:[^\\s:()'\"/]+/)+");
+
 static String noFolders(String text) {
-    return Pattern.compile("(?<![\\w.])/(?:[^\\s:()'\"/]+/)+").matcher(text == null ? "" : text).replaceAll("\u2026/");
+    return FOLDERS_RE.matcher(text == null ? "" : text).replaceAll("\u2026/");
 }
 
 /** Text of an exception as the user should read it (never a file path). */
@@ -2053,11 +2058,7 @@ static Answer readSlice(KelvoDbBase db, KelvoSqlScan scan, long move, long count
         }
         KelvoRowWriter w = new KelvoRowWriter(fields, trim);
         if (!limited) {
-            for (long k = 0; k < move; k++) {
-                if (res.fetch() == null) {
-                    break;
-                }
-            }
+            skipRows(res, move);
         }
         String fieldsText = fieldsText(fields);
         Wire out = new Wire(8192);
@@ -2118,6 +2119,15 @@ static Answer readSlice(KelvoDbBase db, KelvoSqlScan scan, long move, long count
     }
 }
 
+/** Passes over the next n rows unformatted (fewer where the result ends). */
+static void skipRows(KelvoResults res, long n) throws Exception {
+    for (long k = 0; k < n; k++) {
+        if (res.fetch() == null) {
+            return;
+        }
+    }
+}
+
 /**
  * All rows of a plain read from move on, as an answer that is sent while
  * it is made: formatting, compressing and the transfer overlap instead of
@@ -2140,11 +2150,7 @@ static Answer readStream(KelvoDbBase db, KelvoSqlScan scan, long move, boolean w
             res.close();
             return Answer.ok(head(affected, true, next));
         }
-        for (long k = 0; k < move; k++) {
-            if (res.fetch() == null) {
-                break;
-            }
-        }
+        skipRows(res, move);
     } catch (Throwable e) {
         res.close();
         throw e;

@@ -270,6 +270,23 @@ function kelvo_accepted_coding() {
     return $bestQ > 0 ? $best : '';
 }
 
+/** The headers of every answer; $coding: its content coding, "" for none. */
+function kelvo_answer_headers($coding) {
+    if ($coding !== '') {
+        // A server that compresses all output would pack it twice.
+        @ini_set('zlib.output_compression', '0');
+    }
+    // A failure is an answer too: PHP would send 500 after a fatal error.
+    header('HTTP/1.1 200 OK', true, 200);
+    header('Content-Type: text/plain; charset=GB18030');
+    header('Cache-Control: no-store');
+    header('X-Content-Type-Options: nosniff');
+    header('Vary: Accept-Encoding');
+    if ($coding !== '') {
+        header('Content-Encoding: ' . $coding);
+    }
+}
+
 function kelvo_send($answer) {
     $GLOBALS['kelvo_answered'] = true;
     $answer = kelvo_to_wire($answer);
@@ -280,23 +297,13 @@ function kelvo_send($answer) {
         $packed = $coding === 'gzip' ? @gzencode($answer, KELVO_COMPRESS_LEVEL)
             : ($coding === 'deflate' ? @gzcompress($answer, KELVO_COMPRESS_LEVEL) : false);
         if ($packed !== false && strlen($packed) < strlen($answer)) {
-            // A server that compresses all output would pack it twice.
-            @ini_set('zlib.output_compression', '0');
             $answer = $packed;
         } else {
             $coding = '';
         }
     }
     if (!headers_sent()) {
-        // A failure is an answer too: PHP would send 500 after a fatal error.
-        header('HTTP/1.1 200 OK', true, 200);
-        header('Content-Type: text/plain; charset=GB18030');
-        header('Cache-Control: no-store');
-        header('X-Content-Type-Options: nosniff');
-        header('Vary: Accept-Encoding');
-        if ($coding !== '') {
-            header('Content-Encoding: ' . $coding);
-        }
+        kelvo_answer_headers($coding);
         header('Content-Length: ' . strlen($answer));
     }
     echo $answer;
@@ -1491,11 +1498,7 @@ function kelvo_read_slice(KelvoDbBase $db, KelvoSqlScan $scan, $move, $count, $w
         }
         $w = new KelvoRowWriter($fields, $trim);
         if (!$limited) {
-            for ($k = 0; $k < $move; $k++) {
-                if ($res->fetch() === null) {
-                    break;
-                }
-            }
+            kelvo_skip_rows($res, $move);
         }
         $fieldsText = kelvo_fields_text($fields);
         $out = '';
@@ -1555,6 +1558,15 @@ function kelvo_read_slice(KelvoDbBase $db, KelvoSqlScan $scan, $move, $count, $w
     }
 }
 
+/** Passes over the next $n rows unformatted (fewer where the result ends). */
+function kelvo_skip_rows(KelvoResults $res, $n) {
+    for ($k = 0; $k < $n; $k++) {
+        if ($res->fetch() === null) {
+            return;
+        }
+    }
+}
+
 /**
  * All rows of a plain read from $move on, as an answer that is sent while
  * it is made: formatting, compressing and the transfer overlap instead of
@@ -1575,11 +1587,7 @@ function kelvo_read_stream(KelvoDbBase $db, KelvoSqlScan $scan, $move, $withFiel
             $res->close();
             return $answer;
         }
-        for ($k = 0; $k < $move; $k++) {
-            if ($res->fetch() === null) {
-                break;
-            }
-        }
+        kelvo_skip_rows($res, $move);
     } catch (Throwable $e) {
         $res->close();
         throw $e;
@@ -1592,11 +1600,17 @@ function kelvo_read_stream(KelvoDbBase $db, KelvoSqlScan $scan, $move, $withFiel
             $out = '';
             $n = 0;
             $total = strlen($head);
-            while (($r = $res->fetch()) !== null) {
-                $t = $w->row($r);
-                $out .= $t;
-                $n++;
-                if (strlen($out) >= 262144) {
+            do {
+                $r = $res->fetch();
+                if ($r !== null) {
+                    $out .= $w->row($r);
+                    $n++;
+                    if (strlen($out) < 262144) {
+                        continue;
+                    }
+                }
+                // A full piece, or the last one.
+                if ($n > 0) {
                     $w->check($out, $n);
                     $total += strlen($out);
                     if ($total > KELVO_MAX_ANSWER_BYTES) {
@@ -1606,14 +1620,7 @@ function kelvo_read_stream(KelvoDbBase $db, KelvoSqlScan $scan, $move, $withFiel
                     $out = '';
                     $n = 0;
                 }
-            }
-            if ($n > 0) {
-                $w->check($out, $n);
-                if ($total + strlen($out) > KELVO_MAX_ANSWER_BYTES) {
-                    throw kelvo_too_large();
-                }
-                yield $out;
-            }
+            } while ($r !== null);
         } finally {
             $res->close();
         }
@@ -1651,13 +1658,7 @@ function kelvo_send_stream(KelvoStream $stream) {
         kelvo_send($text);
         return;
     }
-    @ini_set('zlib.output_compression', '0');
-    header('HTTP/1.1 200 OK', true, 200);
-    header('Content-Type: text/plain; charset=GB18030');
-    header('Cache-Control: no-store');
-    header('X-Content-Type-Options: nosniff');
-    header('Vary: Accept-Encoding');
-    header('Content-Encoding: ' . $coding);
+    kelvo_answer_headers($coding);
     header('X-Kelvo-Streamed: 1');
     // The web server must pass each piece on as it comes.
     header('X-Accel-Buffering: no');

@@ -96,7 +96,6 @@ final class KelvoMyResults implements KelvoResults {
     }
 }
 
-/** Maximum bytes per character of a character set number. */
 /**
  * mysqlnd hands a BIT value over as its number in decimal digits; the
  * answer shows a BIT value as its bytes (0xA5 for b'10100101'), as every
@@ -123,6 +122,7 @@ function kelvo_my_bit_bytes($v, $n) {
     return str_pad($out, $n, "\0", STR_PAD_LEFT);
 }
 
+/** Maximum bytes per character of a character set number. */
 function kelvo_my_mbmaxlen($nr) {
     if ($nr == 28 || $nr == 87 || $nr == 1 || $nr == 84 || $nr == 24 || $nr == 86) {
         return 2;   // gbk, big5, gb2312

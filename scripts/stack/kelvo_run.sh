@@ -74,30 +74,33 @@ echo
 
 sample="SELECT c.name, o.ordered, o.status, o.total FROM orders o JOIN customers c ON c.id = o.customer_id ORDER BY o.ordered"
 cli="$build/bin/kelvo-cli"
+# kelvo-cli on the demo database through the gateway at $1 (driver $2,
+# connection $3), then its other arguments.
+demo_cli() {
+    KELVO_PWD=$KELVO_STACK_DB_PWD KELVO_HANDKEY=$KELVO_STACK_HANDKEY "$cli" --url "$1" \
+        --driver "$2" --conn "$3" "${@:4}"
+}
+# The same as a line to copy.
+demo_cli_text() {
+    cat <<TXT
+  KELVO_PWD=$KELVO_STACK_DB_PWD KELVO_HANDKEY=$KELVO_STACK_HANDKEY \\
+    $cli --url $1 --driver '$2' \\
+    --conn '$3' -e 'SELECT * FROM v_order_totals'
+TXT
+}
 if [ -x "$cli" ]; then
     echo "== sample query through kelvo-cli:"
     echo "   $sample"
-    KELVO_PWD=$KELVO_STACK_DB_PWD KELVO_HANDKEY=$KELVO_STACK_HANDKEY "$cli" --url "$KELVO_STACK_URL" \
-        --driver "$KELVO_STACK_DRIVER" --conn "$KELVO_STACK_DEMO_CONN" -e "$sample" || true
+    demo_cli "$KELVO_STACK_URL" "$KELVO_STACK_DRIVER" "$KELVO_STACK_DEMO_CONN" -e "$sample" || true
     if [ -n "${KELVO_STACK_JSP_URL:-}" ]; then
         echo "== the same query through the JSP gateway:"
-        KELVO_PWD=$KELVO_STACK_DB_PWD KELVO_HANDKEY=$KELVO_STACK_HANDKEY "$cli" --url "$KELVO_STACK_JSP_URL" \
-            --driver "$KELVO_STACK_JSP_DRIVER" --conn "$KELVO_STACK_JSP_DEMO_CONN" -e "$sample" || true
+        demo_cli "$KELVO_STACK_JSP_URL" "$KELVO_STACK_JSP_DRIVER" "$KELVO_STACK_JSP_DEMO_CONN" -e "$sample" || true
     fi
-    cat <<TXT
-
-Try it yourself:
-  KELVO_PWD=$KELVO_STACK_DB_PWD KELVO_HANDKEY=$KELVO_STACK_HANDKEY \\
-    $cli --url $KELVO_STACK_URL --driver '$KELVO_STACK_DRIVER' \\
-    --conn '$KELVO_STACK_DEMO_CONN' -e 'SELECT * FROM v_order_totals'
-TXT
+    printf '\nTry it yourself:\n'
+    demo_cli_text "$KELVO_STACK_URL" "$KELVO_STACK_DRIVER" "$KELVO_STACK_DEMO_CONN"
     if [ -n "${KELVO_STACK_JSP_URL:-}" ]; then
-        cat <<TXT
-and through the JSP gateway:
-  KELVO_PWD=$KELVO_STACK_DB_PWD KELVO_HANDKEY=$KELVO_STACK_HANDKEY \\
-    $cli --url $KELVO_STACK_JSP_URL --driver '$KELVO_STACK_JSP_DRIVER' \\
-    --conn '$KELVO_STACK_JSP_DEMO_CONN' -e 'SELECT * FROM v_order_totals'
-TXT
+        echo "and through the JSP gateway:"
+        demo_cli_text "$KELVO_STACK_JSP_URL" "$KELVO_STACK_JSP_DRIVER" "$KELVO_STACK_JSP_DEMO_CONN"
     fi
 else
     echo "== kelvo-cli is not built yet; the gateway's raw answer to a sample query:"

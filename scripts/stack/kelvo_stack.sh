@@ -89,6 +89,16 @@ random_text() {
 
 pid_alive() { [ -n "${1:-}" ] && kill -0 "$1" 2>/dev/null; }
 
+# True when the gateway at URL $1 answers a handshake for driver $2 with
+# "OK" within $3 seconds (a JSP page may begin with the blank lines of its
+# directives).
+handshake_ok() {
+    local answer
+    answer=$(curl -s --max-time "$3" -d "Opt=T&Debug=0&Driver=$2" "$1" 2>/dev/null || true)
+    answer=${answer#$'\r\n\r\n'}
+    [ "${answer:0:2}" = "OK" ]
+}
+
 # Ends the process whose id the file $1 recorded, and the process group it
 # leads (its workers), with SIGTERM and, after $2 tenths of a second, SIGKILL.
 stop_recorded() {
@@ -299,7 +309,7 @@ CONF
         -days 2 -extfile "$f/tls/ext.cnf" -out "$f/tls/server.crt" >/dev/null 2>&1 || die "openssl could not sign"
     rm -f "$f/tls/ca.key" "$f/tls/server.csr"
 
-    local attempt answer
+    local attempt
     ok=0
     for attempt in 1 2 3; do
         fpm_port=$(free_port)
@@ -377,9 +387,7 @@ CONF
             </dev/null >>"$f/log/nginx.out" 2>&1 &
         echo $! >"$dir/run/nginx.pid"
         for i in $(seq 1 100); do
-            answer=$(curl -s --max-time 2 -d 'Opt=T&Debug=0&Driver=%5BPHP%5DMySQL' \
-                "http://127.0.0.1:$fpm_port/kelvo_mysql.php" 2>/dev/null || true)
-            if [ "${answer:0:2}" = "OK" ]; then ok=1; break; fi
+            if handshake_ok "http://127.0.0.1:$fpm_port/kelvo_mysql.php" '%5BPHP%5DMySQL' 2; then ok=1; break; fi
             pid_alive "$(cat "$dir/run/nginx.pid")" || break
             sleep 0.05
         done
@@ -449,7 +457,7 @@ start_tomcat() {
     fi
 
     local heap=${KELVO_STACK_TOMCAT_HEAP:-768m}
-    local attempt i ok=0 answer
+    local attempt i ok=0
     for attempt in 1 2 3; do
         tomcat_port=$(free_port)
         # Only the gateway pages: no manager, no examples, no shutdown port,
@@ -493,10 +501,7 @@ CONF
         # (longer on a busy machine): two minutes in all.
         local deadline=$((SECONDS + 120))
         while [ $SECONDS -lt $deadline ]; do
-            answer=$(curl -s --max-time 60 -d 'Opt=T&Debug=0&Driver=MySQL' \
-                "http://127.0.0.1:$tomcat_port/kelvo_mysql.jsp" 2>/dev/null || true)
-            answer=${answer#$'\r\n\r\n'}
-            if [ "${answer:0:2}" = "OK" ]; then ok=1; break; fi
+            if handshake_ok "http://127.0.0.1:$tomcat_port/kelvo_mysql.jsp" MySQL 60; then ok=1; break; fi
             pid_alive "$(cat "$dir/run/tomcat.pid")" || break
             sleep 0.1
         done
@@ -601,11 +606,8 @@ SQL
             setsid php -c "$dir/php.ini" -S "127.0.0.1:$web_port" -t "$dir/web" \
             </dev/null >>"$dir/log/php-server.log" 2>&1 &
         echo $! >"$dir/run/php.pid"
-        local answer
         for i in $(seq 1 100); do
-            answer=$(curl -s --max-time 2 -d 'Opt=T&Debug=0&Driver=%5BPHP%5DMySQL' \
-                "http://127.0.0.1:$web_port/kelvo_mysql.php" 2>/dev/null || true)
-            if [ "${answer:0:2}" = "OK" ]; then ok=1; break; fi
+            if handshake_ok "http://127.0.0.1:$web_port/kelvo_mysql.php" '%5BPHP%5DMySQL' 2; then ok=1; break; fi
             pid_alive "$(cat "$dir/run/php.pid")" || break
             sleep 0.05
         done
@@ -709,9 +711,7 @@ case "$cmd" in
         MYSQL_PWD=$KELVO_STACK_DB_PWD mariadb-admin --no-defaults --socket="$KELVO_STACK_DB_SOCKET" -ukelvo ping >/dev/null 2>&1 || exit 1
         for url in "$KELVO_STACK_URL" ${KELVO_STACK_FPM_URL:+"$KELVO_STACK_FPM_URL"} \
             ${KELVO_STACK_JSP_URL:+"$KELVO_STACK_JSP_URL"}; do
-            answer=$(curl -s --max-time 5 -d 'Opt=T&Debug=0&Driver=x' "$url" || true)
-            answer=${answer#$'\r\n\r\n'}
-            [ "${answer:0:2}" = "OK" ] || exit 1
+            handshake_ok "$url" x 5 || exit 1
         done
         ;;
     demo)
