@@ -138,10 +138,14 @@ std::vector<std::string> Completions(const CompletionCatalogue& cat, const sql::
         if (!seen.insert(Lower(n)).second) return;
         out.push_back(Quoted(name, lex));
     };
+    // Each table by its name in lower case, read once per call (the first
+    // of names equal but for the case wins): every word of the statement is
+    // looked up.
+    std::map<std::u16string, const CompletionTable*> byName;
+    for (const auto& t : cat.Tables) byName.emplace(Lower(ToU16(t.Name)), &t);
     auto findTable = [&](const std::u16string& name) -> const CompletionTable* {
-        for (const auto& t : cat.Tables)
-            if (Lower(ToU16(t.Name)) == Lower(name)) return &t;
-        return nullptr;
+        const auto it = byName.find(Lower(name));
+        return it == byName.end() ? nullptr : it->second;
     };
 
     // The tables the statement names, and their aliases: a table name
@@ -186,11 +190,7 @@ std::vector<std::string> Completions(const CompletionCatalogue& cat, const sql::
     }
     for (const auto* t : named)
         for (const auto& c : t->Columns) offer(c);
-    std::vector<std::string> tables;
-    for (const auto& t : cat.Tables) tables.push_back(t.Name);
-    std::sort(tables.begin(), tables.end(),
-              [](const std::string& a, const std::string& b) { return Lower(ToU16(a)) < Lower(ToU16(b)); });
-    for (const auto& t : tables) offer(t);
+    for (const auto& [lower, t] : byName) offer(t->Name);
     if (!w.Prefix.empty())
         for (const auto& k : lex.Keywords()) offer(ToU8(k));
     return out;

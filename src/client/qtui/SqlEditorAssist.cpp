@@ -113,9 +113,9 @@ bool SqlEditorAssist::ShowCompletions() {
 void SqlEditorAssist::Refilter() {
     const std::u16string text = box_->toPlainText().toStdU16String();
     const int pos = box_->textCursor().position();
-    const kelvo::sql::Lexicon lex(highlighter_->DBSType());
     QStringList names;
-    for (const auto& n : kelvo::sqledit::Completions(cat_, lex, text, pos)) names << QString::fromStdString(n);
+    for (const auto& n : kelvo::sqledit::Completions(cat_, highlighter_->Lex(), text, pos))
+        names << QString::fromStdString(n);
     if (names.isEmpty()) {
         completer_->popup()->hide();
         return;

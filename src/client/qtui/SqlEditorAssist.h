@@ -23,6 +23,8 @@ public:
     SqlHighlighter(QTextDocument* doc, const QPalette& palette);
     void SetDBSType(xpDBSType dbs);
     xpDBSType DBSType() const { return lex_->DBSType(); }
+    // The word lists of the current system, read once per system.
+    const kelvo::sql::Lexicon& Lex() const { return *lex_; }
     // New colours from a changed palette.
     void SetPalette(const QPalette& palette);
     // The format of a token kind (for the tests).
