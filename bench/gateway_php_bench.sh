@@ -68,19 +68,7 @@ db=(mariadb --no-defaults --protocol=TCP --host=127.0.0.1 --port="$KELVO_STACK_D
 sed "s/@ROWS@/$rows/" "$top/bench/big_table.sql" | "${db[@]}"
 "${db[@]}" -e "CREATE TABLE bignoidx ENGINE=InnoDB AS SELECT * FROM big ORDER BY RAND()"
 
-now() { date +%s.%N; }
-best=""
-timeit() {   # runs "$@" $runs times, sets best to the fastest wall time
-    local i t0 t1 t
-    best=""
-    for i in $(seq 1 "$runs"); do
-        t0=$(now)
-        "$@" >/dev/null
-        t1=$(now)
-        t=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }')
-        if [ -z "$best" ] || awk -v t="$t" -v b="$best" 'BEGIN { exit !(t < b) }'; then best=$t; fi
-    done
-}
+. "$top/bench/lib.sh"
 
 answer_file="$stackdir/tmp/answer"
 declare -A encoded=()

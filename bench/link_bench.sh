@@ -81,19 +81,7 @@ cli_run() {   # $1 URL, $2 query, then kelvo-cli options
         --driver "$KELVO_STACK_DRIVER" --conn "$KELVO_STACK_CONN" --ca-file "$KELVO_STACK_CA_FILE" "$@" -e "$q"
 }
 
-now() { date +%s.%N; }
-best=""
-timeit() {   # runs "$@" $runs times, sets best to the fastest wall time
-    local i t0 t1 t
-    best=""
-    for i in $(seq 1 "$runs"); do
-        t0=$(now)
-        "$@" >/dev/null
-        t1=$(now)
-        t=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }')
-        if [ -z "$best" ] || awk -v t="$t" -v b="$best" 'BEGIN { exit !(t < b) }'; then best=$t; fi
-    done
-}
+. "$top/bench/lib.sh"
 
 # What the gateway prints must be what the database's own client prints.
 cmp -s <(cli_run "$fpm_url" "$query" --max-rows -1) <("${db[@]}" -e "$query") \

@@ -225,15 +225,22 @@ long RssKiB() {
     return kib;
 }
 
-// Ctrl+E on select * from a table of 100,000 rows to the first page
-// painted in the grid (100 rows a page).
-void BM_ExecuteBigToFirstPage(benchmark::State& state) {
+// A window on the table of 100,000 rows, its statement in the editor, 100
+// rows a slice and a page.
+std::unique_ptr<Window> BigTableWindow() {
     MakeDatabase();
     MakeBigTable();
     auto w = std::make_unique<Window>();
     w->w.CmdEditor()->setPlainText("select * from big100k");
     w->conn->SetRowsPerComm(100);
     w->conn->SetRowsPerPage(100);
+    return w;
+}
+
+// Ctrl+E on select * from a table of 100,000 rows to the first page
+// painted in the grid (100 rows a page).
+void BM_ExecuteBigToFirstPage(benchmark::State& state) {
+    auto w = BigTableWindow();
     for (auto _ : state) {
         w->w.RunCommand("mnuQuery_Execute");
         QPixmap shot = w->w.Grid()->grab();
@@ -246,12 +253,7 @@ BENCHMARK(BM_ExecuteBigToFirstPage)->Unit(benchmark::kMillisecond)->Iterations(5
 // The whole result paged through the grid from its end row, 100 rows a
 // page: the time per page, and the window's resident size at the end.
 void BM_PageThrough100k(benchmark::State& state) {
-    MakeDatabase();
-    MakeBigTable();
-    auto w = std::make_unique<Window>();
-    w->w.CmdEditor()->setPlainText("select * from big100k");
-    w->conn->SetRowsPerComm(100);
-    w->conn->SetRowsPerPage(100);
+    auto w = BigTableWindow();
     int pages = 0;
     long rss = 0;
     for (auto _ : state) {

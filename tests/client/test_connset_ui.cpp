@@ -24,6 +24,7 @@
 #include "ZoMLang.h"
 #include "frmKelvoConnSet.h"
 #include "frmKelvoLogin.h"
+#include "QtTestMain.h"
 
 namespace {
 
@@ -480,15 +481,4 @@ TEST_F(ConnDialogs, BothDictionariesTextTheDialogs) {
     EXPECT_EQ(keys[2052], keys[1033]);
 }
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    const std::string home = kelvotest::MakeTempDir("kelvo_connset_ui");
-    if (home.empty()) return 2;
-    kelvotest::PointHomeAt(home);
-    QApplication qapp(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    const int r = RUN_ALL_TESTS();
-    std::error_code ec;
-    std::filesystem::remove_all(home, ec);
-    return r;
-}
+int main(int argc, char** argv) { return kelvotest::RunQtTestsInOwnHome(argc, argv, "kelvo_connset_ui"); }

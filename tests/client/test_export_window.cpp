@@ -15,6 +15,7 @@
 #include <fstream>
 
 #include "../model/StackConnection.h"
+#include "ClientPaths.h"
 #include "DCItem.h"
 #include "QtControls.h"
 #include "QtEventLoop.h"
@@ -25,6 +26,7 @@
 #include "TestHome.h"
 #include "frmMain.h"
 #include "paxIni.h"
+#include "QtTestMain.h"
 #include "stack.h"
 
 namespace fs = std::filesystem;
@@ -33,11 +35,6 @@ using kelvo_it::RunResult;
 using kelvo_it::StackValue;
 
 namespace {
-
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::size_t Count(const std::string& text, const std::string& what) {
     std::size_t n = 0;
@@ -51,19 +48,9 @@ protected:
         dir_ = kelvotest::MakeTempDir("kelvo_export_window");
         kelvotest::PointHomeAt(dir_);
         setenv("LANG", "zh_CN.UTF-8", 1);
-        paxIniItems m;
-        m.Add("DataPath", dir_ + "/data");
-        m.Add("TempPath", dir_ + "/temp");
-        m.Add("LogFilePath", dir_ + "/log/Kelvo.log");
-        m.Add("DebugFilePath", dir_ + "/temp/KelvoDebug.txt");
-        m.Add("SQLFilePath", dir_ + "/sql");
-        fs::create_directories(dir_ + "/sql");
         fs::create_directories(dir_ + "/out");
         std::string opt;
-        ASSERT_EQ(pax::SaveIniItems(BrowserSettings::AppName(), m, "k", opt, BrowserSettings::BasePath(),
-                                    xpRegRoot_HKEY_LOCAL_MACHINE),
-                  0)
-            << opt;
+        ASSERT_EQ(kelvotest::SaveClientPaths(dir_, true, opt), 0) << opt;
         db_ = kelvo_it::FreshDatabase("export_win_" + kelvo_it::TestTag());
         std::string rows;
         for (int i = 1; i <= kRows; ++i)
@@ -157,7 +144,7 @@ TEST_F(ExportWindow, EveryPageIsExportedAndTheGridPagesOn) {
     Export("rows.csv");
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
     ASSERT_EQ(OutFiles(), std::vector<std::string>{"rows.csv"});
-    const std::string csv = ReadAll(dir_ + "/out/rows.csv");
+    const std::string csv = kelvotest::ReadBytes(dir_ + "/out/rows.csv");
     EXPECT_EQ(Count(csv, "\r\n"), std::size_t(kRows + 1));
     EXPECT_EQ(csv.rfind("id,name\r\n1,名字 1\r\n2,名字 2\r\n", 0), 0u) << csv.substr(0, 80);
     EXPECT_NE(csv.find("\r\n230,名字 230\r\n"), std::string::npos);
@@ -180,7 +167,7 @@ TEST_F(ExportWindow, EveryPageIsExportedAndTheGridPagesOn) {
     };
     Export("rows.sql");
     EXPECT_EQ(proposed, "t_rows");
-    const std::string sql = ReadAll(dir_ + "/out/rows.sql");
+    const std::string sql = kelvotest::ReadBytes(dir_ + "/out/rows.sql");
     EXPECT_EQ(Count(sql, "INSERT INTO `t_copy` (`id`, `name`) VALUES ("), std::size_t(kRows));
     EXPECT_NE(sql.find("VALUES (7, '名字 7');\n"), std::string::npos);
 }
@@ -206,16 +193,9 @@ TEST_F(ExportWindow, CancelLeavesNoFile) {
     w_->MsgBoxHook = [](const std::string&, int32_t, const std::string&) { return 6; };  // replace it: Yes
     Export("rows.json");
     EXPECT_EQ(OutFiles(), std::vector<std::string>{"rows.json"});
-    EXPECT_EQ(ReadAll(dir_ + "/out/rows.json"), "old");
+    EXPECT_EQ(kelvotest::ReadBytes(dir_ + "/out/rows.json"), "old");
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QtEventLoop loop;
-    loop.Install();
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return kelvotest::RunQtTestsWithEventLoop(argc, argv); }

@@ -34,6 +34,7 @@
 #include "QtControls.h"
 #include "QtEventLoop.h"
 #include "QtKeyedTree.h"
+#include "ClientPaths.h"
 #include "frmMain.h"
 #include "paxIni.h"
 #include "DCItem.h"
@@ -45,6 +46,7 @@
 #include "CmdPane.h"
 #include "SqlEditorAssist.h"
 #include "frmHistory.h"
+#include "QtTestMain.h"
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QComboBox>
@@ -71,16 +73,8 @@ protected:
         unsetenv("LC_ALL");
         unsetenv("LC_MESSAGES");
         // The store, temporary files and logs live in the test's home.
-        paxIniItems m;
-        m.Add("DataPath", dir_ + "/data");
-        m.Add("TempPath", dir_ + "/temp");
-        m.Add("LogFilePath", dir_ + "/log/Kelvo.log");
-        m.Add("DebugFilePath", dir_ + "/temp/KelvoDebug.txt");
         std::string opt;
-        ASSERT_EQ(pax::SaveIniItems(BrowserSettings::AppName(), m, "k", opt, BrowserSettings::BasePath(),
-                                    xpRegRoot_HKEY_LOCAL_MACHINE),
-                  0)
-            << opt;
+        ASSERT_EQ(kelvotest::SaveClientPaths(dir_, false, opt), 0) << opt;
     }
     void TearDown() override {
         w_.reset();
@@ -889,14 +883,7 @@ TEST_F(MainWindow, KeysOnTheTreeLoadAndOpenThePopup) {
     EXPECT_EQ(logins, 2);
 }
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QtEventLoop loop;
-    loop.Install();
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return kelvotest::RunQtTestsWithEventLoop(argc, argv); }
 
 // ---- SQL helpers of the command editor and the statement history ----
 

@@ -21,6 +21,7 @@
 #include <filesystem>
 
 #include "../model/StackConnection.h"
+#include "ClientPaths.h"
 #include "DCItem.h"
 #include "PAXHttpItem.h"
 #include "QtControls.h"
@@ -34,6 +35,7 @@
 #include "frmMain.h"
 #include "paxCodePage.h"
 #include "paxIni.h"
+#include "QtTestMain.h"
 #include "stack.h"
 
 namespace fs = std::filesystem;
@@ -54,18 +56,8 @@ protected:
         dir_ = kelvotest::MakeTempDir("kelvo_tree_stack");
         kelvotest::PointHomeAt(dir_);
         setenv("LANG", "zh_CN.UTF-8", 1);
-        paxIniItems m;
-        m.Add("DataPath", dir_ + "/data");
-        m.Add("TempPath", dir_ + "/temp");
-        m.Add("LogFilePath", dir_ + "/log/Kelvo.log");
-        m.Add("DebugFilePath", dir_ + "/temp/KelvoDebug.txt");
-        m.Add("SQLFilePath", dir_ + "/sql");
-        fs::create_directories(dir_ + "/sql");
         std::string opt;
-        ASSERT_EQ(pax::SaveIniItems(BrowserSettings::AppName(), m, "k", opt, BrowserSettings::BasePath(),
-                                    xpRegRoot_HKEY_LOCAL_MACHINE),
-                  0)
-            << opt;
+        ASSERT_EQ(kelvotest::SaveClientPaths(dir_, true, opt), 0) << opt;
         db_ = kelvo_it::FreshDatabase("tree_" + kelvo_it::TestTag());
         const RunResult r = kelvo_it::Sql(
             db_,
@@ -691,11 +683,4 @@ TEST_F(TreeOnStack, RequestsFromLoginToTheFirstPageAndFromCtrlE) {
     EXPECT_EQ(ctrlE, 1);
 }
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QtEventLoop loop;
-    loop.Install();
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return kelvotest::RunQtTestsWithEventLoop(argc, argv); }

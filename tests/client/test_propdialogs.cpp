@@ -26,6 +26,7 @@
 #include "frmBrowTabSet.h"
 #include "frmDBProperty.h"
 #include "frmKelvoLogin.h"
+#include "QtTestMain.h"
 
 using kelvo::qt::FromQ;
 namespace props = kelvo::props;
@@ -276,15 +277,5 @@ TEST(PropertyEntryPoints, PropertiesOfANodeKeyAndBrowseConditionsOfATable) {
     KelvoSetDialogDictionary(nullptr);
 }
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    // A home of its own: the model may write its log and settings.
-    const std::string home = kelvotest::MakeTempDir("kelvo_propdlg_home");
-    kelvotest::PointHomeAt(home);
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    const int r = RUN_ALL_TESTS();
-    std::error_code ec;
-    std::filesystem::remove_all(home, ec);
-    return r;
-}
+// A home of its own: the model may write its log and settings.
+int main(int argc, char** argv) { return kelvotest::RunQtTestsInOwnHome(argc, argv, "kelvo_propdlg_home"); }

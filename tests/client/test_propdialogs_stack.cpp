@@ -21,6 +21,7 @@
 #include "QtMfgGrid.h"
 #include "frmBrowTabSet.h"
 #include "frmDBProperty.h"
+#include "QtTestMain.h"
 #include "stack.h"
 
 using apptest::AppHost;
@@ -179,15 +180,6 @@ TEST_F(StackProps, ABrowseAfterACommentInWhereStillOrdersAndLimits) {
 }
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    const std::string home = kelvotest::MakeTempDir("kelvo_propstack_home");
-    if (home.empty()) return 2;
-    kelvotest::PointHomeAt(home);
     setenv("LC_ALL", "zh_CN.UTF-8", 1);
-    QApplication qapp(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    const int r = RUN_ALL_TESTS();
-    std::error_code ec;
-    std::filesystem::remove_all(home, ec);
-    return r;
+    return kelvotest::RunQtTestsInOwnHome(argc, argv, "kelvo_propstack_home");
 }

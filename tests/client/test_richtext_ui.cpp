@@ -24,6 +24,7 @@
 #include "frmKelvoLogin.h"
 #include "frmMultiEdit.h"
 #include "frmReplace.h"
+#include "QtTestMain.h"
 
 using kelvo::qt::FromQ;
 
@@ -325,14 +326,4 @@ TEST(frmMultiEdit, EscapeCtrlWAndCloseDecideWhetherTheTextIsKept) {
     }
 }
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    const std::string home = kelvotest::MakeTempDir("kelvo_richtext_home");
-    kelvotest::PointHomeAt(home);
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    const int r = RUN_ALL_TESTS();
-    std::error_code ec;
-    std::filesystem::remove_all(home, ec);
-    return r;
-}
+int main(int argc, char** argv) { return kelvotest::RunQtTestsInOwnHome(argc, argv, "kelvo_richtext_home"); }

@@ -16,6 +16,7 @@
 #include "DBApp.h"
 #include "QtControls.h"
 #include "frmScriptEdit.h"
+#include "QtTestMain.h"
 #include "stack.h"
 
 using apptest::AppHost;
@@ -135,15 +136,6 @@ TEST_F(StackScript, ANewViewIsMadeThenSavedAFailedSaveKeepsTheWindowAndNoStoresN
 }
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    const std::string home = kelvotest::MakeTempDir("kelvo_scriptstack_home");
-    if (home.empty()) return 2;
-    kelvotest::PointHomeAt(home);
     setenv("LC_ALL", "zh_CN.UTF-8", 1);
-    QApplication qapp(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    const int r = RUN_ALL_TESTS();
-    std::error_code ec;
-    std::filesystem::remove_all(home, ec);
-    return r;
+    return kelvotest::RunQtTestsInOwnHome(argc, argv, "kelvo_scriptstack_home");
 }

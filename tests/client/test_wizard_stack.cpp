@@ -15,6 +15,7 @@
 #include "DBApp.h"
 #include "KelvoItems.h"
 #include "QtControls.h"
+#include "QtTestMain.h"
 #include "TestHome.h"
 #include "WizardHarness.h"
 #include "stack.h"
@@ -149,14 +150,4 @@ TEST_F(WizardStack, APageThatIsNotTheGatewayFailsTheTestAndIsNotKept) {
     for (const auto& u : *app.UsedUrls()) EXPECT_NE(u->Value, url);
 }
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    const std::string home = kelvotest::MakeTempDir("kelvo_wizard_stack_home");
-    kelvotest::PointHomeAt(home);
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    const int r = RUN_ALL_TESTS();
-    std::error_code ec;
-    std::filesystem::remove_all(home, ec);
-    return r;
-}
+int main(int argc, char** argv) { return kelvotest::RunQtTestsInOwnHome(argc, argv, "kelvo_wizard_stack_home"); }

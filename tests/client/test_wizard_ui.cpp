@@ -19,6 +19,7 @@
 #include "KelvoScriptPrep.h"
 #include "QtControls.h"
 #include "QtMLForm.h"
+#include "QtTestMain.h"
 #include "TestHome.h"
 #include "WizardHarness.h"
 #include "ZoMLang.h"
@@ -470,14 +471,4 @@ TEST(WizardTexts, BothShippedDictionariesTextTheWindow) {
     }
 }
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    const std::string home = kelvotest::MakeTempDir("kelvo_wizard_home");
-    kelvotest::PointHomeAt(home);
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    const int r = RUN_ALL_TESTS();
-    std::error_code ec;
-    std::filesystem::remove_all(home, ec);
-    return r;
-}
+int main(int argc, char** argv) { return kelvotest::RunQtTestsInOwnHome(argc, argv, "kelvo_wizard_home"); }

@@ -21,6 +21,7 @@
 #include "frmTip.h"
 #include "paxAppPath.h"
 #include "paxEventLoop.h"
+#include "QtTestMain.h"
 
 using srvtest::TempHome;
 using srvtest::WriteBytes;
@@ -170,13 +171,4 @@ TEST_F(SrvUi, ExitFromTheMenuAsksOnlyWhileWindowsAreOpen) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    // These tests never need a display of their own (the test list is read
-    // without the tests' environment too).
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QtEventLoop loop;
-    loop.Install();
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return kelvotest::RunQtTestsWithEventLoop(argc, argv); }

@@ -7,13 +7,13 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "FtpFixture.h"
 #include "KelvoInstApp.h"
 #include "KelvoScriptPrep.h"
 #include "KelvoSettings.h"
 #include "KelvoText.h"
+#include "TestFiles.h"
 #include "TestSettings.h"
 
 namespace fs = std::filesystem;
@@ -21,13 +21,6 @@ using namespace kelvo_ftp;
 using namespace kelvo::deploy;
 
 namespace {
-
-std::string ReadAll(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
 
 struct Recorder : KelvoInstEvents {
     std::vector<std::string> copied, asked;
@@ -83,30 +76,30 @@ TEST(DeployFtp, ToANewFolderThenOverItAskingFirst) {
     app.Install();
     ASSERT_EQ(app.OptStatus(), 0) << app.OptString();
     EXPECT_EQ(app.OptString(), "OK");
-    EXPECT_EQ(ReadAll(Local(folder + "/kelvo_mysql.php")), ReadAll(first));
+    EXPECT_EQ(kelvotest::ReadBytes(Local(folder + "/kelvo_mysql.php")), kelvotest::ReadBytes(first));
     EXPECT_EQ(rec.copied, (std::vector<std::string>{folder + "/kelvo_mysql.php#1"}));
     EXPECT_TRUE(rec.asked.empty());
     EXPECT_EQ(Names(Local(folder)), (std::vector<std::string>{"kelvo_mysql.php"}));
 
     // Again, with another handshake: asked, and No keeps the deployed file.
-    const std::string firstBytes = ReadAll(first);
+    const std::string firstBytes = kelvotest::ReadBytes(first);
     const std::string second = PreparedCopy("second-key");
     app.InstLocalFileList = second;
     app.Install();
     EXPECT_NE(app.OptStatus(), 0);
     EXPECT_NE(app.OptString().find(folder + "/kelvo_mysql.php"), std::string::npos) << app.OptString();
     EXPECT_EQ(rec.asked, (std::vector<std::string>{folder + "/kelvo_mysql.php"}));
-    EXPECT_EQ(ReadAll(Local(folder + "/kelvo_mysql.php")), firstBytes);
+    EXPECT_EQ(kelvotest::ReadBytes(Local(folder + "/kelvo_mysql.php")), firstBytes);
     EXPECT_TRUE(app.BackupPath().empty());
 
     // Yes: replaced; the old one kept in the private data folder, not on the server.
     rec.answer = true;
     app.Install();
     ASSERT_EQ(app.OptStatus(), 0) << app.OptString();
-    EXPECT_EQ(ReadAll(Local(folder + "/kelvo_mysql.php")), ReadAll(second));
+    EXPECT_EQ(kelvotest::ReadBytes(Local(folder + "/kelvo_mysql.php")), kelvotest::ReadBytes(second));
     ASSERT_FALSE(app.BackupPath().empty());
     EXPECT_EQ(app.BackupPath().rfind(KelvoSettings().DataPath + "/", 0), 0u) << app.BackupPath();
-    EXPECT_EQ(ReadAll(app.BackupPath()), firstBytes);
+    EXPECT_EQ(kelvotest::ReadBytes(app.BackupPath()), firstBytes);
     struct stat st {};
     ASSERT_EQ(::stat(app.BackupPath().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -115,7 +108,7 @@ TEST(DeployFtp, ToANewFolderThenOverItAskingFirst) {
     EXPECT_EQ(Names(Local(folder)), (std::vector<std::string>{"kelvo_mysql.php"}));
 
     // Neither the password nor the handshake reached the log.
-    const std::string log = ReadAll(KelvoSettings().LogFilePath);
+    const std::string log = kelvotest::ReadBytes(KelvoSettings().LogFilePath);
     EXPECT_EQ(log.find(Pwd()), std::string::npos);
     EXPECT_EQ(log.find("second-key"), std::string::npos);
 }
@@ -151,7 +144,7 @@ TEST(DeployFtp, OverTlsBothWaysAndTheClearTextWarning) {
         app.InstLocalFileList = copy;
         app.Install();
         ASSERT_EQ(app.OptStatus(), 0) << scheme << ": " << app.OptString();
-        EXPECT_EQ(ReadAll(Local(folder + "/kelvo_mysql.php")), ReadAll(copy));
+        EXPECT_EQ(kelvotest::ReadBytes(Local(folder + "/kelvo_mysql.php")), kelvotest::ReadBytes(copy));
     }
     KelvoInstApp plain;
     SetFtp(plain, "/");

@@ -16,13 +16,13 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "FtpFixture.h"
 #include "KelvoInstApp.h"
 #include "KelvoScriptPrep.h"
 #include "KelvoSettings.h"
+#include "TestFiles.h"
 #include "TestSettings.h"
 #include "stack.h"
 
@@ -33,13 +33,6 @@ using namespace kelvo::deploy;
 using kelvo_it::RunCmd;
 
 namespace {
-
-std::string ReadAll(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
 
 int FreePort() {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -141,7 +134,7 @@ TEST(DeployStack, ALocalDeploymentConnectsWithItsHandshakeOnly) {
     app.InstLocalFileList = copy + "\r\n";
     app.Install();
     ASSERT_EQ(app.OptStatus(), 0) << app.OptString();
-    EXPECT_EQ(ReadAll(web + "/kelvo_mysql.php"), prepared);
+    EXPECT_EQ(kelvotest::ReadBytes(web + "/kelvo_mysql.php"), prepared);
     EXPECT_EQ(std::distance(fs::directory_iterator(web), fs::directory_iterator()), 1);
 
     PhpServer php(web);
@@ -196,7 +189,7 @@ TEST(DeployStack, KelvoCliDeploysToAFolderAndTestsTheUrl) {
 
     kelvo_it::RunResult r = RunCmd(with({"--handkey", "cli-key", "--max-conn-err", "15"}));
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    const std::string first = ReadAll(web + "/kelvo_mysql.php");
+    const std::string first = kelvotest::ReadBytes(web + "/kelvo_mysql.php");
     ScriptConsts c;
     std::string error;
     ASSERT_TRUE(ReadScriptConsts(first, *FindKind("kelvo_mysql.php"), c, error)) << error;
@@ -207,7 +200,7 @@ TEST(DeployStack, KelvoCliDeploysToAFolderAndTestsTheUrl) {
     r = RunCmd(with({"--handkey", "other-key"}));
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("--yes"), std::string::npos) << r.err;
-    EXPECT_EQ(ReadAll(web + "/kelvo_mysql.php"), first);
+    EXPECT_EQ(kelvotest::ReadBytes(web + "/kelvo_mysql.php"), first);
     // With --yes: replaced, the old one in the data folder.
     r = RunCmd(with({"--handkey", "other-key", "--yes"}));
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -216,13 +209,13 @@ TEST(DeployStack, KelvoCliDeploysToAFolderAndTestsTheUrl) {
     std::string backup = r.out.substr(backupAt + 7);
     backup = backup.substr(0, backup.find('\n'));
     EXPECT_EQ(backup.rfind(data + "/", 0), 0u) << backup;
-    EXPECT_EQ(ReadAll(backup), first);
+    EXPECT_EQ(kelvotest::ReadBytes(backup), first);
 
     // No handshake given: a random one is written and told.
     fs::remove(web + "/kelvo_mysql.php");
     r = RunCmd(with({}));
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    ASSERT_TRUE(ReadScriptConsts(ReadAll(web + "/kelvo_mysql.php"), *FindKind("kelvo_mysql.php"), c, error));
+    ASSERT_TRUE(ReadScriptConsts(kelvotest::ReadBytes(web + "/kelvo_mysql.php"), *FindKind("kelvo_mysql.php"), c, error));
     EXPECT_GE(c.HandKey.size(), 24u);
     EXPECT_NE(r.err.find(c.HandKey), std::string::npos);
 
@@ -248,7 +241,7 @@ TEST(DeployStack, KelvoCliDeploysByFtpAndFtps) {
     EXPECT_NE(r.err.find("ftpes://"), std::string::npos) << "the clear-text warning: " << r.err;
     ScriptConsts c;
     std::string error;
-    ASSERT_TRUE(ReadScriptConsts(ReadAll(kelvo_ftp::Local(folder + "/kelvo_mysql.php")),
+    ASSERT_TRUE(ReadScriptConsts(kelvotest::ReadBytes(kelvo_ftp::Local(folder + "/kelvo_mysql.php")),
                                  *FindKind("kelvo_mysql.php"), c, error));
     EXPECT_EQ(c.HandKey, "ftp-key");
 

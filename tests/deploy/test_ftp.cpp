@@ -15,19 +15,13 @@
 
 #include "FtpFixture.h"
 #include "PAXFtpItem.h"
+#include "TestFiles.h"
 #include "TestSettings.h"
 
 namespace fs = std::filesystem;
 using namespace kelvo_ftp;
 
 namespace {
-
-std::string ReadAll(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
 
 void Connect(PAXFtpItem& f, const char* scheme = "ftp") {
     f.SetFtpServer(Host(scheme));
@@ -232,7 +226,7 @@ TEST(FtpItem, FilesTravelByteForByteAndCanBeRenamedSizedAndDeleted) {
 
     f.PutFile(local, own + "/up.bin");
     ASSERT_EQ(f.OptStatus(), 0) << f.OptString();
-    EXPECT_EQ(ReadAll(Local(own + "/up.bin")), bytes);
+    EXPECT_EQ(kelvotest::ReadBytes(Local(own + "/up.bin")), bytes);
     f.Size(own + "/up.bin");
     EXPECT_EQ(f.ResponseText(), std::to_string(bytes.size()));
     f.RENAME(own + "/up.bin", own + "/名字 #1.bin");
@@ -240,13 +234,13 @@ TEST(FtpItem, FilesTravelByteForByteAndCanBeRenamedSizedAndDeleted) {
     const std::string back = settings.Dir() + "/back.bin";
     f.GetFile(own + "/名字 #1.bin", back);
     ASSERT_EQ(f.OptStatus(), 0) << f.OptString();
-    EXPECT_EQ(ReadAll(back), bytes);
+    EXPECT_EQ(kelvotest::ReadBytes(back), bytes);
     EXPECT_EQ(fs::status(back).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 
     // A failed download leaves the local file as it was.
     f.GetFile(own + "/missing.bin", back);
     EXPECT_NE(f.OptStatus(), 0);
-    EXPECT_EQ(ReadAll(back), bytes);
+    EXPECT_EQ(kelvotest::ReadBytes(back), bytes);
 
     f.DELETE(own + "/名字 #1.bin");
     EXPECT_EQ(f.OptStatus(), 0) << f.OptString();
@@ -297,7 +291,7 @@ TEST(FtpItem, TlsExplicitAndImplicitWithTheCertificateChecked) {
         ASSERT_EQ(f.OptStatus(), 0) << scheme << ": " << f.OptString();
         f.PutFile(local, dir + "/t.txt");
         ASSERT_EQ(f.OptStatus(), 0) << scheme << ": " << f.OptString();
-        EXPECT_EQ(ReadAll(Local(dir + "/t.txt")), "secret");
+        EXPECT_EQ(kelvotest::ReadBytes(Local(dir + "/t.txt")), "secret");
         f.LS(dir);
         EXPECT_EQ(f.ResponseText(), "t.txt\r\n");
         EXPECT_NE(std::find(f.SentCommands().begin(), f.SentCommands().end(), "PROT P"), f.SentCommands().end());

@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "WebCopy.h"
 #include "stack.h"
 
 using namespace kelvo_it;
@@ -38,16 +39,8 @@ std::string JspCopy(const std::string& file) {
         text.replace(p, from.size(), "final String HAND_KEY = \"" + StackValue("KELVO_STACK_HANDKEY") + "\";");
     static int serial = 0;
     const std::string folder = "jsp-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
-    const fs::path dir = fs::path(StackValue("KELVO_STACK_JSP_WEB_ROOT")) / folder;
-    fs::create_directories(dir);
-    std::ofstream(dir / file, std::ios::binary) << text;
-    // Tomcat may run as another user: it must read the copy whatever the umask.
-    fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                             fs::perms::others_read | fs::perms::others_exec);
-    fs::permissions(dir / file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                                    fs::perms::others_read);
-    const std::string url = StackValue("KELVO_STACK_JSP_URL");
-    return url.substr(0, url.rfind('/') + 1) + folder + "/" + file;
+    return kelvo_it::ServeCopy(StackValue("KELVO_STACK_JSP_WEB_ROOT"), StackValue("KELVO_STACK_JSP_URL"), folder, file,
+                               text);
 }
 
 Fields Login(const std::string& driver, const std::string& conn, const std::string& handKey) {

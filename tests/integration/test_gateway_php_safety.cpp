@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "paxCodePage.h"
+#include "WebCopy.h"
 #include "stack.h"
 
 using namespace kelvo_it;
@@ -80,17 +81,7 @@ std::string FreshGateway(const std::string& name, int limit, const std::string& 
     }
     static int serial = 0;
     const std::string folder = "t-" + name + "-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
-    fs::path dir = fs::path(StackValue("KELVO_STACK_WEB_ROOT")) / folder;
-    fs::create_directories(dir);
-    std::ofstream(dir / file, std::ios::binary) << text;
-    // The FPM pool and Tomcat run as another user: they must read the copy
-    // whatever the umask.
-    fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                             fs::perms::others_read | fs::perms::others_exec);
-    fs::permissions(dir / file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                                    fs::perms::others_read);
-    std::string url = StackValue("KELVO_STACK_URL");
-    return url.substr(0, url.rfind('/') + 1) + folder + "/" + file;
+    return kelvo_it::ServeCopy(StackValue("KELVO_STACK_WEB_ROOT"), StackValue("KELVO_STACK_URL"), folder, file, text);
 }
 
 // One post with a time bound of its own; "(timeout)" when it ran out.

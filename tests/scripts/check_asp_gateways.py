@@ -156,6 +156,20 @@ def code_of(text, kind):
     return out
 
 
+def string_end(line, i):
+    """The index of the quote that closes the string literal opened at i
+    ("" inside it is a quote), or len(line) when the line ends first."""
+    j = i + 1
+    while j < len(line):
+        if line[j] == '"':
+            if line[j + 1:j + 2] == '"':
+                j += 2
+                continue
+            break
+        j += 1
+    return j
+
+
 def strip_line(line):
     """The line without its string literals and its comment."""
     out = []
@@ -163,16 +177,8 @@ def strip_line(line):
     while i < len(line):
         c = line[i]
         if c == '"':
-            j = i + 1
-            while j < len(line):
-                if line[j] == '"':
-                    if line[j + 1:j + 2] == '"':
-                        j += 2
-                        continue
-                    break
-                j += 1
             out.append('""')
-            i = j + 1
+            i = string_end(line, i) + 1
             # a character literal "x"c
             if i < len(line) and line[i] in "cC" and (i + 1 >= len(line) or not (line[i + 1].isalnum() or line[i + 1] == "_")):
                 i += 1
@@ -444,15 +450,7 @@ def strip_comment_only(line):
     while i < len(line):
         c = line[i]
         if c == '"':
-            j = i + 1
-            while j < len(line):
-                if line[j] == '"':
-                    if line[j + 1:j + 2] == '"':
-                        j += 2
-                        continue
-                    break
-                j += 1
-            i = j + 1
+            i = string_end(line, i) + 1
             continue
         if c == "'":
             return line[:i]
