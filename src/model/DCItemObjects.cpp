@@ -467,7 +467,7 @@ void DCItem::SaveTableText(const std::shared_ptr<TabItem>& oTabItem) {
         const xpDBSType sys = DBSType();
 
         std::string sql, list;
-        bool trans = IsUseTran;
+        const bool trans = IsUseTran;
         const std::string* restore = nullptr;
         switch (sys) {
         case xpDBSType_SQLServer:
@@ -483,11 +483,9 @@ void DCItem::SaveTableText(const std::shared_ptr<TabItem>& oTabItem) {
                 sql = ObjectOps::Statement(
                     *this, "saved_object",
                     kelvo::SqlParams().Text("user", t.DBUser).Text("name", t.TabName).Text("xtype", view ? "V" : "P"));
-                trans = true;
             } else if (sys == xpDBSType_Informix) {
                 sql = ObjectOps::Statement(*this, view ? "saved_view" : "saved_procedure",
                                            kelvo::SqlParams().Text("user", t.DBUser).Text("name", t.TabName));
-                trans = true;
             } else {
                 sql = ObjectOps::Statement(*this, view ? "new_view" : "new_procedure",
                                            kelvo::SqlParams().Text("schema", db->DBName()).Text("name", t.TabName));
@@ -674,11 +672,12 @@ void DCItem::SaveTriText(const std::shared_ptr<TriItem>& oTriItem) {
         if (sys != xpDBSType_SQLServer && sys != xpDBSType_Informix && sys != xpDBSType_MySQL)
             ObjectOps::NotForSystem(*this);
         // Dropped and made again: the old text must be there to put the
-        // trigger back, and where the definitions are transactional both
-        // run in one transaction.
+        // trigger back. A transaction only as the connection asks for one:
+        // a database that keeps no log (Informix without logging) refuses
+        // any, and the old text restores the trigger when the new one fails.
         if (pax::TrimWhite(g.TriggerText).empty()) ObjectOps::NothingToRestore();
         const std::string list = ObjectOps::ListEntry("drop trigger " + g.FullTriName());
-        const bool trans = sys == xpDBSType_MySQL ? IsUseTran : true;
+        const bool trans = IsUseTran;
         ObjectOps::InDatabase(*this, db->DBName());
         ObjectOps::SendSave(*this, g.NewTriggerText, list, trans, &g.TriggerText);
         g.TriggerText = g.NewTriggerText;

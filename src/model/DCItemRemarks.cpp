@@ -541,7 +541,7 @@ public:
         };
         UseDatabase(db);
         if (sys_ == xpDBSType_Access || sys_ == xpDBSType_dBase3 || sys_ == xpDBSType_VFP) {
-            auto rs = cli_.OpenSchema(xpSchemaTables, {"", "", "", "TABLE"}, "0");
+            auto rs = cli_.OpenSchema(xpSchemaTables, {"", "", "", "table"}, "0");
             if (cli_.OptStatus() != 0 || !rs) StatementFailed(cli_.OptStatus(), cli_.OptString());
             for (; !rs->IsEOF(); rs->MoveNext()) take(Value(*rs, "table_name"));
         } else if (Has("remarks_tables", "tables")) {

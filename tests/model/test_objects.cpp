@@ -192,7 +192,7 @@ TEST_F(Objects, SQLServerStatementsRunInTheObjectsOwnDatabaseWithClosingBrackets
          GatewayAnswer({"id", "username", "name", "crdate", "refdate"},
                        {{"77", "dbo", "v'1", "20240102030405", "20240102030405"}}, 1),
          true},
-        {"a view saved: drop and new text in one transaction in its database",
+        {"a view saved: drop and new text in one request in its database, a transaction as the connection says",
          [](DCItem& c, const std::shared_ptr<DBItem>& db) {
              auto v = Obj(db, xpTabType_View, "dbo", "v", "create view v as select 1");
              v->NewScriptValue = "create view v as select 2";
@@ -205,7 +205,7 @@ TEST_F(Objects, SQLServerStatementsRunInTheObjectsOwnDatabaseWithClosingBrackets
            "xtype = 'V'",
            "Sa]les",
            {"drop view [dbo].[v]", "create view v as select 2"},
-           "-1"}},
+           "0"}},
          GatewayAnswer({"id"}, {{"88"}}, 1),
          true},
         {"a failed procedure save sends the old text alone and keeps both texts",
@@ -220,12 +220,13 @@ TEST_F(Objects, SQLServerStatementsRunInTheObjectsOwnDatabaseWithClosingBrackets
            "xtype = 'P'",
            "Sa]les",
            {"drop procedure [dbo].[p]", "create procedure p as selec 2"},
-           "-1"},
+           "0"},
           {"create procedure p as select 1", "Sa]les", {}, "0"}},
          "Incorrect syntax near 'selec'.",
          false},
-        {"a trigger saved in one transaction in its database",
+        {"a trigger saved in a transaction in its database when the connection uses transactions",
          [](DCItem& c, const std::shared_ptr<DBItem>& db) {
+             c.IsUseTran = true;
              auto g = Trigger(db, "dbo", "tr]1", "create trigger [tr]]1] on orders for insert as select 1");
              g->NewTriggerText = "create trigger [tr]]1] on orders for insert as select 2";
              c.SaveTriText(g);
@@ -310,9 +311,12 @@ TEST_F(Objects, OracleSavesAViewInOneCreateOrReplace) {
     RunCases("[PHP]Oracle", "sid=ORCL;", cases);
 }
 
-TEST_F(Objects, InformixTriggerSaveIsOneTransactionAndNeedsATextToRestore) {
+// A save sends IsTrans as the connection's IsUseTran: an Informix database
+// without logging refuses every transaction, so a forced one could never
+// save there.
+TEST_F(Objects, InformixSavesInATransactionOnlyWhenTheConnectionUsesOneAndNeedsATextToRestore) {
     const std::vector<Case> cases = {
-        {"saved trigger: drop and new text in one transaction",
+        {"saved trigger: drop and new text in one request, no transaction",
          [](DCItem& c, const std::shared_ptr<DBItem>& db) {
              auto g = Trigger(db, "informix", "trg", "create trigger trg insert on orders (execute procedure p1())");
              g->NewTriggerText = "create trigger trg insert on orders (execute procedure p2())";
@@ -323,7 +327,7 @@ TEST_F(Objects, InformixTriggerSaveIsOneTransactionAndNeedsATextToRestore) {
          {{"create trigger trg insert on orders (execute procedure p2())",
            "Sa]les",
            {"drop trigger informix.trg"},
-           "-1"}},
+           "0"}},
          kOk,
          true},
         {"a failed save: the old text is sent alone, both texts kept",
@@ -337,7 +341,7 @@ TEST_F(Objects, InformixTriggerSaveIsOneTransactionAndNeedsATextToRestore) {
          {{"create trigger trg insert on orders (execute procedur p2())",
            "Sa]les",
            {"drop trigger informix.trg"},
-           "-1"},
+           "0"},
           {"create trigger trg insert on orders (execute procedure p1())", "Sa]les", {}, "0"}},
          "-201: A syntax error has occurred.",
          false},
@@ -352,8 +356,9 @@ TEST_F(Objects, InformixTriggerSaveIsOneTransactionAndNeedsATextToRestore) {
          {},
          "",
          false},
-        {"a procedure saved in one transaction in its database, its new id read",
+        {"a procedure saved in a transaction in its database when the connection uses them, its new id read",
          [](DCItem& c, const std::shared_ptr<DBItem>& db) {
+             c.IsUseTran = true;
              auto p = Obj(db, xpTabType_SP, "informix", "p'1", "create procedure p1() end procedure");
              p->NewScriptValue = "create procedure p1() return; end procedure";
              c.SaveTableText(p);

@@ -418,7 +418,9 @@ TEST_F(Remarks, SybaseSetIsOneStatement) {
 TEST_F(Remarks, AccessLooksUpBySchemaAndNamesTheFile) {
     auto c = Open("[ASP]Microsoft Access Driver (*.mdb)", "dbq=C:\\data\\shop.mdb;");
     auto db = Db(*c, "C:\\data\\shop.mdb");
-    gw.Replay(GatewayDouble::SchemaKey(20, {"Empty", "Empty", "Empty", "TABLE"}, ""),
+    // The restriction as the remarks store has always asked it ("table"):
+    // the double knows no other, so the lookup fails on any other text.
+    gw.Replay(GatewayDouble::SchemaKey(20, {"Empty", "Empty", "Empty", "table"}, ""),
               GatewayAnswer({"TABLE_NAME"}, {{"Orders"}, {"kvddbinf"}}, 1));
     EXPECT_EQ(c->GetRemTables(db), "<kvddbinf>");
     ExpectOK(*c);
