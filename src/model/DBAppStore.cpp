@@ -23,6 +23,7 @@
 #include "paxCodePage.h"
 #include "paxFile.h"
 #include "paxRunError.h"
+#include "paxText.h"
 
 namespace {
 
@@ -709,7 +710,9 @@ void DBApp::DelWebDCItem(SubStr& ss) {
             RaiseDelWebDCItem(name);
             Send(ss, "DelWebDCItem");
         }
-        CurrRightWebDCItemKey.clear();
+        // The right-hand side stays with the connection whose tab is in
+        // front unless that is the one that went.
+        if (pax::IEquals(CurrRightWebDCItemKey, name)) CurrRightWebDCItemKey.clear();
     });
 }
 

@@ -421,7 +421,9 @@ bool DCItem::ConnectAttempt(const std::string& key, bool& IsReLogin, bool& IsChg
     if (IsUseRemDB) OpenRemDB();
     std::string opt = "OK";
     if (app) app->RaiseConnKelvo(*this, 3, IsReLogin, IsChgInf, IsExitSub, opt);
-    CurrSQLFileItem = std::make_shared<SQLFileItem>();
+    // The script survives a reconnect: what the user typed (saved or not)
+    // is there again, not replaced by an empty one.
+    if (!CurrSQLFileItem) CurrSQLFileItem = std::make_shared<SQLFileItem>();
     if (app) app->RaiseConnKelvo(*this, 4, IsReLogin, IsChgInf, IsExitSub, opt);
     if (app && app->KelvoGroupItems())
         if (auto g = app->KelvoGroupItems()->TryItem(GroupName)) g->SetConnectedDCItems(g->ConnectedDCItems() + 1);

@@ -298,6 +298,21 @@ TEST_F(AppTest, DisConnKelvoSteps) {
     EXPECT_NE(app.OptStatus(), 0);
 }
 
+// What the user typed for a connection is there again after a disconnect
+// and a new connect: the script object and its text are kept.
+TEST_F(AppTest, ReconnectKeepsTheScript) {
+    auto c = Open("s", "[PHP]MySQL");
+    const auto script = c->CurrSQLFileItem;
+    script->SQLText = "select 1;\r\nselect 'not saved yet'";
+    script->IsChgText = true;
+    app.DisConnKelvo("s");
+    c->ConnKelvo();
+    ASSERT_EQ(c->Status, xpDBConnStatus_Connected) << c->OptString();
+    EXPECT_EQ(c->CurrSQLFileItem, script);
+    EXPECT_EQ(c->CurrSQLFileItem->SQLText, "select 1;\r\nselect 'not saved yet'");
+    EXPECT_TRUE(c->CurrSQLFileItem->IsChgText);
+}
+
 TEST_F(AppTest, CurrentRightRecordsAndSetCurrRight) {
     auto c = Conn("r", "[PHP]MySQL");
     auto db = c->KelvoItems()->Add("demo", 0, false, "", {}, "", c);

@@ -385,6 +385,12 @@ TEST_F(StoreTest, WindowOperationsRaiseTheirEvents) {
     EXPECT_EQ(host.Events, (std::vector<std::string>{"DelTVLeftNodes(" + deltaKey + ",True)", "DelWebDCItem(Delta)"}));
     EXPECT_EQ(win.CurrRightWebDCItemKey, "");
     EXPECT_EQ(win.KelvoGroupItems()->Item("My Group")->TotalDCItems(), 1);
+    // Deleting another definition leaves the right-hand connection alone.
+    win.AddNewWebDCItem(Request("AddNewWebDCItem", Definition({{"DBConnName", "Epsilon"}, {"Driver", "[PHP]MySQL"}})));
+    win.CurrRightWebDCItemKey = "Gamma";
+    win.DelWebDCItem(Request("DelWebDCItem", {{"DBConnName", "Epsilon"}}));
+    ASSERT_EQ(win.OptStatus(), 0) << win.OptString();
+    EXPECT_EQ(win.CurrRightWebDCItemKey, "Gamma");
 
     // Six script files in a list of five: the oldest goes.
     for (int i = 1; i <= 6; ++i)
