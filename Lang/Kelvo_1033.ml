@@ -157,7 +157,6 @@
 [_IsDelGroup]=Delete the current group?
 [_IsDelKelvoConn]=Delete the current database connection?
 [_IsDelTrigger]=Delete the current trigger?
-[_IsImportDBRem]=The import replaces every remark of the current database. Go on?
 [_NoNameScriptFile]=Untitled script file
 [_NotSpecifySPName]=No procedure name was given
 [_NotSpecifyTriName]=No trigger name was given
@@ -216,6 +215,57 @@ Choose "No" to fill in a random handshake; enter the same handshake in the conne
 [_ExportCancelButton]=Cancel
 [_ExportCancelled]=Export cancelled; no file was written
 [_ExportDone]=Export finished
+; the command window, the result grid and the right-hand views
+[_Canceled]=Cancelled!
+[_CannotShowColsByRemark]=Column remarks cannot be shown as titles now
+[_Col]=Column
+[_Row]=Row
+[_ColDB]=Database
+[_ColName]=Column name
+[_ColSQL]=Statement
+[_ColTime]=Time
+[_ConnName]=Connection name
+[_ConnStr]=Connection details:
+[_ConnUrl]=Kelvo URL:
+[_Driver]=Driver:
+[_DBConnNotFound]=The database connection does not exist
+[_DBName]=Database name
+[_DBNotFound]=The database does not exist
+[_TabName]=Table name
+[_TabViewName]=Table (view) name
+[_ViewName]=View name
+[_UserName]=User name
+[_IdxName]=Index name
+[_ParaName]=Parameter name
+[_Remark]=Remark
+[_TableNotFound]=The table to browse cannot be found
+[_ExecSQL]=Running the SQL statement
+[_GetConnInf]=Reading the connection information
+[_GetDBInf]=Reading the database objects
+[_GetSysTabContent]=Reading the system table
+[_GetTabContent]=Reading the table
+[_GetViewContent]=Reading the view
+[_GetNextPage]=Reading the next page
+[_DispNextRecordset]=Showing the next result set
+[_RowsAffected]=Rows affected
+[_ExecOK]=The command ran successfully
+[_IsRefTabRows]=Count the rows of every table again?
+[_IsDelRow]=Delete the current row?
+[_DelRowFail]=Deleting the row failed
+[_IsCancelNewRow]=Discard the new row?
+[_IsDelView]=Delete the current view?
+[_IsDelSP]=Delete the current stored procedure?
+[_ToEditModeStatus1]=&Edit mode
+[_ToViewModeStatus]=Browse mode
+[_ToViewModeStatus1]=&Browse mode
+[_OpenSQLFile]=Open an SQL script
+[_OpenSQFileFail]=Opening the SQL script file failed
+[_FileEmpty]=The file is empty
+[_SQLFileSaveAs]=Save the SQL script as
+[_SQLFileModiAndIsSave]=The SQL script file has changed. Save it?
+[_RecoverScripts]=SQL scripts were left unsaved at the last exit. Save them to files?
+[_SrvScriptNeedUpg]=The gateway script on the server needs an upgrade
+[_ImportDBRemark]=Import the database remarks
 {frmMain}
 [Me_Caption]=Kelvo Browser
 [tsRight_Tabs(1)_Caption]=Grid
@@ -317,8 +367,8 @@ Choose "No" to fill in a random handshake; enter the same handshake in the conne
 [pmuQryResult_Copy_Caption]=&Copy
 [pmuQryResult_CopyColName_Caption]=Copy column names
 [pmuQryResult_CopyColNameData_Caption]=Copy column names and data
-[pmuQryResult_OrderAsc_Caption]=Sort ascending by this column
-[pmuQryResult_OrderDesc_Caption]=Sort descending by this column
+[pmuQryResult_OrderAsc_Caption]=Query in a&scending order of the selected columns
+[pmuQryResult_OrderDesc_Caption]=Query in descending order of the selected columns
 [pmuQryResult_RemAsColName_Caption]=Show remarks instead of column names
 [pmuQryResult_Refresh_Caption]=&Refresh
 [pmuQryResult_Execute_Caption]=&Run SQL statement
@@ -383,10 +433,16 @@ Choose "No" to fill in a random handshake; enter the same handshake in the conne
 [cmdSave_Caption]=&Save
 [cmdCancel_Caption]=&Cancel
 {frmBrowTabSet}
+[lblSelect_Caption]=SELECT
+[lblFrom_Caption]=FROM
+[lblWhere_Caption]=WHERE
+[lblOrderBy_Caption]=ORDER BY
 [Me_Caption]=Conditions for browsing the table
 [cmdOK_Caption]=OK
 [cmdCancel_Caption]=Cancel
 {frmKelvoConnSet}
+[lblUrlSample_Caption]=For example: http://www.example.com/kelvo/kelvo_mssql.aspx
+[lblGridSample_Caption]=For example: dbq=/Books/Access/Books.mdb
 [lblDBConnName_Caption]=Name:
 [lblConnUrl_Caption]=Script URL:
 [lblDriver_Caption]=Driver:

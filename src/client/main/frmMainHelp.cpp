@@ -14,17 +14,24 @@
 #include "CmdPane.h"
 #include "CommandBar.h"
 #include "KelvoIcons.h"
+#include "KelvoQtLanguage.h"
 #include "QtControls.h"
 #include "QtMLForm.h"
 #include "TipText.h"
 #include "TreePane.h"
 #include "frmAbout.h"
+#include "frmBrowTabSet.h"
+#include "frmDBProperty.h"
 #include "frmHistory.h"
+#include "frmKelvoConnSet.h"
+#include "frmKelvoLogin.h"
 #include "frmMain.h"
 #include "frmMultiEdit.h"
 #include "frmReplace.h"
+#include "frmScriptEdit.h"
 #include "frmSplash.h"
 #include "frmTip.h"
+#include "frmWZInstKelvo.h"
 #include "paxAppPath.h"
 #include "paxFile.h"
 #include "paxText.h"
@@ -70,6 +77,7 @@ void frmMain::ChangeLanguage(int32_t LangID) {
     SetPointer(1);
     const int32_t st = ml_.ChangLang(LangID);
     if (st == 0 || st == 1) {
+        KelvoUseQtLanguage(ml_.CurrentLangID());
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (w->objectName().isEmpty()) continue;
             QtMLForm form(w);
@@ -188,6 +196,32 @@ std::string frmMain::MLPackage() {
     frmHistory history;
     QtMLForm h(&history);
     out += ml_.MKDictString(h, true);
+    // The dialogs of the tree and the wizard; those that read the model get
+    // one of their own before the window has made its own.
+    std::unique_ptr<DBApp> own;
+    DBApp* app = app_.get();
+    if (!app) {
+        own = std::make_unique<DBApp>();
+        app = own.get();
+    }
+    frmKelvoConnSet connSet(*app, KelvoDialogMLText(*app));
+    QtMLForm cs(&connSet);
+    out += ml_.MKDictString(cs, true);
+    frmKelvoLogin login;
+    QtMLForm l(&login);
+    out += ml_.MKDictString(l, true);
+    frmDBProperty props;
+    QtMLForm p(&props);
+    out += ml_.MKDictString(p, true);
+    frmBrowTabSet brow;
+    QtMLForm b(&brow);
+    out += ml_.MKDictString(b, true);
+    frmScriptEdit script;
+    QtMLForm se(&script);
+    out += ml_.MKDictString(se, true);
+    frmWZInstKelvo wizard(app, KelvoDialogMLText(*app));
+    QtMLForm wz(&wizard);
+    out += ml_.MKDictString(wz, true);
     return out;
 }
 
