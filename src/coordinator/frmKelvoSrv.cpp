@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QVBoxLayout>
 
+#include "KelvoQtLanguage.h"
 #include "QtControls.h"
 #include "QtMLForm.h"
 #include "frmAbout.h"
@@ -102,6 +103,8 @@ void frmKelvoSrv::ShowStartNote(bool IsError, const std::string& Title, const st
 
 void frmKelvoSrv::ShowMainForm() {
     if (core_) {
+        // Qt's own texts (box buttons, dialogs) in the dictionary's language.
+        KelvoUseQtLanguage(core_->Dictionary().CurrentLangID());
         setWindowTitle(ToQ(core_->ProductName()));
         QtMLForm form(this);
         core_->Dictionary().RefreshBindForm(form, false);

@@ -1,4 +1,5 @@
 #include "paxFile.h"
+#include "paxLocale.h"
 
 #include <cerrno>
 #include <cstring>
@@ -596,6 +597,12 @@ int32_t LangIDFromLocale(std::string_view loc) {
         if (IEquals(el.substr(0, el.find('_')), lang)) return e.id;
     }
     return 0;
+}
+
+std::string LocaleFromLangID(int32_t LangID) {
+    for (const auto& e : kLocales)
+        if (e.id == LangID) return e.locale;
+    return {};
 }
 
 int32_t GetUserLangID() {

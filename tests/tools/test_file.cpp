@@ -15,6 +15,7 @@
 #include "TestFiles.h"
 #include "paxCodePage.h"
 #include "paxFile.h"
+#include "paxLocale.h"
 
 namespace fs = std::filesystem;
 using namespace pax;
@@ -238,6 +239,12 @@ TEST(System, NamesAndLanguages) {
         {"sr_RS@cyrillic", 3098}, {"C", 0},           {"POSIX", 0},    {"", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(LangIDFromLocale(c.locale), c.id) << c.locale;
+    // And back, for loading a toolkit's translations by locale name.
+    EXPECT_EQ(LocaleFromLangID(2052), "zh_CN");
+    EXPECT_EQ(LocaleFromLangID(1028), "zh_TW");
+    EXPECT_EQ(LocaleFromLangID(1033), "en_US");
+    EXPECT_EQ(LocaleFromLangID(12345), "");
+    for (int32_t id : {2052, 4100, 1033, 2057, 1031, 3098}) EXPECT_EQ(LangIDFromLocale(LocaleFromLangID(id)), id) << id;
 
     const char* saved = std::getenv("LC_ALL");
     std::string keep = saved ? saved : "";

@@ -15,6 +15,7 @@
 #include "frmSplash.h"
 #include "frmKelvoLogin.h"
 #include "frmTip.h"
+#include "KelvoQtLanguage.h"
 #include "KelvoTxTable.h"
 #include "paxAppPath.h"
 #include "paxEventLoop.h"
@@ -55,6 +56,8 @@ void frmMain::InitMultiLang() {
     for (const char* f : kBoundForms) ml_.BindForm(f);
     const std::string log = settings_.Sys("LogFilePath");
     const int32_t st = ml_.LoadDictFile(settings_.Sys("MLDictFilePath"), "Kelvo", 0);
+    // Qt's own texts (box buttons, file dialogs) speak the same language.
+    KelvoUseQtLanguage(ml_.CurrentLangID());
     // The dialogs of the tree (login, connection settings, properties,
     // browse conditions) take their texts from the window's dictionary.
     KelvoSetDialogDictionary(&ml_);
