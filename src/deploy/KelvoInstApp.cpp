@@ -320,6 +320,14 @@ void KelvoInstApp::TestUrl(const std::string& Url) {
                           std::to_string(code)),
                  code);
         if (answer.compare(0, 2, "OK") != 0) {
+            // The window shows the answer as it came (its own rule shortens
+            // a long one), then the test fails.
+            if (listener_) {
+                try {
+                    listener_->TestResult(answer);
+                } catch (...) {
+                }
+            }
             // What the page says, short: a whole HTML page helps no one.
             std::string shown = pax::TrimWhite(answer);
             if (pax::Utf8CharCount(shown) > 200) {

@@ -106,6 +106,9 @@ TEST(ConnSetDriver, GuessFromTheUrl) {
     const std::vector<std::string> drivers = {"[ASP]Microsoft Access Driver (*.mdb)",
                                               "[ASP]SQL Server",
                                               "[ASP.NET]SQL Server",
+                                              "[JSP]MySQL",
+                                              "[JSP]Oracle",
+                                              "[JSP]SQL Server",
                                               "[PHP]MySQL",
                                               "[PHP]Oracle",
                                               "[iSQL*Plus]Oracle 9i"};
@@ -120,10 +123,16 @@ TEST(ConnSetDriver, GuessFromTheUrl) {
         {"http://h/kelvo/kelvo.asp", "[PHP]MySQL", "[ASP]SQL Server"},
         // Already an ASP driver: left as chosen.
         {"http://h/kelvo/kelvo.asp", "[ASP]Microsoft Access Driver (*.mdb)", "[ASP]Microsoft Access Driver (*.mdb)"},
-        // A guess that is not in the list takes the first entry.
-        {"http://h/kelvo/kelvo.aspx", "[PHP]MySQL", "[ASP]Microsoft Access Driver (*.mdb)"},
+        // A guess named otherwise than the templates takes the template of
+        // the same kind of gateway and database system.
+        {"http://h/kelvo/kelvo.aspx", "[PHP]MySQL", "[ASP.NET]SQL Server"},
         {"http://h/kelvo/kelvo.aspx", "[ASP.NET]SQL Server", "[ASP.NET]SQL Server"},
+        {"http://h:8080/kelvo/kelvo_mysql.jsp", "[ASP]SQL Server", "[JSP]MySQL"},
+        {"http://h/kelvo/kelvo_ora.jsp", "[PHP]MySQL", "[JSP]Oracle"},
+        {"http://h/kelvo/KELVO_MSSQL.JSP", "[PHP]MySQL", "[JSP]SQL Server"},
+        // None of them: the first entry.
         {"http://h/kelvo/kelvo_ifx.php", "[PHP]MySQL", "[ASP]Microsoft Access Driver (*.mdb)"},
+        {"http://h/kelvo/kelvo_syb.jsp", "[PHP]MySQL", "[ASP]Microsoft Access Driver (*.mdb)"},
         {"http://h:5560/isqlplus", "[PHP]MySQL", "[iSQL*Plus]Oracle 9i"},
         // Only the document counts, not the folders.
         {"http://h/kelvo_mysql.php/x.txt", "[PHP]Oracle", "[PHP]Oracle"},

@@ -22,6 +22,7 @@
 #include "KelvoDialogs.h"
 #include "TestHome.h"
 #include "ZoMLang.h"
+#include "KelvoMsgBox.h"
 #include "frmKelvoConnSet.h"
 #include "frmKelvoLogin.h"
 #include "QtTestMain.h"
@@ -185,6 +186,40 @@ TEST_F(ConnDialogs, LoginPromptAndAccess) {
 }
 
 // ---- settings ----
+
+// After a refused value the field keeps the focus; the next wrong value
+// typed there is checked again when the field is left. The window's own
+// message box is used: the dialog must take the keyboard back from it by
+// itself (the offscreen platform, like a display without a window manager,
+// does not hand it back).
+TEST_F(ConnDialogs, AFieldIsCheckedAgainAfterARefusedValue) {
+    frmKelvoConnSet dlg(app, Defaults());
+    std::vector<std::string> said;
+    dlg.MsgBox = [&](const std::string& p, int b, const std::string& t) {
+        said.push_back(p);
+        QTimer::singleShot(30, [] {
+            if (QWidget* box = QApplication::activeModalWidget()) box->close();
+        });
+        return KelvoMsgBox(&dlg, p, b, t);
+    };
+    dlg.IsAddNew = true;
+    dlg.GroupName = "My Group";
+    dlg.Activate(nullptr);
+    Show(dlg);
+    dlg.ShowOptions();
+    dlg.CmdTimeoutBox()->setFocus();
+    Settle();
+    for (const char* value : {"abc", "0", "5000"}) {
+        QWidget* field = QApplication::focusWidget();
+        ASSERT_EQ(field, dlg.CmdTimeoutBox()) << value;
+        dlg.CmdTimeoutBox()->selectAll();
+        QTest::keyClicks(field, value);
+        QTest::keyClick(field, Qt::Key_Tab);
+        QTest::qWait(200);
+        Settle();
+    }
+    EXPECT_EQ(said, (std::vector<std::string>{"必须输入数字", "请输入1到3600的数字", "请输入1到3600的数字"}));
+}
 
 TEST_F(ConnDialogs, EscapeFromAnInvalidFieldCloses) {
     frmKelvoConnSet dlg(app, Defaults());

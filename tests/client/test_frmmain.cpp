@@ -46,6 +46,8 @@
 #include "CmdPane.h"
 #include "SqlEditorAssist.h"
 #include "frmHistory.h"
+#include "frmReplace.h"
+#include "TreePane.h"
 #include "QtTestMain.h"
 #include <QAbstractItemView>
 #include <QCompleter>
@@ -305,7 +307,100 @@ TEST_F(MainWindow, MessagesAreColouredStampedAndTrimmed) {
     EXPECT_NE(w.MessageText().find("第129行 消息"), std::string::npos);
 }
 
+// No window state yet: the tree takes what a first session's deep names
+// need (within a quarter and two fifths of the width), the command editor a
+// third of the height; the positions are what the next save stores.
+TEST_F(MainWindow, TheFirstStartPlacesTheSplittersForAFirstSession) {
+    frmMain& w = Load();
+    const int width = w.centralWidget()->width();
+    EXPECT_GE(w.Tree()->width(), std::min(w.TreeSide().WantedWidth(), width * 2 / 5) - 1);
+    EXPECT_GE(w.Tree()->width(), width / 4 - 1);
+    EXPECT_LE(w.Tree()->width(), width * 2 / 5 + 1);
+    // The horizontal splitter stands a third of the way down the area below
+    // the toolbar (whose height the positions count in).
+    const int tb = w.findChild<QToolBar*>("tbTop")->height();
+    const int32_t editorTop = w.HandleTop() / kelvo::frame::kTwipsPerPixel - tb;
+    EXPECT_NEAR(editorTop, w.centralWidget()->height() / 3, 2);
+}
+
+// The tree keeps every name whole: a name longer than the tree is wide
+// gets a horizontal scroll bar.
+TEST_F(MainWindow, ANameWiderThanTheTreeScrollsSideways) {
+    frmMain& w = Load();
+    QtKeyedTree* tv = w.Tree();
+    ASSERT_FALSE(tv->horizontalScrollBar()->isVisible());
+    const std::string root = tv->SelectedKey();
+    ASSERT_TRUE(tv->AddNode(root, kelvo::qt::xpTRC_tvwChild, "long", std::string(200, 'n'), "Table", "Table"));
+    QTest::qWait(100);
+    EXPECT_GT(tv->columnWidth(0), tv->viewport()->width());
+    EXPECT_TRUE(tv->horizontalScrollBar()->isVisible());
+    EXPECT_GT(tv->horizontalScrollBar()->maximum(), 0);
+    tv->RemoveNode("long");
+    QTest::qWait(100);
+    EXPECT_EQ(tv->columnWidth(0), tv->viewport()->width());
+}
+
+// "Reading the data types[...]" tells of a step: it goes when the window is
+// ready again. A text the model sets for the selection stays.
+TEST_F(MainWindow, AStepsStatusTextGoesWhenTheStepEnds) {
+    frmMain& w = Load();
+    w.SayLetRunStatus(xpRunStatus_Refreshing, "读取数据类型信息[demo]", "");
+    EXPECT_EQ(Text(w.Panel("OtherInf")), "读取数据类型信息[demo]");
+    w.SayLetRunStatus(xpRunStatus_Free, "", "");
+    EXPECT_EQ(Text(w.Panel("OtherInf")), "");
+    std::string what = "SbBottom_Panels_Text", value = "http://h/kelvo.php{[PHP]MySQL}", key = "OtherInf";
+    w.EventFrmMainSetValue(what, value, key);
+    w.SayLetRunStatus(xpRunStatus_Free, "", "");
+    EXPECT_EQ(Text(w.Panel("OtherInf")), value);
+}
+
+// "查找下一个(&N)" (F3) is there exactly while the find window holds a text to
+// look for, and each F3 selects the next occurrence in the command editor.
+TEST_F(MainWindow, FindNextFollowsTheFindTextAndMovesTheSelection) {
+    frmMain& w = Load();
+    const QString text = QStringLiteral("select name from t where name > 'a'");
+    w.CmdEditor()->setPlainText(text);
+    w.RunCommand("mnuEdit_Find");
+    auto* find = w.findChild<frmReplace*>();
+    ASSERT_NE(find, nullptr);
+    find->FindBox()->clear();
+    w.OptMenuForRtbCmd(false);
+    EXPECT_FALSE(WantedItem(w, "mnuEdit_FindNext"));
+    find->FindBox()->setText("name");
+    EXPECT_TRUE(WantedItem(w, "mnuEdit_FindNext"));
+    EXPECT_EQ(w.MenuItem("mnuEdit_FindNext")->shortcut(), QKeySequence(Qt::Key_F3));
+    find->hide();
+    QTextCursor c = w.CmdEditor()->textCursor();
+    c.setPosition(0);
+    w.CmdEditor()->setTextCursor(c);
+    for (int at : {static_cast<int>(text.indexOf("name")), static_cast<int>(text.indexOf("name", 10))}) {
+        w.RunCommand("mnuEdit_FindNext");
+        EXPECT_EQ(w.CmdEditor()->textCursor().selectionStart(), at);
+        EXPECT_EQ(w.CmdEditor()->textCursor().selectedText(), "name");
+    }
+    find->FindBox()->setText("  ");
+    EXPECT_FALSE(WantedItem(w, "mnuEdit_FindNext"));
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front().Prompt;
+}
+
+// Deleting a definition that has no command tab leaves the open tab's
+// database list alone.
+TEST_F(MainWindow, DeletingAnotherDefinitionKeepsTheOpenTabsDatabases) {
+    frmMain& w = Load();
+    w.AddCmdTab("open", "open", "");
+    w.CmdDB()->addItem("shop");
+    std::string other = "never opened";
+    w.EventDelWebDCItem(other);
+    EXPECT_EQ(w.CmdTabs()->count(), 1);
+    EXPECT_EQ(w.CmdDB()->count(), 1);
+    std::string open = "open";
+    w.EventDelWebDCItem(open);
+    EXPECT_EQ(w.CmdTabs()->count(), 0);
+    EXPECT_EQ(w.CmdDB()->count(), 0);
+}
+
 TEST_F(MainWindow, DraggingTheSplitterShowsTheGhostWithinLimitsAndLaysOut) {
+    SetUser("LastStatus", std::string("<TB>1</TB><SB>1</SB><x>2280</x><y>1800</y>"));
     frmMain& w = Load();
     QWidget* h = w.VSplitterHandle();
     ASSERT_TRUE(h->isVisible());
@@ -600,7 +695,9 @@ std::shared_ptr<DCItem> OpenWithChangedScript(frmMain& w) {
 
 }  // namespace
 
-TEST_F(MainWindow, AChangedScriptIsOfferedBeforeDisconnectReconnectAndNewSettings) {
+// Disconnecting, connecting again and new settings for an open connection
+// ask nothing: the connection's script, changed or not, stays with it.
+TEST_F(MainWindow, DisconnectAndReconnectAskNothingAndKeepTheScript) {
     frmMain& w = Load();
     auto conn = OpenWithChangedScript(w);
     ASSERT_TRUE(conn);
@@ -609,57 +706,28 @@ TEST_F(MainWindow, AChangedScriptIsOfferedBeforeDisconnectReconnectAndNewSetting
         ++connects;
         return false;
     };
-    // Cancel: nothing happens to the connection or its script.
-    answer_ = 2;
-    for (const char* cmd : {"pmuBrowDB_DisConn", "pmuBrowDB_ReConn"}) {
-        boxes_.clear();
-        EXPECT_EQ(w.RunCommand(cmd), kelvo::frame::CommandRegistry::RunResult::Ran);
-        ASSERT_EQ(boxes_.size(), 1u) << cmd;
-        EXPECT_EQ(boxes_[0].Prompt, "当前SQL脚本内容已经变动,是否保存?");
-        EXPECT_EQ(boxes_[0].Title, "未命名脚本文件");
-        EXPECT_EQ(boxes_[0].Buttons, 3 + 32 + 512);
-        EXPECT_EQ(conn->Status, xpDBConnStatus_Connected) << cmd;
-        EXPECT_EQ(w.CmdTabs()->count(), 1) << cmd;
-        EXPECT_EQ(FromQ(w.CmdEditor()->toPlainText()), "SELECT 1;");
-    }
-    EXPECT_EQ(connects, 0);
-    // New settings saved for the open connection: the same question first.
+    boxes_.clear();
+    EXPECT_EQ(w.RunCommand("pmuBrowDB_DisConn"), kelvo::frame::CommandRegistry::RunResult::Ran);
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front().Prompt;
+    EXPECT_NE(conn->Status, xpDBConnStatus_Connected);
+    EXPECT_EQ(w.CmdTabs()->count(), 0);
+    EXPECT_EQ(conn->CurrSQLFileItem->SQLText, "SELECT 1;");
+    EXPECT_TRUE(conn->CurrSQLFileItem->IsChgText);
+    // "连接": the login comes at once (given up here).
+    w.RunCommand("pmuBrowDB_ReConn");
+    EXPECT_EQ(connects, 1);
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front().Prompt;
+    // New settings saved for an open connection reconnect it, asking nothing.
+    conn->Status = xpDBConnStatus_Connected;
+    w.AddCmdTab(conn->DBConnName, conn->DBConnName, "");
     w.ConnSetDialogHook = [](const std::shared_ptr<DCItem>&, bool isNew, const std::string&) {
         EXPECT_FALSE(isNew);
         return true;
     };
-    boxes_.clear();
     w.RunCommand("mnuFile_Property");
-    ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_EQ(boxes_[0].Prompt, "当前SQL脚本内容已经变动,是否保存?");
-    EXPECT_EQ(conn->Status, xpDBConnStatus_Connected);
-    EXPECT_EQ(connects, 0);
-
-    // Yes, and the save dialog cancelled: the command stops, nothing saved.
-    answer_ = 6;
-    std::string proposed;
-    w.FileDialogHook = [&](const std::string&, const std::string&, const std::string&, const std::string& name,
-                           bool save) {
-        EXPECT_TRUE(save);
-        proposed = name;
-        return std::string();
-    };
-    boxes_.clear();
-    w.RunCommand("pmuBrowDB_DisConn");
-    EXPECT_EQ(proposed, "MySQL Sample.sql");
-    EXPECT_EQ(conn->Status, xpDBConnStatus_Connected);
-    // Yes and a file: the script is written, then the connection closes.
-    const std::string file = dir_ + "/kept.sql";
-    w.FileDialogHook = [&](const std::string&, const std::string&, const std::string&, const std::string&, bool) {
-        return file;
-    };
-    w.RunCommand("pmuBrowDB_DisConn");
-    EXPECT_NE(conn->Status, xpDBConnStatus_Connected);
-    EXPECT_EQ(w.CmdTabs()->count(), 0);
-    std::ifstream in(file);
-    std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(saved, "SELECT 1;");
-    EXPECT_NE(w.MessageText().find("保存SQL脚本文件成功"), std::string::npos);
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front().Prompt;
+    EXPECT_EQ(connects, 2);
+    EXPECT_EQ(conn->CurrSQLFileItem->SQLText, "SELECT 1;");
 }
 
 TEST_F(MainWindow, ExitOffersChangedScriptsAndAHardCloseKeepsThem) {
@@ -737,23 +805,39 @@ TEST_F(MainWindow, TheEditorsCommandsActOnTheCommandEditor) {
     EXPECT_EQ(ed->textCursor().selectionEnd(), 3);
 }
 
-TEST_F(MainWindow, AnUnchangedScriptIsNotAskedForAndNoDropsIt) {
+// A new script over a changed one asks Yes/No: No drops the changes, Yes
+// saves first and a cancelled save keeps everything; an unchanged script
+// is not asked for.
+TEST_F(MainWindow, ANewScriptAsksYesNoAboutAChangedOne) {
     frmMain& w = Load();
     auto conn = OpenWithChangedScript(w);
     ASSERT_TRUE(conn);
-    answer_ = 7;  // No: the script goes
-    w.RunCommand("pmuBrowDB_DisConn");
-    EXPECT_EQ(boxes_.size(), 1u);
-    EXPECT_NE(conn->Status, xpDBConnStatus_Connected);
-    // Open again with the editor untouched: no question.
+    w.OptTsCmdClick();
+    auto changed = [&] {
+        w.CmdEditor()->setPlainText("SELECT 1;");
+        conn->CurrSQLFileItem->IsChgText = true;
+    };
+    changed();
+    answer_ = 6;  // Yes, and the save dialog cancelled: nothing changes
+    w.FileDialogHook = [](const std::string&, const std::string&, const std::string&, const std::string&, bool) {
+        return std::string();
+    };
     boxes_.clear();
-    conn->Status = xpDBConnStatus_Connected;
-    w.AddCmdTab(conn->DBConnName, conn->DBConnName, "");
-    w.CmdEditor()->document()->setModified(false);
-    conn->CurrSQLFileItem->IsChgText = false;
-    w.RunCommand("pmuBrowDB_DisConn");
-    EXPECT_TRUE(boxes_.empty());
-    EXPECT_NE(conn->Status, xpDBConnStatus_Connected);
+    w.RunCommand("mnuFile_NewScript");
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].Prompt, "当前SQL脚本内容已经变动,是否保存?");
+    EXPECT_EQ(boxes_[0].Title, "未命名脚本文件");
+    EXPECT_EQ(boxes_[0].Buttons, 4 + 32);
+    EXPECT_EQ(FromQ(w.CmdEditor()->toPlainText()), "SELECT 1;");
+    answer_ = 7;  // No: the script is emptied
+    boxes_.clear();
+    w.RunCommand("mnuFile_NewScript");
+    EXPECT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(FromQ(w.CmdEditor()->toPlainText()), "");
+    EXPECT_FALSE(conn->CurrSQLFileItem->IsChgText);
+    boxes_.clear();
+    w.RunCommand("mnuFile_NewScript");
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front().Prompt;
 }
 
 TEST_F(MainWindow, ALoginGivenUpLoadsNothingMore) {

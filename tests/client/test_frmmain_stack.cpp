@@ -4,7 +4,7 @@
 // folders), the database, its tables folder (with the count) and a table's
 // columns load on click; the trigger's delete question names the trigger
 // and No keeps it; a remarks export cancelled in its save dialog writes
-// nothing; a remarks import asks first and No keeps the store.
+// nothing and says so; export and import run under their splash.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 
 #include "../model/StackConnection.h"
 #include "ClientPaths.h"
@@ -33,6 +34,9 @@
 #include "TestFiles.h"
 #include "TestHome.h"
 #include "frmMain.h"
+#include "frmSplash.h"
+#include "KelvoTxTable.h"
+#include "SubStr.h"
 #include "paxCodePage.h"
 #include "paxIni.h"
 #include "QtTestMain.h"
@@ -237,7 +241,124 @@ TEST_F(TreeOnStack, AClickConnectsAndEachFolderLoadsOnItsClick) {
     EXPECT_EQ(logins_, 1);
 }
 
-TEST_F(TreeOnStack, RemarksExportStopsOnCancelAndImportAsksFirst) {
+// A connection made in this window is selected by the window; the user's
+// click on it opens it (the node is read on every click, also when it was
+// selected already).
+TEST_F(TreeOnStack, ANewConnectionOpensByClickingIt) {
+    std::shared_ptr<SubStr> rq;
+    KelvoTxItems().Item(std::string("AddNewWebDCItem"))->CopySubStr(rq, 0);
+    for (const auto& [k, v] : std::map<std::string, std::string>{
+             {"DBConnName", "New " + kelvo_it::TestTag()}, {"ConnType", "1"}, {"Driver", conn_->Driver},
+             {"ConnUrl", conn_->ConnUrl()}, {"ConnStr", conn_->ConnStr}, {"Uid", conn_->Uid},
+             {"HandKey", conn_->HandKey}, {"CmdTimeout", "60"}, {"ConnTimeout", "10"}, {"RowsPerComm", "50"},
+             {"IsSavePwd", "False"}, {"IsPrompt", "True"}, {"IsUseRemDB", "False"}, {"GroupName", "Sample Group"}})
+        rq->SubStrItems().Item(k)->SetStrValue(v);
+    w_->App()->AddNewWebDCItem(*rq);
+    ASSERT_EQ(w_->App()->OptStatus(), 0) << w_->App()->OptString();
+    auto added = w_->App()->WebDCItems()->Item("New " + kelvo_it::TestTag());
+    const std::string key = w_->App()->GetTreeViewKey(xpTreeViewKeyType_DBConn, xpDBConnType_Kelvo, added.get());
+    ASSERT_EQ(Tree()->SelectedKey(), key);
+    Click(key);
+    EXPECT_EQ(logins_, 1);
+    EXPECT_EQ(added->Status, xpDBConnStatus_Connected) << added->OptString();
+    EXPECT_EQ(Tree()->NodeImage(key), "DBConnOnline");
+}
+
+// After a node's first load the toolbar follows the node as the menus do.
+TEST_F(TreeOnStack, TheToolbarFollowsTheNodeAfterItsFirstLoad) {
+    Click(ConnKey());
+    ASSERT_EQ(conn_->Status, xpDBConnStatus_Connected) << conn_->OptString();
+    const std::string dbNode = Find(Find(ConnKey(), "数据库"), db_);
+    Click(dbNode);
+    const std::string tables = Find(dbNode, "表");
+    Click(tables);
+    const std::string items = Find(tables, "t_items");
+    ASSERT_FALSE(items.empty()) << Dump();
+    Click(items);
+    ASSERT_TRUE(w_->App()->CurrKelvoTabItem() && w_->App()->CurrKelvoTabItem()->Expanded);
+    for (const auto& [item, button] : {std::pair<const char*, const char*>{"mnuFile_Property", "Property"},
+                                       std::pair<const char*, const char*>{"mnuView_Refresh", "Refresh"}}) {
+        EXPECT_TRUE(w_->MenuItem(item)->isEnabled()) << item;
+        EXPECT_TRUE(w_->Button(button)->isEnabled()) << button;
+    }
+}
+
+// Disconnecting drops at once what came through the connection: its
+// subtree, its command tab, a table of it in the grid (in the edit state).
+// Its script stays and is there again after the next connect.
+TEST_F(TreeOnStack, DisconnectDropsWhatCameThroughItAndAReconnectKeepsTheScript) {
+    ASSERT_EQ(kelvo_it::Sql(db_, "INSERT INTO t_items VALUES (1,'a',1),(2,'b',2),(3,'c',3)").exitCode, 0);
+    const std::string key = ConnKey();
+    Click(key);
+    ASSERT_EQ(conn_->Status, xpDBConnStatus_Connected) << conn_->OptString();
+    const std::string dbNode = Find(Find(key, "数据库"), db_);
+    Click(dbNode);
+    const std::string tables = Find(dbNode, "表");
+    Click(tables);
+    const std::string items = Find(tables, "t_items");
+    Click(items);
+    w_->BrowTabSetHook = [](const std::shared_ptr<TabItem>&) { return true; };
+    w_->RunCommand("pmuBrowDB_Brow_TabContent");
+    ZoMfgItem& mfg = w_->Results().GridItem();
+    ASSERT_EQ(w_->App()->CurrRightView, xpRightView_TabContent) << w_->MessageText();
+    ASSERT_FALSE(mfg.IsReadOnly());
+    ASSERT_GT(mfg.Grid()->Rows(), 3);
+    // Typed, not saved.
+    w_->CmdEditor()->setFocus();
+    w_->CmdEditor()->setPlainText("SELECT * FROM t_items -- mine");
+    w_->Tree()->setFocus();
+    QApplication::processEvents();
+
+    Click(key);
+    boxes_.clear();
+    w_->RunCommand("pmuBrowDB_DisConn");
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front().Prompt;  // at once: nothing asked
+    EXPECT_EQ(conn_->Status, xpDBConnStatus_Unknow);
+    EXPECT_EQ(Tree()->NodeImage(key), "DBConnOffline");
+    EXPECT_EQ(Tree()->Children(key), 0) << Dump();
+    EXPECT_EQ(w_->CmdTabs()->count(), 0);
+    EXPECT_TRUE(mfg.IsReadOnly());
+    EXPECT_LE(mfg.Grid()->Rows(), 2);
+    EXPECT_TRUE(mfg.ColsType().empty());
+    EXPECT_FALSE(w_->Button("EditMode")->isEnabled());
+    EXPECT_EQ(conn_->CurrSQLFileItem->SQLText, "SELECT * FROM t_items -- mine");
+
+    w_->RunCommand("pmuBrowDB_ReConn");
+    ASSERT_EQ(conn_->Status, xpDBConnStatus_Connected) << conn_->OptString();
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front().Prompt;
+    EXPECT_EQ(w_->CmdTabs()->count(), 1);
+    EXPECT_EQ(FromQ(w_->CmdEditor()->toPlainText()), "SELECT * FROM t_items -- mine");
+    EXPECT_FALSE(Find(key, "数据库").empty()) << Dump();
+}
+
+// What a splash window on the screen showed while a command ran: its
+// status text and the end of its progress, and how far it came.
+struct SplashSeen {
+    std::string Text;
+    double Max = 0;
+    int32_t Value = 0;
+};
+
+// Runs a command and watches the splash meanwhile (the command's waits run
+// the watch's timer).
+std::vector<SplashSeen> WatchSplash(const std::function<void()>& run) {
+    std::vector<SplashSeen> seen;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* s = dynamic_cast<frmSplash*>(w); s && s->isVisible()) {
+                if (seen.empty() || seen.back().Text != s->StatusText()) seen.push_back({s->StatusText(), s->Maximum()});
+                seen.back().Value = std::max(seen.back().Value, s->ShownValue());
+            }
+    });
+    watch.start();
+    run();
+    watch.stop();
+    return seen;
+}
+
+TEST_F(TreeOnStack, RemarksExportAndImportShowTheirProgressAndACancelledDialogSaysSo) {
     conn_->IsUseRemDB = true;
     Click(ConnKey());
     ASSERT_EQ(conn_->Status, xpDBConnStatus_Connected) << conn_->OptString();
@@ -249,7 +370,7 @@ TEST_F(TreeOnStack, RemarksExportStopsOnCancelAndImportAsksFirst) {
     ASSERT_EQ(conn_->OptStatus(), 0) << conn_->OptString();
     boxes_.clear();
 
-    // Cancelling the save dialog ends the command: no file, no box.
+    // Cancelling the save dialog writes nothing and says it was cancelled.
     std::string title;
     w_->FileDialogHook = [&](const std::string& t, const std::string&, const std::string&, const std::string& name,
                              bool save) {
@@ -260,32 +381,53 @@ TEST_F(TreeOnStack, RemarksExportStopsOnCancelAndImportAsksFirst) {
     };
     w_->RunCommand("mnuFile_ExportRem");
     EXPECT_EQ(title, "{" + db_ + "}保存数据库备注文件");
-    EXPECT_TRUE(boxes_.empty()) << boxes_.front().Prompt;
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].Prompt, "被取消!");
+    EXPECT_EQ(boxes_[0].Title, "导出数据库备注信息");
+    EXPECT_EQ(boxes_[0].Buttons, 48);
+    EXPECT_FALSE(w_->RunIsCancel());
     for (const auto& e : fs::recursive_directory_iterator(dir_))
         EXPECT_NE(e.path().extension(), ".dbr") << e.path();
 
-    // A real export, then an import answered No: asked first, nothing read.
+    // A real export under the splash and its 100 steps.
     const std::string file = dir_ + "/sql/" + db_ + ".dbr";
     w_->FileDialogHook = [&](const std::string&, const std::string&, const std::string&, const std::string&, bool) {
         return file;
     };
+    boxes_.clear();
     answer_ = 1;
-    w_->RunCommand("mnuFile_ExportRem");
+    auto seen = WatchSplash([&] { w_->RunCommand("mnuFile_ExportRem"); });
     ASSERT_TRUE(fs::exists(file));
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].Prompt, "成功");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].Text, "正在导出数据库备注信息...");
+    EXPECT_EQ(seen[0].Max, 100);
+    EXPECT_GT(seen[0].Value, 0);
+
+    // The import of the file the user chose starts at once (nothing asked
+    // for a file of the same database), under its splash.
     boxes_.clear();
     answer_ = 7;
+    seen = WatchSplash([&] { w_->RunCommand("mnuFile_ImportRem"); });
+    ASSERT_EQ(boxes_.size(), 1u) << boxes_[0].Prompt;
+    EXPECT_EQ(boxes_[0].Prompt, "成功");
+    EXPECT_EQ(boxes_[0].Title, "导入数据库备注信息");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].Text, "正在导入数据库备注信息...");
+    EXPECT_EQ(seen[0].Max, 100);
+    EXPECT_GT(seen[0].Value, 0);
+    for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_FALSE(dynamic_cast<frmSplash*>(w) && w->isVisible());
+
+    // Cancelling the open dialog says so too.
+    w_->FileDialogHook = [&](const std::string&, const std::string&, const std::string&, const std::string&, bool) {
+        return std::string();
+    };
+    boxes_.clear();
     w_->RunCommand("mnuFile_ImportRem");
     ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_EQ(boxes_[0].Prompt, "导入将替换当前数据库的全部备注信息，是否继续？");
-    EXPECT_EQ(boxes_[0].Buttons, 4 + 48 + 256);
-    // Yes imports and says so.
-    boxes_.clear();
-    answer_ = 6;
-    w_->RunCommand("mnuFile_ImportRem");
-    ASSERT_EQ(boxes_.size(), 2u);
-    EXPECT_EQ(boxes_[1].Prompt, "成功");
+    EXPECT_EQ(boxes_[0].Prompt, "被取消!");
+    EXPECT_EQ(boxes_[0].Title, "导入数据库备注信息");
 }
 
 // ---- the command window ----

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <stdexcept>
 
@@ -105,6 +106,27 @@ TEST(FrameLayout, GhostBarKeepsAwayFromTheEdges) {
 }
 
 // ---- elapsed time ----
+
+// The first start: a window from the screen, the tree as wide as a first
+// session's deep names need within a quarter and two fifths of the width,
+// the command editor a third of the height between the bars.
+TEST(FrameLayout, TheFirstStartFitsTheScreen) {
+    EXPECT_EQ(FirstWindowSize(1280, 800), (PxSize{1152, 720}));
+    EXPECT_EQ(FirstWindowSize(1920, 1080), (PxSize{1728, 972}));
+    EXPECT_EQ(FirstWindowSize(1024, 600), (PxSize{960, 600}));  // a small screen: 960 wide, all of its height
+    EXPECT_EQ(FirstWindowSize(800, 480), (PxSize{800, 480}));
+    struct Case {
+        int32_t width, want, left;
+    } cases[] = {
+        {16000, 5400, 5400},  // what the names need
+        {16000, 2000, 4000},  // at least a quarter
+        {16000, 9000, 6400},  // at most two fifths
+        {3000, 5400, 1200},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FirstLeft(c.width, c.want), c.left) << c.width << " " << c.want;
+    EXPECT_EQ(FirstTop(10000, 600, 400), 600 + 9000 / 3);
+    EXPECT_EQ(FirstTop(1000, 600, 600), 600);
+}
 
 TEST(UseTime, FieldsKeepTheirLastTwoDigits) {
     const std::pair<int64_t, const char*> cases[] = {
@@ -211,6 +233,44 @@ TEST(RunStatus, EachStatusDrivesTheBusyState) {
 }
 
 // ---- command groups ----
+
+// A step's text ("Reading the data types[...]") goes with the step; a text
+// set for itself (the selected object's) stays.
+TEST(RunStatus, AStepsTextGoesWhenTheStepEnds) {
+    const PanelText none{}, step{"Reading the data types[demo]", true}, own{"http://h/k.php{[PHP]MySQL}", false};
+    struct Case {
+        PanelText now;
+        std::string given;
+        bool busy, ended;
+        PanelText want;
+    } cases[] = {
+        {none, "Reading the data types[demo]", true, false, step},  // a busy status shows its step
+        {step, "", false, true, none},                              // the step ended: its text goes
+        {step, "", true, false, step},                              // still busy: it stays
+        {own, "", false, true, own},                                // not a step's: it stays
+        {step, "http://h/k.php{[PHP]MySQL}", false, true, own},     // a text given at the end is shown
+        {own, "", true, false, own},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PanelAfterRunStatus(c.now, c.given, c.busy, c.ended), c.want) << c.now.Text << " / " << c.given;
+}
+
+TEST(CommandGroups, ACaptionAsAToolTipLosesItsAccelerator) {
+    EXPECT_EQ(WithoutAccelerator("进入编辑状态(&E)"), "进入编辑状态");
+    EXPECT_EQ(WithoutAccelerator("&Edit mode"), "Edit mode");
+    EXPECT_EQ(WithoutAccelerator("Save && close"), "Save & close");
+    EXPECT_EQ(WithoutAccelerator("进入浏览状态"), "进入浏览状态");
+}
+
+// The result pop-up's order items say what they do: a new query ordered by
+// the selected columns.
+TEST(CommandGroups, TheResultPopupOrdersByTheSelectedColumns) {
+    std::map<std::string, std::string> caption;
+    for (const auto& e : ResultPopupEntries())
+        if (e.Name[0]) caption[e.Name] = e.Caption;
+    EXPECT_EQ(caption["pmuQryResult_OrderAsc"], "按选中的列升序查询(&S)");
+    EXPECT_EQ(caption["pmuQryResult_OrderDesc"], "按选中的列降序查询");
+}
 
 TEST(CommandGroups, EveryNameStandsInTheMenusOrOnTheToolbar) {
     std::set<std::string> items, buttons;

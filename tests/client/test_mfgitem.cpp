@@ -95,6 +95,15 @@ TEST(MfgWidth, TextUnitsCountDoubleByteCharactersAsTwoPointOne) {
     EXPECT_NEAR(TextUnits("Ärzte"), 6.1, 1e-9);
 }
 
+// An empty table in the edit state: its one row is the new row, numbered
+// "1" and marked current ("1*"); the number column is wide enough for both.
+TEST_F(Grid, TheNewRowOfAnEmptyTableShowsItsNumberAndMarkWhole) {
+    Fill({"id", "name"}, {}, "<1>T</1><2>T</2>", true);
+    mfg.DoEnterCell("test");
+    EXPECT_EQ(grid.TextMatrix(1, 0), "1*");
+    EXPECT_GE(grid.ColWidth(0), static_cast<int32_t>((TextUnits("1*") + 1) * grid.CharWidth()));
+}
+
 TEST_F(Grid, ColumnFittingInCharacterUnits) {
     struct Case {
         std::string title;

@@ -184,12 +184,10 @@ TEST(TreeLogic, AStoreReloadKeepsOnlyOpenNodesThatStillExist) {
     EXPECT_FALSE(StoreKeepsConnNode(false, true));  // the connection is gone
 }
 
-TEST(TreeLogic, TheChangedScriptQuestionStopsOnCancelAndOnClose) {
-    EXPECT_EQ(kScriptChangedBoxFlags, 3 + 32 + 512);  // Yes/No/Cancel, Cancel preselected
+TEST(TreeLogic, TheChangedScriptQuestionIsYesNo) {
+    EXPECT_EQ(kScriptChangedBoxFlags, 4 + 32);  // Yes/No, Yes preselected
     EXPECT_EQ(ScriptChangedAnswer(6), ScriptAnswer::Save);
     EXPECT_EQ(ScriptChangedAnswer(7), ScriptAnswer::Drop);
-    EXPECT_EQ(ScriptChangedAnswer(2), ScriptAnswer::Stop);
-    EXPECT_EQ(ScriptChangedAnswer(0), ScriptAnswer::Stop);
 }
 
 TEST(TreeLogic, PopupItemsPerNode) {

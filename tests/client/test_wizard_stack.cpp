@@ -16,6 +16,7 @@
 #include "KelvoItems.h"
 #include "QtControls.h"
 #include "QtTestMain.h"
+#include "TestFiles.h"
 #include "TestHome.h"
 #include "WizardHarness.h"
 #include "stack.h"
@@ -60,6 +61,9 @@ protected:
 
 TEST_F(WizardStack, DeploysByDiskAndTestsTheDeployedScriptAtItsUrl) {
     DBApp app;
+    // A model that writes its store at once (as the coordinator's does): a
+    // URL handed to the store would stand in the connection file.
+    app.SetIsServer(true);
     ASSERT_TRUE(app.UsedUrls());
     const std::string url = BaseUrl() + "/" + site_ + "/kelvo_mysql.php";
     for (const auto& u : *app.UsedUrls()) ASSERT_NE(u->Value, url);
@@ -113,6 +117,8 @@ TEST_F(WizardStack, DeploysByDiskAndTestsTheDeployedScriptAtItsUrl) {
     bool kept = false;
     for (const auto& u : *app.UsedUrls()) kept = kept || u->Value == url;
     EXPECT_TRUE(kept);
+    // Kept in the window's own list only, not in the connection file.
+    EXPECT_EQ(kelvotest::ReadBytes(app.ConnFilePath()).find(url), std::string::npos);
     Shot(&w, 6);
 
     // A second passing test adds no second entry.
@@ -145,6 +151,10 @@ TEST_F(WizardStack, APageThatIsNotTheGatewayFailsTheTestAndIsNotKept) {
     ASSERT_EQ(h.boxes.size(), 1u) << h.Boxes();
     EXPECT_EQ(h.boxes[0].Prompt.rfind("测试URL过程发生错误:", 0), 0u) << h.boxes[0].Prompt;
     EXPECT_NE(h.boxes[0].Prompt.find("not a gateway"), std::string::npos) << h.boxes[0].Prompt;
+    // The result text says so too: the answer (too long to show, so the
+    // word for error) and the hint.
+    const std::string result = FromQ(h.w->TestResultBox()->toPlainText());
+    EXPECT_NE(result.find("测试URL...错误\n请检查URL是否正确。"), std::string::npos) << result;
     EXPECT_LT(h.w->TestProgress()->value(), h.w->TestProgress()->maximum());
     EXPECT_TRUE(h.w->StepPanel(4)->isVisible());
     for (const auto& u : *app.UsedUrls()) EXPECT_NE(u->Value, url);

@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <filesystem>
 #include <netinet/in.h>
@@ -21,6 +22,7 @@
 #include "QtMLForm.h"
 #include "QtTestMain.h"
 #include "TestHome.h"
+#include "KelvoMsgBox.h"
 #include "WizardHarness.h"
 #include "ZoMLang.h"
 
@@ -136,6 +138,34 @@ TEST_F(Wizard, TheLimitMustBeFrom10To100WhenLeftAndAtNext) {
     W().NextStep();
     EXPECT_EQ(W().Wizard().CurrStep(), 2);
     EXPECT_EQ(h_->boxes.size(), 1u);
+}
+
+// With the wizard's own message box: after a refused limit the box keeps
+// the focus, and the next wrong limit typed is checked again on leaving it.
+TEST_F(Wizard, TheLimitIsCheckedAgainAfterARefusedValue) {
+    h_->Load();
+    W().NextStep();
+    W().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&W()));
+    W().MsgBox = [this](const std::string& p, int b, const std::string& t) {
+        h_->boxes.push_back({p, t, b});
+        QTimer::singleShot(30, [] {
+            if (QWidget* box = QApplication::activeModalWidget()) box->close();
+        });
+        return KelvoMsgBox(&W(), p, b, t);
+    };
+    W().MaxConnErrBox()->setFocus();
+    QApplication::processEvents();
+    for (const char* value : {"9", "101"}) {
+        QWidget* field = QApplication::focusWidget();
+        ASSERT_EQ(field, W().MaxConnErrBox()) << value;
+        W().MaxConnErrBox()->selectAll();
+        QTest::keyClicks(field, value);
+        QTest::keyClick(field, Qt::Key_Tab);
+        QTest::qWait(200);
+    }
+    ASSERT_EQ(h_->boxes.size(), 2u) << h_->Boxes();
+    EXPECT_EQ(h_->boxes[1].Prompt, "必须输入10到100的数字");
 }
 
 TEST_F(Wizard, AnEmptyHandshakeIsKeptOnlyWhenTheUserConfirmsWhatItMeans) {

@@ -152,20 +152,26 @@ TEST(DeployStack, ALocalDeploymentConnectsWithItsHandshakeOnly) {
     EXPECT_EQ(r.results[0].substr(0, 2), "OK");
     EXPECT_EQ(r.results[1], ShippedVersion());
 
-    // Pages that are not the gateway fail, and raise nothing.
+    // Pages that are not the gateway fail. An answer that is not "OK" is
+    // raised first (the window shows it); an HTTP error or an "OK" without
+    // a version raises nothing.
     std::ofstream(web + "/ok.php") << "<?php echo 'OK';";
     std::ofstream(web + "/hello.php") << "<?php echo 'hello <Version>1</Version>';";
     std::ofstream(web + "/err.php") << "<?php http_response_code(500); echo 'OK<Version>1</Version>';";
     struct {
         const char* file;
         int32_t status;
-    } bad[] = {{"missing.php", 404}, {"ok.php", -1}, {"hello.php", -1}, {"err.php", 500}};
+        std::vector<std::string> raised;
+    } bad[] = {{"missing.php", 404, {}},
+               {"ok.php", -1, {}},
+               {"hello.php", -1, {"hello <Version>1</Version>"}},
+               {"err.php", 500, {}}};
     for (const auto& b : bad) {
         r.results.clear();
         app.TestUrl(php.Url(b.file));
         EXPECT_EQ(app.OptStatus(), b.status) << b.file << ": " << app.OptString();
         EXPECT_NE(app.OptString(), "OK");
-        EXPECT_TRUE(r.results.empty()) << b.file;
+        EXPECT_EQ(r.results, b.raised) << b.file;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "FrmMainLogic.h"
+#include "KelvoMsgBox.h"
 #include "QtControls.h"
 #include "paxText.h"
 
@@ -48,6 +49,7 @@ int32_t ShowMsgBox(QWidget* parent, const std::string& Prompt, int32_t Buttons, 
     }
     box.setEscapeButton(escape);
     box.exec();
+    KelvoReactivate(parent);
     auto it = code.find(box.clickedButton());
     return it == code.end() ? escCode : it->second;
 }

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QKeyEvent>
+#include <QStyle>
 #include <QTreeWidgetItemIterator>
 #include <algorithm>
 #include <vector>
@@ -278,6 +280,13 @@ bool TreePane::SetValue(const std::string& SetWhat, const std::string& Value, co
 void TreePane::OnSelect() {
     DBApp* app = host_.App();
     if (!app || tvLeft_->Tag() == kSeeMeExit) return;
+    ReadSelected();
+    host_.OptMenuForTvLeft(false);
+}
+
+void TreePane::ReadSelected() {
+    DBApp* app = host_.App();
+    if (!app) return;
     Guard(true);
     const std::string r = app->GetTVKeyInf();
     if (r != "OK") {
@@ -285,7 +294,15 @@ void TreePane::OnSelect() {
         host_.SayMessage(xpMsgType_Fail, r, true, true, true);
     }
     Guard(false);
-    host_.OptMenuForTvLeft(false);
+}
+
+int TreePane::WantedWidth() const {
+    // The deepest nodes a first session opens: a column of a table listed
+    // under its owner, nine levels below the root, with its type after its
+    // name; and room for the vertical scroll bar.
+    const QFontMetrics fm(tvLeft_->font());
+    const int scroll = tvLeft_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tvLeft_);
+    return tvLeft_->indentation() * 10 + tvLeft_->iconSize().width() + fm.averageCharWidth() * 30 + scroll + 12;
 }
 
 void TreePane::CopyName() {
@@ -297,6 +314,9 @@ void TreePane::CopyCells() { CopyName(); }
 void TreePane::LeftClick(int16_t, int16_t, float, float) {
     DBApp* app = host_.App();
     if (!app || tvLeft_->Tag() == kSeeMeExit) return;
+    // Every click reads the node, also one that was selected already (a
+    // node that code selected, as a new connection is, was not read).
+    ReadSelected();
     Guard(true);
     // A click that collapsed a connection selects it again: the model
     // reads it as the user's choice.
@@ -305,19 +325,26 @@ void TreePane::LeftClick(int16_t, int16_t, float, float) {
         tv_.IsNowCollapse = false;
         app->GetTVKeyInf();
     } else {
-        host_.OptMenuForTvLeft(false);
-        host_.Opt_vLeft_NodeClick();
+        LoadAndFollow();
         tvLeft_->setFocus();
     }
     Guard(false);
 }
 
+void TreePane::LoadAndFollow() {
+    host_.OptMenuForTvLeft(false);
+    host_.Opt_vLeft_NodeClick();
+    // Loading ran busy, which switched the toolbar off: the commands follow
+    // the node again, toolbar and menus alike.
+    host_.OptMenuForTvLeft(false);
+}
+
 void TreePane::LoadSelected() {
     DBApp* app = host_.App();
     if (!app || host_.IsBusy() || tvLeft_->Tag() == kSeeMeExit || tvLeft_->SelectedKey().empty()) return;
+    ReadSelected();
     Guard(true);
-    host_.OptMenuForTvLeft(false);
-    host_.Opt_vLeft_NodeClick();
+    LoadAndFollow();
     Guard(false);
 }
 

@@ -29,6 +29,8 @@ public:
     TreePane& operator=(const TreePane&) = delete;
 
     QtKeyedTree* Tree() const { return tvLeft_; }
+    // How wide (pixels) the tree wants to be for a first session's names.
+    int WantedWidth() const;
 
     // Binds the tree wrapper (start-up).
     void BindWrapper();
@@ -73,6 +75,12 @@ private:
     void CopyCells() override;
     void LeftClick(int16_t Button, int16_t Shift, float X, float Y) override;
     void RighClick(int16_t Button, int16_t Shift, float X, float Y) override;
+
+    // The model reads the selected node (its current objects follow it).
+    void ReadSelected();
+    // Loads what the selected node needs, with the commands following it
+    // before and after.
+    void LoadAndFollow();
 
     // Nested guards: the tag is cleared when the outermost one ends.
     void Guard(bool on);

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTextEdit>
@@ -84,7 +85,13 @@ frmMain::frmMain(StartOptions opts) : QMainWindow(nullptr), paxOptResult("frmMai
     MenuItem("mnuView_StatusBar")->setChecked(true);
     BuildStatusBar();
     RegisterCommands();
-    resize(1100, 720);
+    // Sized from the screen, centred on it: the tree, the editor and the
+    // grid all have room at once.
+    const QRect avail =
+        QApplication::primaryScreen() ? QApplication::primaryScreen()->availableGeometry() : QRect(0, 0, 1100, 720);
+    const PxSize s = FirstWindowSize(avail.width(), avail.height());
+    resize(s.Width, s.Height);
+    move(avail.center() - QPoint(s.Width / 2, s.Height / 2));
 }
 
 frmMain::~frmMain() {
@@ -226,12 +233,14 @@ void frmMain::SayMessage(int32_t MsgType, const std::string& MsgText, bool IsCrl
 // ---------------------------------------------------------------- status and busy
 
 void frmMain::SayLetRunStatus(int32_t lRunStatus, const std::string& OtherInf, const std::string& OtherInf1) {
+    bool ended = false;
     if (lRunStatus != xpRunStatus_SayStatus) {
         if (!RunStatusRow(lRunStatus)) return;
         runStatus_ = lRunStatus;
         const BusyChange b = RunStatusRow(lRunStatus)->Busy;
         if (b == BusyChange::Start) SetBusy(true);
         else if (b == BusyChange::Stop) SetBusy(false);
+        ended = b == BusyChange::Stop;
     }
     const auto row = RunStatusRow(runStatus_);
     if (!row) return;
@@ -240,8 +249,16 @@ void frmMain::SayLetRunStatus(int32_t lRunStatus, const std::string& OtherInf, c
         bar_->SetButtonEnabled("Cancel", false);
         bar_->SetItemEnabled("mnuQuery_Cancel", false);
     }
-    if (!OtherInf.empty()) Panel("OtherInf")->setText(ToQ(OtherInf));
-    if (!OtherInf1.empty()) Panel("OtherInf1")->setText(ToQ(OtherInf1));
+    auto follow = [&](const std::string& key, const std::string& given) {
+        QLabel* p = Panel(key);
+        const PanelText next =
+            PanelAfterRunStatus({FromQ(p->text()), stepPanels_.count(key) > 0}, given, isBusy_, ended);
+        p->setText(ToQ(next.Text));
+        if (next.FromStep) stepPanels_.insert(key);
+        else stepPanels_.erase(key);
+    };
+    follow("OtherInf", OtherInf);
+    follow("OtherInf1", OtherInf1);
 }
 
 void frmMain::SayUseTime(int32_t Opt) {
@@ -378,6 +395,16 @@ void frmMain::ArrangeWindow(double& Left, double& Top) {
 
 void frmMain::ArrangeWindowNow() {
     double l = splitters_->Left(), t = splitters_->Top();
+    // The first layout of a window without a stored state: the splitters
+    // where a first session wants them, on the window as it stands.
+    if (loaded_ && (firstLeft_ || firstTop_) && isVisible()) {
+        QToolBar* tb = bar_->ToolBar();
+        const int tbPx = tb->isHidden() ? 0 : std::max(tb->height(), tb->sizeHint().height());
+        const int sbPx = sbBottom_->isHidden() ? 0 : std::max(sbBottom_->height(), sbBottom_->sizeHint().height());
+        if (firstLeft_) l = FirstLeft(Tw(client_->width()), Tw(tree_->WantedWidth()));
+        if (firstTop_) t = FirstTop(Tw(client_->height() + tbPx + sbPx), Tw(tbPx), Tw(sbPx));
+        firstLeft_ = firstTop_ = false;
+    }
     ArrangeWindow(l, t);
 }
 
@@ -388,7 +415,9 @@ void frmMain::AddCmdTab(const std::string& key, const std::string& caption, cons
 }
 
 void frmMain::RemoveCmdTab(const std::string& key) {
-    cmd_->RemoveTab(key);
+    // Only a connection with a tab had its databases in the list: one that
+    // was never open (deleted, say) leaves the open tab's list alone.
+    if (!cmd_->RemoveTab(key)) return;
     cmd_->DBList()->clear();
     bar_->CmdDBSlot()->setVisible(false);
     ArrangeWindowNow();
@@ -439,8 +468,10 @@ void frmMain::LoadWindowState() {
     SetStatusBarShown(s.StatusBar);
     splitters_->SetGhosts(s.X, s.Y);
     // The splitters come back where they were left; a window state
-    // without them keeps the designed positions.
+    // without them (the first start) has them placed by the first layout.
     splitters_->SetHandles(s.X > 0 ? s.X : splitters_->Left(), s.Y > 0 ? s.Y : splitters_->Top());
+    firstLeft_ = s.X <= 0;
+    firstTop_ = s.Y <= 0;
 }
 
 void frmMain::SaveWindowState() {

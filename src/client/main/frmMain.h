@@ -25,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -127,8 +128,8 @@ public:
     // folder or object once.
     void Opt_vLeft_NodeClick();
     // The changed-script check before a connection's script is replaced
-    // (connect again, disconnect, new settings): asks to save a changed
-    // script, Yes/No/Cancel. False when the user stopped the command.
+    // (a new or an opened script file): asks to save a changed script,
+    // Yes/No. False when the save was cancelled or failed.
     bool AskSaveChangedScript(DCItem& conn);
 
     // ---- the command window and the result grid (frmMainCmd.cpp, frmMainEdit.cpp) ----
@@ -137,6 +138,9 @@ public:
     void OptTsCmdClick();
     // Fills the right side from DBApp::CurrRightView.
     void ShowRightDBConnInf(bool IsSetFocus);
+    // Empties the grid (read-only, no rows, no result kept): what it
+    // showed came through a connection that is closed now.
+    void ClearGrid();
     void SetCurrRightView(xpRightView View);
     // The commands of the command editor.
     void OptMenuForRtbCmd(bool IsShowRightMenu);
@@ -286,7 +290,13 @@ private:
     void TreeCopyRemark();
     void TreeCopySQL(int32_t WhatSQL);
     std::string RemarkFileFilter();
-    void EndRemarksTransfer(const DCItem& conn, const std::string& what);
+    void EndRemarksTransfer(bool failed, const std::string& failure, const std::string& what);
+    void RunRemarksTransfer(DCItem& conn, const std::string& splashText, const std::string& what,
+                            const std::function<void()>& transfer);
+    // The splash over the window with its progress in `steps` steps (the
+    // model advances it), and its end.
+    void ShowProgressSplash(const std::string& text, int32_t steps);
+    void CloseProgressSplash();
     void TreeExportRemarks();
     void TreeImportRemarks();
     void TreeExportConnDef();
@@ -302,8 +312,6 @@ private:
                             std::string Name, bool KeepNameOnNo);
     // The current connection as the collection holds it.
     std::shared_ptr<DCItem> CurrConn() const;
-    // A fresh, empty script for a connection that (re)connected.
-    void NewEmptyScript(DCItem& conn);
     // A command handler: names itself, resets the result, and shows an
     // unexpected failure in an error box titled with Title.
     void Command(const char* name, const std::string& title, const std::function<void()>& body);
@@ -343,6 +351,9 @@ private:
     void ChooseTextFont();
     // Opens the find window (modeless) in its find or replace layout.
     void ShowFindWindow(bool IsReplace);
+    // "查找下一个(&N)" is on exactly while the find window holds a text that
+    // is not blank.
+    void UpdateFindNext();
     std::shared_ptr<DCItem> EditorConn() const;
 
     // ---- result editing (frmMainEdit.cpp) ----
@@ -398,6 +409,7 @@ private:
     CommandBar* bar_ = nullptr;            // owned by the window
     QStatusBar* sbBottom_ = nullptr;
     std::map<std::string, QLabel*> panels_;  // status-bar panels by key
+    std::set<std::string> stepPanels_;       // panels showing a step's text
 
     // state
     bool isBusy_ = false;
@@ -410,6 +422,8 @@ private:
     bool linking_ = false;      // the first link to the coordinator runs
     bool closePending_ = false;  // a close came while linking
     bool loaded_ = false;
+    // No splitter position was stored: the first layout places it.
+    bool firstLeft_ = false, firstTop_ = false;
     bool firstPaintSeen_ = false;
     int pointerKind_ = 0;
 

@@ -348,6 +348,31 @@ void frmMain::ShowRightDBConnInf(bool IsSetFocus) {
     if (auto conn = app_->CurrRightWebDCItem()) rightGridDCName_ = conn->DBConnName;
 }
 
+void frmMain::ClearGrid() {
+    ZoMfgItem& mfg = result_->GridItem();
+    UiGrid* grid = mfg.Grid();
+    mfg.SetCellStatus(0);
+    grid->SetRedraw(false);
+    grid->SetTag(kSeeMeExit);
+    // Out of the edit state first: a row being typed goes with the rest.
+    mfg.IsAddNewRow = false;
+    mfg.NewRowNo = 0;
+    mfg.SetIsReadOnly(true);
+    mfg.DisableEndRow = true;
+    mfg.AddTitle({}, 0, 1, "");
+    mfg.TrueRows = 0;
+    mfg.OptEndRow(true, 0);
+    grid->SetTag("");
+    grid->SetRedraw(true);
+    rightGridDCName_.clear();
+    shownTable_.clear();
+    remarkTitles_ = false;
+    newRowFlag_ = false;
+    if (app_) app_->RsExecSQL.reset();
+    ShowRightView(false);
+    OptMenuButtonForBrowTabContent();
+}
+
 // ---------------------------------------------------------------- statements
 
 void frmMain::ExecuteSQL() {
@@ -698,10 +723,16 @@ void frmMain::SetSaveCommands(bool on) {
     bar_->SetItemEnabled("mnuFile_SaveScriptAs", on || hasPath);
 }
 
+void frmMain::UpdateFindNext() {
+    auto* f = static_cast<frmReplace*>(replace_.data());
+    bar_->SetItemEnabled("mnuEdit_FindNext", f && !pax::Trim(f->SearchText()).empty());
+}
+
 void frmMain::OptMenuForRtbCmd(bool) {
     for (const char* n : {"mnuEdit_Copy", "mnuEdit_Cut", "mnuEdit_Paste", "mnuEdit_Find", "mnuEdit_UCase",
                           "mnuEdit_LCase", "mnuEdit_FUCase", "mnuEdit_Replace", "mnuEdit_Undo"})
         bar_->SetItemEnabled(n, true);
+    UpdateFindNext();
     for (const char* b : {"Copy", "Cut", "Delete", "Paste", "Undo", "Find", "UCase", "LCase", "FUCase"})
         bar_->SetButtonEnabled(b, true);
     auto conn = app_ ? app_->CurrRightWebDCItem() : nullptr;
@@ -935,6 +966,8 @@ void frmMain::ShowFindWindow(bool IsReplace) {
             return MLText(k, d, set);
         };
         replace_ = f;
+        // "查找下一个(&N)" (F3) is there whenever there is something to find.
+        QObject::connect(f->FindBox(), &QLineEdit::textChanged, this, [this] { UpdateFindNext(); });
     }
     f->SetIsReplace(IsReplace);
     f->show();

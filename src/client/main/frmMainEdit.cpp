@@ -68,8 +68,11 @@ void frmMain::OptMenuButtonForBrowTabContent() {
     }
     bar_->SetButtonEnabled("EditMode", s.EditMode);
     if (QAction* b = Button("EditMode")) {
-        const std::string tip = s.EditModeShowsBrowse ? MLText("_ToViewModeStatus", "进入浏览状态")
-                                                      : MLText("_ToEditModeStatus1", "进入编辑状态");
+        // The edit mode's tool tip shares its text with the menu item: shown
+        // without the item's accelerator.
+        const std::string tip = s.EditModeShowsBrowse
+                                    ? MLText("_ToViewModeStatus", "进入浏览状态")
+                                    : WithoutAccelerator(MLText("_ToEditModeStatus1", "进入编辑状态(&E)"));
         if (FromQ(b->toolTip()) != tip) b->setToolTip(ToQ(tip));
     }
     for (const char* n : {"mnuQuery_MultiRows", "pmuQryResult_MultiRows"}) bar_->SetItemEnabled(n, s.MultiRows);

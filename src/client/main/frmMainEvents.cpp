@@ -2,10 +2,13 @@
 // runs under the handler convention and goes to the pane it is about.
 #include <QAction>
 #include <QLabel>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QTimer>
 
 #include "CmdPane.h"
 #include "CommandBar.h"
+#include "DCItem.h"
 #include "QtControls.h"
 #include "TreePane.h"
 #include "frmMain.h"
@@ -108,6 +111,8 @@ void frmMain::SetValue(const std::string& SetWhat, const std::string& Value, con
     };
     if (SetWhat == "SbBottom_Panels_Text") {
         mustPanel()->setText(ToQ(Value));
+        // Set for itself (the selected object's text), not by a step.
+        stepPanels_.erase(FromQ(mustPanel()->property("panelKey").toString()));
     } else if (SetWhat == "SbBottom_Panels_Visible") {
         mustPanel()->setVisible(IsTrue(Value));
     } else if (SetWhat == "TbTop_Buttons_Enabled") {
@@ -171,7 +176,17 @@ void frmMain::EventDelWebDCItem(std::string& DBConnName) {
 
 void frmMain::EventDisConnKelvo(std::string& Key, std::string& DBConnName) {
     RunOpt("DBApp_EventDisConnKelvo", [&] {
+        // What the editor shows of the connection stays with its script.
+        if (auto e = EditorConn(); e && e->DBConnName == DBConnName) {
+            StoreEditorScript();
+            if (cmd_->Editor()->document()->isModified()) e->CurrSQLFileItem->IsChgText = true;
+        }
         tree_->ShowDisconnected(Key);
+        // Nothing read through a closed connection stays on screen: its
+        // subtree goes (the next connect reads it again) and so does a
+        // result or table of it in the grid.
+        tree_->DelNodes(Key, false);
+        if (rightGridDCName_ == DBConnName) ClearGrid();
         RemoveCmdTab(DBConnName);
     });
 }

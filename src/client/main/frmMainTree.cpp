@@ -23,12 +23,15 @@
 #include "KelvoTxTable.h"
 #include "QtControls.h"
 #include "QtKeyedTree.h"
+#include "QtMLForm.h"
 #include "ResultPane.h"
 #include "ScriptEditLogic.h"
 #include "TreeLogic.h"
 #include "TreePane.h"
 #include "frmMain.h"
 #include "frmScriptEdit.h"
+#include "frmSplash.h"
+#include "paxEventLoop.h"
 #include "paxFile.h"
 #include "paxText.h"
 
@@ -83,14 +86,6 @@ std::string frmMain::AskSavePath(const std::string& Title, const std::string& Fo
     }
 }
 
-void frmMain::NewEmptyScript(DCItem& conn) {
-    conn.CurrSQLFileItem->FillProperties(0, 0, "");
-    conn.CurrSQLFileItem->SQLText.clear();
-    conn.CurrSQLFileItem->IsChgText = false;
-    conn.CurrSQLFileItem->IsGb18030 = false;
-    if (cmd_->CurrentKey() == conn.DBConnName) LoadEditorScript(conn);
-}
-
 bool frmMain::AskSaveChangedScript(DCItem& conn) {
     // The editor holds the script of the connection whose tab is in front.
     if (auto e = EditorConn(); e && e->DBConnName == conn.DBConnName) StoreEditorScript();
@@ -101,7 +96,6 @@ bool frmMain::AskSaveChangedScript(DCItem& conn) {
         script.FilePath.empty() ? MLText("_NoNameScriptFile", "未命名脚本文件") : script.FilePath;
     const ScriptAnswer a = ScriptChangedAnswer(
         MsgBox(MLText("_CurrSQLFileIsChg", "当前SQL脚本内容已经变动,是否保存?"), kScriptChangedBoxFlags, title));
-    if (a == ScriptAnswer::Stop) return false;
     if (a == ScriptAnswer::Drop) return true;
     // A save that was cancelled or failed keeps the script and stops the command.
     if (!SaveScript(conn, false)) return false;
@@ -147,11 +141,12 @@ void frmMain::EventConnKelvo(DCItem& oWebDCItem, int32_t& Step, bool& IsReLogin,
         }
         case 3: {
             const std::string tip = "[" + c.ConnUrl() + "][" + c.Driver + "]";
+            // The editor's text goes to the script it belongs to before the
+            // connection's own script (kept over a reconnect) comes in.
+            if (editorConn_ != c.DBConnName) StoreEditorScript();
             const bool added = cmd_->AddTab(c.DBConnName, c.DBConnName, tip);
             if (!added) cmd_->SelectTab(c.DBConnName);
-            // A fresh connect starts with an empty script; a changed one was
-            // offered for saving before the connection was dropped.
-            NewEmptyScript(c);
+            LoadEditorScript(c);
             if (bar_->ToolBar()->isHidden()) {
                 SetToolBarShown(true);
                 MenuItem("mnuView_ToolBar")->setChecked(true);
@@ -429,12 +424,8 @@ void frmMain::TreeRename() {
 void frmMain::TreeConnect(bool disconnectFirst) {
     auto conn = CurrConn();
     if (!app_ || !conn) return;
-    if (disconnectFirst && conn->Status == xpDBConnStatus_Connected) {
-        // Connecting again starts a new script: a changed one is offered
-        // for saving first, and Cancel leaves everything as it is.
-        if (!AskSaveChangedScript(*conn)) return;
-        app_->DisConnKelvo(conn->DBConnName);
-    }
+    // Connecting again keeps the script: nothing to ask first.
+    if (disconnectFirst && conn->Status == xpDBConnStatus_Connected) app_->DisConnKelvo(conn->DBConnName);
     conn->ConnKelvo();
     // A connect that failed or was given up reads nothing.
     if (conn->OptStatus() != 0 || conn->Status != xpDBConnStatus_Connected) return;
@@ -445,7 +436,7 @@ void frmMain::TreeConnect(bool disconnectFirst) {
 void frmMain::TreeDisconnect() {
     auto conn = CurrConn();
     if (!app_ || !conn) return;
-    if (!AskSaveChangedScript(*conn)) return;
+    // At once: the script stays with the connection for its next connect.
     app_->DisConnKelvo(conn->DBConnName);
 }
 
@@ -476,11 +467,12 @@ std::string frmMain::RemarkFileFilter() {
     return MLText("_DBRemFiles", "数据库备注文件") + "(*.dbr)|*.dbr|" + MLText("_AllFiles", "所有文件") + "(*.*)|*.*";
 }
 
-// How a remarks export or import ended, told in the status bar and a box.
-void frmMain::EndRemarksTransfer(const DCItem& conn, const std::string& what) {
-    if (conn.OptStatus() != 0) {
+// How a remarks export or import ended, told in the status bar and a box:
+// an error, the warning of a cancelled one, or success.
+void frmMain::EndRemarksTransfer(bool failed, const std::string& failure, const std::string& what) {
+    if (failed) {
         SayLetRunStatus(xpRunStatus_Error, "", "");
-        MsgBox(MLText("_Error", "错误") + ":\r\n" + conn.OptString(), 16, what);
+        MsgBox(MLText("_Error", "错误") + ":\r\n" + failure, 16, what);
     } else {
         SayLetRunStatus(xpRunStatus_Free, "", "");
         if (runIsCancel_) {
@@ -493,6 +485,42 @@ void frmMain::EndRemarksTransfer(const DCItem& conn, const std::string& what) {
     OptMenuForTvLeft(false);
 }
 
+void frmMain::ShowProgressSplash(const std::string& text, int32_t steps) {
+    CloseProgressSplash();
+    splash_ = new frmSplash();
+    {
+        QtMLForm form(splash_);
+        ml_.RefreshBindForm(form, false);
+    }
+    splash_->SetProductName(MLText("_ProductName", "Kelvo浏览器"));
+    splash_->SetStatusText(text);
+    splash_->SetUpSteps(steps, steps, 0);
+    splash_->move(geometry().center() - splash_->rect().center());
+    splash_->show();
+    splash_->raise();
+    pax::DoEvents();
+}
+
+void frmMain::CloseProgressSplash() {
+    if (!splash_) return;
+    splash_->close();
+    splash_->deleteLater();
+    splash_ = nullptr;
+}
+
+// Runs a remarks export or import under the 100-step splash. A mismatching
+// file the user declined (the model's 1 and "被取消!") ends as cancelled.
+void frmMain::RunRemarksTransfer(DCItem& conn, const std::string& splashText, const std::string& what,
+                                 const std::function<void()>& transfer) {
+    ShowProgressSplash(splashText, 100);
+    SayLetRunStatus(xpRunStatus_Refreshing, splashText, "");
+    transfer();
+    CloseProgressSplash();
+    const bool declined = conn.OptStatus() == 1 && conn.OptString() == app_->GetMLText("_Canceled", "被取消!", "Main");
+    if (declined) runIsCancel_ = true;
+    EndRemarksTransfer(conn.OptStatus() != 0 && !declined, conn.OptString(), what);
+}
+
 void frmMain::TreeExportRemarks() {
     auto conn = CurrConn();
     const auto db = app_ ? app_->CurrKelvoItem() : nullptr;
@@ -503,11 +531,14 @@ void frmMain::TreeExportRemarks() {
         "{" + base + "}" + MLText("_SaveDBRemFile", "保存数据库备注文件"), settings_.Sys("SQLFilePath"),
         RemarkFileFilter(),
         base + ".dbr", false);
-    // Cancelling the dialog ends the command: nothing is written.
-    if (path.empty()) return;
-    SayLetRunStatus(xpRunStatus_Refreshing, MLText("_ExportingDBRem", "正在导出数据库备注信息..."), "");
-    conn->ExportDBRemark(db->DBName(), path);
-    EndRemarksTransfer(*conn, what);
+    // A cancelled dialog writes nothing and says so.
+    if (path.empty()) {
+        runIsCancel_ = true;
+        EndRemarksTransfer(false, "", what);
+        return;
+    }
+    RunRemarksTransfer(*conn, MLText("_ExportingDBRem", "正在导出数据库备注信息..."), what,
+                       [&] { conn->ExportDBRemark(db->DBName(), path); });
 }
 
 void frmMain::TreeImportRemarks() {
@@ -520,15 +551,15 @@ void frmMain::TreeImportRemarks() {
         "{" + base + "}" + MLText("_OpenDBRemFile", "打开数据库备注文件"), settings_.Sys("SQLFilePath"),
         RemarkFileFilter(),
         base + ".dbr", false);
-    if (path.empty()) return;
-    // An import replaces the remarks kept for the database: the user says
-    // so first.
-    if (MsgBox(MLText("_IsImportDBRem", "导入将替换当前数据库的全部备注信息，是否继续？"), 4 + 48 + 256,
-               "{" + base + "}" + what) != 6)
+    if (path.empty()) {
+        runIsCancel_ = true;
+        EndRemarksTransfer(false, "", what);
         return;
-    SayLetRunStatus(xpRunStatus_Refreshing, MLText("_ImportingDBRem", "正在导入数据库备注信息..."), "");
-    conn->ImportDBRemark(db->DBName(), path);
-    EndRemarksTransfer(*conn, what);
+    }
+    // The import asks only when the file is of another database (the
+    // model's question); the file the user chose is the answer otherwise.
+    RunRemarksTransfer(*conn, MLText("_ImportingDBRem", "正在导入数据库备注信息..."), what,
+                       [&] { conn->ImportDBRemark(db->DBName(), path); });
 }
 
 void frmMain::TreeExportConnDef() {
@@ -573,7 +604,7 @@ void frmMain::TreeProperties() {
         const bool saved = ConnSetDialogHook ? ConnSetDialogHook(conn, false, conn->GroupName)
                                              : KelvoShowConnSetDialog(this, *app_, conn, false, conn->GroupName);
         // New settings of an open connection take effect by connecting
-        // again, which starts a new script: a changed one is asked for.
+        // again (the script stays).
         if (saved && wasConnected) TreeConnect(true);
         OptMenuForTvLeft(false);
         return;

@@ -49,6 +49,7 @@ frmSplash::frmSplash(QWidget* parent) : QFrame(parent, Qt::SplashScreen | Qt::Fr
 
 void frmSplash::SetStatusText(const std::string& text) { lblStatus_->setText(ToQ(text)); }
 void frmSplash::SetProductName(const std::string& text) { lblProduct_->setText(ToQ(text)); }
+std::string frmSplash::StatusText() const { return kelvo::qt::FromQ(lblStatus_->text()); }
 
 void frmSplash::SetUpSteps(double Max, int32_t Steps, double From) {
     max_ = Max;

@@ -24,6 +24,8 @@ public:
     void ToMax();
     double Position() const { return pos_; }
     int32_t ShownValue() const;
+    double Maximum() const { return max_; }
+    std::string StatusText() const;
 
 private:
     QLabel* lblProduct_;

@@ -14,6 +14,23 @@ namespace kelvo::frame {
 
 int32_t ClampClient(int32_t size) { return std::max(size, kMinClient); }
 
+PxSize FirstWindowSize(int32_t availWidth, int32_t availHeight) {
+    // Most of the screen, so that nothing needs widening; all of a small one.
+    auto part = [](int32_t avail, int32_t want) {
+        return std::min(avail, std::max(want, static_cast<int32_t>(avail * 0.9)));
+    };
+    return {part(availWidth, 960), part(availHeight, 640)};
+}
+
+int32_t FirstLeft(int32_t ScaleWidth, int32_t TreeWant) {
+    const int32_t lo = ScaleWidth / 4, hi = ScaleWidth * 2 / 5;
+    return std::max(lo, std::min(TreeWant, hi));
+}
+
+int32_t FirstTop(int32_t ScaleHeight, int32_t ToolBarHeight, int32_t StatusBarHeight) {
+    return ToolBarHeight + std::max(0, ScaleHeight - ToolBarHeight - StatusBarHeight) / 3;
+}
+
 FrameLayout ArrangeFrame(double Left, double Top, const FrameMetrics& m) {
     FrameLayout f;
     const int32_t W = m.ScaleWidth, H = m.ScaleHeight;
@@ -177,6 +194,29 @@ std::optional<RunStatusInfo> RunStatusRow(int32_t status) {
     return rows[status];
 }
 
+std::string WithoutAccelerator(const std::string& caption) {
+    std::string out;
+    for (std::size_t i = 0; i < caption.size(); ++i) {
+        // "(&E)" goes whole, as Chinese captions carry it.
+        if (caption[i] == '(' && i + 3 < caption.size() && caption[i + 1] == '&' && caption[i + 3] == ')') {
+            i += 3;
+            continue;
+        }
+        if (caption[i] == '&') {
+            if (i + 1 < caption.size() && caption[i + 1] == '&') out += caption[++i];
+            continue;
+        }
+        out += caption[i];
+    }
+    return out;
+}
+
+PanelText PanelAfterRunStatus(const PanelText& now, const std::string& given, bool busy, bool ended) {
+    if (!given.empty()) return {given, busy};
+    if (ended && now.FromStep) return {};
+    return now;
+}
+
 // ---- menus ----
 
 const std::vector<MenuEntry>& MainMenuEntries() {
@@ -319,8 +359,8 @@ const std::vector<MenuEntry>& ResultPopupEntries() {
         {"pmuQryResult_CopyColNameData", "复制列名和数据", "", 1},
         {"pmuQryResult_ExportResult", "导出查询结果(&P)...", "", 1},
         {"", "", "", 1},
-        {"pmuQryResult_OrderAsc", "按当前列升序排列", "", 1},
-        {"pmuQryResult_OrderDesc", "按当前列降序排列", "", 1},
+        {"pmuQryResult_OrderAsc", "按选中的列升序查询(&S)", "", 1},
+        {"pmuQryResult_OrderDesc", "按选中的列降序查询", "", 1},
         {"pmuQryResult_RemAsColName", "用备注代替列名显示", "", 1},
         {"", "", "", 1},
         {"pmuQryResult_Refresh", "刷新(&R)", "", 1},

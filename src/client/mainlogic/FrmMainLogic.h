@@ -56,6 +56,22 @@ struct FrameLayout {
 
 // A client size as the window lays it out: each side at least kMinClient.
 int32_t ClampClient(int32_t size);
+
+// ---- the first start (no window state stored yet) ----
+
+// The window's size: nine tenths of the screen's available area each way,
+// at least 960 x 640 pixels, never more than the screen has.
+struct PxSize {
+    int32_t Width = 0, Height = 0;
+    bool operator==(const PxSize&) const = default;
+};
+PxSize FirstWindowSize(int32_t availWidth, int32_t availHeight);
+// The vertical splitter (twips): the tree as wide as its deep nodes need
+// (TreeWant), but at least a quarter and at most two fifths of the width.
+int32_t FirstLeft(int32_t ScaleWidth, int32_t TreeWant);
+// The horizontal splitter (twips): the command editor takes a third of the
+// height between the toolbar and the status bar.
+int32_t FirstTop(int32_t ScaleHeight, int32_t ToolBarHeight, int32_t StatusBarHeight);
 // Clamps Left to [1500, ScaleWidth - 1500] and Top to [2000, ScaleHeight -
 // 2000] (the lower bound wins on a small window) and places every region.
 FrameLayout ArrangeFrame(double Left, double Top, const FrameMetrics& m);
@@ -114,6 +130,23 @@ struct RunStatusInfo {
 };
 // The row of a status 0..8; nullopt for any other number.
 std::optional<RunStatusInfo> RunStatusRow(int32_t status);
+
+// A menu caption as a tool tip: "进入编辑状态(&E)" -> "进入编辑状态",
+// "&Edit mode" -> "Edit mode" ("&&" stands for one "&").
+std::string WithoutAccelerator(const std::string& caption);
+
+// What a status-bar panel ("OtherInf", "OtherInf1") shows after a run
+// status. A text given is shown, marked as a step's when the window is busy
+// after the status. No text keeps the panel as it is, except that a step's
+// text ("Reading the data types[...]") goes when a status ends the busy
+// state: it would tell of a step that is over. A text set otherwise (the
+// selected object's) stays.
+struct PanelText {
+    std::string Text;
+    bool FromStep = false;
+    bool operator==(const PanelText&) const = default;
+};
+PanelText PanelAfterRunStatus(const PanelText& now, const std::string& given, bool busy, bool ended);
 
 // ---- commands ----
 

@@ -145,11 +145,7 @@ std::string RemarkFileBase(const std::string& DBName) {
 bool StoreKeepsGroupNode(bool inStore, int32_t connectedDCItems) { return inStore && connectedDCItems > 0; }
 bool StoreKeepsConnNode(bool inStore, bool connected) { return inStore && connected; }
 
-ScriptAnswer ScriptChangedAnswer(int32_t res) {
-    if (res == 6) return ScriptAnswer::Save;
-    if (res == 7) return ScriptAnswer::Drop;
-    return ScriptAnswer::Stop;
-}
+ScriptAnswer ScriptChangedAnswer(int32_t res) { return res == 6 ? ScriptAnswer::Save : ScriptAnswer::Drop; }
 
 std::vector<std::string> PopupItems(const PopupNode& n) {
     std::vector<std::string> out;

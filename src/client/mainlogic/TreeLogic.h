@@ -137,10 +137,11 @@ bool StoreKeepsConnNode(bool inStore, bool connected);
 
 // ---- the changed-script question ----
 
-// Yes/No/Cancel with question icon, Cancel preselected: a slip of the
-// key never throws a script away.
-inline constexpr int32_t kScriptChangedBoxFlags = 3 + 32 + 512;
-enum class ScriptAnswer { Save, Drop, Stop };
+// Yes/No with question icon, Yes preselected: Yes saves first (a save
+// that is cancelled or fails stops the command, so nothing is lost), No
+// goes on without saving.
+inline constexpr int32_t kScriptChangedBoxFlags = 4 + 32;
+enum class ScriptAnswer { Save, Drop };
 ScriptAnswer ScriptChangedAnswer(int32_t msgBoxResult);
 
 // ---- the pop-up menu ----

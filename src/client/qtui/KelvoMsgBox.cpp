@@ -4,7 +4,15 @@
 
 #include "QtControls.h"
 
+void KelvoReactivate(QWidget* parent) {
+    if (parent && parent->window()->isVisible()) parent->window()->activateWindow();
+}
+
 int KelvoMsgBox(QWidget* parent, const std::string& prompt, int buttons, const std::string& title) {
+    struct Again {
+        QWidget* parent;
+        ~Again() { KelvoReactivate(parent); }
+    } again{parent};
     QMessageBox box(parent);
     box.setWindowTitle(kelvo::qt::ToQ(title));
     box.setText(kelvo::qt::ToQ(prompt));

@@ -9,3 +9,9 @@
 class QWidget;
 
 int KelvoMsgBox(QWidget* parent, const std::string& prompt, int buttons, const std::string& title);
+
+// The window a box stood over takes the keyboard again once the box is
+// gone. Without that (no window manager to hand it back, or one that does
+// not), a field that keeps the focus after a refused value gets no focus
+// events: leaving it would not check the next value typed.
+void KelvoReactivate(QWidget* parent);

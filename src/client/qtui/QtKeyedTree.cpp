@@ -3,6 +3,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QResizeEvent>
+#include <algorithm>
 
 #include "KelvoIcons.h"
 #include "QtControls.h"
@@ -25,10 +27,38 @@ QtKeyedTree::QtKeyedTree(QWidget* parent) : QTreeWidget(parent) {
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
         if (events_) events_->tv_Expand(KeyOf(item));
+        FitColumnSoon();
     });
     connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) {
         if (events_) events_->tv_Collapse(KeyOf(item));
+        FitColumnSoon();
     });
+    // A name longer than the tree is wide gets a horizontal scroll bar: the
+    // one column is as wide as the widest row shown, and never narrower
+    // than the tree. It is measured once the changes of a moment are in
+    // (a list of thousands of tables comes in node by node).
+    header()->setStretchLastSection(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    fitTimer_.setSingleShot(true);
+    fitTimer_.setInterval(30);
+    connect(&fitTimer_, &QTimer::timeout, this, [this] { FitColumn(); });
+    connect(model(), &QAbstractItemModel::rowsInserted, this, [this] { FitColumnSoon(); });
+    connect(model(), &QAbstractItemModel::rowsRemoved, this, [this] { FitColumnSoon(); });
+    connect(model(), &QAbstractItemModel::dataChanged, this, [this] { FitColumnSoon(); });
+}
+
+void QtKeyedTree::FitColumnSoon() {
+    if (!fitTimer_.isActive()) fitTimer_.start();
+}
+
+void QtKeyedTree::FitColumn() {
+    const int want = std::max(sizeHintForColumn(0), viewport()->width());
+    if (columnWidth(0) != want) setColumnWidth(0, want);
+}
+
+void QtKeyedTree::resizeEvent(QResizeEvent* e) {
+    QTreeWidget::resizeEvent(e);
+    FitColumnSoon();
 }
 
 QtKeyedTree::~QtKeyedTree() { events_ = nullptr; }

@@ -3,6 +3,7 @@
 // it is also the tree wrapper's UiTreeView.
 #pragma once
 
+#include <QTimer>
 #include <QTreeWidget>
 #include <string>
 #include <unordered_map>
@@ -59,16 +60,23 @@ public:
     std::string Tag() const override { return tag_; }
     void SetTag(const std::string& tag) override { tag_ = tag; }
 
+    // The column fits the widest row shown (at least the tree's width).
+    void FitColumn();
+
 protected:
     void keyReleaseEvent(QKeyEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     QTreeWidgetItem* Must(const std::string& key) const;
     void Forget(QTreeWidgetItem* item);
     void ApplyIcon(QTreeWidgetItem* item);
 
+    void FitColumnSoon();
+
     std::unordered_map<std::string, QTreeWidgetItem*> byKey_;
+    QTimer fitTimer_;
     UiTreeViewEvents* events_ = nullptr;
     std::string tag_;
 };

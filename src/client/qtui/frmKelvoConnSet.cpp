@@ -228,6 +228,15 @@ void frmKelvoConnSet::Build() {
     layout->addWidget(fraOptions_);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     mfgMain_->setMinimumWidth(420);
+    // Each field is named by its label (for a screen reader, and for the
+    // label's mnemonic).
+    const std::pair<QLabel*, QWidget*> named[] = {
+        {lblDBConnName_, txtDBConnName_}, {lblConnUrl_, txtConnUrl_},       {lblDriver_, cboDriver_},
+        {lblConnStr_, mfgMain_},          {lblRemark_, txtRemark_},         {lblConnTimeout_, txtConnTimeout_},
+        {lblCmdTimeout_, txtCmdTimeout_}, {lblRowsPerComm_, txtRowsPerComm_}, {lblHandKey_, txtHandKey_},
+        {lblCAFile_, txtCAFile_},         {lblProxySrv_, txtProxySrv_},     {lblProxyPort_, txtProxyPort_},
+        {lblProxyUser_, txtProxyUser_},   {lblProxyPwd_, txtProxyPwd_}};
+    for (const auto& [label, field] : named) label->setBuddy(field);
 
     // Every text box shows its whole text selected when entered; the number
     // fields and the name are checked when left; the URL box and the driver

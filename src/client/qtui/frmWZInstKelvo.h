@@ -136,6 +136,8 @@ private:
     void EnterPath();
     void Install();
     void Test();
+    // The window's own list of used URLs gets url unless it has it.
+    void KeepUsedUrl(const std::string& url);
     void UpdateFtpWarning();
     void StepProgress(QProgressBar* bar);
     void LeaveField(QLineEdit* box);

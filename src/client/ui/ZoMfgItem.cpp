@@ -98,10 +98,12 @@ void ZoMfgItem::SetIsReadOnly(bool v) {
             if (grid_->Rows() == 2 && IsRowBlank(1)) {
                 // Only the title and one blank row (an empty table): that row
                 // becomes the new row. A real row is never taken for one.
-                MaxDispCols(0, false, false);
+                // Its number is fitted once it is there, with room for the
+                // current-row mark ("1*", not a cut "1").
                 grid_->AddItem(grid_->Rows());
                 grid_->SetTextMatrix(1, 0, "1");
                 NewRowNo = 1;
+                MaxDispCols(0, false, false);
             }
         }
         DoEnterCell("IsReadOnly");
