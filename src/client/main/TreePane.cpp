@@ -298,11 +298,13 @@ void TreePane::ReadSelected() {
 
 int TreePane::WantedWidth() const {
     // The deepest nodes a first session opens: a column of a table listed
-    // under its owner, nine levels below the root, with its type after its
-    // name; and room for the vertical scroll bar.
+    // under its owner, nine levels below the root, with a name of some
+    // twenty letters; and room for the vertical scroll bar. Measured in
+    // Latin letters: object names mostly are.
     const QFontMetrics fm(tvLeft_->font());
     const int scroll = tvLeft_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tvLeft_);
-    return tvLeft_->indentation() * 10 + tvLeft_->iconSize().width() + fm.averageCharWidth() * 30 + scroll + 12;
+    return tvLeft_->indentation() * 9 + tvLeft_->iconSize().width() + fm.horizontalAdvance(QString(22, QChar('n'))) +
+           scroll + 12;
 }
 
 void TreePane::CopyName() {

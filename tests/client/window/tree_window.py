@@ -20,202 +20,24 @@ screen at the end, with the properties window open (SHOT.props.png), after
 the browse (SHOT.browse.png) and after the new row (SHOT.edit.png).
 Exit status 0 when every step showed what it should."""
 import os
-import re
-import subprocess
 import sys
 import time
 
 import pyatspi
-from gi.repository import GLib
+
+import window_lib as lib
+from window_lib import (choose, click, command_editor, dialog, fail, grid, grid_cell, grid_row_of, grid_shows,
+                        grid_table, in_dialog, key, mariadb, node, nodes, password_box, popup, pump, shot, showing,
+                        step, text_of, tree, tree_ready, typed, wait_for, walk, xdo, app, close_tip)
 
 PID, PASSWORD, DATABASE, REMARK = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
 SHOT = sys.argv[5] if len(sys.argv) > 5 else ""
 CONN = "kelvo_demo (MariaDB)"
-
-
-def fail(msg):
-    print("FAIL: " + msg, flush=True)
-    if SHOT:
-        subprocess.run(["import", "-window", "root", SHOT + ".fail.png"])
-    try:
-        desk = pyatspi.Registry.getDesktop(0)
-        for i in range(desk.childCount):
-            a = desk.getChildAtIndex(i)
-            print("  application: %s pid %s" % (a.name, a.get_process_id()), flush=True)
-            if a.get_process_id() == PID:
-                for n, acc in enumerate(walk(a)):
-                    if n > 60:
-                        break
-                    print("    %s: %s %s" % (acc.getRoleName(), acc.name, showing(acc)), flush=True)
-    except Exception as e:
-        print("  (no accessibility tree: %s)" % e, flush=True)
-    sys.exit(1)
-
-
-def step(msg):
-    print("== " + msg, flush=True)
-
-
-def wait_for(what, fn, timeout=30.0):
-    end = time.time() + timeout
-    while time.time() < end:
-        try:
-            v = fn()
-        except Exception:  # the accessible tree changes under us
-            v = None
-        if v:
-            return v
-        pump(0.2)
-    fail("timed out waiting for " + what)
-
-
-def pump(seconds):
-    """Waits, handing the AT-SPI events that come in meanwhile to their
-    listeners."""
-    ctx = GLib.MainContext.default()
-    end = time.time() + seconds
-    while True:
-        while ctx.iteration(False):
-            pass
-        if time.time() >= end:
-            return
-        time.sleep(0.05)
-
-
-def app():
-    desk = pyatspi.Registry.getDesktop(0)
-    for i in range(desk.childCount):
-        a = desk.getChildAtIndex(i)
-        try:
-            if a is not None and a.get_process_id() == PID:
-                return a
-        except Exception:
-            pass
-    return None
-
-
-def walk(acc, depth=0):
-    if acc is None or depth > 40:
-        return
-    yield acc
-    try:
-        n = acc.childCount
-    except Exception:
-        return
-    for i in range(n):
-        try:
-            c = acc.getChildAtIndex(i)
-        except Exception:
-            continue
-        yield from walk(c, depth + 1)
-
-
-def showing(acc):
-    try:
-        return acc.getState().contains(pyatspi.STATE_SHOWING)
-    except Exception:
-        return False
-
-
-def tree():
-    a = app()
-    for acc in walk(a):
-        if acc.getRoleName() in ("tree", "tree table") and showing(acc):
-            return acc
-    return None
-
-
-def nodes():
-    """The texts of the tree's visible nodes with their accessibles."""
-    t = tree()
-    out = []
-    for acc in walk(t):
-        if acc is t:
-            continue
-        role = acc.getRoleName()
-        if role in ("tree item", "table cell", "list item") and acc.name:
-            out.append((acc.name, acc))
-    return out
-
-
-def node(text, prefix=False):
-    for name, acc in nodes():
-        if name == text or (prefix and name.startswith(text)):
-            return acc
-    return None
-
-
-def center(acc, in_tree=True):
-    e = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    if not in_tree:
-        return e.x + e.width // 2, e.y + e.height // 2
-    # A deep node's text may run past the narrow tree's right edge: click
-    # inside what the tree shows.
-    t = tree().queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    return min(e.x + e.width // 2, t.x + t.width - 24), e.y + e.height // 2
-
-
-def xdo(*args):
-    subprocess.run(["xdotool", *args], check=True)
-
-
-def tree_ready():
-    """The window is not busy: while the model reads, the tree is off."""
-    t = tree()
-    return t is not None and t.getState().contains(pyatspi.STATE_ENABLED)
-
-
-def click(acc, in_tree=True):
-    if in_tree:
-        wait_for("the tree to take input again", tree_ready, 60)
-    x, y = center(acc, in_tree)
-    xdo("mousemove", "--sync", str(x), str(y))
-    xdo("click", "1")
-    time.sleep(0.3)
-
-
-def key(*keys):
-    wait_for("the tree to take input again", tree_ready, 60)
-    xdo("key", *keys)
-    time.sleep(0.3)
+lib.setup(PID, SHOT, DATABASE, PASSWORD, os.path.join(os.environ.get("KELVO_BIN_DIR", ""), "Lang"), 2052)
 
 
 step("the window and its tree")
 wait_for("the window's accessible tree", tree, 60)
-
-
-def dialog(button):
-    """The dialog on the screen that has the push button `button`."""
-    a = app()
-    for i in range(a.childCount):
-        d = a.getChildAtIndex(i)
-        if d.getRoleName() == "dialog" and showing(d) and in_dialog(d, "push button", button):
-            return d
-    return None
-
-
-def in_dialog(d, role, name):
-    """The control of `role` named `name` in the dialog d (a caption's "&"
-    is not part of its accessible name)."""
-    for acc in walk(d):
-        if acc.getRoleName() == role and acc.name == name.replace("&", "") and showing(acc):
-            return acc
-    return None
-
-
-def close_tip():
-    """The tip of the day comes up over the window at its first start."""
-    tip = dialog("下一条提示(&N)")
-    if tip:
-        click(in_dialog(tip, "push button", "确定"), in_tree=False)
-        wait_for("the tip of the day to close", lambda: dialog("下一条提示(&N)") is None, 10)
-
-
-def shot(path):
-    close_tip()
-    time.sleep(0.5)
-    subprocess.run(["import", "-window", "root", path], check=True)
-    print("screenshot: " + path, flush=True)
 
 
 # Room for the deep nodes: the user drags the splitter to the right.
@@ -234,14 +56,6 @@ conn = wait_for("the node " + CONN, lambda: node(CONN))
 
 step("log in from the connection's node")
 click(conn)
-
-
-def password_box():
-    a = app()
-    for acc in walk(a):
-        if acc.getRoleName() == "password text" and showing(acc):
-            return acc
-    return None
 
 
 box = wait_for("the login dialog's password box", password_box)
@@ -281,98 +95,9 @@ if shown != ["email", "id", "name"]:
 print("columns shown: " + ", ".join(names), flush=True)
 
 
-def text_of(acc):
-    return acc.queryText().getText(0, -1)
-
-
-def mariadb(sql):
-    """The rows the mariadb client answers to sql in the demo database."""
-    out = subprocess.run(["mariadb", "--no-defaults", "--default-character-set=utf8mb4", "-N", "-B",
-                          "--socket=" + os.environ["KELVO_STACK_DB_SOCKET"], "-u" + os.environ["KELVO_STACK_DB_USER"],
-                          "-e", sql, DATABASE], env=dict(os.environ, MYSQL_PWD=PASSWORD),
-                         check=True, capture_output=True, text=True).stdout
-    return [line.split("\t") for line in out.splitlines()]
-
-
-def grid():
-    """The result grid's column titles and rows; the empty line at the end
-    that takes a new row is left out."""
-    for acc in walk(app()):
-        if acc.getRoleName() == "table" and showing(acc):
-            t = acc.queryTable()
-            titles = [t.getColumnHeader(c).name for c in range(t.nColumns)]
-            rows = [[t.getAccessibleAt(r, c).name for c in range(t.nColumns)] for r in range(t.nRows)]
-            if rows and not any(rows[-1]):
-                rows.pop()
-            return titles, rows
-    return None
-
-
-def grid_shows(titles, rows):
-    return lambda: grid() == (titles, rows)
-
-
-# A pop-up menu is a window of its own that the application's accessible
-# does not list: its items are found from the item that takes the focus.
-focused = []
-pyatspi.Registry.registerEventListener(lambda ev: ev.detail1 and focused.append(ev.source),
-                                       "object:state-changed:focused")
-
-
-def popup(acc):
-    """Opens the pop-up menu of the tree node acc from the keyboard."""
-    click(acc)
-    focused.clear()
-    key("Menu")
-    xdo("key", "Down")
-    wait_for("the pop-up menu", lambda: [f for f in focused if f.getRoleName() == "menu item"])
-
-
-def menu_item(text):
-    for f in reversed(focused):
-        for acc in walk(f.parent):
-            if acc.getRoleName() == "menu item" and acc.name == text.replace("&", "") and showing(acc):
-                return acc
-    return None
-
-
-def choose(*path):
-    """Clicks the items of the open pop-up menu along path (a submenu opens
-    from its item)."""
-    for text in path:
-        item = wait_for("the menu item " + text, lambda: menu_item(text))
-        if not item.getState().contains(pyatspi.STATE_ENABLED):
-            fail("the menu item %s is off" % text)
-        click(item, in_tree=False)
-
-
 def messages():
     """What the message pane says."""
-    for acc in walk(app()):
-        if acc.getRoleName() == "text" and "连接到" in text_of(acc):
-            return text_of(acc)
-    return ""
-
-
-def command_editor():
-    """The command editor: the one text on the main window that takes
-    input."""
-    for acc in walk(app()):
-        if acc.getRoleName() == "text" and showing(acc) and acc.getState().contains(pyatspi.STATE_EDITABLE):
-            return acc
-    return None
-
-
-def typed(text):
-    """Types text over what the focused field holds. xdotool types a
-    character the keyboard map lacks by mapping it to a spare key for the
-    moment: the pause after each lets the window read that map before the
-    next character changes it."""
-    xdo("key", "ctrl+a")
-    for part in re.findall(r"[\x00-\x7f]+|[^\x00-\x7f]", text):
-        xdo("type", "--delay", "20", part)
-        if not part.isascii():
-            time.sleep(0.3)
+    return lib.messages("连接到")
 
 
 close_tip()
@@ -438,7 +163,6 @@ count = mariadb(statement)
 wait_for("the count %r" % count, grid_shows(["n"], count), 60)
 
 
-
 def since(said):
     """What the message pane said after it held `said` characters."""
     m = messages()
@@ -465,28 +189,6 @@ wait_for("the tree to take input again", tree_ready, 60)
 now = mariadb("SELECT stock FROM products WHERE code LIKE 'TEA-%' ORDER BY code")
 if now != [[str(int(r[0]) + 7)] for r in teas]:
     fail("the stock before %r, after %r" % (teas, now))
-
-
-def grid_table():
-    for acc in walk(app()):
-        if acc.getRoleName() == "table" and showing(acc):
-            return acc
-    return None
-
-
-def grid_cell(row, title):
-    """The accessible of the grid's cell in row (from 0) under title."""
-    t = grid_table().queryTable()
-    titles = [t.getColumnHeader(c).name for c in range(t.nColumns)]
-    return t.getAccessibleAt(row, titles.index(title))
-
-
-def grid_row_of(title, value):
-    titles, rows = grid()
-    for i, r in enumerate(rows):
-        if r[titles.index(title)] == value:
-            return i
-    return None
 
 
 step("a cell edited in the browsed grid")
@@ -529,17 +231,9 @@ step("a delete asks first")
 
 
 def question():
-    """The question box on the screen and its Yes and No buttons."""
-    a = app()
-    for i in range(a.childCount):
-        d = a.getChildAtIndex(i)
-        if d.getRoleName() in ("dialog", "alert") and showing(d):
-            buttons = {acc.name: acc for acc in walk(d) if acc.getRoleName() == "push button" and showing(acc)}
-            yes = [buttons[n] for n in ("是(Y)", "是", "Yes") if n in buttons]
-            no = [buttons[n] for n in ("否(N)", "否", "No") if n in buttons]
-            if yes and no:
-                return yes[0], no[0]
-    return None
+    """The question box on the screen and its Yes and No buttons (Qt's own
+    texts, in Chinese)."""
+    return lib.question(("是(Y)", "是"), ("否(N)", "否"))
 
 
 def delete_row(answer):
