@@ -152,6 +152,21 @@ protected:
         QApplication::processEvents();
     }
 
+    // Connects from the connection's node and clicks down to the table
+    // t_items as the user does; its node's key.
+    std::string OpenItemsTable() {
+        Click(ConnKey());
+        EXPECT_EQ(conn_->Status, xpDBConnStatus_Connected) << conn_->OptString();
+        const std::string dbNode = Find(Find(ConnKey(), "数据库"), db_);
+        Click(dbNode);
+        const std::string tables = Find(dbNode, "表");
+        Click(tables);
+        const std::string items = Find(tables, "t_items");
+        EXPECT_FALSE(items.empty()) << Dump();
+        Click(items);
+        return items;
+    }
+
     std::string dir_, db_;
     std::unique_ptr<frmMain> w_;
     std::shared_ptr<DCItem> conn_;
@@ -266,15 +281,7 @@ TEST_F(TreeOnStack, ANewConnectionOpensByClickingIt) {
 
 // After a node's first load the toolbar follows the node as the menus do.
 TEST_F(TreeOnStack, TheToolbarFollowsTheNodeAfterItsFirstLoad) {
-    Click(ConnKey());
-    ASSERT_EQ(conn_->Status, xpDBConnStatus_Connected) << conn_->OptString();
-    const std::string dbNode = Find(Find(ConnKey(), "数据库"), db_);
-    Click(dbNode);
-    const std::string tables = Find(dbNode, "表");
-    Click(tables);
-    const std::string items = Find(tables, "t_items");
-    ASSERT_FALSE(items.empty()) << Dump();
-    Click(items);
+    OpenItemsTable();
     ASSERT_TRUE(w_->App()->CurrKelvoTabItem() && w_->App()->CurrKelvoTabItem()->Expanded);
     for (const auto& [item, button] : {std::pair<const char*, const char*>{"mnuFile_Property", "Property"},
                                        std::pair<const char*, const char*>{"mnuView_Refresh", "Refresh"}}) {
@@ -289,14 +296,7 @@ TEST_F(TreeOnStack, TheToolbarFollowsTheNodeAfterItsFirstLoad) {
 TEST_F(TreeOnStack, DisconnectDropsWhatCameThroughItAndAReconnectKeepsTheScript) {
     ASSERT_EQ(kelvo_it::Sql(db_, "INSERT INTO t_items VALUES (1,'a',1),(2,'b',2),(3,'c',3)").exitCode, 0);
     const std::string key = ConnKey();
-    Click(key);
-    ASSERT_EQ(conn_->Status, xpDBConnStatus_Connected) << conn_->OptString();
-    const std::string dbNode = Find(Find(key, "数据库"), db_);
-    Click(dbNode);
-    const std::string tables = Find(dbNode, "表");
-    Click(tables);
-    const std::string items = Find(tables, "t_items");
-    Click(items);
+    OpenItemsTable();
     w_->BrowTabSetHook = [](const std::shared_ptr<TabItem>&) { return true; };
     w_->RunCommand("pmuBrowDB_Brow_TabContent");
     ZoMfgItem& mfg = w_->Results().GridItem();
@@ -511,16 +511,7 @@ TEST_F(TreeOnStack, ATableBrowsedWithConditionsIsEditedInTheGrid) {
     ASSERT_EQ(kelvo_it::Sql(db_, "INSERT INTO t_items VALUES (1,'a',1),(2,'b',2),(3,'c',3),(4,'d',4),(5,'e',5)")
                   .exitCode,
               0);
-    const std::string key = ConnKey();
-    Click(key);
-    ASSERT_EQ(conn_->Status, xpDBConnStatus_Connected) << conn_->OptString();
-    const std::string dbNode = Find(Find(key, "数据库"), db_);
-    Click(dbNode);
-    const std::string tables = Find(dbNode, "表");
-    Click(tables);
-    const std::string items = Find(tables, "t_items");
-    ASSERT_FALSE(items.empty()) << Dump();
-    Click(items);
+    OpenItemsTable();
 
     // The conditions keep their line breaks: a comment ends at its line and
     // the ORDER BY and the limit still apply.

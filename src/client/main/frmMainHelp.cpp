@@ -175,27 +175,24 @@ void frmMain::ToggleDebug() {
 
 std::string frmMain::MLPackage() {
     std::string out;
-    QtMLForm main(this);
-    out += ml_.MKDictString(main, true);
+    auto section = [&](QWidget* w) {
+        QtMLForm form(w);
+        out += ml_.MKDictString(form, true);
+    };
+    section(this);
     frmSplash splash;
-    QtMLForm s(&splash);
-    out += ml_.MKDictString(s, true);
+    section(&splash);
     frmTip tip({"-"}, false, true);
-    QtMLForm t(&tip);
-    out += ml_.MKDictString(t, true);
+    section(&tip);
     frmAbout about(QIcon{});
-    QtMLForm a(&about);
-    out += ml_.MKDictString(a, true);
+    section(&about);
     frmReplace replace(nullptr);
     replace.SetIsReplace(true);
-    QtMLForm r(&replace);
-    out += ml_.MKDictString(r, true);
+    section(&replace);
     frmMultiEdit cell;
-    QtMLForm c(&cell);
-    out += ml_.MKDictString(c, true);
+    section(&cell);
     frmHistory history;
-    QtMLForm h(&history);
-    out += ml_.MKDictString(h, true);
+    section(&history);
     // The dialogs of the tree and the wizard; those that read the model get
     // one of their own before the window has made its own.
     std::unique_ptr<DBApp> own;
@@ -205,23 +202,17 @@ std::string frmMain::MLPackage() {
         app = own.get();
     }
     frmKelvoConnSet connSet(*app, KelvoDialogMLText(*app));
-    QtMLForm cs(&connSet);
-    out += ml_.MKDictString(cs, true);
+    section(&connSet);
     frmKelvoLogin login;
-    QtMLForm l(&login);
-    out += ml_.MKDictString(l, true);
+    section(&login);
     frmDBProperty props;
-    QtMLForm p(&props);
-    out += ml_.MKDictString(p, true);
+    section(&props);
     frmBrowTabSet brow;
-    QtMLForm b(&brow);
-    out += ml_.MKDictString(b, true);
+    section(&brow);
     frmScriptEdit script;
-    QtMLForm se(&script);
-    out += ml_.MKDictString(se, true);
+    section(&script);
     frmWZInstKelvo wizard(app, KelvoDialogMLText(*app));
-    QtMLForm wz(&wizard);
-    out += ml_.MKDictString(wz, true);
+    section(&wizard);
     return out;
 }
 

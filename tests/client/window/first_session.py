@@ -54,8 +54,7 @@ def messages():
 
 
 def since(said):
-    m = messages()
-    return m[said:] if len(m) >= said else m
+    return lib.since(said, MARKER)
 
 
 def box_buttons():
@@ -232,12 +231,7 @@ print("command editor: %dx%d" % (ed.width, ed.height), flush=True)
 
 
 def run_statement(statement):
-    click(editor, in_tree=False)
-    typed(statement)
-    wait_for("the statement typed", lambda: text_of(editor) == statement, 10)
-    said = len(messages())
-    xdo("key", "ctrl+e")
-    return said
+    return lib.run_statement(statement, MARKER)
 
 
 count = mariadb("SELECT COUNT(*) AS n FROM customers")

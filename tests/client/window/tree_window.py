@@ -164,21 +164,11 @@ wait_for("the count %r" % count, grid_shows(["n"], count), 60)
 
 
 def since(said):
-    """What the message pane said after it held `said` characters."""
-    m = messages()
-    return m[said:] if len(m) >= said else m
+    return lib.since(said, "连接到")
 
 
 def run_statement(statement):
-    """Types statement into the command editor and runs it with Ctrl+E;
-    returns the length of the message pane before."""
-    editor = wait_for("the command editor", command_editor)
-    click(editor, in_tree=False)
-    typed(statement)
-    wait_for("the statement typed", lambda: text_of(editor) == statement, 10)
-    said = len(messages())
-    xdo("key", "ctrl+e")
-    return said
+    return lib.run_statement(statement, "连接到")
 
 
 step("an UPDATE run with Ctrl+E reports the rows it changed")

@@ -343,6 +343,24 @@ def messages(marker):
     return ""
 
 
+def since(said, marker):
+    """What the message pane said after it held `said` characters."""
+    m = messages(marker)
+    return m[said:] if len(m) >= said else m
+
+
+def run_statement(statement, marker):
+    """Types statement into the command editor and runs it with Ctrl+E;
+    returns the length of the message pane before."""
+    editor = wait_for("the command editor", command_editor)
+    click(editor, in_tree=False)
+    typed(statement)
+    wait_for("the statement typed", lambda: text_of(editor) == statement, 10)
+    said = len(messages(marker))
+    xdo("key", "ctrl+e")
+    return said
+
+
 def grid_table():
     for acc in walk(app()):
         if acc.getRoleName() == "table" and showing(acc):
