@@ -243,13 +243,16 @@ def key(*keys):
 def typed(what):
     """Types what over what the focused field holds. xdotool types a
     character the keyboard map lacks by mapping it to a spare key for the
-    moment: the pause after each lets the window read that map before the
-    next character changes it."""
+    moment: the pauses around each let the window read that map before the
+    next character changes it (longer on a busy machine, where the keys
+    also pass through the accessibility bus)."""
     xdo("key", "ctrl+a")
     for part in re.findall(r"[\x00-\x7f]+|[^\x00-\x7f]", what):
+        if not part.isascii():
+            time.sleep(0.4)
         xdo("type", "--delay", "20", part)
         if not part.isascii():
-            time.sleep(0.3)
+            time.sleep(0.8)
 
 
 # ---- pop-up menus ----
