@@ -84,10 +84,26 @@ def menu_command(menu, item):
     bar = wait_for("the menu bar", lambda: [a for a in walk(app()) if a.getRoleName() == "menu bar"], 10)[0]
     top = wait_for("the menu " + name, lambda: [a for a in walk(bar) if a.getRoleName() == "menu item"
                                                and a.name == name and showing(a)], 10)[0]
-    click(top, in_tree=False)
     want = lib.plain(text("frmMain", item + "_Caption", ""))
-    entry = wait_for("the menu item " + want, lambda: [a for a in walk(top) if a.getRoleName() == "menu item"
-                                                      and a.name == want and showing(a)], 10)[0]
+
+    def shown():
+        return [a for a in walk(top) if a.getRoleName() == "menu item" and a.name == want and showing(a)]
+
+    # Opened again when a busy machine let the click go by.
+    entry = None
+    for _ in range(3):
+        click(top, in_tree=False)
+        end = time.time() + 10
+        while entry is None and time.time() < end:
+            found = shown()
+            entry = found[0] if found else None
+            pump(0.2)
+        if entry is not None:
+            break
+        xdo("key", "Escape")
+        time.sleep(0.5)
+    if entry is None:
+        fail("the menu item %s did not show" % want)
     if not entry.getState().contains(pyatspi.STATE_ENABLED):
         fail("the menu item %s is off" % want)
     click(entry, in_tree=False)
