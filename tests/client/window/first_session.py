@@ -122,7 +122,7 @@ step("the window as a newcomer first sees it")
 wait_for("the window's accessible tree", tree, 60)
 # The tip of the day comes at the first start, once the window stands.
 next_tip = text("frmTip", "cmdNextTip_Caption", "下一条提示(&N)")
-for _ in range(25):
+for _ in range(75):
     if dialog(next_tip):
         break
     pump(0.2)

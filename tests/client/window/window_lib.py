@@ -280,6 +280,8 @@ def popup(acc):
     get lost on its way through the accessibility bus)."""
     click(acc)
     for attempt in range(4):
+        # A tip of the day that came late stands over the tree.
+        close_tip()
         focused.clear()
         if attempt % 2 == 0:
             x, y = center(acc)
