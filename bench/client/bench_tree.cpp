@@ -9,6 +9,10 @@
 //   KELVO_STACK_ENV=DIR/stack.env ./bench_tree
 // The database kelvo_it_bench_tree is made on the first run (about a minute)
 // and kept for the next.
+//
+// The benchmarks named Catalogue*, Connect* and Grid1M* need the databases
+// that bench/window_bench.sh makes (10,000 tables and one of 1,000 columns;
+// the benchmark table with 1,000,000 rows); they are skipped without them.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -82,23 +86,26 @@ void MakeDatabase() {
 struct Window {
     frmMain w;
     std::shared_ptr<DCItem> conn;
-    std::string dbKey, tablesKey;
-    Window() : w(Quiet()) {
+    std::string connKey, dbKey, tablesKey;
+    // connect false: the connection is only added, not connected.
+    explicit Window(const char* db = kDB, bool connect = true, bool linked = false) : w(Quiet(linked)) {
         w.MsgBoxHook = [](const std::string&, int32_t, const std::string&) { return 1; };
         w.resize(1280, 800);
         w.FormLoad({});
         w.show();
-        conn = kelvo_it::AddStackConnection(*w.App(), "bench", kDB, {{"GroupName", "Sample Group"}});
+        conn = kelvo_it::AddStackConnection(*w.App(), "bench", db, {{"GroupName", "Sample Group"}});
         w.EventLoadWebDCItemsOK();
-        Select(w.App()->GetTreeViewKey(xpTreeViewKeyType_DBConn, xpDBConnType_Kelvo, conn.get()));
-        dbKey = Find(kDB);
+        connKey = w.App()->GetTreeViewKey(xpTreeViewKeyType_DBConn, xpDBConnType_Kelvo, conn.get());
+        if (!connect) return;
+        Select(connKey);
+        dbKey = Find(db);
         Select(dbKey);
         tablesKey = w.App()->GetTreeViewKey(xpTreeViewKeyType_Tables, xpDBConnType_Kelvo, conn.get(),
                                             w.App()->CurrKelvoItem().get());
     }
-    static StartOptions Quiet() {
+    static StartOptions Quiet(bool linked = false) {
         StartOptions o;
-        o.LinkKelvoSrv = false;
+        o.LinkKelvoSrv = linked;
         o.ShowTips = false;
         o.Maximize = false;
         return o;
@@ -311,6 +318,203 @@ void BM_CancelToReady(benchmark::State& state) {
     state.counters["worst_s"] = worst;
 }
 BENCHMARK(BM_CancelToReady)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+// ---- what bench/window_bench.sh makes ----
+
+const char* const kCatalogueDB = "kelvo_bench_catalogue";  // 10,000 tables and wide1000
+const char* const kGridDB = "kelvo_bench_grid";            // big: 1,000,000 rows x 8 columns
+constexpr int kBigTables = 10000, kWideColumns = 1000;
+
+bool HasDatabase(const char* db, const char* table) {
+    return Count(std::string("SELECT COUNT(*) FROM TABLES WHERE TABLE_SCHEMA='") + db + "' AND TABLE_NAME='" +
+                 table + "'") == "1";
+}
+
+// The longest time the event loop did not turn while it ran: a precise
+// 2 ms timer notes the gaps between its turns.
+class FreezeWatch {
+public:
+    FreezeWatch() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(2);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Turn(); });
+        last_ = std::chrono::steady_clock::now();
+        timer_.start();
+    }
+    // The worst gap in milliseconds, the one up to now included.
+    double Stop() {
+        timer_.stop();
+        Turn();
+        return worst_ * 1000.0;
+    }
+
+private:
+    void Turn() {
+        const auto now = std::chrono::steady_clock::now();
+        worst_ = std::max(worst_, std::chrono::duration<double>(now - last_).count());
+        last_ = now;
+    }
+    QTimer timer_;
+    std::chrono::steady_clock::time_point last_;
+    double worst_ = 0;
+};
+
+// The click on the tables folder of a database of 10,000 tables to the
+// painted tree; the longest freeze of the window meanwhile; its resident
+// size at the end.
+void BM_CatalogueTables10000(benchmark::State& state) {
+    if (!HasDatabase(kCatalogueDB, "wide1000")) {
+        state.SkipWithError("no kelvo_bench_catalogue: run bench/window_bench.sh");
+        return;
+    }
+    int shown = 0;
+    double worst = 0;
+    long rss = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto w = std::make_unique<Window>(kCatalogueDB);
+        state.ResumeTiming();
+        FreezeWatch watch;
+        w->Select(w->tablesKey);
+        w->Paint(w->tablesKey);
+        const double gap = watch.Stop();
+        state.PauseTiming();
+        worst = std::max(worst, gap);
+        rss = RssKiB();
+        shown = 0;
+        for (QTreeWidgetItemIterator it(w->w.Tree()->Node(w->tablesKey)); *it; ++it)
+            shown += w->w.Tree()->KeyOf(*it).rfind("~!8!~", 0) == 0;
+        w.reset();
+        state.ResumeTiming();
+    }
+    state.counters["tables"] = shown;
+    state.counters["worst_freeze_ms"] = worst;
+    state.counters["rss_MiB"] = static_cast<double>(rss) / 1024.0;
+    if (shown != kBigTables + 1) state.SkipWithError("the tables did not all show");
+}
+BENCHMARK(BM_CatalogueTables10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The click on a table of 1,000 columns to its painted columns folder.
+void BM_CatalogueTable1000Columns(benchmark::State& state) {
+    if (!HasDatabase(kCatalogueDB, "wide1000")) {
+        state.SkipWithError("no kelvo_bench_catalogue: run bench/window_bench.sh");
+        return;
+    }
+    int shown = 0;
+    double worst = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto w = std::make_unique<Window>(kCatalogueDB);
+        w->Select(w->tablesKey);
+        const std::string table = w->Find("wide1000");
+        state.ResumeTiming();
+        FreezeWatch watch;
+        w->Select(table);
+        std::string cols;
+        if (QTreeWidgetItem* n = w->w.Tree()->Node(table))
+            for (int i = 0; i < n->childCount() && cols.empty(); ++i)
+                if (n->child(i)->text(0).startsWith(QString::fromUtf8("列"))) cols = w->w.Tree()->KeyOf(n->child(i));
+        w->Paint(cols.empty() ? table : cols);
+        const double gap = watch.Stop();
+        state.PauseTiming();
+        worst = std::max(worst, gap);
+        shown = cols.empty() ? 0 : w->w.Tree()->Node(cols)->childCount();
+        w.reset();
+        state.ResumeTiming();
+    }
+    state.counters["columns"] = shown;
+    state.counters["worst_freeze_ms"] = worst;
+    if (shown != kWideColumns) state.SkipWithError("the columns did not all show");
+}
+BENCHMARK(BM_CatalogueTable1000Columns)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The click on a connection whose password the login dialog asks for (as
+// the demo's) to its database list shown, in a window linked to a running
+// coordinator: the login sends the changed definition to the coordinator,
+// which answers. Arg 0: a window without a coordinator.
+void BM_ConnectToDatabaseList(benchmark::State& state) {
+    const bool linked = state.range(0) != 0;
+    const std::string pwd = kelvo_it::StackValue("KELVO_STACK_DB_PWD");
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto w = std::make_unique<Window>(kDB, false, linked);
+        w->conn->IsPrompt = true;
+        w->conn->Pwd.clear();
+        w->w.LoginDialogHook = [&pwd](DCItem& c) {
+            c.Pwd = pwd;
+            c.IsSavePwd = true;
+            return true;
+        };
+        state.ResumeTiming();
+        w->Select(w->connKey);
+        const std::string dbs = w->w.App()->GetTreeViewKey(xpTreeViewKeyType_DBs, xpDBConnType_Kelvo, w->conn.get());
+        QTreeWidgetItem* n = w->w.Tree()->Node(dbs);
+        w->Paint(dbs);
+        state.PauseTiming();
+        if (w->conn->Status != xpDBConnStatus_Connected || !n || n->childCount() == 0) {
+            state.SkipWithError("the connection did not show its databases");
+            break;
+        }
+        w.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ConnectToDatabaseList)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The benchmark table of 1,000,000 rows paged through the grid, 1,000 rows
+// a page, from its end row: the growth of the window's resident size; then
+// the export of the whole result to CSV, with the growth of the resident
+// size over the export's start at its peak.
+void BM_Grid1MPageThroughAndExport(benchmark::State& state) {
+    if (!HasDatabase(kGridDB, "big")) {
+        state.SkipWithError("no kelvo_bench_grid: run bench/window_bench.sh");
+        return;
+    }
+    auto w = std::make_unique<Window>(kGridDB);
+    w->w.CmdEditor()->setPlainText("select * from big");
+    w->conn->SetRowsPerComm(1000);
+    w->conn->SetRowsPerPage(1000);
+    const std::string csv = std::filesystem::temp_directory_path() / "kelvo_bench_grid1m.csv";
+    w->w.FileDialogHook = [&csv](const std::string&, const std::string&, const std::string&, const std::string&,
+                                 bool) { return csv; };
+    long before = 0, paged = 0, exportStart = 0, exportPeak = 0;
+    int rows = 0;
+    double pageSeconds = 0, exportSeconds = 0;
+    for (auto _ : state) {
+        before = RssKiB();
+        const auto t0 = std::chrono::steady_clock::now();
+        w->w.RunCommand("mnuQuery_Execute");
+        UiGrid* g = w->w.Results().GridItem().Grid();
+        for (int last = -1; g->Rows() != last;) {
+            last = g->Rows();
+            g->SetRowCol(g->Rows() - 1, 1);
+            w->w.Grid()->setFocus();
+            QTest::keyClick(w->w.Grid(), Qt::Key_Down);
+        }
+        const auto t1 = std::chrono::steady_clock::now();
+        paged = RssKiB();
+        rows = g->Rows() - 2;
+        exportStart = paged;
+        exportPeak = paged;
+        w->w.ExportProgressHook = [&](QProgressDialog&, long) { exportPeak = std::max(exportPeak, RssKiB()); };
+        w->w.RunCommand("mnuFile_ExportResult");
+        exportPeak = std::max(exportPeak, RssKiB());
+        const auto t2 = std::chrono::steady_clock::now();
+        pageSeconds = std::chrono::duration<double>(t1 - t0).count();
+        exportSeconds = std::chrono::duration<double>(t2 - t1).count();
+    }
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(csv, ec);
+    std::filesystem::remove(csv, ec);
+    state.counters["rows"] = rows;
+    state.counters["page_s"] = pageSeconds;
+    state.counters["rss_growth_paging_MiB"] = static_cast<double>(paged - before) / 1024.0;
+    state.counters["export_s"] = exportSeconds;
+    state.counters["csv_MiB"] = static_cast<double>(size) / 1048576.0;
+    state.counters["rss_growth_export_MiB"] = static_cast<double>(exportPeak - exportStart) / 1024.0;
+    if (rows < 1000000) state.SkipWithError("the grid did not reach the last row");
+}
+BENCHMARK(BM_Grid1MPageThroughAndExport)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 
