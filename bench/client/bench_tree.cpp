@@ -25,6 +25,7 @@
 #include <QTreeWidgetItemIterator>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -331,7 +332,15 @@ bool HasDatabase(const char* db, const char* table) {
 }
 
 // The longest time the event loop did not turn while it ran: a precise
-// 2 ms timer notes the gaps between its turns.
+// 2 ms timer notes the gaps between its turns, on the wall clock and in
+// the CPU time of this thread (the work done without a turn; on a busy
+// machine the wall gaps also hold the time the process waited for a CPU).
+double ThreadSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
 class FreezeWatch {
 public:
     FreezeWatch() {
@@ -339,24 +348,30 @@ public:
         timer_.setInterval(2);
         QObject::connect(&timer_, &QTimer::timeout, [this] { Turn(); });
         last_ = std::chrono::steady_clock::now();
+        lastCpu_ = ThreadSeconds();
         timer_.start();
     }
-    // The worst gap in milliseconds, the one up to now included.
-    double Stop() {
+    // The worst gaps in milliseconds, the one up to now included.
+    void Stop(double& wallMs, double& cpuMs) {
         timer_.stop();
         Turn();
-        return worst_ * 1000.0;
+        wallMs = worst_ * 1000.0;
+        cpuMs = worstCpu_ * 1000.0;
     }
 
 private:
     void Turn() {
         const auto now = std::chrono::steady_clock::now();
+        const double cpu = ThreadSeconds();
         worst_ = std::max(worst_, std::chrono::duration<double>(now - last_).count());
+        worstCpu_ = std::max(worstCpu_, cpu - lastCpu_);
         last_ = now;
+        lastCpu_ = cpu;
     }
     QTimer timer_;
     std::chrono::steady_clock::time_point last_;
-    double worst_ = 0;
+    double lastCpu_ = 0;
+    double worst_ = 0, worstCpu_ = 0;
 };
 
 // The click on the tables folder of a database of 10,000 tables to the
@@ -368,7 +383,7 @@ void BM_CatalogueTables10000(benchmark::State& state) {
         return;
     }
     int shown = 0;
-    double worst = 0;
+    double worst = 0, worstCpu = 0;
     long rss = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -377,9 +392,11 @@ void BM_CatalogueTables10000(benchmark::State& state) {
         FreezeWatch watch;
         w->Select(w->tablesKey);
         w->Paint(w->tablesKey);
-        const double gap = watch.Stop();
+        double gap = 0, gapCpu = 0;
+        watch.Stop(gap, gapCpu);
         state.PauseTiming();
         worst = std::max(worst, gap);
+        worstCpu = std::max(worstCpu, gapCpu);
         rss = RssKiB();
         shown = 0;
         for (QTreeWidgetItemIterator it(w->w.Tree()->Node(w->tablesKey)); *it; ++it)
@@ -389,6 +406,7 @@ void BM_CatalogueTables10000(benchmark::State& state) {
     }
     state.counters["tables"] = shown;
     state.counters["worst_freeze_ms"] = worst;
+    state.counters["worst_freeze_cpu_ms"] = worstCpu;
     state.counters["rss_MiB"] = static_cast<double>(rss) / 1024.0;
     if (shown != kBigTables + 1) state.SkipWithError("the tables did not all show");
 }
@@ -401,7 +419,7 @@ void BM_CatalogueTable1000Columns(benchmark::State& state) {
         return;
     }
     int shown = 0;
-    double worst = 0;
+    double worst = 0, worstCpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto w = std::make_unique<Window>(kCatalogueDB);
@@ -415,15 +433,18 @@ void BM_CatalogueTable1000Columns(benchmark::State& state) {
             for (int i = 0; i < n->childCount() && cols.empty(); ++i)
                 if (n->child(i)->text(0).startsWith(QString::fromUtf8("列"))) cols = w->w.Tree()->KeyOf(n->child(i));
         w->Paint(cols.empty() ? table : cols);
-        const double gap = watch.Stop();
+        double gap = 0, gapCpu = 0;
+        watch.Stop(gap, gapCpu);
         state.PauseTiming();
         worst = std::max(worst, gap);
+        worstCpu = std::max(worstCpu, gapCpu);
         shown = cols.empty() ? 0 : w->w.Tree()->Node(cols)->childCount();
         w.reset();
         state.ResumeTiming();
     }
     state.counters["columns"] = shown;
     state.counters["worst_freeze_ms"] = worst;
+    state.counters["worst_freeze_cpu_ms"] = worstCpu;
     if (shown != kWideColumns) state.SkipWithError("the columns did not all show");
 }
 BENCHMARK(BM_CatalogueTable1000Columns)->Unit(benchmark::kMillisecond)->Iterations(3);

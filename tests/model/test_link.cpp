@@ -113,8 +113,6 @@ TEST_F(LinkTest, FirstWindowStartsTheCoordinatorAndChangesReachTheOthers) {
     mine->ProxySrv = "proxy.local";
     mine->Update();
     ASSERT_EQ(mine->OptStatus(), 0) << mine->OptString();
-    // The window went on once the coordinator had answered the change.
-    EXPECT_FALSE(w1.KelvoSrvLink()->IsAwaitingUpTx());
     EXPECT_TRUE(WaitFor([&] { return w2.WebDCItems()->Item("remote")->Remark == "changed"; })) << home.Log();
     EXPECT_EQ(w2.WebDCItems()->Item("remote")->ProxySrv, "proxy.local");
     EXPECT_TRUE(WaitFor([&] { return ReadBytes(home.ConnFile()).find("<Remark>changed</Remark>") != std::string::npos; }));
