@@ -22,9 +22,11 @@ timeit() {   # runs "$@" $runs times, sets best to the fastest wall time
 cpu_groups=""
 group_ticks() {   # the user and system ticks of every process in $cpu_groups
     local g total=0 t
+    # A worker that ended counts in its leader's children's time (a pool
+    # reaps the workers it replaces).
     for g in $cpu_groups; do
-        t=$(awk -v g="$g" '{ sub(/^.*\) /, ""); if ($3 == g) s += $12 + $13 } END { print s + 0 }' \
-            /proc/[0-9]*/stat 2>/dev/null || echo 0)
+        t=$(awk -v g="$g" '{ pid = $1; sub(/^.*\) /, ""); if ($3 == g) s += $12 + $13 + (pid == g ? $14 + $15 : 0) }
+                           END { print s + 0 }' /proc/[0-9]*/stat 2>/dev/null || echo 0)
         total=$((total + t))
     done
     echo "$total"
@@ -33,6 +35,15 @@ own_child_ticks() {   # ticks of the children this shell has waited for
     local st
     read -r -a st <"/proc/$$/stat"
     echo $((st[15] + st[16]))
+}
+# The servers of a private stack in folder $1 (their process groups).
+stack_cpu_groups() {
+    local f
+    cpu_groups=""
+    for f in "$1"/run/*.pid; do
+        [ "$(basename "$f")" = mariadb.pid ] && continue
+        cpu_groups+=" $(cat "$f")"
+    done
 }
 cpu=""
 cputimeit() {

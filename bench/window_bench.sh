@@ -89,10 +89,7 @@ lines=$(tables_cli "$KELVO_STACK_URL" | wc -l)
 [ "$lines" -ge 10001 ] || { echo "kelvo-cli --tables listed $lines lines" >&2; exit 1; }
 # CPU seconds beside the wall times: the client's and the servers' (web
 # server, PHP, MariaDB), which a busy machine disturbs far less.
-for f in "$stackdir"/run/*.pid; do
-    [ "$(basename "$f")" = mariadb.pid ] && continue
-    cpu_groups+=" $(cat "$f")"
-done
+stack_cpu_groups "$stackdir"
 timeit "${db[@]}" --batch -e "SHOW TABLES" kelvo_bench_catalogue
 ref=$best
 cputimeit "${db[@]}" --batch -e "SHOW TABLES" kelvo_bench_catalogue

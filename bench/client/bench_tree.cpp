@@ -28,11 +28,13 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "../../tests/integration/stack.h"
 #include "../../tests/model/StackConnection.h"
 #include "DCItem.h"
+#include "FileTx.h"
 #include "KelvoRecords.h"
 #include "BenchHome.h"
 #include "QtEventLoop.h"
@@ -94,6 +96,9 @@ struct Window {
         w.resize(1280, 800);
         w.FormLoad({});
         w.show();
+        // A linked window first links (and starts the coordinator when it
+        // is not running): that is no part of what is measured.
+        for (int i = 0; linked && i < 300 && !Linked(); ++i) QTest::qWait(50);
         conn = kelvo_it::AddStackConnection(*w.App(), "bench", db, {{"GroupName", "Sample Group"}});
         w.EventLoadWebDCItemsOK();
         connKey = w.App()->GetTreeViewKey(xpTreeViewKeyType_DBConn, xpDBConnType_Kelvo, conn.get());
@@ -110,6 +115,10 @@ struct Window {
         o.ShowTips = false;
         o.Maximize = false;
         return o;
+    }
+    bool Linked() const {
+        FileTxCli* link = w.App()->KelvoSrvLink();
+        return link && link->OptStatus() == 0 && link->moFileTxItem().ConnStatus == ftConnStatus_Conneted;
     }
     // What a click does: the selection is read, then the node loads.
     void Select(const std::string& key) {
@@ -130,6 +139,83 @@ struct Window {
         benchmark::DoNotOptimize(shot);
     }
 };
+
+// The longest time the event loop did not turn while it ran: a precise
+// 2 ms timer notes the gaps between its turns, on the wall clock and in
+// the CPU time of this thread (the work done without a turn; on a busy
+// machine the wall gaps also hold the time the process waited for a CPU).
+double ThreadSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+class FreezeWatch {
+public:
+    FreezeWatch() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(2);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Turn(); });
+        last_ = std::chrono::steady_clock::now();
+        lastCpu_ = ThreadSeconds();
+        timer_.start();
+    }
+    // Stops; the worst gaps of all watches stopped go to the counters.
+    void Stop() {
+        timer_.stop();
+        Turn();
+        wallMs_ = std::max(wallMs_, worst_ * 1000.0);
+        cpuMs_ = std::max(cpuMs_, worstCpu_ * 1000.0);
+    }
+    static void Report(benchmark::State& state) {
+        state.counters["worst_freeze_ms"] = wallMs_;
+        state.counters["worst_freeze_cpu_ms"] = cpuMs_;
+        wallMs_ = cpuMs_ = 0;
+    }
+
+private:
+    void Turn() {
+        const auto now = std::chrono::steady_clock::now();
+        const double cpu = ThreadSeconds();
+        worst_ = std::max(worst_, std::chrono::duration<double>(now - last_).count());
+        worstCpu_ = std::max(worstCpu_, cpu - lastCpu_);
+        last_ = now;
+        lastCpu_ = cpu;
+    }
+    QTimer timer_;
+    std::chrono::steady_clock::time_point last_;
+    double lastCpu_ = 0;
+    double worst_ = 0, worstCpu_ = 0;
+    static inline double wallMs_ = 0, cpuMs_ = 0;
+};
+
+// The click on a wide table to its painted columns folder, in a window of
+// its own each round (the tables listed, nothing of the table read yet);
+// the columns shown.
+int ClickWideTable(benchmark::State& state, const char* db, const char* table, bool watchFreezes) {
+    int shown = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto w = std::make_unique<Window>(db);
+        w->Select(w->tablesKey);
+        const std::string key = w->Find(table);
+        state.ResumeTiming();
+        std::optional<FreezeWatch> watch;
+        if (watchFreezes) watch.emplace();
+        w->Select(key);
+        std::string cols;
+        if (QTreeWidgetItem* n = w->w.Tree()->Node(key))
+            for (int i = 0; i < n->childCount() && cols.empty(); ++i)
+                if (n->child(i)->text(0).startsWith(QString::fromUtf8("列"))) cols = w->w.Tree()->KeyOf(n->child(i));
+        w->Paint(cols.empty() ? key : cols);
+        if (watch) watch->Stop();
+        state.PauseTiming();
+        shown = cols.empty() ? 0 : w->w.Tree()->Node(cols)->childCount();
+        w.reset();
+        state.ResumeTiming();
+    }
+    return shown;
+}
 
 void BM_ExpandTablesFolder2000(benchmark::State& state) {
     MakeDatabase();
@@ -155,26 +241,7 @@ BENCHMARK(BM_ExpandTablesFolder2000)->Unit(benchmark::kMillisecond)->Iterations(
 
 void BM_ExpandTable300Columns(benchmark::State& state) {
     MakeDatabase();
-    int shown = 0;
-    for (auto _ : state) {
-        // A window of its own each round: the tables listed, nothing of
-        // the wide table read yet.
-        state.PauseTiming();
-        auto w = std::make_unique<Window>();
-        w->Select(w->tablesKey);
-        const std::string table = w->Find("wide300");
-        state.ResumeTiming();
-        w->Select(table);
-        std::string cols;
-        if (QTreeWidgetItem* n = w->w.Tree()->Node(table))
-            for (int i = 0; i < n->childCount() && cols.empty(); ++i)
-                if (n->child(i)->text(0).startsWith(QString::fromUtf8("列"))) cols = w->w.Tree()->KeyOf(n->child(i));
-        w->Paint(cols.empty() ? table : cols);
-        state.PauseTiming();
-        shown = cols.empty() ? 0 : w->w.Tree()->Node(cols)->childCount();
-        w.reset();
-        state.ResumeTiming();
-    }
+    const int shown = ClickWideTable(state, kDB, "wide300", false);
     state.counters["columns"] = shown;
     if (shown != kColumns) state.SkipWithError("the columns did not all show");
 }
@@ -331,48 +398,6 @@ bool HasDatabase(const char* db, const char* table) {
                  table + "'") == "1";
 }
 
-// The longest time the event loop did not turn while it ran: a precise
-// 2 ms timer notes the gaps between its turns, on the wall clock and in
-// the CPU time of this thread (the work done without a turn; on a busy
-// machine the wall gaps also hold the time the process waited for a CPU).
-double ThreadSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
-
-class FreezeWatch {
-public:
-    FreezeWatch() {
-        timer_.setTimerType(Qt::PreciseTimer);
-        timer_.setInterval(2);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { Turn(); });
-        last_ = std::chrono::steady_clock::now();
-        lastCpu_ = ThreadSeconds();
-        timer_.start();
-    }
-    // The worst gaps in milliseconds, the one up to now included.
-    void Stop(double& wallMs, double& cpuMs) {
-        timer_.stop();
-        Turn();
-        wallMs = worst_ * 1000.0;
-        cpuMs = worstCpu_ * 1000.0;
-    }
-
-private:
-    void Turn() {
-        const auto now = std::chrono::steady_clock::now();
-        const double cpu = ThreadSeconds();
-        worst_ = std::max(worst_, std::chrono::duration<double>(now - last_).count());
-        worstCpu_ = std::max(worstCpu_, cpu - lastCpu_);
-        last_ = now;
-        lastCpu_ = cpu;
-    }
-    QTimer timer_;
-    std::chrono::steady_clock::time_point last_;
-    double lastCpu_ = 0;
-    double worst_ = 0, worstCpu_ = 0;
-};
 
 // The click on the tables folder of a database of 10,000 tables to the
 // painted tree; the longest freeze of the window meanwhile; its resident
@@ -383,7 +408,6 @@ void BM_CatalogueTables10000(benchmark::State& state) {
         return;
     }
     int shown = 0;
-    double worst = 0, worstCpu = 0;
     long rss = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -392,11 +416,8 @@ void BM_CatalogueTables10000(benchmark::State& state) {
         FreezeWatch watch;
         w->Select(w->tablesKey);
         w->Paint(w->tablesKey);
-        double gap = 0, gapCpu = 0;
-        watch.Stop(gap, gapCpu);
+        watch.Stop();
         state.PauseTiming();
-        worst = std::max(worst, gap);
-        worstCpu = std::max(worstCpu, gapCpu);
         rss = RssKiB();
         shown = 0;
         for (QTreeWidgetItemIterator it(w->w.Tree()->Node(w->tablesKey)); *it; ++it)
@@ -405,8 +426,7 @@ void BM_CatalogueTables10000(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["tables"] = shown;
-    state.counters["worst_freeze_ms"] = worst;
-    state.counters["worst_freeze_cpu_ms"] = worstCpu;
+    FreezeWatch::Report(state);
     state.counters["rss_MiB"] = static_cast<double>(rss) / 1024.0;
     if (shown != kBigTables + 1) state.SkipWithError("the tables did not all show");
 }
@@ -418,33 +438,9 @@ void BM_CatalogueTable1000Columns(benchmark::State& state) {
         state.SkipWithError("no kelvo_bench_catalogue: run bench/window_bench.sh");
         return;
     }
-    int shown = 0;
-    double worst = 0, worstCpu = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto w = std::make_unique<Window>(kCatalogueDB);
-        w->Select(w->tablesKey);
-        const std::string table = w->Find("wide1000");
-        state.ResumeTiming();
-        FreezeWatch watch;
-        w->Select(table);
-        std::string cols;
-        if (QTreeWidgetItem* n = w->w.Tree()->Node(table))
-            for (int i = 0; i < n->childCount() && cols.empty(); ++i)
-                if (n->child(i)->text(0).startsWith(QString::fromUtf8("列"))) cols = w->w.Tree()->KeyOf(n->child(i));
-        w->Paint(cols.empty() ? table : cols);
-        double gap = 0, gapCpu = 0;
-        watch.Stop(gap, gapCpu);
-        state.PauseTiming();
-        worst = std::max(worst, gap);
-        worstCpu = std::max(worstCpu, gapCpu);
-        shown = cols.empty() ? 0 : w->w.Tree()->Node(cols)->childCount();
-        w.reset();
-        state.ResumeTiming();
-    }
+    const int shown = ClickWideTable(state, kCatalogueDB, "wide1000", true);
     state.counters["columns"] = shown;
-    state.counters["worst_freeze_ms"] = worst;
-    state.counters["worst_freeze_cpu_ms"] = worstCpu;
+    FreezeWatch::Report(state);
     if (shown != kWideColumns) state.SkipWithError("the columns did not all show");
 }
 BENCHMARK(BM_CatalogueTable1000Columns)->Unit(benchmark::kMillisecond)->Iterations(3);
