@@ -24,9 +24,12 @@ group_ticks() {   # the user and system ticks of every process in $cpu_groups
     local g total=0 t
     # A worker that ended counts in its leader's children's time (a pool
     # reaps the workers it replaces).
+    # cat, not awk, opens the files: a process may end between the listing
+    # and the read, which only cat passes over.
     for g in $cpu_groups; do
-        t=$(awk -v g="$g" '{ pid = $1; sub(/^.*\) /, ""); if ($3 == g) s += $12 + $13 + (pid == g ? $14 + $15 : 0) }
-                           END { print s + 0 }' /proc/[0-9]*/stat 2>/dev/null || echo 0)
+        t=$(cat /proc/[0-9]*/stat 2>/dev/null |
+            awk -v g="$g" '{ pid = $1; sub(/^.*\) /, ""); if ($3 == g) s += $12 + $13 + (pid == g ? $14 + $15 : 0) }
+                           END { printf "%d\n", s }')
         total=$((total + t))
     done
     echo "$total"

@@ -454,10 +454,13 @@ void BM_ConnectToDatabaseList(benchmark::State& state) {
     const std::string pwd = kelvo_it::StackValue("KELVO_STACK_DB_PWD");
     for (auto _ : state) {
         state.PauseTiming();
-        auto w = std::make_unique<Window>(kDB, false, linked);
+        auto w = std::make_unique<Window>("kelvo_test", false, linked);
         w->conn->IsPrompt = true;
         w->conn->Pwd.clear();
-        w->w.LoginDialogHook = [&pwd](DCItem& c) {
+        // The dialog once; a login that fails ends the round.
+        w->w.LoginDialogHook = [&pwd, asked = false](DCItem& c) mutable {
+            if (asked) return false;
+            asked = true;
             c.Pwd = pwd;
             c.IsSavePwd = true;
             return true;
