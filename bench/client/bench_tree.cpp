@@ -513,7 +513,7 @@ void BM_Grid1MPageThroughAndExport(benchmark::State& state) {
         }
         const auto t1 = std::chrono::steady_clock::now();
         paged = RssKiB();
-        rows = g->Rows() - 2;
+        rows = g->Rows() - 1;  // the title row; a result grid has no end row
         exportStart = paged;
         exportPeak = paged;
         w->w.ExportProgressHook = [&](QProgressDialog&, long) { exportPeak = std::max(exportPeak, RssKiB()); };
