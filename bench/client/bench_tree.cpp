@@ -217,25 +217,36 @@ int ClickWideTable(benchmark::State& state, const char* db, const char* table, b
     return shown;
 }
 
-void BM_ExpandTablesFolder2000(benchmark::State& state) {
-    MakeDatabase();
+long RssKiB();
+
+// The click on the tables folder to the painted tree, in a window of its
+// own each round (connected, the database listed, nothing of its tables
+// read yet); the tables shown, and the resident size at the end.
+int ClickTablesFolder(benchmark::State& state, const char* db, bool watchFreezes, long* rss) {
     int shown = 0;
     for (auto _ : state) {
-        // A window of its own each round: connected, the database listed,
-        // nothing of its tables read yet.
         state.PauseTiming();
-        auto w = std::make_unique<Window>();
+        auto w = std::make_unique<Window>(db);
         state.ResumeTiming();
+        std::optional<FreezeWatch> watch;
+        if (watchFreezes) watch.emplace();
         w->Select(w->tablesKey);
         w->Paint(w->tablesKey);
+        if (watch) watch->Stop();
         state.PauseTiming();
+        if (rss) *rss = RssKiB();
         shown = 0;
         for (QTreeWidgetItemIterator it(w->w.Tree()->Node(w->tablesKey)); *it; ++it)
             shown += w->w.Tree()->KeyOf(*it).rfind("~!8!~", 0) == 0;
         w.reset();
         state.ResumeTiming();
     }
-    state.counters["tables"] = shown;
+    return shown;
+}
+
+void BM_ExpandTablesFolder2000(benchmark::State& state) {
+    MakeDatabase();
+    state.counters["tables"] = ClickTablesFolder(state, kDB, false, nullptr);
 }
 BENCHMARK(BM_ExpandTablesFolder2000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -407,24 +418,8 @@ void BM_CatalogueTables10000(benchmark::State& state) {
         state.SkipWithError("no kelvo_bench_catalogue: run bench/window_bench.sh");
         return;
     }
-    int shown = 0;
     long rss = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto w = std::make_unique<Window>(kCatalogueDB);
-        state.ResumeTiming();
-        FreezeWatch watch;
-        w->Select(w->tablesKey);
-        w->Paint(w->tablesKey);
-        watch.Stop();
-        state.PauseTiming();
-        rss = RssKiB();
-        shown = 0;
-        for (QTreeWidgetItemIterator it(w->w.Tree()->Node(w->tablesKey)); *it; ++it)
-            shown += w->w.Tree()->KeyOf(*it).rfind("~!8!~", 0) == 0;
-        w.reset();
-        state.ResumeTiming();
-    }
+    const int shown = ClickTablesFolder(state, kCatalogueDB, true, &rss);
     state.counters["tables"] = shown;
     FreezeWatch::Report(state);
     state.counters["rss_MiB"] = static_cast<double>(rss) / 1024.0;
