@@ -58,6 +58,10 @@ Const KELVO_KEEP_TOTAL_MAX_CHARS = 67108864
 Const KELVO_KEEP_MAX_ROWS = 1000000
 ' Asking for this many rows or more means "all rows in one answer".
 Const KELVO_ALL_ROWS = 65535
+' With "AllRS=1" a statement text of several results answers all of them
+' at once, each after this mark (no value can hold "<~": the row check
+' refuses it), so a client that reads them all needs one round trip.
+Const KELVO_NEXT_RS = "<~NextRS~>"
 
 ' Error numbers of this page (vbObjectError + 7001, + 7002): a failure whose
 ' text goes to the client inside "KelvoErr", and a refusal answered with a
@@ -1560,7 +1564,7 @@ End Function
 
 Function KelvoExec(req, opt)
     Dim sql, list, trans, beginRs, moveRows, count, allRows, want, noFields, doTrim, scan, key, continuation
-    Dim kept, first, work
+    Dim kept, first, work, allResults
     sql = KelvoReqStr(req, "SQL")
     list = KelvoList(req)
     trans = KelvoFlag(req, "IsTrans")
@@ -1575,6 +1579,7 @@ Function KelvoExec(req, opt)
     End If
     noFields = (KelvoInt(req, "IsNoHeadAndFields", 0) = 1)
     doTrim = KelvoFlag(req, "IsRemoveSpace")
+    allResults = (KelvoInt(req, "AllRS", 0) = 1)
 
     If opt = "I" Then
         KelvoExec = KelvoBatchInsert(req, sql, list, trans)
@@ -1623,7 +1628,7 @@ Function KelvoExec(req, opt)
 
     KelvoConnect req
     Set work = New KelvoWorkOnce
-    work.Init sql, doTrim, (opt = "V"), key, want, Not noFields
+    work.Init sql, doTrim, (opt = "V"), key, want, Not noFields, allResults
     KelvoExec = KelvoAfterList(list, trans, work)
 End Function
 
@@ -1750,28 +1755,30 @@ Function KelvoReadSlice(scan, moveRows, want, withFields, doTrim, keepIt, key)
 End Function
 
 Class KelvoWorkOnce
-    Private sql, doTrim, vertical, key, want, withFields
+    Private sql, doTrim, vertical, key, want, withFields, allResults
 
-    Public Sub Init(aSql, aTrim, aVertical, aKey, aWant, aWithFields)
+    Public Sub Init(aSql, aTrim, aVertical, aKey, aWant, aWithFields, aAllResults)
         sql = aSql
         doTrim = aTrim
         vertical = aVertical
         key = aKey
         want = aWant
         withFields = aWithFields
+        allResults = aAllResults
     End Sub
 
     Public Function Run()
-        Run = KelvoRunOnce(sql, doTrim, vertical, key, want, withFields)
+        Run = KelvoRunOnce(sql, doTrim, vertical, key, want, withFields, allResults)
     End Function
 End Class
 
 ' Runs a statement text once. Every result is kept (each up to its bound)
 ' for the slices, pages and results that the client asks for next, unless
-' the text gives a single count; the answer is that of the first result.
-' With vertical the rows of the first result are joined column by column
-' into one row.
-Function KelvoRunOnce(sql, doTrim, vertical, key, want, withFields)
+' the text gives a single count; the answer is that of the first result,
+' with allResults followed by each further one (after KELVO_NEXT_RS, with
+' its field descriptions). With vertical the rows of the first result are
+' joined column by column into one row.
+Function KelvoRunOnce(sql, doTrim, vertical, key, want, withFields, allResults)
     Dim res, answer, no, errNum, errDesc
     KelvoKeepDrop key   ' results of an earlier run of the same text
     If KelvoTrimWs(sql) = "" Then
@@ -1783,7 +1790,7 @@ Function KelvoRunOnce(sql, doTrim, vertical, key, want, withFields)
     On Error Resume Next
     Set res = KelvoQuery(sql)
     If Err.Number = 0 Then
-        answer = KelvoRunOnceResults(res, doTrim, vertical, key, want, withFields, no)
+        answer = KelvoRunOnceResults(res, doTrim, vertical, key, want, withFields, allResults, no)
     End If
     errNum = Err.Number
     errDesc = KelvoMessage(Err.Number, Err.Description)
@@ -1809,9 +1816,10 @@ Function KelvoRunOnce(sql, doTrim, vertical, key, want, withFields)
 End Function
 
 ' The results of KelvoRunOnce; no counts them as they are read.
-Function KelvoRunOnceResults(res, doTrim, vertical, key, want, withFields, ByRef no)
-    Dim answer, more, affected, w, fieldsText, keep, out, r, t, complete, atEnd, ft
+Function KelvoRunOnceResults(res, doTrim, vertical, key, want, withFields, allResults, ByRef no)
+    Dim answer, more, affected, w, fieldsText, keep, out, r, t, complete, atEnd, ft, answerChars
     answer = Empty
+    answerChars = 0
     more = True
     Do While more
         no = no + 1
@@ -1820,6 +1828,8 @@ Function KelvoRunOnceResults(res, doTrim, vertical, key, want, withFields, ByRef
             more = res.NextRs()
             If no = 1 Then
                 answer = "OK" & KelvoHead(affected, True, more)
+            ElseIf allResults Then
+                answer = answer & KELVO_NEXT_RS & KelvoHead(affected, True, more)
             End If
             If more Or no > 1 Then
                 KelvoKeptStore key, CStr(no), True, more, False, 0, New KelvoBuf, affected, ""
@@ -1846,9 +1856,9 @@ Function KelvoRunOnceResults(res, doTrim, vertical, key, want, withFields, ByRef
                 Else
                     t = w.Row(r)
                     keep.Add t
-                    If no = 1 And (want < 0 Or out.Count < want) Then
+                    If (no = 1 Or allResults) And (want < 0 Or out.Count < want) Then
                         out.Add t
-                        If out.Chars > KELVO_MAX_ANSWER_CHARS Then
+                        If answerChars + out.Chars > KELVO_MAX_ANSWER_CHARS Then
                             KelvoTooLarge
                         End If
                     End If
@@ -1856,14 +1866,17 @@ Function KelvoRunOnceResults(res, doTrim, vertical, key, want, withFields, ByRef
             Loop
             more = res.NextRs()
             KelvoKeptStore key, CStr(no), complete, more, True, 0, keep, -1, fieldsText
+            atEnd = (want = 0 Or (out.Count >= keep.Count And complete))
             If no = 1 Then
-                atEnd = (want = 0 Or (out.Count >= keep.Count And complete))
                 ft = ""
                 If withFields Then
                     ft = fieldsText
                 End If
                 answer = "OK" & KelvoHead(-1, atEnd, more) & ft & out.Text()
+            ElseIf allResults Then
+                answer = answer & KELVO_NEXT_RS & KelvoHead(-1, atEnd, more) & fieldsText & out.Text()
             End If
+            answerChars = answerChars + out.Chars
         End If
     Loop
     KelvoRunOnceResults = answer

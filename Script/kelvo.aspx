@@ -71,6 +71,10 @@ Const KELVO_KEEP_TOTAL_MAX_CHARS As Long = 134217728
 Const KELVO_KEEP_MAX_ROWS As Long = 1000000
 ' Asking for this many rows or more means "all rows in one answer".
 Const KELVO_ALL_ROWS As Long = 65535
+' With "AllRS=1" a statement text of several results answers all of them
+' at once, each after this mark (no value can hold "<~": the row check
+' refuses it), so a client that reads them all needs one round trip.
+Const KELVO_NEXT_RS As String = "<~NextRS~>"
 ' Answers at least this long are compressed for a client that accepts it
 ' (gzip or deflate); a shorter one fits a packet or two as it is.
 Const KELVO_COMPRESS_MIN_BYTES As Integer = 1400
@@ -1359,6 +1363,7 @@ Function KelvoExec(ByVal opt As String) As String
     Dim want As Long = If(allRows, -1, Math.Max(0, count))
     Dim noFields As Boolean = ReqInt("IsNoHeadAndFields", 0) = 1
     Dim doTrim As Boolean = ReqFlag("IsRemoveSpace")
+    Dim allResults As Boolean = ReqInt("AllRS", 0) = 1
 
     If opt = "I" Then
         Return BatchInsert(sql, list, trans)
@@ -1396,7 +1401,7 @@ Function KelvoExec(ByVal opt As String) As String
     End If
 
     KelvoConnect()
-    Return AfterList(list, trans, Function() RunOnce(sql, doTrim, opt = "V", key, want, Not noFields))
+    Return AfterList(list, trans, Function() RunOnce(sql, doTrim, opt = "V", key, want, Not noFields, allResults))
 End Function
 
 ' A plain read statement (it may run again for every slice). The first
@@ -1508,16 +1513,18 @@ End Function
 
 ' Runs a statement text once. Every result is kept (each up to its bound)
 ' for the slices, pages and results that the client asks for next, unless
-' the text gives a single count; the answer is that of the first result.
-' With vertical the rows of the first result are joined column by column
-' into one row.
+' the text gives a single count; the answer is that of the first result,
+' with allResults followed by each further one (after KELVO_NEXT_RS, with
+' its field descriptions). With vertical the rows of the first result are
+' joined column by column into one row.
 Function RunOnce(ByVal sql As String, ByVal doTrim As Boolean, ByVal vertical As Boolean, ByVal key As String, _
-                 ByVal want As Long, ByVal withFields As Boolean) As String
+                 ByVal want As Long, ByVal withFields As Boolean, ByVal allResults As Boolean) As String
     KeepDrop(key)   ' results of an earlier run of the same text
     If sql.Trim() = "" Then
         Return "OK" & KelvoHead(0, True, False)
     End If
     Dim answer As String = Nothing
+    Dim answerChars As Long = 0   ' of the results before the one being read
     Dim no As Integer = 0
     Dim res As KelvoResults = Nothing
     Try
@@ -1530,6 +1537,8 @@ Function RunOnce(ByVal sql As String, ByVal doTrim As Boolean, ByVal vertical As
                 more = res.NextRs()
                 If no = 1 Then
                     answer = "OK" & KelvoHead(affected, True, more)
+                ElseIf allResults Then
+                    answer &= KELVO_NEXT_RS & KelvoHead(affected, True, more)
                 End If
                 If more OrElse no > 1 Then
                     Dim counted As New KeptResult()
@@ -1562,10 +1571,10 @@ Function RunOnce(ByVal sql As String, ByVal doTrim As Boolean, ByVal vertical As
                 Else
                     Dim t As String = w.Row(r)
                     keep.Add(t)
-                    If no = 1 AndAlso (want < 0 OrElse n < want) Then
+                    If (no = 1 OrElse allResults) AndAlso (want < 0 OrElse n < want) Then
                         out.Append(t)
                         n += 1
-                        If out.Length > KELVO_MAX_ANSWER_CHARS Then
+                        If answerChars + out.Length > KELVO_MAX_ANSWER_CHARS Then
                             Throw TooLarge()
                         End If
                     End If
@@ -1576,10 +1585,13 @@ Function RunOnce(ByVal sql As String, ByVal doTrim As Boolean, ByVal vertical As
             keep.Complete = complete
             keep.NextRs = more
             KeptStore(key, no.ToString(CultureInfo.InvariantCulture), keep)
+            Dim atEnd As Boolean = want = 0 OrElse (n >= keep.Rows.Count AndAlso complete)
             If no = 1 Then
-                Dim atEnd As Boolean = want = 0 OrElse (n >= keep.Rows.Count AndAlso complete)
                 answer = "OK" & KelvoHead(-1, atEnd, more) & If(withFields, fieldsText, "") & out.ToString()
+            ElseIf allResults Then
+                answer &= KELVO_NEXT_RS & KelvoHead(-1, atEnd, more) & fieldsText & out.ToString()
             End If
+            answerChars += out.Length
         End While
     Catch ex As Exception
         KeepDrop(key)

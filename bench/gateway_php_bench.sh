@@ -9,7 +9,11 @@
 #   (c)   the gateway, slices of 100 rows            (kelvo-cli --rows-per-comm 100)
 #   (d)   the first slice of 100 rows alone (one request, posted by curl),
 #         beside the mariadb client's ORDER BY ... LIMIT 100
-# Each is run several times; the best time counts.
+# Each is run several times; the best time counts. For the table "big" the
+# CPU seconds of the same runs are given too (the client's and those of the
+# servers it talks to: web server, PHP or Tomcat, MariaDB), which a busy
+# machine disturbs far less than wall times: on an idle loopback the wall
+# time follows them.
 #
 #   bench/gateway_php_bench.sh [BUILD_DIR] [--rows N] [--runs N] [--client cli|curl] [--fpm] [--jsp]
 #
@@ -69,6 +73,7 @@ sed "s/@ROWS@/$rows/" "$top/bench/big_table.sql" | "${db[@]}"
 "${db[@]}" -e "CREATE TABLE bignoidx ENGINE=InnoDB AS SELECT * FROM big ORDER BY RAND()"
 
 . "$top/bench/lib.sh"
+stack_cpu_groups "$stackdir"
 
 answer_file="$stackdir/tmp/answer"
 declare -A encoded=()
@@ -133,18 +138,23 @@ cli_run() {   # $1 query, then kelvo-cli options
         --driver "$gw_driver" --conn "$gw_conn" "$@" -e "$q"
 }
 
+measure() {   # wall time into best; for the table "big" also CPU seconds into cpu
+    timeit "$@"
+    cpu=""
+    if [ "$table" = big ]; then cputimeit "$@"; fi
+}
 gateways=(php)
 [ $jsp -eq 1 ] && gateways+=(jsp)
 echo "rows=$rows columns=8 client=$client runs=$runs (best of) front=$([ $fpm -eq 1 ] && echo 'nginx + php-fpm' || echo 'php -S')$([ $jsp -eq 1 ] && echo ', and JSP on Tomcat')"
 for table in big bignoidx; do
     query="SELECT id, qty, total, price, code, name, born, changed FROM $table ORDER BY id"
     encode "$query"
-    timeit "${db[@]}" --batch -e "$query"
-    ref=$best
+    measure "${db[@]}" --batch -e "$query"
+    ref=$best refc=$cpu
     timeit "${db[@]}" --batch -e "$query LIMIT 100"
     ref100=$best
     echo "== $table ($( [ $table = big ] && echo 'ORDER BY its primary key' || echo 'no index: every read sorts'))"
-    echo "ref  mariadb --batch over TCP     ${ref}s"
+    echo "ref  mariadb --batch over TCP     ${ref}s${refc:+   (CPU ${refc}s)}"
     for gw in "${gateways[@]}"; do
         use_gateway "$gw"
         if [ "$client" = cli ]; then
@@ -152,12 +162,12 @@ for table in big bignoidx; do
             [ "$lines" -eq $((rows + 1)) ] || { echo "$gw: kelvo-cli printed $lines lines, expected $((rows + 1))" >&2; exit 1; }
             cmp -s <(cli_run "$query" --rows-per-comm 100) <("${db[@]}" --batch -e "$query") \
                 || { echo "$gw: kelvo-cli in slices of 100 differs from the mariadb client" >&2; exit 1; }
-            timeit cli_run "$query" --max-rows -1
-            a=$best
-            timeit cli_run "$query" --rows-per-comm 1000
-            b=$best
-            timeit cli_run "$query" --rows-per-comm 100
-            c=$best
+            measure cli_run "$query" --max-rows -1
+            a=$best ac=$cpu
+            measure cli_run "$query" --rows-per-comm 1000
+            b=$best bc=$cpu
+            measure cli_run "$query" --rows-per-comm 100
+            c=$best cc=$cpu
         else
             timeit curl_all "$query"
             a=$best
@@ -176,5 +186,10 @@ for table in big bignoidx; do
             printf "(b)  gateway, slices of 1,000    %ss  = %.2fx (a)   (goal <= 1.5x)\n", b, b / a
             printf "(c)  gateway, slices of 100      %ss  = %.2fx (a)   (goal <= 2x)\n", c, c / a
             printf "(d)  first slice of 100 (curl)   %ss  = %.2fx mariadb LIMIT 100 (%ss)   (goal <= 1.5x)\n", d, d / r100, r100 }'
+        if [ -n "${ac:-}" ] && [ -n "${refc:-}" ]; then
+            awk -v r="$refc" -v a="$ac" -v b="$bc" -v c="$cc" -v n="$rows" 'BEGIN {
+                printf "CPU  ref %ss, (a) %ss = %.2fx ref, (b) %ss = %.2fx (a), (c) %ss = %.2fx (a)\n", r, a, a / r, b, b / a, c, c / a
+                printf "CPU  one continuation of 100 rows: %.2f ms ((c) - (a)) / %d requests\n", (c - a) * 1000 / (n / 100 - 1), n / 100 - 1 }'
+        fi
     done
 done

@@ -218,6 +218,9 @@ public:
     void CloseConnect();
     void SendUpTx(const std::string& ReqString, bool IsWait);
     bool TimerEnabled() const;
+    // True from a sent up request until its answer came (or its time ran
+    // out at the next send).
+    bool IsAwaitingUpTx() const noexcept { return awaiting_; }
 
     void SetEvents(FileTxCliEvents* e) noexcept { events_ = e; }
     FileTxPacing Pacing;

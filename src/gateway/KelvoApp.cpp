@@ -795,6 +795,7 @@ KelvoApp::Form KelvoApp::ExecForm(bool IsTrans, bool IsBatInsert, bool IsVertica
         std::string name = "SQL" + std::to_string(i + 1);
         f.Enc(name.c_str(), sqlList_[i]);
     }
+    if (allResults_) f.Num("AllRS", 1);
     return f;
 }
 

@@ -299,6 +299,15 @@ void WebRecordset::Fill(std::string&& answer, std::size_t offset) {
     DetachFieldViews();
     text_ = std::move(answer);
     rows_.clear();
+    // An answer of all results: this one ends at the first mark. A value
+    // never holds "<~" (the gateways refuse it), so the mark is never data.
+    if (firstAnswer_) {
+        static constexpr std::string_view kNextResult = "<~NextRS~>";
+        if (std::size_t q = FindBytes(text_, kNextResult, std::min(offset, text_.size())); q != npos) {
+            nextResults_.assign(text_, q + kNextResult.size(), std::string::npos);
+            text_.resize(q);
+        }
+    }
     const std::string_view all(text_);
     const std::size_t from = offset > all.size() ? all.size() : offset;
 
@@ -773,6 +782,19 @@ std::shared_ptr<WebRecordset> WebRecordset::NextRecordset() {
         // The result after this one, however often this is called.
         app->beginRS_ = beginRS_ + 1;
         app->lastBeginRS_ = beginRS_;
+        if (!nextResults_.empty()) {
+            // Already here: it becomes the current result as if fetched.
+            app->lastBeginRS_ = app->beginRS_;
+            app->moveRows_ = 0;
+            app->isNoHeadAndFields_ = 0;
+            std::shared_ptr<WebRecordset> rs = app->NewRecordset(false);
+            std::string text;
+            text.swap(nextResults_);
+            rs->FillXmlText(std::move(text), 0);
+            if (rs->OptStatus() != 0) Fail(rs->OptString(), rs->OptStatus());
+            ++app->execCnt_;
+            return rs;
+        }
         std::string none;
         busy_ = true;
         std::shared_ptr<WebRecordset> rs = app->Execute(std::string(), none);

@@ -206,6 +206,9 @@ private:
     int32_t beginRS_ = 1;
     uint64_t statementSerial_ = 0;
     std::string text_;          // the held answer
+    // The results after this one when the gateway answered them all at once
+    // (the answer text from the first one's start on).
+    std::string nextResults_;
     std::vector<Row> rows_;
     // Per held row, per field: start and end of its value from the row's
     // start (kNoSpan when the field is absent).

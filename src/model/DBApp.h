@@ -165,6 +165,10 @@ public:
     // pauses PauseMs; nothing is sent while a request from the coordinator
     // is handled or when there is no link. True when it was sent.
     bool SendToKelvoSrv(const std::string& ReqString, int32_t PauseMs);
+    // Passes a change to the coordinator and goes on as soon as its answer
+    // has arrived, after MaxWaitMs at the most; without a working link it
+    // does not wait at all. True when it was sent.
+    bool SendChangeToKelvoSrv(const std::string& ReqString, int32_t MaxWaitMs);
     // True while a request from the coordinator is being handled.
     bool IsInDownTx() const noexcept { return inDownTx_; }
     // "<name>" for each connection another window has open.

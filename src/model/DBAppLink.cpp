@@ -112,6 +112,14 @@ bool DBApp::SendToKelvoSrv(const std::string& ReqString, int32_t PauseMs) {
     return ok;
 }
 
+bool DBApp::SendChangeToKelvoSrv(const std::string& ReqString, int32_t MaxWaitMs) {
+    if (!SendToKelvoSrv(ReqString, 0)) return false;
+    // The answer is taken on the link's timer, which runs inside the waits.
+    const auto until = pax::SteadyNow() + std::chrono::milliseconds(MaxWaitMs);
+    while (link_ && link_->IsAwaitingUpTx() && pax::SteadyNow() < until) pax::Delay(5);
+    return true;
+}
+
 bool DBApp::WorkFileStale() const {
     struct stat st {};
     if (::stat(WorkFilePath().c_str(), &st) != 0) {

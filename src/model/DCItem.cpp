@@ -514,7 +514,9 @@ void DCItem::Update(std::shared_ptr<SubStr>& ss) {
             SaveToDefinition(*ss);
             if (OptStatus() != 0) Fail(OptString(), OptStatus());
             SetProxy();
-            app->SendToKelvoSrv(ss->OutputXmlString(), 1000);
+            // The change comes back from the coordinator; a second is the
+            // most a slow or gone coordinator may hold this window up.
+            app->SendChangeToKelvoSrv(ss->OutputXmlString(), 1000);
             return;
         }
         if (!ss) Fail("Update: no definition given");

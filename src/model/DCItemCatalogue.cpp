@@ -19,6 +19,7 @@
 #include "KelvoRecords.h"
 #include "catalogue/KelvoCatalogue.h"
 #include "dialect/KelvoDialect.h"
+#include "paxEventLoop.h"
 #include "paxFile.h"
 #include "paxIni.h"
 #include "paxRunError.h"
@@ -510,6 +511,10 @@ void DCItem::ShowTables(const std::shared_ptr<DBItem>& oDBItem, xpTabType TabTyp
     for (const auto& t : list)
         if (std::find(owners.begin(), owners.end(), t->DBUser) == owners.end()) owners.push_back(t->DBUser);
     std::sort(owners.begin(), owners.end());
+    // A list of thousands goes in in pieces: the window answers between
+    // them, as it does while the list is read.
+    pax::SteadyTime lastEvents = pax::SteadyNow();
+    int32_t added = 0;
     for (const std::string& owner : owners) {
         int32_t count = 0;
         for (const auto& t : list)
@@ -528,6 +533,10 @@ void DCItem::ShowTables(const std::shared_ptr<DBItem>& oDBItem, xpTabType TabTyp
             app.RaiseFrmMainTvLeftNodesAdd(
                 ownerKey, xpTRC_tvwChild, app.GetTreeViewKey(k.object, xpDBConnType_Kelvo, this, oDBItem.get(), t.get()),
                 TabType == xpTabType_SP ? t->SPName() : t->TabName, k.picture, "<Null>");
+            if ((++added & 63) == 0 && pax::SteadyNow() - lastEvents >= pax::Millis(30)) {
+                pax::DoEvents();
+                lastEvents = pax::SteadyNow();
+            }
         }
     }
     app.RaiseFrmMainTvLeftChgChildrenText(folderKey, list.Count());

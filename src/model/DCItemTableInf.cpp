@@ -275,6 +275,11 @@ public:
     std::shared_ptr<TriItems> ReadTriggers();
     std::shared_ptr<RuleItems> ReadChecks();
 
+    // MySQL through a PHP or JSP gateway: the statements of the sections
+    // about to be read go out as one text whose results all come back in
+    // one answer; each read then takes its result from there.
+    void ReadAheadMySQL(const Sections& s);
+
 private:
     // One catalogue statement of the system, filled.
     std::string Sql(const char* kind, const char* name, const kelvo::SqlParams& p) const {
@@ -286,6 +291,13 @@ private:
     // with the gateway's text. A vertical read has the gateway join the
     // rows into one value.
     std::shared_ptr<WebRecordset> Run(const std::string& sql, bool vertical = false) {
+        if (!vertical)
+            for (auto it = ahead_.begin(); it != ahead_.end(); ++it)
+                if (it->first == sql) {
+                    auto rs = it->second;
+                    ahead_.erase(it);
+                    return rs;
+                }
         if (d_.SendsDatabase()) cl_.SetCurrDatabase(db_);
         std::string none;
         auto rs = cl_.Execute(sql, none, false, false, vertical);
@@ -354,6 +366,19 @@ private:
     void NameType(const std::shared_ptr<ColItem>& col) {
         if (col) c_.FindDataTypeName(col);
     }
+
+    // A MySQL catalogue statement about this table.
+    std::string MySQLSql(const char* kind) const {
+        kelvo::SqlParams p;
+        // The SHOW statements name the table; the catalogue selects compare texts.
+        if (std::string_view(kind) == "columns" || std::string_view(kind) == "indexes")
+            p.Id("db", db_).Id("table", t_.TabName);
+        else
+            p.Text("db", db_).Text("table", t_.TabName);
+        return Sql(kind, "", p);
+    }
+    // Results read ahead, by their statement text, in order.
+    std::vector<std::pair<std::string, std::shared_ptr<WebRecordset>>> ahead_;
 
     std::shared_ptr<ColItems> SqlServerColumns();
     std::shared_ptr<ColItems> OracleColumns();
@@ -454,9 +479,7 @@ std::shared_ptr<ColItems> TableInfReader::OracleColumns() {
 
 std::shared_ptr<ColItems> TableInfReader::MySQLColumns() {
     auto list = std::make_shared<ColItems>();
-    kelvo::SqlParams p;
-    p.Id("db", db_).Id("table", t_.TabName);
-    auto rs = Run(Sql("columns", "", p));
+    auto rs = Run(MySQLSql("columns"));
     for (; !rs->IsEOF(); rs->MoveNext()) {
         const MySQLTypeParts type = ParseMySQLType(FieldText(*rs, "Type", 1));
         const std::string extra = FieldText(*rs, "Extra", 5);
@@ -727,9 +750,7 @@ std::shared_ptr<IdxItems> TableInfReader::OracleIndexes() {
 std::shared_ptr<IdxItems> TableInfReader::MySQLIndexes() {
     auto list = std::make_shared<IdxItems>();
     list->SetOwner(tab_);
-    kelvo::SqlParams p;
-    p.Id("db", db_).Id("table", t_.TabName);
-    auto rs = Run(Sql("indexes", "", p));
+    auto rs = Run(MySQLSql("indexes"));
     for (; !rs->IsEOF(); rs->MoveNext()) {
         const std::string name = pax::TrimWhite(FieldText(*rs, "Key_name", 2));
         if (name.empty()) continue;
@@ -931,9 +952,7 @@ void TableInfReader::OracleForeignKeys(FKItems& own, FKItems& ref) {
 }
 
 void TableInfReader::MySQLForeignKeys(FKItems& own, FKItems& ref) {
-    kelvo::SqlParams p;
-    p.Text("db", db_).Text("table", t_.TabName);
-    auto rs = Run(Sql("foreignkeys", "", p));
+    auto rs = Run(MySQLSql("foreignkeys"));
     FKGrouper ownG(own), refG(ref);
     for (; !rs->IsEOF(); rs->MoveNext()) {
         const std::string fk = FieldText(*rs, "fkname", 0);
@@ -1088,9 +1107,7 @@ std::shared_ptr<TriItems> TableInfReader::ReadTriggers() {
         break;
     }
     case xpDBSType_MySQL: {
-        kelvo::SqlParams p;
-        p.Text("db", db_).Text("table", t_.TabName);
-        auto rs = Run(Sql("triggers", "", p));
+        auto rs = Run(MySQLSql("triggers"));
         for (; !rs->IsEOF(); rs->MoveNext()) {
             const std::string name = FieldText(*rs, "TRIGGER_NAME", 0);
             if (name.empty() || list->TryItem(name)) continue;
@@ -1113,6 +1130,32 @@ std::shared_ptr<TriItems> TableInfReader::ReadTriggers() {
         break;
     }
     return list;
+}
+
+void TableInfReader::ReadAheadMySQL(const Sections& s) {
+    if (Sys() != xpDBSType_MySQL) return;
+    if (cl_.ScriptType() != xpScriptType_PHP && cl_.ScriptType() != xpScriptType_JSP) return;
+    std::vector<std::string> sqls;
+    if (s.cols) sqls.push_back(MySQLSql("columns"));
+    if (s.keys) sqls.push_back(MySQLSql("indexes"));
+    if (s.fks) sqls.push_back(MySQLSql("foreignkeys"));
+    if (s.triggers) sqls.push_back(MySQLSql("triggers"));
+    if (sqls.size() < 2) return;
+    std::string text;
+    for (const auto& q : sqls) text += (text.empty() ? "" : ";\n") + q;
+    if (d_.SendsDatabase()) cl_.SetCurrDatabase(db_);
+    cl_.SetAllResults(true);
+    std::string none;
+    auto rs = cl_.Execute(text, none);
+    // A failed read ahead costs nothing more: each section is then read
+    // on its own and reports its own failure.
+    for (std::size_t i = 0; rs && cl_.OptStatus() == 0 && i < sqls.size(); ++i) {
+        ahead_.emplace_back(sqls[i], rs);
+        if (i + 1 == sqls.size() || !rs->IsNextRecordset()) break;
+        rs = rs->NextRecordset();
+    }
+    cl_.SetAllResults(false);
+    if (ahead_.size() < sqls.size()) ahead_.clear();
 }
 
 std::shared_ptr<RuleItems> TableInfReader::ReadChecks() {
@@ -1342,6 +1385,17 @@ void DCItem::GetTableInf(const std::shared_ptr<TabItem>& oTabItem, bool IsReload
             cols->SetExpanded(true);
             columnRemarks();
         };
+
+        // The sections the reads below will take; one request brings them
+        // all where the gateway can answer several results at once.
+        Sections plan;
+        plan.cols = (sel.cols && (IsReload || !t.ColItems()->Expanded())) ||
+                    ((sel.keys || sel.fks) && !t.ColItems()->Expanded() &&
+                     SystemReads(sys, t.TabType, xpTreeViewKeyType_Unknow).cols);
+        plan.keys = sel.keys && (IsReload || !t.IdxItems()->Expanded());
+        plan.fks = sel.fks && (IsReload || !t.FKItems()->Expanded() || !t.RefFKItems()->Expanded());
+        plan.triggers = sel.triggers && (IsReload || !t.TriItems()->Expanded());
+        reader.ReadAheadMySQL(plan);
 
         bool showColumns = sel.cols;
         if (sys == xpDBSType_Informix && t.TabType == xpTabType_SP) {

@@ -778,8 +778,10 @@ TEST_F(TreeOnStack, NewRowsGetTheirIdentityAndRemarksAreEditedInTheLists) {
 }
 
 // The requests a user's steps cost: from the login of a connection to the
-// first page of a table in the grid, and from Ctrl+E to the first page of a
-// result. On a real link each is a round trip; the counts may only fall.
+// first page of a table in the grid, from a click on a second table to its
+// first page, and from Ctrl+E to the first page of a result. On a real link
+// each is a round trip; the counts may only fall. The details of a table
+// (columns, keys and indexes, foreign keys, triggers) come in one request.
 TEST_F(TreeOnStack, RequestsFromLoginToTheFirstPageAndFromCtrlE) {
     ASSERT_EQ(kelvo_it::Sql(db_, "INSERT INTO t_items VALUES (1,'a',1),(2,'b',2)").exitCode, 0);
     std::vector<std::string> sent;
@@ -798,6 +800,17 @@ TEST_F(TreeOnStack, RequestsFromLoginToTheFirstPageAndFromCtrlE) {
     w_->RunCommand("pmuBrowDB_Brow_TabContent");
     ASSERT_EQ(Cell(*w_, 1, 1), "1") << w_->MessageText();
     const int64_t toTable = PAXHttpItem::AllRequests() - start;
+    // What the single request brought is what the reads one by one bring.
+    auto tab = w_->App()->CurrKelvoTabItem();
+    ASSERT_TRUE(tab && tab->ColItems() && tab->IdxItems() && tab->TriItems());
+    EXPECT_EQ(tab->ColItems()->Count(), 3);
+    EXPECT_TRUE(tab->IdxItems()->TryItem("ix_name"));
+    EXPECT_TRUE(tab->TriItems()->TryItem("trg_items"));
+
+    const int64_t beforeSecond = PAXHttpItem::AllRequests();
+    Click(Find(tables, "t_log"));
+    w_->RunCommand("pmuBrowDB_Brow_TabContent");
+    const int64_t secondTable = PAXHttpItem::AllRequests() - beforeSecond;
 
     ChooseDB(*w_, db_);
     const int64_t before = PAXHttpItem::AllRequests();
@@ -808,11 +821,15 @@ TEST_F(TreeOnStack, RequestsFromLoginToTheFirstPageAndFromCtrlE) {
 
     RecordProperty("login_requests", static_cast<int>(login));
     RecordProperty("login_to_first_table_page_requests", static_cast<int>(toTable));
+    RecordProperty("second_table_to_first_page_requests", static_cast<int>(secondTable));
     RecordProperty("ctrl_e_to_first_page_requests", static_cast<int>(ctrlE));
-    std::printf("requests: login %lld, login to the first page of a table %lld, Ctrl+E to the first page %lld\n",
-                static_cast<long long>(login), static_cast<long long>(toTable), static_cast<long long>(ctrlE));
+    std::printf("requests: login %lld, login to the first page of a table %lld, a second table to its first page "
+                "%lld, Ctrl+E to the first page %lld\n",
+                static_cast<long long>(login), static_cast<long long>(toTable), static_cast<long long>(secondTable),
+                static_cast<long long>(ctrlE));
     EXPECT_EQ(login, 3);
-    EXPECT_LE(toTable, 9);
+    EXPECT_LE(toTable, 6);
+    EXPECT_LE(secondTable, 2);
     EXPECT_EQ(ctrlE, 1);
 }
 

@@ -257,6 +257,43 @@ TEST(QtGrid, FillEnterACellEditAndMoveOn) {
     EXPECT_EQ(edit->text(), "名字5");
 }
 
+// The cells keep their texts exactly through every change of shape: rows
+// written in any order, inserted and removed, columns added and taken away,
+// empty and binary-looking texts, a text set back to what it was.
+TEST(QtGrid, CellsKeepTheirTextsThroughEveryChangeOfShape) {
+    QtMfgGrid grid;
+    grid.SetCols(3);
+    grid.SetRows(4);
+    const std::string nul("a\0b", 3);
+    grid.SetTextMatrix(2, 1, "二一");
+    grid.SetTextMatrix(1, 2, nul);
+    grid.SetTextMatrix(2, 0, "x");  // back to a row written before
+    grid.SetTextMatrix(3, 2, std::string(70000, 'z'));
+    grid.SetTextMatrix(1, 0, "");
+    EXPECT_EQ(grid.TextMatrix(2, 1), "二一");
+    EXPECT_EQ(grid.TextMatrix(1, 2), nul);
+    EXPECT_EQ(grid.TextMatrix(2, 0), "x");
+    EXPECT_EQ(grid.TextMatrix(3, 2).size(), 70000u);
+    EXPECT_EQ(grid.TextMatrix(0, 0), "");
+    grid.AddItem(1);  // a row before those written
+    EXPECT_EQ(grid.TextMatrix(1, 2), "");
+    EXPECT_EQ(grid.TextMatrix(2, 2), nul);
+    EXPECT_EQ(grid.TextMatrix(3, 1), "二一");
+    grid.RemoveItem(2);
+    EXPECT_EQ(grid.TextMatrix(2, 1), "二一");
+    grid.SetCols(5);
+    grid.SetTextMatrix(2, 4, "new");
+    EXPECT_EQ(grid.TextMatrix(2, 0), "x");
+    EXPECT_EQ(grid.TextMatrix(2, 4), "new");
+    grid.SetCols(2);
+    EXPECT_EQ(grid.TextMatrix(2, 1), "二一");
+    EXPECT_EQ(grid.TextMatrix(2, 4), "");
+    EXPECT_EQ(grid.TextMatrix(3, 1), "");
+    grid.Clear();
+    EXPECT_EQ(grid.Rows(), 4);
+    EXPECT_EQ(grid.TextMatrix(2, 1), "");
+}
+
 TEST(QtGrid, SelectionCopyAndColumnHeaderClicks) {
     QtMfgGrid grid;
     grid.resize(500, 300);

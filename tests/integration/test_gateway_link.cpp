@@ -12,6 +12,7 @@
 
 #include "GatewayDouble.h"
 #include "KelvoApp.h"
+#include "PAXHttpItem.h"
 #include "TestSettings.h"
 #include "WebRecordset.h"
 #include "stack.h"
@@ -200,4 +201,56 @@ TEST(GatewayLink, SlicesAskedForAheadReadAsTheSameRows) {
     EXPECT_EQ(Rows(*ahead, "SELECT id, txt FROM t WHERE id > 1990 ORDER BY id DESC"),
               "2000\t行 2000\t\n1999\t行 1999\t\n1998\t行 1998\t\n1997\t行 1997\t\n1996\t行 1996\t\n"
               "1995\t行 1995\t\n1994\t行 1994\t\n1993\t行 1993\t\n1992\t行 1992\t\n1991\t行 1991\t\n");
+}
+
+// A reader of every result of a statement text (the catalogue readers) asks
+// for all of them at once: one round trip brings them, each result reads as
+// if fetched on its own, and a gateway value can never be taken for the
+// mark between results.
+TEST(GatewayLink, AllResultsOfAStatementTextInOneRequest) {
+    kelvotest::ScopedSettings settings;
+    const std::string db = FreshDatabase("link_allrs_" + TestTag());
+    ASSERT_EQ(Sql(db, "CREATE TABLE t (id INT PRIMARY KEY, txt VARCHAR(40));"
+                      "INSERT INTO t VALUES (1,'一'),(2,NULL),(3,'x</Head>y');")
+                  .exitCode,
+              0);
+    auto app = Open(db, true);
+    const std::string text = "SELECT id, txt FROM t ORDER BY id; UPDATE t SET id = id WHERE id = 0; "
+                             "SELECT COUNT(*) AS n FROM t; SELECT 'a' AS p, 'b' AS q";
+    auto read = [](WebRecordset& rs) {
+        std::string out;
+        for (const auto& f : rs.Fields()) out += f->Name() + "|";
+        for (; !rs.IsEOF(); rs.MoveNext())
+            for (const auto& f : rs.Fields()) out += std::string(f->ValueView()) + ";";
+        return out;
+    };
+    auto every = [&](bool all, int64_t& requests) {
+        app->SetAllResults(all);
+        const int64_t before = PAXHttpItem::AllRequests();
+        std::string none, out;
+        auto rs = app->Execute(text, none);
+        for (int k = 0; rs && k < 8; ++k) {
+            out += read(*rs) + "#" + std::to_string(rs->RowsAffected()) + "\n";
+            if (!rs->IsNextRecordset()) break;
+            rs = rs->NextRecordset();
+        }
+        EXPECT_EQ(app->OptStatus(), 0) << app->OptString();
+        requests = PAXHttpItem::AllRequests() - before;
+        app->SetAllResults(false);
+        return out;
+    };
+    int64_t one = 0, each = 0;
+    const std::string together = every(true, one);
+    const std::string apart = every(false, each);
+    EXPECT_EQ(together, "id|txt|1;一;2;<Null>;3;x</Head>y;#-1\n#0\nn|3;#-1\np|q|a;b;#-1\n");
+    EXPECT_EQ(together, apart);
+    EXPECT_EQ(one, 1);
+    EXPECT_EQ(each, 4);
+
+    // A value holding the mark is refused, as every value holding "<~" is.
+    app->SetAllResults(true);
+    std::string none;
+    app->Execute("SELECT 1 AS a; SELECT '<~NextRS~>' AS b", none);
+    EXPECT_NE(app->OptStatus(), 0);
+    app->SetAllResults(false);
 }

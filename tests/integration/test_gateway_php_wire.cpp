@@ -110,6 +110,38 @@ TEST(GatewayPhpWire, SlicesOfAPlainSelect) {
     EXPECT_EQ(Tag(a, "EOF"), "1");
 }
 
+// "AllRS=1": every result of the text in the first answer, each after the
+// mark with its own head and field descriptions, rows up to RowsPerComm;
+// what is not in the answer is kept for the requests that ask for it.
+TEST(GatewayPhpWire, AllResultsInTheFirstAnswer) {
+    std::string db = FreshDatabase("allrs");
+    ASSERT_EQ(Sql(db, "CREATE TABLE t (n INT);").exitCode, 0);
+    const std::string text = "INSERT INTO t VALUES (1),(2); SELECT n FROM t ORDER BY n; SELECT 'end' AS e";
+    const std::string head = "<Head><RecordsAffected>";
+    std::string a = Exec(db, text, {{"AllRS", "1"}, {"RowsPerComm", "1"}});
+    EXPECT_EQ(a.substr(0, a.find("<Fields>")),
+              "OK<Head><RecordsAffected>2</RecordsAffected><EOF>1</EOF><IsNextRecordset>1</IsNextRecordset></Head>"
+              "<~NextRS~><Head><RecordsAffected>-1</RecordsAffected><EOF>0</EOF><IsNextRecordset>1</IsNextRecordset></Head>")
+        << a;
+    ASSERT_EQ(Count(a, "<~NextRS~>"), 2) << a;
+    const std::string second = a.substr(a.find("<~NextRS~>") + 10, a.rfind("<~NextRS~>") - a.find("<~NextRS~>") - 10);
+    EXPECT_EQ(Count(second, "<RowValue>"), 1);
+    EXPECT_EQ(Tag(second, "~0_"), "1");
+    const std::string third = a.substr(a.rfind("<~NextRS~>") + 10);
+    EXPECT_EQ(third.rfind(head, 0), 0u) << third;
+    EXPECT_EQ(Tag(third, "~0_"), "end");
+    EXPECT_EQ(Tag(third, "IsNextRecordset"), "0");
+    EXPECT_EQ(Tag(third, "EOF"), "1");
+    // The second result's next row was kept.
+    std::string a2b = Exec(db, text, {{"AllRS", "1"}, {"BeginRS", "2"}, {"RowsPerComm", "1"}, {"MoveRows", "1"},
+                                      {"IsNoHeadAndFields", "1"}});
+    EXPECT_EQ(Tag(a2b, "~0_"), "2");
+    EXPECT_EQ(Tag(a2b, "EOF"), "1");
+    EXPECT_EQ(One(db, "SELECT COUNT(*) FROM t"), "2");
+    // A plain read has one result: the field changes nothing.
+    EXPECT_EQ(Exec(db, "SELECT n FROM t ORDER BY n", {{"AllRS", "1"}}), Exec(db, "SELECT n FROM t ORDER BY n"));
+}
+
 TEST(GatewayPhpWire, SeveralResultsRunTheTextOnce) {
     std::string db = FreshDatabase("results");
     ASSERT_EQ(Sql(db, "CREATE TABLE t (n INT);").exitCode, 0);

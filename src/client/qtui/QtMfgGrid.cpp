@@ -9,11 +9,113 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <algorithm>
+#include <cstring>
 #include <functional>
+#include <memory>
+#include <string_view>
+#include <vector>
 
 #include "QtControls.h"
 
 using namespace kelvo::qt;
+
+namespace {
+
+// The texts of the grid's cells, kept compactly: a grid paged through a
+// million rows holds them all, so a row is one block (its texts side by
+// side behind a table of their ends) rather than one string per cell. The
+// row being written is held open as separate texts, so that filling a row
+// cell by cell packs it once, when the next row is written or read whole.
+class GridCells {
+public:
+    std::size_t Rows() const noexcept { return rows_.size(); }
+    std::size_t Cols() const noexcept { return cols_; }
+
+    std::string_view Get(std::size_t r, std::size_t c) const {
+        if (r >= rows_.size() || c >= cols_) return {};
+        if (r == open_) return openCells_[c];
+        return Packed(rows_[r], c);
+    }
+    void Set(std::size_t r, std::size_t c, std::string_view text) {
+        if (r >= rows_.size() || c >= cols_) return;
+        Open(r);
+        openCells_[c].assign(text.data(), text.size());
+    }
+    void SetCols(std::size_t n) {
+        Close();
+        for (auto& row : rows_) {
+            if (!row) continue;
+            std::vector<std::string> texts(n);
+            for (std::size_t c = 0; c < std::min(n, cols_); ++c) texts[c] = std::string(Packed(row, c));
+            row = Pack(texts);
+        }
+        cols_ = n;
+    }
+    void Append(std::size_t count = 1) { rows_.resize(rows_.size() + count); }
+    void Insert(std::size_t at) {
+        Close();
+        rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at), Block());
+    }
+    void Erase(std::size_t from, std::size_t to) {
+        Close();
+        rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(from), rows_.begin() + static_cast<std::ptrdiff_t>(to));
+    }
+    void ClearTexts() {
+        Close();
+        for (auto& row : rows_) row.reset();
+    }
+
+private:
+    // n + 1 ends (from the texts' start) as uint32_t, then the texts; null
+    // for a row of empty texts.
+    using Block = std::unique_ptr<char[]>;
+
+    // Every block has the grid's columns, so the count is not stored.
+    std::string_view Packed(const Block& row, std::size_t c) const {
+        if (!row) return {};
+        uint32_t b, e;
+        std::memcpy(&b, row.get() + c * sizeof(uint32_t), sizeof b);
+        std::memcpy(&e, row.get() + (c + 1) * sizeof(uint32_t), sizeof e);
+        return {row.get() + (cols_ + 1) * sizeof(uint32_t) + b, e - b};
+    }
+    Block Pack(const std::vector<std::string>& texts) const {
+        std::size_t bytes = 0;
+        for (const auto& t : texts) bytes += t.size();
+        if (bytes == 0) return nullptr;
+        const std::size_t head = (texts.size() + 1) * sizeof(uint32_t);
+        Block row(new char[head + bytes]);
+        uint32_t at = 0;
+        std::memcpy(row.get(), &at, sizeof at);
+        for (std::size_t c = 0; c < texts.size(); ++c) {
+            std::memcpy(row.get() + head + at, texts[c].data(), texts[c].size());
+            at += static_cast<uint32_t>(texts[c].size());
+            std::memcpy(row.get() + (c + 1) * sizeof(uint32_t), &at, sizeof at);
+        }
+        return row;
+    }
+    void Open(std::size_t r) {
+        if (r == open_) return;
+        Close();
+        openCells_.assign(cols_, std::string());
+        for (std::size_t c = 0; c < cols_; ++c) openCells_[c] = std::string(Packed(rows_[r], c));
+        open_ = r;
+    }
+    void Close() {
+        if (open_ == kNone) return;
+        rows_[open_] = Pack(openCells_);
+        open_ = kNone;
+    }
+
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::vector<Block> rows_;
+    std::size_t cols_ = 0;
+    std::size_t open_ = kNone;
+    std::vector<std::string> openCells_;
+};
+
+QString ToQ(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+}  // namespace
 
 // The cells of the grid, fixed rows and columns included. The views see
 // the rows below the fixed ones; rows appended while drawing is suspended
@@ -21,7 +123,7 @@ using namespace kelvo::qt;
 // view is asked about them), so filling a page costs no view work per row.
 class MfgGridModel final : public QAbstractTableModel {
 public:
-    std::vector<std::vector<std::string>> cells;
+    GridCells cells;
     std::vector<int32_t> align;  // per column, classic codes
     int32_t cols = 0, fixedRows = 0, fixedCols = 0;
     int32_t published = 0;  // rows the views know of
@@ -37,11 +139,11 @@ public:
         if (!index.isValid()) return {};
         const std::size_t r = static_cast<std::size_t>(index.row() + fixedRows);
         const std::size_t c = static_cast<std::size_t>(index.column() + fixedCols);
-        if (r >= cells.size() || c >= cells[r].size()) return {};
+        if (r >= cells.Rows() || c >= cells.Cols()) return {};
         switch (role) {
         case Qt::DisplayRole:
         case Qt::EditRole:
-            return ToQ(cells[r][c]);
+            return ToQ(cells.Get(r, c));
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(Alignment(c));
         default:
@@ -58,8 +160,8 @@ public:
             if (fixedCols < 1) return {};
             r = static_cast<std::size_t>(section + fixedRows), c = 0;
         }
-        if (r >= cells.size() || c >= cells[r].size()) return {};
-        return ToQ(cells[r][c]);
+        if (r >= cells.Rows() || c >= cells.Cols()) return {};
+        return ToQ(cells.Get(r, c));
     }
     Qt::ItemFlags flags(const QModelIndex& index) const override {
         return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
@@ -78,22 +180,22 @@ public:
 
     void SetCols(int32_t n) {
         beginResetModel();
-        for (auto& r : cells) r.resize(static_cast<std::size_t>(n));
+        cells.SetCols(static_cast<std::size_t>(n));
         align.resize(static_cast<std::size_t>(n), 9);
         cols = n;
-        published = static_cast<int32_t>(cells.size());
+        published = static_cast<int32_t>(cells.Rows());
         dirty = false;
         endResetModel();
     }
     void Reset() {
         beginResetModel();
-        published = static_cast<int32_t>(cells.size());
+        published = static_cast<int32_t>(cells.Rows());
         dirty = false;
         endResetModel();
     }
     // Tells the views of rows appended without them knowing.
     void Flush() {
-        const int32_t n = static_cast<int32_t>(cells.size());
+        const int32_t n = static_cast<int32_t>(cells.Rows());
         if (n <= published) return;
         if (published < fixedRows) {
             Reset();
@@ -124,12 +226,12 @@ public:
     void InsertRow(int32_t at) {
         Flush();
         if (at < fixedRows) {
-            cells.insert(cells.begin() + at, std::vector<std::string>(static_cast<std::size_t>(cols)));
+            cells.Insert(static_cast<std::size_t>(at));
             Reset();
             return;
         }
         beginInsertRows(QModelIndex(), at - fixedRows, at - fixedRows);
-        cells.insert(cells.begin() + at, std::vector<std::string>(static_cast<std::size_t>(cols)));
+        cells.Insert(static_cast<std::size_t>(at));
         ++published;
         endInsertRows();
     }
@@ -137,12 +239,12 @@ public:
         Flush();
         if (from >= to) return;
         if (from < fixedRows) {
-            cells.erase(cells.begin() + from, cells.begin() + to);
+            cells.Erase(static_cast<std::size_t>(from), static_cast<std::size_t>(to));
             Reset();
             return;
         }
         beginRemoveRows(QModelIndex(), from - fixedRows, to - fixedRows - 1);
-        cells.erase(cells.begin() + from, cells.begin() + to);
+        cells.Erase(static_cast<std::size_t>(from), static_cast<std::size_t>(to));
         published -= to - from;
         endRemoveRows();
     }
@@ -302,7 +404,7 @@ QtMfgGrid::~QtMfgGrid() {
 
 // ---- structure ----
 
-int32_t QtMfgGrid::Rows() const { return static_cast<int32_t>(model_->cells.size()); }
+int32_t QtMfgGrid::Rows() const { return static_cast<int32_t>(model_->cells.Rows()); }
 int32_t QtMfgGrid::Cols() const { return model_->cols; }
 int32_t QtMfgGrid::FixedRows() const { return model_->fixedRows; }
 int32_t QtMfgGrid::FixedCols() const { return model_->fixedCols; }
@@ -314,7 +416,7 @@ void QtMfgGrid::SetRows(int32_t n) {
     if (n < rows) {
         model_->RemoveRows(n, rows);
     } else {
-        for (int32_t i = rows; i < n; ++i) model_->cells.emplace_back(static_cast<std::size_t>(model_->cols));
+        model_->cells.Append(static_cast<std::size_t>(n - rows));
         if (redraw_) model_->Flush();
     }
     row_ = std::min(row_, std::max(Rows() - 1, 0));
@@ -364,14 +466,14 @@ void QtMfgGrid::ApplyFixed() {
 
 std::string QtMfgGrid::TextMatrix(int32_t row, int32_t col) const {
     if (row < 0 || row >= Rows() || col < 0 || col >= Cols()) return {};
-    return model_->cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
+    return std::string(model_->cells.Get(static_cast<std::size_t>(row), static_cast<std::size_t>(col)));
 }
 
 void QtMfgGrid::SetTextMatrix(int32_t row, int32_t col, const std::string& text) {
     if (row < 0 || row >= Rows() || col < 0 || col >= Cols()) return;
-    std::string& cell = model_->cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
-    if (cell == text) return;
-    cell = text;
+    const auto r = static_cast<std::size_t>(row), c = static_cast<std::size_t>(col);
+    if (model_->cells.Get(r, c) == text) return;
+    model_->cells.Set(r, c, text);
     if (!redraw_) {
         if (row < model_->published) model_->dirty = true;
         return;
@@ -383,7 +485,7 @@ void QtMfgGrid::AddItem(int32_t index) {
     const int32_t rows = Rows();
     index = std::clamp(index, 0, rows);
     if (index == rows && !redraw_) {
-        model_->cells.emplace_back(static_cast<std::size_t>(model_->cols));
+        model_->cells.Append();
         return;
     }
     model_->InsertRow(index);
@@ -398,8 +500,7 @@ void QtMfgGrid::RemoveItem(int32_t index) {
 }
 
 void QtMfgGrid::Clear() {
-    for (auto& r : model_->cells)
-        for (auto& c : r) c.clear();
+    model_->cells.ClearTexts();
     if (redraw_) model_->AllChanged();
     else model_->dirty = true;
 }
