@@ -1,0 +1,160 @@
+#include "pgstack.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace kelvo_it {
+
+std::string PgUrlOf(const std::string& front) {
+    if (front == "fpm") return StackValue("KELVO_STACK_PG_FPM_URL");
+    if (front == "jsp") return StackValue("KELVO_STACK_PG_JSP_URL");
+    return StackValue("KELVO_STACK_PG_URL");
+}
+
+std::string PgUrl() { return PgUrlOf(Front()); }
+
+std::string PgWireConn(bool jsp) {
+    // "[PHP]PostgreSQL" and "[JSP]PostgreSQL" send the connection text without
+    // its user: host (or server), port and database.
+    return std::string(jsp ? "server=" : "host=") + "127.0.0.1;port=" + StackValue("KELVO_STACK_PG_PORT") + ";";
+}
+
+Fields PgFields(const std::string& opt, const std::string& db, const std::string& sql, bool jsp) {
+    Fields f = ExecFields(opt, db, sql);
+    SetField(f, "Driver", "PostgreSQL");
+    SetField(f, "Conn", PgWireConn(jsp));
+    SetField(f, "Uid", StackValue("KELVO_STACK_PG_USER"));
+    SetField(f, "Pwd", StackValue("KELVO_STACK_PG_PWD"));
+    return f;
+}
+
+Fields PgFields(const std::string& opt, const std::string& db, const std::string& sql) {
+    return PgFields(opt, db, sql, JspFront());
+}
+
+namespace {
+
+RunResult PsqlAs(const std::string& user, const std::string& pwd, const std::string& db, const std::string& sql,
+                 const std::vector<std::string>& extra) {
+    std::vector<std::string> argv = {StackValue("KELVO_STACK_PG_BIN") + "/psql", "-X", "-q", "--csv",
+                                     "-v", "ON_ERROR_STOP=1", "-h", StackValue("KELVO_STACK_PG_SOCKET"),
+                                     "-p", StackValue("KELVO_STACK_PG_PORT"), "-U", user, "-d", db};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    // The statements on standard input; the password by the environment.
+    return RunCmd(argv, sql,
+                  {"PGPASSWORD=" + pwd, "PGCLIENTENCODING=UTF8", "PGOPTIONS=-c client_min_messages=warning"});
+}
+
+}  // namespace
+
+RunResult Psql(const std::string& db, const std::string& sql, const std::vector<std::string>& extra) {
+    return PsqlAs(StackValue("KELVO_STACK_PG_USER"), StackValue("KELVO_STACK_PG_PWD"), db, sql, extra);
+}
+
+RunResult PsqlRoot(const std::string& db, const std::string& sql) {
+    return PsqlAs("postgres", StackValue("KELVO_STACK_PG_ROOT_PWD"), db, sql, {});
+}
+
+std::string PgFreshDatabase(const std::string& name) {
+    // The fronts' runs of a test share the one server and may run at once.
+    const std::string db = "kelvo_pg_" + Front() + "_" + name;
+    RunResult r = Psql("postgres", "DROP DATABASE IF EXISTS " + db + " WITH (FORCE);\nCREATE DATABASE " + db +
+                                       " ENCODING 'UTF8' TEMPLATE template0;\n");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return db;
+}
+
+std::vector<std::vector<Cell>> CsvRows(const std::string& csv) {
+    std::vector<std::vector<Cell>> rows;
+    std::vector<Cell> row;
+    std::size_t i = 0;
+    const std::size_t n = csv.size();
+    while (i < n) {
+        std::string v;
+        bool quoted = false;
+        if (csv[i] == '"') {
+            quoted = true;
+            ++i;
+            for (; i < n; ++i) {
+                if (csv[i] == '"') {
+                    if (i + 1 < n && csv[i + 1] == '"') {
+                        v += '"';
+                        ++i;
+                    } else {
+                        ++i;
+                        break;
+                    }
+                } else {
+                    v += csv[i];
+                }
+            }
+        } else {
+            while (i < n && csv[i] != ',' && csv[i] != '\n') v += csv[i++];
+        }
+        row.push_back(quoted || !v.empty() ? Cell(v) : std::nullopt);
+        if (i >= n || csv[i] == '\n') {
+            rows.push_back(row);
+            row.clear();
+        }
+        ++i;
+    }
+    return rows;
+}
+
+namespace {
+
+std::string Between(const std::string& text, const std::string& open, const std::string& close, std::size_t& at) {
+    auto b = text.find(open, at);
+    if (b == std::string::npos) return {};
+    b += open.size();
+    auto e = text.find(close, b);
+    if (e == std::string::npos) return {};
+    at = e + close.size();
+    return text.substr(b, e - b);
+}
+
+}  // namespace
+
+PgAnswer ParseAnswer(const std::string& text) {
+    PgAnswer a;
+    if (text.rfind("OK", 0) != 0) {
+        a.failure = text.empty() ? "(empty answer)" : text;
+        return a;
+    }
+    std::size_t at = 0;
+    a.head = Between(text, "<Head>", "</Head>", at);
+    std::size_t f = at;
+    const std::string fields = Between(text, "<Fields>", "</Fields>", f);
+    if (!fields.empty() || text.compare(at, 17, "<Fields></Fields>") == 0) at = f;
+    for (std::size_t p = 0; (p = fields.find("<Field ", p)) != std::string::npos;) {
+        auto e = fields.find('>', p);
+        a.fields.push_back(fields.substr(p, e - p + 1));
+        p = e;
+    }
+    while (text.compare(at, 10, "<RowValue>") == 0) {
+        std::size_t r = at;
+        const std::string row = Between(text, "<RowValue>", "</RowValue>", r);
+        at = r;
+        std::vector<Cell> cells;
+        for (int i = 0;; ++i) {
+            const std::string tag = "~" + std::to_string(i) + "_";
+            if (row.find("<" + tag + ">") == std::string::npos) break;
+            std::size_t c = 0;
+            const std::string v = Between(row, "<" + tag + ">", "</" + tag + ">", c);
+            cells.push_back(v == "<Null>" ? std::nullopt : Cell(v));
+        }
+        a.rows.push_back(cells);
+    }
+    a.rest = text.substr(at);
+    return a;
+}
+
+Cell ByteaGatewayForm(const Cell& c) {
+    if (!c || c->rfind("\\x", 0) != 0) return c;
+    std::string v = "0x" + c->substr(2);
+    std::transform(v.begin(), v.end(), v.begin(), [](unsigned char ch) { return static_cast<char>(std::toupper(ch)); });
+    return v;
+}
+
+}  // namespace kelvo_it
