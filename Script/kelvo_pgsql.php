@@ -2170,6 +2170,22 @@ function kelvo_pg_result_error($res) {
     return ($state !== '' ? '(' . $state . ') ' : '') . $msg . ($detail !== '' ? ' (' . $detail . ')' : '');
 }
 
+/** Runs one statement of the script's own; its failure is thrown with its SQLSTATE. */
+function kelvo_pg_run($c, $sql) {
+    if (!@pg_send_query($c, $sql)) {
+        throw new KelvoFail(trim((string)pg_last_error($c)));
+    }
+    $r = pg_get_result($c);
+    while (($more = pg_get_result($c)) !== false) {
+        pg_free_result($more);
+    }
+    $st = $r === false ? PGSQL_FATAL_ERROR : pg_result_status($r);
+    if ($st !== PGSQL_COMMAND_OK && $st !== PGSQL_TUPLES_OK) {
+        throw new KelvoFail($r === false ? trim((string)pg_last_error($c)) : kelvo_pg_result_error($r));
+    }
+    return $r;
+}
+
 /**
  * The results of a statement text. A text runs through one simple query,
  * so that several statements run as the server runs them (one implicit
@@ -2214,17 +2230,8 @@ final class KelvoPgResults implements KelvoResults {
         $this->loadNext();
     }
 
-    /** Runs one statement of the script's own; its failure is thrown. */
     private function run($sql) {
-        $r = @pg_query($this->c, $sql);
-        if ($r === false) {
-            throw new KelvoFail(trim((string)pg_last_error($this->c)));
-        }
-        $st = pg_result_status($r);
-        if ($st !== PGSQL_COMMAND_OK && $st !== PGSQL_TUPLES_OK) {
-            throw new KelvoFail(kelvo_pg_result_error($r));
-        }
-        return $r;
+        return kelvo_pg_run($this->c, $sql);
     }
 
     /** Takes the next result of the text; false when there is none. */
@@ -2494,23 +2501,12 @@ final class KelvoDb extends KelvoDbBase {
         return in_array($kw, array('SELECT', 'SHOW', 'VALUES', 'TABLE'), true);
     }
 
-    private function simple($sql) {
-        $r = @pg_query($this->c, $sql);
-        if ($r === false) {
-            throw new KelvoFail(trim((string)pg_last_error($this->c)));
-        }
-        pg_free_result($r);
-    }
-
     public function begin() {
-        $this->simple('BEGIN');
+        pg_free_result(kelvo_pg_run($this->c, 'BEGIN'));
     }
 
     public function commit() {
-        $r = @pg_query($this->c, 'COMMIT');
-        if ($r === false) {
-            throw new KelvoFail(trim((string)pg_last_error($this->c)));
-        }
+        $r = kelvo_pg_run($this->c, 'COMMIT');
         // COMMIT of a failed transaction rolls it back and says so only in
         // its command tag: a failure, not a success.
         $tag = pg_result_status($r, PGSQL_STATUS_STRING);
@@ -2522,7 +2518,7 @@ final class KelvoDb extends KelvoDbBase {
 
     public function rollback() {
         if (pg_transaction_status($this->c) !== PGSQL_TRANSACTION_IDLE) {
-            $this->simple('ROLLBACK');
+            pg_free_result(kelvo_pg_run($this->c, 'ROLLBACK'));
         }
     }
 

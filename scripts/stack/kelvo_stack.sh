@@ -43,7 +43,8 @@
 #   KELVO_STACK_PG_URL, KELVO_STACK_PG_FPM_URL (with --fpm),
 #   KELVO_STACK_PG_JSP_URL (with --tomcat), KELVO_STACK_PG_CONN and
 #   KELVO_STACK_PG_JSP_CONN (the client's connection texts for
-#   "[PHP]PostgreSQL" and "[JSP]PostgreSQL" on database kelvo_test),
+#   "[PHP]PostgreSQL" and "[JSP]PostgreSQL" on database kelvo_test;
+#   KELVO_STACK_PG_DEMO_CONN the PHP one on kelvo_demo),
 #   KELVO_STACK_PG_PORT, KELVO_STACK_PG_SOCKET (the socket folder),
 #   KELVO_STACK_PG_USER / _PWD (an ordinary login that may create
 #   databases), KELVO_STACK_PG_ROOT_PWD (the superuser postgres),
@@ -678,6 +679,7 @@ pg_env() {
 KELVO_STACK_PG_URL='http://127.0.0.1:$1/kelvo_pgsql.php'
 KELVO_STACK_PG_CONN='host=127.0.0.1;port=$pg_port;database=kelvo_test;uid=kelvo;'
 KELVO_STACK_PG_JSP_CONN='server=127.0.0.1;port=$pg_port;database=kelvo_test;uid=kelvo;'
+KELVO_STACK_PG_DEMO_CONN='host=127.0.0.1;port=$pg_port;database=kelvo_demo;uid=kelvo;'
 KELVO_STACK_PG_PORT=$pg_port
 KELVO_STACK_PG_SOCKET='$pg_sock'
 KELVO_STACK_PG_USER=kelvo
