@@ -123,6 +123,8 @@ TEST(StackScripts, PostgreSQLHoldsTheDemoAndRunsPrivately) {
     ASSERT_EQ(pid.exitCode, 0);
     RunResult user = RunCmd({"ps", "-o", "user=", "-p", pid.out.substr(0, pid.out.find('\n'))});
     ASSERT_EQ(user.exitCode, 0);
-    if (geteuid() == 0) EXPECT_EQ(user.out, "postgres\n");
+    if (geteuid() == 0) {
+        EXPECT_EQ(user.out, "postgres\n");
+    }
     EXPECT_EQ(RunCmd({KELVO_STACK_SCRIPT, "status", dir}).exitCode, 0);
 }

@@ -192,7 +192,9 @@ TEST(Dialect, PostgreSQLNamesAndLiterals) {
     for (const auto& c : cases) {
         const Dialect::Literal l = d.SQLValueText(c.type, c.value, "");
         EXPECT_EQ(l.ok() ? l.text : "", c.literal) << c.type << " " << c.value << " " << l.error;
-        if (!*c.literal) EXPECT_FALSE(l.error.empty()) << c.type << " " << c.value;
+        if (!*c.literal) {
+            EXPECT_FALSE(l.error.empty()) << c.type << " " << c.value;
+        }
     }
     EXPECT_EQ(d.DataTypeType("character varying(40)"), xpAdoDataTypeType_Char);
     EXPECT_EQ(d.DataTypeType("numeric(10,2)"), xpAdoDataTypeType_Number);
