@@ -2142,6 +2142,8 @@ function kelvo_tables_fields() {
 // cannot log in again on an open connection, and a kept one would outlive a
 // dropped account or a changed password.
 
+define("KELVO_PG_NO_COPY", 'COPY … FROM STDIN and COPY … TO STDOUT cannot run through the gateway; use INSERT or SELECT');
+
 /** ADO type, size and binary flag of a PostgreSQL type (its oid). */
 function kelvo_pg_type($oid) {
     static $types = array(
@@ -2206,6 +2208,7 @@ final class KelvoPgResults implements KelvoResults {
     private $row = 0;           // next row of $res
     private $rows = 0;          // rows in $res
     private $cursorEnd = false;
+    private $stuck = false;     // the connection is in a COPY state: it is only closed
 
     public function __construct($c, $sql, $cursor) {
         $this->c = $c;
@@ -2250,7 +2253,9 @@ final class KelvoPgResults implements KelvoResults {
             throw new KelvoFail($msg);
         }
         if ($st === PGSQL_COPY_IN || $st === PGSQL_COPY_OUT) {
-            throw new KelvoFail('COPY … FROM STDIN and TO STDOUT cannot run through the gateway; use INSERT or SELECT');
+            // Only the closing of the connection ends it (see KelvoDb::query).
+            $this->stuck = true;
+            throw new KelvoFail(KELVO_PG_NO_COPY);
         }
         $this->take($r);
         if ($st !== PGSQL_TUPLES_OK) {
@@ -2347,8 +2352,10 @@ final class KelvoPgResults implements KelvoResults {
             if ($this->cursor) {
                 $this->endCursor(true);
             }
-            while (($r = @pg_get_result($this->c)) !== false) {
+            while (!$this->stuck && ($r = @pg_get_result($this->c)) !== false) {
+                $st = pg_result_status($r);
                 pg_free_result($r);
+                $this->stuck = $st === PGSQL_COPY_IN || $st === PGSQL_COPY_OUT;
             }
         } catch (Throwable $e) {
             // A later statement's failure was reported already, or does not
@@ -2477,7 +2484,7 @@ final class KelvoDb extends KelvoDbBase {
     private static function connectMessage($m) {
         $m = preg_replace('/^pg_connect\(\): Unable to connect to PostgreSQL server: /', '', $m);
         $m = preg_replace('/connection to server (?:at "[^"]*"(?: \([^)]*\))?, port \d+|on socket "[^"]*") failed: /', '', $m);
-        $m = trim(preg_replace('/\s+/', ' ', $m));
+        $m = trim(preg_replace('/\s+/', ' ', preg_replace('/^(FATAL|ERROR):\s+/', '', $m)));
         return $m === '' ? 'Cannot connect to PostgreSQL' : $m;
     }
 
@@ -2523,12 +2530,17 @@ final class KelvoDb extends KelvoDbBase {
     }
 
     public function query($sql, $buffered) {
-        $cursor = false;
-        if (!$buffered) {
-            $scan = new KelvoSqlScan($sql, $this);
-            $cursor = count($scan->statements) === 1 && in_array($scan->firstWord, array('SELECT', 'VALUES', 'TABLE'), true)
-                && !in_array('INTO', $scan->topWords, true);
+        $scan = new KelvoSqlScan($sql, $this);
+        // COPY with the client's end of the connection (STDIN, STDOUT) would
+        // leave the connection waiting for data that a form post cannot carry.
+        foreach ($scan->statements as $i => $one) {
+            $each = $i === 0 ? $scan : new KelvoSqlScan($one, $this);
+            if ($each->firstWord === 'COPY' && array_intersect(array('STDIN', 'STDOUT'), $each->topWords)) {
+                throw new KelvoFail(KELVO_PG_NO_COPY);
+            }
         }
+        $cursor = !$buffered && count($scan->statements) === 1
+            && in_array($scan->firstWord, array('SELECT', 'VALUES', 'TABLE'), true) && !in_array('INTO', $scan->topWords, true);
         return new KelvoPgResults($this->c, $sql, $cursor);
     }
 

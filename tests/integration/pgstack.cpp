@@ -35,10 +35,14 @@ Fields PgFields(const std::string& opt, const std::string& db, const std::string
 
 namespace {
 
+// psql's CSV writes NULL and the empty text alike unless NULL has a text of its own.
+const char* const kCsvNull = "\xE2\x88\x85NULL";
+
 RunResult PsqlAs(const std::string& user, const std::string& pwd, const std::string& db, const std::string& sql,
                  const std::vector<std::string>& extra) {
-    std::vector<std::string> argv = {StackValue("KELVO_STACK_PG_BIN") + "/psql", "-X", "-q", "--csv",
-                                     "-v", "ON_ERROR_STOP=1", "-h", StackValue("KELVO_STACK_PG_SOCKET"),
+    std::vector<std::string> argv = {StackValue("KELVO_STACK_PG_BIN") + "/psql", "-X", "-q", "--csv", "-P",
+                                     std::string("null=") + kCsvNull, "-v", "ON_ERROR_STOP=1", "-h",
+                                     StackValue("KELVO_STACK_PG_SOCKET"),
                                      "-p", StackValue("KELVO_STACK_PG_PORT"), "-U", user, "-d", db};
     argv.insert(argv.end(), extra.begin(), extra.end());
     // The statements on standard input; the password by the environment.
@@ -92,7 +96,7 @@ std::vector<std::vector<Cell>> CsvRows(const std::string& csv) {
         } else {
             while (i < n && csv[i] != ',' && csv[i] != '\n') v += csv[i++];
         }
-        row.push_back(quoted || !v.empty() ? Cell(v) : std::nullopt);
+        row.push_back(!quoted && v == kCsvNull ? std::nullopt : Cell(v));
         if (i >= n || csv[i] == '\n') {
             rows.push_back(row);
             row.clear();
@@ -152,9 +156,10 @@ PgAnswer ParseAnswer(const std::string& text) {
 
 Cell ByteaGatewayForm(const Cell& c) {
     if (!c || c->rfind("\\x", 0) != 0) return c;
-    std::string v = "0x" + c->substr(2);
-    std::transform(v.begin(), v.end(), v.begin(), [](unsigned char ch) { return static_cast<char>(std::toupper(ch)); });
-    return v;
+    std::string digits = c->substr(2);
+    std::transform(digits.begin(), digits.end(), digits.begin(),
+                   [](unsigned char ch) { return static_cast<char>(std::toupper(ch)); });
+    return "0x" + digits;
 }
 
 }  // namespace kelvo_it

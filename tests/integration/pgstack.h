@@ -37,7 +37,7 @@ RunResult PsqlRoot(const std::string& db, const std::string& sql);
 // A fresh database owned by kelvo (dropped first), its name per front.
 std::string PgFreshDatabase(const std::string& name);
 
-// CSV as psql writes it: rows of cells, an unquoted empty cell is NULL.
+// CSV as psql (above) writes it: rows of cells, NULL as no value.
 using Cell = std::optional<std::string>;
 std::vector<std::vector<Cell>> CsvRows(const std::string& csv);
 

@@ -103,13 +103,8 @@ TEST(GatewayPg, ValuesOfEveryKindEqualPsql) {
     ASSERT_EQ(Psql(db, kKinds).exitCode, 0) << Psql(db, kKinds).err;
     const auto csv = PsqlRows(db, kKindsQuery);
     // In one answer, and in slices of two read one after another.
-    PgAnswer whole = ParseAnswer(Exec(db, kKindsQuery, {{"RowsPerComm", "65535"}}));
-    // The row whose text is "<Null> is text" cannot travel (see below): the
-    // others are compared; that row is refused on its own.
-    ASSERT_FALSE(whole.failure.empty());
-    EXPECT_NE(whole.failure.find("<Null>"), std::string::npos) << whole.failure;
-    const std::string q = "SELECT * FROM k WHERE id < 5 ORDER BY id";
-    ExpectEqualsPsql(ParseAnswer(Exec(db, q, {{"RowsPerComm", "65535"}})), PsqlRows(db, q), {14});
+    ExpectEqualsPsql(ParseAnswer(Exec(db, kKindsQuery, {{"RowsPerComm", "65535"}})), csv, {14});
+    const std::string q = kKindsQuery;
     PgAnswer sliced;
     for (int move = 0;; move += 2) {
         PgAnswer a = ParseAnswer(Exec(db, q, {{"RowsPerComm", "2"}, {"MoveRows", std::to_string(move)},
@@ -118,12 +113,9 @@ TEST(GatewayPg, ValuesOfEveryKindEqualPsql) {
         if (move == 0) sliced.fields = a.fields;
         sliced.rows.insert(sliced.rows.end(), a.rows.begin(), a.rows.end());
         if (a.head.find("<EOF>1</EOF>") != std::string::npos) break;
-        ASSERT_LT(move, 10);
+        ASSERT_LT(move, 12);
     }
-    ExpectEqualsPsql(sliced, PsqlRows(db, q), {14});
-    // The text "NULL" is a text; row 5's other values travel as psql prints them.
-    ExpectEqualsPsql(ParseAnswer(Exec(db, "SELECT id, f4, f8, iv, by, tx FROM k WHERE id = 5")),
-                     PsqlRows(db, "SELECT id, f4, f8, iv, by, tx FROM k WHERE id = 5"), {4});
+    ExpectEqualsPsql(sliced, csv, {14});
 
     // The field descriptions: ADO types by the PostgreSQL type.
     PgAnswer a = ParseAnswer(Exec(db, "SELECT id, i2, i8, num, f4, f8, b, d, t, ts, tstz, by, u, tx, vc, ch FROM k"));
@@ -377,7 +369,7 @@ TEST(GatewayPg, GateAndLogins) {
     ASSERT_EQ(PsqlRoot("postgres", "ALTER ROLE " + role + " PASSWORD 'second';").exitCode, 0);
     SetField(mine, "MoveRows", "4");
     const std::string refused = Post(PgUrl(), mine);
-    EXPECT_NE(refused.find("(28P01)"), std::string::npos) << refused;
+    EXPECT_NE(refused.find("password authentication failed"), std::string::npos) << refused;
     EXPECT_EQ(refused.find("<RowValue>"), std::string::npos);
 
     // A database that does not exist is named, and is no failed login.
@@ -402,7 +394,7 @@ TEST(GatewayPg, GateAndLogins) {
     Fields odd = PgFields("C", "x' host='evil", "");
     const std::string a = Post(PgUrl(), odd);
     EXPECT_NE(a.find("does not exist"), std::string::npos) << a;
-    ASSERT_EQ(PsqlRoot("postgres", "DROP ROLE " + role + ";").exitCode, 0);
+    ASSERT_EQ(PsqlRoot("postgres", "DROP OWNED BY " + role + ";\nDROP ROLE " + role + ";").exitCode, 0);
 }
 
 TEST(GatewayPg, ValuesThatCannotTravelAreRefused) {
@@ -449,10 +441,10 @@ TEST(GatewayPgCompare, ThePhpAndTheJspGatewayAnswerAlike) {
         EXPECT_EQ(j.rows, p.rows);
         EXPECT_EQ(j.rest, p.rest);
     };
-    compare("every kind", "E", "SELECT * FROM k WHERE id < 5 ORDER BY id", {});
+    compare("every kind", "E", "SELECT * FROM k ORDER BY id", {});
     for (const char* c : {"i2", "i8", "num", "f4", "f8", "b", "d", "t", "ttz", "ts", "tstz", "iv", "by", "arr", "tarr",
                           "js", "jb", "u", "tx", "vc", "ch"})
-        compare(c, "E", std::string("SELECT ") + c + " FROM k WHERE id < 5 ORDER BY id", {});
+        compare(c, "E", std::string("SELECT ") + c + " FROM k ORDER BY id", {});
     compare("expressions", "E",
             "SELECT 1 AS a, -0.5 AS b, 1e300::float8 AS c, 12345678901234567890 AS d, '' AS e, NULL AS f,"
             " '中文😀' AS g, '\\xc3a9'::bytea AS h, DATE '2024-02-29' AS i, 1 = 1 AS j, 2.50 * 2 AS k,"
