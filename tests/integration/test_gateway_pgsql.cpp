@@ -7,9 +7,15 @@
 // gateway are also held against each other, and kelvo-cli against psql.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "WebCopy.h"
 #include "pgstack.h"
 
 using namespace kelvo_it;
@@ -395,6 +401,40 @@ TEST(GatewayPg, GateAndLogins) {
     const std::string a = Post(PgUrl(), odd);
     EXPECT_NE(a.find("does not exist"), std::string::npos) << a;
     ASSERT_EQ(PsqlRoot("postgres", "DROP OWNED BY " + role + ";\nDROP ROLE " + role + ";").exitCode, 0);
+}
+
+// The gate counts what the PostgreSQL part calls a failed login: a wrong
+// password is one (per address and account), a database that does not exist
+// is none, and past the limit even the right password is refused.
+TEST(GatewayPg, FailedLoginsLockTheAddressOut) {
+    const std::string file = JspFront() ? "kelvo_pgsql.jsp" : "kelvo_pgsql.php";
+    std::ifstream in(std::filesystem::path(KELVO_SCRIPT_DIR) / file, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string text = ss.str();
+    const std::string key = StackValue("KELVO_STACK_HANDKEY");
+    for (const auto& [from, to] :
+         JspFront() ? std::vector<std::pair<std::string, std::string>>{{"final String HAND_KEY = \"\";",
+                                                                        "final String HAND_KEY = \"" + key + "\";"},
+                                                                       {"final int MAX_CONN_ERR = 30;", "final int MAX_CONN_ERR = 3;"}}
+                    : std::vector<std::pair<std::string, std::string>>{{"define (\"HAND_KEY\",\"\")",
+                                                                        "define (\"HAND_KEY\",\"" + key + "\")"},
+                                                                       {"define (\"MAX_CONN_ERR\",30)", "define (\"MAX_CONN_ERR\",3)"}}) {
+        const auto at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    }
+    const std::string url = ServeCopy(StackValue("KELVO_STACK_WEB_ROOT"), PgUrl(),
+                                      "pg-lockout-" + std::to_string(getpid()), file, text);
+    const std::string db = PgFreshDatabase("lockout");
+    for (int i = 0; i < 4; ++i) {
+        const std::string a = Post(url, PgFields("C", "no_such_database_" + TestTag(), ""));
+        EXPECT_NE(a.find("does not exist"), std::string::npos) << a;
+    }
+    Fields wrong = PgFields("C", db, "");
+    SetField(wrong, "Pwd", "not-the-password");
+    for (int i = 0; i < 3; ++i) EXPECT_NE(Post(url, wrong).find("password authentication failed"), std::string::npos);
+    EXPECT_EQ(Post(url, PgFields("C", db, "")), "~ConnErrTomore~");
 }
 
 TEST(GatewayPg, ValuesThatCannotTravelAreRefused) {
