@@ -38,19 +38,7 @@ RunResult PsqlRoot(const std::string& db, const std::string& sql);
 std::string PgFreshDatabase(const std::string& name);
 
 // CSV as psql (above) writes it: rows of cells, NULL as no value.
-using Cell = std::optional<std::string>;
 std::vector<std::vector<Cell>> CsvRows(const std::string& csv);
-
-// A gateway answer taken apart: the failure text (empty on success), the
-// head, the field descriptions and the rows ("<Null>" becomes no value).
-struct PgAnswer {
-    std::string failure;
-    std::string head;
-    std::vector<std::string> fields;
-    std::vector<std::vector<Cell>> rows;
-    std::string rest;
-};
-PgAnswer ParseAnswer(const std::string& text);
 
 // A bytea cell as the gateway writes it, from psql's CSV cell ("\x…"): "0x"
 // and upper-case digits. Every other kind of value is as psql prints it.

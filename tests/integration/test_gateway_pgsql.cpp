@@ -60,7 +60,7 @@ std::string FieldType(const std::string& field) {
 
 // Holds a gateway answer against psql's CSV of the same statement (its
 // first line the column names); byteaColumns are written "0x…" by the gateway.
-void ExpectEqualsPsql(const PgAnswer& a, const std::vector<std::vector<Cell>>& csv,
+void ExpectEqualsPsql(const ParsedAnswer& a, const std::vector<std::vector<Cell>>& csv,
                       const std::vector<std::size_t>& byteaColumns = {}) {
     ASSERT_TRUE(a.failure.empty()) << a.failure;
     ASSERT_FALSE(csv.empty());
@@ -111,9 +111,9 @@ TEST(GatewayPg, ValuesOfEveryKindEqualPsql) {
     // In one answer, and in slices of two read one after another.
     ExpectEqualsPsql(ParseAnswer(Exec(db, kKindsQuery, {{"RowsPerComm", "65535"}})), csv, {14});
     const std::string q = kKindsQuery;
-    PgAnswer sliced;
+    ParsedAnswer sliced;
     for (int move = 0;; move += 2) {
-        PgAnswer a = ParseAnswer(Exec(db, q, {{"RowsPerComm", "2"}, {"MoveRows", std::to_string(move)},
+        ParsedAnswer a = ParseAnswer(Exec(db, q, {{"RowsPerComm", "2"}, {"MoveRows", std::to_string(move)},
                                               {"IsNoHeadAndFields", move ? "1" : "0"}}));
         ASSERT_TRUE(a.failure.empty()) << a.failure;
         if (move == 0) sliced.fields = a.fields;
@@ -124,7 +124,7 @@ TEST(GatewayPg, ValuesOfEveryKindEqualPsql) {
     ExpectEqualsPsql(sliced, csv, {14});
 
     // The field descriptions: ADO types by the PostgreSQL type.
-    PgAnswer a = ParseAnswer(Exec(db, "SELECT id, i2, i8, num, f4, f8, b, d, t, ts, tstz, by, u, tx, vc, ch FROM k"));
+    ParsedAnswer a = ParseAnswer(Exec(db, "SELECT id, i2, i8, num, f4, f8, b, d, t, ts, tstz, by, u, tx, vc, ch FROM k"));
     ASSERT_TRUE(a.failure.empty()) << a.failure;
     std::vector<std::string> types;
     for (const auto& f : a.fields) types.push_back(FieldType(f));
@@ -143,7 +143,7 @@ TEST(GatewayPg, SlicesReadTheStatementAtMostTwice) {
     const std::string q = "SELECT n, s FROM u, (SELECT nextval('reads')) r ORDER BY n -- the end";
     std::string all;
     for (int move = 0;; move += 7) {
-        PgAnswer a = ParseAnswer(Exec(db, q, {{"RowsPerComm", "7"}, {"MoveRows", std::to_string(move)},
+        ParsedAnswer a = ParseAnswer(Exec(db, q, {{"RowsPerComm", "7"}, {"MoveRows", std::to_string(move)},
                                               {"IsNoHeadAndFields", move ? "1" : "0"}}));
         ASSERT_TRUE(a.failure.empty()) << a.failure;
         EXPECT_EQ(a.fields.size(), move ? 0u : 2u);
@@ -156,11 +156,11 @@ TEST(GatewayPg, SlicesReadTheStatementAtMostTwice) {
     EXPECT_EQ(all, want);
     EXPECT_EQ(One(db, "SELECT last_value FROM reads"), "2");
     // A page far ahead is read from the kept rows; past the end there is none.
-    PgAnswer page = ParseAnswer(Exec(db, q, {{"RowsPerComm", "7"}, {"MoveRows", "42"}, {"IsNoHeadAndFields", "1"}}));
+    ParsedAnswer page = ParseAnswer(Exec(db, q, {{"RowsPerComm", "7"}, {"MoveRows", "42"}, {"IsNoHeadAndFields", "1"}}));
     ASSERT_EQ(page.rows.size(), 7u);
     EXPECT_EQ(page.rows[0][0].value_or(""), "43");
     EXPECT_EQ(One(db, "SELECT last_value FROM reads"), "2");
-    PgAnswer past = ParseAnswer(Exec(db, q, {{"RowsPerComm", "7"}, {"MoveRows", "56"}, {"IsNoHeadAndFields", "1"}}));
+    ParsedAnswer past = ParseAnswer(Exec(db, q, {{"RowsPerComm", "7"}, {"MoveRows", "56"}, {"IsNoHeadAndFields", "1"}}));
     EXPECT_TRUE(past.rows.empty());
     EXPECT_NE(past.head.find("<EOF>1</EOF>"), std::string::npos);
 }
@@ -171,23 +171,23 @@ TEST(GatewayPg, SeveralResultsRunTheTextOnce) {
     const std::string text = "INSERT INTO t VALUES (1), (2); SELECT n FROM t ORDER BY n; SELECT 'end' AS e";
     EXPECT_EQ(Exec(db, text),
               "OK<Head><RecordsAffected>2</RecordsAffected><EOF>1</EOF><IsNextRecordset>1</IsNextRecordset></Head>");
-    PgAnswer r2 = ParseAnswer(Exec(db, text, {{"BeginRS", "2"}, {"RowsPerComm", "1"}}));
+    ParsedAnswer r2 = ParseAnswer(Exec(db, text, {{"BeginRS", "2"}, {"RowsPerComm", "1"}}));
     ASSERT_EQ(r2.rows.size(), 1u);
     EXPECT_EQ(r2.rows[0][0].value_or(""), "1");
     EXPECT_NE(r2.head.find("<IsNextRecordset>1</IsNextRecordset>"), std::string::npos);
-    PgAnswer r2b = ParseAnswer(
+    ParsedAnswer r2b = ParseAnswer(
         Exec(db, text, {{"BeginRS", "2"}, {"RowsPerComm", "1"}, {"MoveRows", "1"}, {"IsNoHeadAndFields", "1"}}));
     ASSERT_EQ(r2b.rows.size(), 1u);
     EXPECT_EQ(r2b.rows[0][0].value_or(""), "2");
-    PgAnswer r3 = ParseAnswer(Exec(db, text, {{"BeginRS", "3"}}));
+    ParsedAnswer r3 = ParseAnswer(Exec(db, text, {{"BeginRS", "3"}}));
     ASSERT_EQ(r3.rows.size(), 1u);
     EXPECT_EQ(r3.rows[0][0].value_or(""), "end");
     EXPECT_NE(r3.head.find("<IsNextRecordset>0</IsNextRecordset>"), std::string::npos);
     EXPECT_EQ(One(db, "SELECT count(*) FROM t"), "2");
     // A read as a WITH may hide a statement that changes data: it runs once too.
     const std::string with = "WITH d AS (DELETE FROM t WHERE n = 1 RETURNING n) SELECT n FROM d UNION ALL SELECT 9";
-    PgAnswer w1 = ParseAnswer(Exec(db, with, {{"RowsPerComm", "1"}}));
-    PgAnswer w2 = ParseAnswer(Exec(db, with, {{"RowsPerComm", "1"}, {"MoveRows", "1"}, {"IsNoHeadAndFields", "1"}}));
+    ParsedAnswer w1 = ParseAnswer(Exec(db, with, {{"RowsPerComm", "1"}}));
+    ParsedAnswer w2 = ParseAnswer(Exec(db, with, {{"RowsPerComm", "1"}, {"MoveRows", "1"}, {"IsNoHeadAndFields", "1"}}));
     ASSERT_EQ(w1.rows.size() + w2.rows.size(), 2u) << w1.failure << w2.failure;
     EXPECT_EQ(w1.rows[0][0].value_or(""), "1");
     EXPECT_EQ(w2.rows[0][0].value_or(""), "9");
@@ -216,7 +216,7 @@ TEST(GatewayPg, AFailingStatementRollsTheListBack) {
     // A transaction that succeeds is committed.
     Fields ok = {{"TotalSQL", "2"}, {"SQL1", "INSERT INTO t VALUES (10)"}, {"SQL2", "INSERT INTO t VALUES (11)"},
                  {"IsTrans", "-1"}};
-    PgAnswer done = ParseAnswer(Exec(db, "SELECT count(*) FROM t", ok));
+    ParsedAnswer done = ParseAnswer(Exec(db, "SELECT count(*) FROM t", ok));
     ASSERT_TRUE(done.failure.empty()) << done.failure;
     EXPECT_EQ(done.rows[0][0].value_or(""), "3");
     EXPECT_EQ(One(db, "SELECT count(*) FROM t"), "3");
@@ -242,7 +242,7 @@ TEST(GatewayPg, StatementTextsSplitAsTheServerSplitsThem) {
         ASSERT_EQ(Psql(db, "TRUNCATE log;").exitCode, 0);
         std::string got;
         for (int move = 0; move < 10; ++move) {
-            PgAnswer a = ParseAnswer(Exec(db, texts[i], {{"RowsPerComm", "1"}, {"MoveRows", std::to_string(move)},
+            ParsedAnswer a = ParseAnswer(Exec(db, texts[i], {{"RowsPerComm", "1"}, {"MoveRows", std::to_string(move)},
                                                          {"IsNoHeadAndFields", move ? "1" : "0"}}));
             ASSERT_TRUE(a.failure.empty()) << a.failure;
             for (const auto& r : a.rows) got += r[0].value_or("NULL") + ",";
@@ -252,7 +252,7 @@ TEST(GatewayPg, StatementTextsSplitAsTheServerSplitsThem) {
         EXPECT_EQ(One(db, "SELECT count(*) FROM log"), "1");
     }
     // A single statement with quotes that hold ";" is one plain read.
-    PgAnswer a = ParseAnswer(Exec(db, "SELECT $$;$$ AS a, $x$;'$x$ AS b, E'\\';' AS c, ';' AS d /* ; /* ; */ ; */"));
+    ParsedAnswer a = ParseAnswer(Exec(db, "SELECT $$;$$ AS a, $x$;'$x$ AS b, E'\\';' AS c, ';' AS d /* ; /* ; */ ; */"));
     ASSERT_TRUE(a.failure.empty()) << a.failure;
     ASSERT_EQ(a.rows.size(), 1u);
     EXPECT_EQ(a.rows[0], (std::vector<Cell>{";", ";'", "';", ";"}));
@@ -276,15 +276,13 @@ TEST(GatewayPg, SchemaRowsetsEqualTheCatalogue) {
               0);
     auto schema = [&](int n, const std::vector<std::string>& rest) {
         Fields f = PgFields("S", db, "");
-        SetField(f, "Schema", std::to_string(n));
-        SetField(f, "TotalRest", std::to_string(static_cast<int>(rest.size()) - 1));
-        for (std::size_t i = 0; i < rest.size(); ++i) SetField(f, "Rest" + std::to_string(i), rest[i]);
-        PgAnswer a = ParseAnswer(Post(PgUrl(), f));
+        for (auto& [k, v] : SchemaFields(n, rest)) SetField(f, k, v);
+        ParsedAnswer a = ParseAnswer(Post(PgUrl(), f));
         EXPECT_TRUE(a.failure.empty()) << n << ": " << a.failure;
         return a;
     };
     // Picks columns of a rowset's rows, as psql's CSV would hold them.
-    auto pick = [](const PgAnswer& a, const std::vector<std::size_t>& cols) {
+    auto pick = [](const ParsedAnswer& a, const std::vector<std::size_t>& cols) {
         std::vector<std::vector<Cell>> out;
         for (const auto& r : a.rows) {
             std::vector<Cell> row;
@@ -306,7 +304,7 @@ TEST(GatewayPg, SchemaRowsetsEqualTheCatalogue) {
                    " FROM information_schema.tables WHERE table_schema = 'Shop' ORDER BY 4, 2, 3"));
     // The columns of the numeric, character and time kinds as the information schema reads them.
     {
-        PgAnswer cols = schema(4, {"Empty", "Shop", "Customer", "Empty"});
+        ParsedAnswer cols = schema(4, {"Empty", "Shop", "Customer", "Empty"});
         auto want = psql("SELECT column_name, ordinal_position, column_default,"
                          " CASE is_nullable WHEN 'YES' THEN 'True' ELSE 'False' END, character_maximum_length,"
                          " numeric_scale, datetime_precision, col_description('\"Shop\".\"Customer\"'::regclass,"
@@ -339,12 +337,12 @@ TEST(GatewayPg, SchemaRowsetsEqualTheCatalogue) {
     EXPECT_EQ(pick(schema(23, {"Empty", "Shop", "v"}), {2, 3, 5}),
               psql("SELECT table_name, view_definition, CASE is_updatable WHEN 'YES' THEN 'True' ELSE 'False' END"
                    " FROM information_schema.views WHERE table_schema = 'Shop'"));
-    const PgAnswer catalogs = schema(1, {db});
+    const ParsedAnswer catalogs = schema(1, {db});
     ASSERT_EQ(catalogs.rows.size(), 1u);
     EXPECT_EQ(catalogs.rows[0][0].value_or(""), db);
     // Another catalogue than the connection's: PostgreSQL reads one database at a time.
     EXPECT_TRUE(schema(20, {"postgres", "Empty", "Empty", "Empty"}).rows.empty());
-    const PgAnswer types = schema(22, {"3", "True"});
+    const ParsedAnswer types = schema(22, {"3", "True"});
     ASSERT_EQ(types.rows.size(), 1u);
     EXPECT_EQ(types.rows[0][0].value_or(""), "integer");
 }
@@ -367,7 +365,7 @@ TEST(GatewayPg, GateAndLogins) {
     SetField(mine, "Uid", role);
     SetField(mine, "Pwd", "first");
     SetField(mine, "RowsPerComm", "2");
-    PgAnswer first = ParseAnswer(Post(PgUrl(), mine));
+    ParsedAnswer first = ParseAnswer(Post(PgUrl(), mine));
     ASSERT_TRUE(first.failure.empty()) << first.failure;
     SetField(mine, "MoveRows", "2");
     SetField(mine, "IsNoHeadAndFields", "1");
@@ -447,7 +445,7 @@ TEST(GatewayPg, ValuesThatCannotTravelAreRefused) {
     ASSERT_EQ(Psql(db, "CREATE TABLE t (n int); INSERT INTO t VALUES (1);").exitCode, 0);
     EXPECT_NE(Exec(db, "COPY t TO STDOUT").find("COPY"), std::string::npos);
     // The connection is usable after a refused COPY: the next request works.
-    PgAnswer after = ParseAnswer(Exec(db, "SELECT n FROM t"));
+    ParsedAnswer after = ParseAnswer(Exec(db, "SELECT n FROM t"));
     ASSERT_TRUE(after.failure.empty()) << after.failure;
     EXPECT_EQ(after.rows.size(), 1u);
 }
@@ -467,7 +465,7 @@ TEST(GatewayPgCompare, ThePhpAndTheJspGatewayAnswerAlike) {
             SetField(jsp, k, v);
         }
         const std::string pa = Post(PgUrlOf("php"), php), ja = Post(PgUrlOf("jsp"), jsp);
-        const PgAnswer p = ParseAnswer(pa), j = ParseAnswer(ja);
+        const ParsedAnswer p = ParseAnswer(pa), j = ParseAnswer(ja);
         if (!p.failure.empty() || !j.failure.empty()) {
             auto code = [](const std::string& f) {
                 auto b = f.find('('), e = f.find(')');
@@ -503,17 +501,12 @@ TEST(GatewayPgCompare, ThePhpAndTheJspGatewayAnswerAlike) {
             {{"TotalSQL", "1"}, {"SQL1", "SET kelvo.x = '40'"}, {"IsTrans", "-1"}});
     compare("column-wise", "V", "SELECT vc, id FROM k WHERE vc IS NOT NULL ORDER BY id", {});
     compare("trimmed", "E", "SELECT ch, vc FROM k WHERE id = 4", {{"IsRemoveSpace", "1"}});
-    auto rest = [](int n, const std::vector<std::string>& r) {
-        Fields f = {{"Schema", std::to_string(n)}, {"TotalRest", std::to_string(static_cast<int>(r.size()) - 1)}};
-        for (std::size_t i = 0; i < r.size(); ++i) f.emplace_back("Rest" + std::to_string(i), r[i]);
-        return f;
-    };
-    compare("tables", "S", "", rest(20, {"Empty", "public", "Empty", "Empty"}));
-    compare("columns", "S", "", rest(4, {"Empty", "Empty", "k", "Empty"}));
-    compare("indexes", "S", "", rest(12, {"Empty", "Empty", "Empty", "Empty", "k"}));
-    compare("primary keys", "S", "", rest(28, {"Empty", "Empty", "k"}));
-    compare("types", "S", "", rest(22, {"Empty", "Empty"}));
-    compare("catalogs", "S", "", rest(1, {db}));
+    compare("tables", "S", "", SchemaFields(20, {"Empty", "public", "Empty", "Empty"}));
+    compare("columns", "S", "", SchemaFields(4, {"Empty", "Empty", "k", "Empty"}));
+    compare("indexes", "S", "", SchemaFields(12, {"Empty", "Empty", "Empty", "Empty", "k"}));
+    compare("primary keys", "S", "", SchemaFields(28, {"Empty", "Empty", "k"}));
+    compare("types", "S", "", SchemaFields(22, {"Empty", "Empty"}));
+    compare("catalogs", "S", "", SchemaFields(1, {db}));
 }
 
 #ifdef KELVO_CLI
