@@ -3176,7 +3176,7 @@ static final class KelvoDb extends KelvoJdbcDb {
                     db = e.getValue();
                 } else if (k.equals("sslmode")) {
                     ssl = e.getValue().toLowerCase(Locale.ROOT);
-                } else {
+                } else if (!k.equals("uid")) {   // the user travels as "Uid"; a stored text may repeat it
                     throw new KelvoFail("\"Conn\" may name only host, port, database and sslmode (\""
                         + k.replaceAll("[^a-z0-9_]", "?") + "\" is not one of them)");
                 }

@@ -246,7 +246,7 @@ final class KelvoDb extends KelvoDbBase {
     /**
      * Host, port and database of "Conn": host, host:port, [v6]:port, a
      * socket folder, or "host=…;port=…;database=…;sslmode=…" (also
-     * "server=", "dbname=", "db=").
+     * "server=", "dbname=", "db="; a "uid=" is the user's, read from "Uid").
      */
     public static function parseConn($conn) {
         $host = 'localhost';
@@ -271,7 +271,7 @@ final class KelvoDb extends KelvoDbBase {
                     $db = $v;
                 } elseif ($k === 'sslmode') {
                     $ssl = strtolower($v);
-                } else {
+                } elseif ($k !== 'uid') {   // the user travels as "Uid"; a stored text may repeat it
                     throw new KelvoFail('"Conn" may name only host, port, database and sslmode ("'
                         . preg_replace('/[^a-z0-9_]/', '?', substr($k, 0, 40)) . '" is not one of them)');
                 }
