@@ -93,7 +93,7 @@ demo_cli() {
 # The same as a line to copy.
 demo_cli_text() {
     cat <<TXT
-  KELVO_PWD=$KELVO_STACK_DB_PWD KELVO_HANDKEY=$KELVO_STACK_HANDKEY \\
+  KELVO_PWD=${demo_pwd:-$KELVO_STACK_DB_PWD} KELVO_HANDKEY=$KELVO_STACK_HANDKEY \\
     $cli --url $1 --driver '$2' \\
     --conn '$3' -e 'SELECT * FROM v_order_totals'
 TXT
@@ -115,6 +115,8 @@ if [ -x "$cli" ]; then
         echo "and through the JSP gateway:"
         demo_cli_text "$KELVO_STACK_JSP_URL" "$KELVO_STACK_JSP_DRIVER" "$KELVO_STACK_JSP_DEMO_CONN"
     fi
+    echo "and the demo in PostgreSQL:"
+    demo_pwd=$KELVO_STACK_PG_PWD demo_cli_text "$KELVO_STACK_PG_URL" "[PHP]PostgreSQL" "$KELVO_STACK_PG_DEMO_CONN"
 else
     echo "== kelvo-cli is not built yet; the gateway's raw answer to a sample query:"
     curl -s --data-urlencode "Opt=E" --data-urlencode "Conn=127.0.0.1:$KELVO_STACK_DB_PORT" \
