@@ -16,7 +16,7 @@
 
 define("KELVO_PG_NO_COPY", 'COPY … FROM STDIN and COPY … TO STDOUT cannot run through the gateway; use INSERT or SELECT');
 
-/** ADO type, size and binary flag of a PostgreSQL type (its oid). */
+/** ADO type and size of a PostgreSQL type (its oid); the same table as the JSP gateway's. */
 function kelvo_pg_type($oid) {
     static $types = array(
         16 => array(AD_BOOLEAN, 1), 17 => array(AD_LONGVARBINARY, 1073741823), 18 => array(AD_CHAR, 1),
