@@ -106,7 +106,8 @@ const char* kKindsQuery = "SELECT * FROM k ORDER BY id";
 
 TEST(GatewayPg, ValuesOfEveryKindEqualPsql) {
     const std::string db = PgFreshDatabase("kinds");
-    ASSERT_EQ(Psql(db, kKinds).exitCode, 0) << Psql(db, kKinds).err;
+    const RunResult made = Psql(db, kKinds);
+    ASSERT_EQ(made.exitCode, 0) << made.err;
     const auto csv = PsqlRows(db, kKindsQuery);
     // In one answer, and in slices of two read one after another.
     ExpectEqualsPsql(ParseAnswer(Exec(db, kKindsQuery, {{"RowsPerComm", "65535"}})), csv, {14});

@@ -27,7 +27,7 @@ const char* kObjects =
     " PRIMARY KEY (no, line));\n"
     "CREATE INDEX \"ix order\" ON \"order\" (line DESC, (no + 1));\n"
     "CREATE VIEW v AS SELECT id, \"Name\" FROM \"Cust\"\"omer\";\n"
-    "CREATE FUNCTION f(a int) RETURNS trigger LANGUAGE plpgsql AS $$BEGIN RETURN NEW; END$$;\n"
+    "CREATE FUNCTION f() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN RETURN NEW; END$$;\n"
     "CREATE TRIGGER \"trg 1\" BEFORE INSERT OR UPDATE ON \"order\" FOR EACH ROW EXECUTE FUNCTION f();\n"
     "CREATE PROCEDURE p() LANGUAGE sql AS 'SELECT 1';\n"
     "CREATE TYPE mood AS ENUM ('sad', 'ok');\n"
@@ -59,7 +59,8 @@ std::vector<std::string> Column(const std::vector<std::vector<Cell>>& rows, std:
 
 TEST(PgCatalogue, EveryStatementRunsAndReadsWhatTheServerKnows) {
     const std::string db = PgFreshDatabase("catalogue");
-    ASSERT_EQ(Psql(db, kObjects).exitCode, 0) << Psql(db, kObjects).err;
+    const RunResult made = Psql(db, kObjects);
+    ASSERT_EQ(made.exitCode, 0) << made.err;
     const std::string owner = "Shop 'x'";
     const std::string fid = Rows(db, "SELECT 'pg_catalog.now'::regproc::oid")[0][0].value_or("0");
 
