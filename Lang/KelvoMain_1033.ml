@@ -114,6 +114,7 @@
 [_ThisColNeedSpecifyNumeric]=This column needs a number
 [_ThisColNotAllowNull]=This column does not allow NULL
 [_ThisColNeedSpecifyHex]=This column needs hex digits (such as 0x1A2B)
+[_ThisColNeedSpecifyLogic]=This column needs a truth value (true or false)
 [_ThisColNeedSpecifyDate]=This column needs a date or time
 [_KeyColNotInTable]=A key column is not a column of the table
 ; table details

@@ -114,6 +114,7 @@
 [_ThisColNeedSpecifyNumeric]=这一列需要指定数字值
 [_ThisColNotAllowNull]=这一列不允许空值
 [_ThisColNeedSpecifyHex]=这一列需要指定十六进制值（如 0x1A2B）
+[_ThisColNeedSpecifyLogic]=这一列需要指定逻辑值（true 或 false）
 [_ThisColNeedSpecifyDate]=这一列需要指定日期时间值
 [_KeyColNotInTable]=键列不在表的列中
 ; table details

@@ -148,6 +148,11 @@ static abstract class KelvoDbBase {
     boolean backslashEscapes = false;
     boolean hashComments = false;
     boolean backtickQuotes = false;
+    /**
+     * PostgreSQL's rules: $tag$ ... $tag$ quotes, E'...' strings with backslash
+     * escapes, nested block comments, and "--" a comment without a blank.
+     */
+    boolean pgLexis = false;
     /** The request's time limits (seconds), capped on this side. */
     int cmdTimeout = 120;
     int connTimeout = 12;
@@ -1269,9 +1274,10 @@ static final class KelvoSqlScan {
         int depth = 0;
         StringBuilder plain = new StringBuilder();
         int stmtNo = 0;
+        String special = db.pgLexis ? "'\"`;-#/()$" : "'\"`;-#/()";
         while (i < n) {
             int skip = i;
-            while (skip < n && "'\"`;-#/()".indexOf(sql.charAt(skip)) < 0) {
+            while (skip < n && special.indexOf(sql.charAt(skip)) < 0) {
                 skip++;
             }
             if (stmtNo == 0 && depth == 0 && skip > i) {
@@ -1283,14 +1289,24 @@ static final class KelvoSqlScan {
             }
             char ch = sql.charAt(i);
             boolean top = stmtNo == 0 && depth == 0;
-            if (ch == '\'' || ch == '"' || (ch == '`' && db.backtickQuotes)) {
-                i = skipQuoted(sql, i, ch, ch != '`' && db.backslashEscapes);
+            int dollarEnd = ch == '$' ? dollarQuoteEnd(sql, i) : -1;
+            if (dollarEnd >= 0) {
+                i = dollarEnd;
                 if (top) {
                     plain.append(' ');
                 }
                 continue;
             }
-            if (ch == '-' && i + 1 < n && sql.charAt(i + 1) == '-' && (i + 2 >= n || sql.charAt(i + 2) <= 32)) {
+            if (ch == '\'' || ch == '"' || (ch == '`' && db.backtickQuotes)) {
+                boolean escapes = ch != '`' && (db.backslashEscapes || (ch == '\'' && db.pgLexis && i > 0
+                    && (sql.charAt(i - 1) == 'E' || sql.charAt(i - 1) == 'e') && (i < 2 || !isWordChar(sql.charAt(i - 2)))));
+                i = skipQuoted(sql, i, ch, escapes);
+                if (top) {
+                    plain.append(' ');
+                }
+                continue;
+            }
+            if (ch == '-' && i + 1 < n && sql.charAt(i + 1) == '-' && (i + 2 >= n || sql.charAt(i + 2) <= 32 || db.pgLexis)) {
                 int e = sql.indexOf('\n', i);
                 i = e < 0 ? n : e + 1;
                 if (top) {
@@ -1310,8 +1326,8 @@ static final class KelvoSqlScan {
                 if (sql.startsWith("!", i + 2) || sql.startsWith("M!", i + 2)) {
                     hasExecComment = true;
                 }
-                int e = sql.indexOf("*/", i + 2);
-                i = e < 0 ? n : e + 2;
+                int e = db.pgLexis ? nestedCommentEnd(sql, i) : sql.indexOf("*/", i + 2);
+                i = e < 0 ? n : db.pgLexis ? e : e + 2;
                 if (top) {
                     plain.append(' ');
                 }
@@ -1350,6 +1366,52 @@ static final class KelvoSqlScan {
         if (!text.trim().isEmpty() && !COMMENTS_RE.matcher(text).replaceAll("").trim().isEmpty()) {
             statements.add(text.trim());
         }
+    }
+
+    private static boolean isWordChar(char c) {
+        return Character.isLetterOrDigit(c) || c == '_' || c == '$' || c >= 0x80;
+    }
+
+    static final Pattern DOLLAR_TAG_RE = Pattern.compile("\\$(?:[A-Za-z_\\u0080-\\uFFFF][A-Za-z0-9_\\u0080-\\uFFFF]*)?\\$");
+
+    /**
+     * Where a $tag$ quote that opens at i ends (the text's end when it is not
+     * closed); -1 when the "$" opens none (a parameter "$1", or a "$" inside
+     * a name).
+     */
+    private static int dollarQuoteEnd(String s, int i) {
+        if (i > 0 && isWordChar(s.charAt(i - 1))) {
+            return -1;
+        }
+        Matcher m = DOLLAR_TAG_RE.matcher(s);
+        m.region(i, s.length());
+        if (!m.lookingAt()) {
+            return -1;
+        }
+        String tag = m.group();
+        int e = s.indexOf(tag, i + tag.length());
+        return e < 0 ? s.length() : e + tag.length();
+    }
+
+    /** Where a block comment that opens at i ends, comments inside it counted. */
+    private static int nestedCommentEnd(String s, int i) {
+        int level = 1;
+        i += 2;
+        while (level > 0) {
+            int o = s.indexOf("/*", i);
+            int c = s.indexOf("*/", i);
+            if (c < 0) {
+                return s.length();
+            }
+            if (o >= 0 && o < c) {
+                level++;
+                i = o + 2;
+            } else {
+                level--;
+                i = c + 2;
+            }
+        }
+        return i;
     }
 
     private static int skipQuoted(String s, int i, char q, boolean backslash) {

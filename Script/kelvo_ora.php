@@ -142,6 +142,11 @@ abstract class KelvoDbBase {
     public $backslashEscapes = false;
     public $hashComments = false;
     public $backtickQuotes = false;
+    /**
+     * PostgreSQL's rules: $tag$ … $tag$ quotes, E'…' strings with backslash
+     * escapes, nested block comments, and "--" a comment without a blank.
+     */
+    public $pgLexis = false;
 
     /** Logs in with the request's "Conn", "Uid", "Pwd", "DB" and time-outs; throws on failure. */
     abstract public function connect(array $req);
@@ -826,7 +831,7 @@ final class KelvoSqlScan {
         $depth = 0;
         $plain = '';
         $stmtNo = 0;
-        $special = "'\"`;-#/()";
+        $special = $db->pgLexis ? "'\"`;-#/()$" : "'\"`;-#/()";
         while ($i < $n) {
             $skip = strcspn($sql, $special, $i);
             if ($stmtNo === 0 && $depth === 0 && $skip > 0) {
@@ -837,15 +842,23 @@ final class KelvoSqlScan {
                 break;
             }
             $c = $sql[$i];
+            if ($c === '$' && ($e = self::dollarQuoteEnd($sql, $i)) !== null) {
+                $i = $e;
+                $plain .= ($stmtNo === 0 && $depth === 0) ? ' ' : '';
+                continue;
+            }
             if ($c === "'" || $c === '"' || ($c === '`' && $db->backtickQuotes)) {
-                $i = $this->skipQuoted($sql, $i, $c, $c !== '`' && $db->backslashEscapes);
+                $escapes = $c !== '`' && ($db->backslashEscapes || ($c === "'" && $db->pgLexis
+                    && $i > 0 && ($sql[$i - 1] === 'E' || $sql[$i - 1] === 'e')
+                    && ($i < 2 || !self::isWordByte($sql[$i - 2]))));
+                $i = $this->skipQuoted($sql, $i, $c, $escapes);
                 if ($stmtNo === 0 && $depth === 0) {
                     $plain .= ' ';
                 }
                 continue;
             }
             if ($c === '-' && $i + 1 < $n && $sql[$i + 1] === '-'
-                && ($i + 2 >= $n || ord($sql[$i + 2]) <= 32)) {
+                && ($i + 2 >= $n || ord($sql[$i + 2]) <= 32 || $db->pgLexis)) {
                 $e = strpos($sql, "\n", $i);
                 $i = ($e === false) ? $n : $e + 1;
                 $plain .= ($stmtNo === 0 && $depth === 0) ? ' ' : '';
@@ -861,8 +874,7 @@ final class KelvoSqlScan {
                 if (substr($sql, $i + 2, 1) === '!' || substr($sql, $i + 2, 2) === 'M!') {
                     $this->hasExecComment = true;
                 }
-                $e = strpos($sql, '*/', $i + 2);
-                $i = ($e === false) ? $n : $e + 2;
+                $i = $db->pgLexis ? self::nestedCommentEnd($sql, $i) : (($e = strpos($sql, '*/', $i + 2)) === false ? $n : $e + 2);
                 $plain .= ($stmtNo === 0 && $depth === 0) ? ' ' : '';
                 continue;
             }
@@ -901,6 +913,46 @@ final class KelvoSqlScan {
     private function onlyComments($text) {
         $t = preg_replace('~/\*.*?\*/|--[^\n]*|#[^\n]*~s', '', $text);
         return trim($t) === '';
+    }
+
+    private static function isWordByte($c) {
+        return ctype_alnum($c) || $c === '_' || $c === '$' || ord($c) >= 0x80;
+    }
+
+    /**
+     * Where a $tag$ quote that opens at $i ends (the text's end when it is
+     * not closed); null when the "$" opens none (a parameter "$1", or a
+     * "$" inside a name).
+     */
+    private static function dollarQuoteEnd($s, $i) {
+        if ($i > 0 && self::isWordByte($s[$i - 1])
+            || !preg_match('/\G\$(?:[A-Za-z_\x80-\xFF][A-Za-z0-9_\x80-\xFF]*)?\$/', $s, $m, 0, $i)) {
+            return null;
+        }
+        $e = strpos($s, $m[0], $i + strlen($m[0]));
+        return $e === false ? strlen($s) : $e + strlen($m[0]);
+    }
+
+    /** Where a block comment that opens at $i ends, comments inside it counted. */
+    private static function nestedCommentEnd($s, $i) {
+        $n = strlen($s);
+        $level = 1;
+        $i += 2;
+        while ($level > 0) {
+            $o = strpos($s, '/*', $i);
+            $c = strpos($s, '*/', $i);
+            if ($c === false) {
+                return $n;
+            }
+            if ($o !== false && $o < $c) {
+                $level++;
+                $i = $o + 2;
+            } else {
+                $level--;
+                $i = $c + 2;
+            }
+        }
+        return $i;
     }
 
     private function skipQuoted($s, $i, $q, $backslash) {

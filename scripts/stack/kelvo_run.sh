@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # `./kelvo.sh run`: the private stack with the demo database, kept up until
 # Ctrl+C: the PHP gateway under php -S and, when the JSP gateway is there,
-# the same database through the JSP gateway on a private Tomcat. Prints how
+# the same database through the JSP gateway on a private Tomcat, and the
+# demo in a private PostgreSQL through its PHP gateway. Prints how
 # to reach each gateway, runs a sample query through kelvo-cli when it is
 # built, and opens the browser Kelvo3 with the demo's connection definitions
 # in its tree (in a settings home of its own inside
@@ -15,7 +16,7 @@ build=$(cd "${1:?usage: kelvo_run.sh BUILD_DIR}" && pwd)
 stackdir="$build/demo-stack"
 scripts="$build/bin/Script"
 [ -f "$scripts/kelvo_mysql.php" ] || scripts="$here/../../Script"
-fronts=()
+fronts=(--pg)
 [ -f "$scripts/kelvo_mysql.jsp" ] && fronts+=(--tomcat)
 
 browser="$build/bin/Kelvo3"
@@ -43,10 +44,10 @@ stop() {
 trap stop EXIT
 trap 'exit 130' INT TERM
 
-if [ ${#fronts[@]} -gt 0 ]; then
-    echo "== starting the demo stack (MariaDB, php -S and Tomcat on loopback)"
+if [ ${#fronts[@]} -gt 1 ]; then
+    echo "== starting the demo stack (MariaDB, PostgreSQL, php -S and Tomcat on loopback)"
 else
-    echo "== starting the demo stack (MariaDB and php -S on loopback)"
+    echo "== starting the demo stack (MariaDB, PostgreSQL and php -S on loopback)"
 fi
 "$here/kelvo_stack.sh" start "$stackdir" --demo "${fronts[@]}" --scripts "$scripts"
 # shellcheck disable=SC1091
@@ -70,6 +71,15 @@ Driver      : $KELVO_STACK_JSP_DRIVER
 Connection  : $KELVO_STACK_JSP_DEMO_CONN
 TXT
 fi
+cat <<TXT
+
+The demo in PostgreSQL through its PHP gateway (same handshake; its own password):
+PG gateway  : $KELVO_STACK_PG_URL
+Driver      : [PHP]PostgreSQL
+Connection  : $KELVO_STACK_PG_DEMO_CONN
+Password    : $KELVO_STACK_PG_PWD
+PostgreSQL  : 127.0.0.1:$KELVO_STACK_PG_PORT (socket folder $KELVO_STACK_PG_SOCKET)
+TXT
 echo
 
 sample="SELECT c.name, o.ordered, o.status, o.total FROM orders o JOIN customers c ON c.id = o.customer_id ORDER BY o.ordered"
@@ -77,13 +87,13 @@ cli="$build/bin/kelvo-cli"
 # kelvo-cli on the demo database through the gateway at $1 (driver $2,
 # connection $3), then its other arguments.
 demo_cli() {
-    KELVO_PWD=$KELVO_STACK_DB_PWD KELVO_HANDKEY=$KELVO_STACK_HANDKEY "$cli" --url "$1" \
+    KELVO_PWD=${demo_pwd:-$KELVO_STACK_DB_PWD} KELVO_HANDKEY=$KELVO_STACK_HANDKEY "$cli" --url "$1" \
         --driver "$2" --conn "$3" "${@:4}"
 }
 # The same as a line to copy.
 demo_cli_text() {
     cat <<TXT
-  KELVO_PWD=$KELVO_STACK_DB_PWD KELVO_HANDKEY=$KELVO_STACK_HANDKEY \\
+  KELVO_PWD=${demo_pwd:-$KELVO_STACK_DB_PWD} KELVO_HANDKEY=$KELVO_STACK_HANDKEY \\
     $cli --url $1 --driver '$2' \\
     --conn '$3' -e 'SELECT * FROM v_order_totals'
 TXT
@@ -96,12 +106,17 @@ if [ -x "$cli" ]; then
         echo "== the same query through the JSP gateway:"
         demo_cli "$KELVO_STACK_JSP_URL" "$KELVO_STACK_JSP_DRIVER" "$KELVO_STACK_JSP_DEMO_CONN" -e "$sample" || true
     fi
+    echo "== the same query in PostgreSQL:"
+    demo_pwd=$KELVO_STACK_PG_PWD demo_cli "$KELVO_STACK_PG_URL" "[PHP]PostgreSQL" "$KELVO_STACK_PG_DEMO_CONN" \
+        -e "$sample" || true
     printf '\nTry it yourself:\n'
     demo_cli_text "$KELVO_STACK_URL" "$KELVO_STACK_DRIVER" "$KELVO_STACK_DEMO_CONN"
     if [ -n "${KELVO_STACK_JSP_URL:-}" ]; then
         echo "and through the JSP gateway:"
         demo_cli_text "$KELVO_STACK_JSP_URL" "$KELVO_STACK_JSP_DRIVER" "$KELVO_STACK_JSP_DEMO_CONN"
     fi
+    echo "and the demo in PostgreSQL:"
+    demo_pwd=$KELVO_STACK_PG_PWD demo_cli_text "$KELVO_STACK_PG_URL" "[PHP]PostgreSQL" "$KELVO_STACK_PG_DEMO_CONN"
 else
     echo "== kelvo-cli is not built yet; the gateway's raw answer to a sample query:"
     curl -s --data-urlencode "Opt=E" --data-urlencode "Conn=127.0.0.1:$KELVO_STACK_DB_PORT" \
@@ -128,10 +143,11 @@ prepare_demo_home() {
     local conn_file="$data/Kelvo_$user_name.dat"
     # The template is GBK with CR LF lines; what is added is plain ASCII.
     # With the JSP front a second definition reaches the same database
-    # through the JSP gateway.
+    # through the JSP gateway; a third one the demo in PostgreSQL.
     awk -v url="$KELVO_STACK_URL" -v conn="$KELVO_STACK_DEMO_CONN" -v key="$KELVO_STACK_HANDKEY" \
         -v uid="$KELVO_STACK_DB_USER" -v drv="$KELVO_STACK_DRIVER" -v jurl="${KELVO_STACK_JSP_URL:-}" \
-        -v jconn="${KELVO_STACK_JSP_DEMO_CONN:-}" -v jdrv="${KELVO_STACK_JSP_DRIVER:-}" '
+        -v jconn="${KELVO_STACK_JSP_DEMO_CONN:-}" -v jdrv="${KELVO_STACK_JSP_DRIVER:-}" \
+        -v purl="$KELVO_STACK_PG_URL" -v pconn="$KELVO_STACK_PG_DEMO_CONN" '
         function dc(name, url, drv, conn, id,    n, f, i, eq) {
             printf "<DC>\r\n"
             n = split("DBConnName=" name "|ConnID=" id "|ConnUrl=" url "|ConnType=1|Driver=" drv "|Uid=" uid \
@@ -152,11 +168,13 @@ prepare_demo_home() {
             print
             printf "\t<UsedUrl>%s</UsedUrl>\r\n", url
             if (jurl != "") printf "\t<UsedUrl>%s</UsedUrl>\r\n", jurl
+            printf "\t<UsedUrl>%s</UsedUrl>\r\n", purl
             next
         }
         line == "</DCs>" {
             dc("kelvo_demo (MariaDB)", url, drv, conn, 0)
             if (jurl != "") dc("kelvo_demo (MariaDB, JSP)", jurl, jdrv, jconn, 0)
+            dc("kelvo_demo (PostgreSQL)", purl, "[PHP]PostgreSQL", pconn, 0)
         }
         { print }' "$tmpl" >"$conn_file.tmp"
     mv "$conn_file.tmp" "$conn_file"

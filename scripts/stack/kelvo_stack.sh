@@ -7,7 +7,7 @@
 # With --tomcat a private Tomcat 10 (a base folder of its own, MariaDB
 # Connector/J in its lib folder) serves copies of the JSP MySQL gateway.
 #
-#   kelvo_stack.sh start DIR [--demo] [--fpm] [--tomcat] [--scripts SRC]
+#   kelvo_stack.sh start DIR [--demo] [--fpm] [--tomcat] [--pg] [--scripts SRC]
 #                                      start (stops an old stack in DIR first)
 #   kelvo_stack.sh stop DIR [--keep]   stop and remove DIR (--keep leaves the files)
 #   kelvo_stack.sh status DIR          exit 0 when every server answers
@@ -36,6 +36,19 @@
 #   (Tomcat's temporary folder, java.io.tmpdir, where the gateways keep
 #   their private state), and the client's driver and connection texts for
 #   them: KELVO_STACK_JSP_DRIVER, KELVO_STACK_JSP_CONN, KELVO_STACK_JSP_DEMO_CONN
+# and with --pg a private PostgreSQL 15 (its own data folder, loopback port
+# and socket folder, password logins; as root it runs as the user postgres)
+# with kelvo_pgsql.php beside the MySQL gateway on each PHP front and, with
+# --tomcat, kelvo_pgsql.jsp on Tomcat (PostgreSQL JDBC in its lib folder):
+#   KELVO_STACK_PG_URL, KELVO_STACK_PG_FPM_URL (with --fpm),
+#   KELVO_STACK_PG_JSP_URL (with --tomcat), KELVO_STACK_PG_CONN and
+#   KELVO_STACK_PG_JSP_CONN (the client's connection texts for
+#   "[PHP]PostgreSQL" and "[JSP]PostgreSQL" on database kelvo_test;
+#   KELVO_STACK_PG_DEMO_CONN the PHP one on kelvo_demo),
+#   KELVO_STACK_PG_PORT, KELVO_STACK_PG_SOCKET (the socket folder),
+#   KELVO_STACK_PG_USER / _PWD (an ordinary login that may create
+#   databases), KELVO_STACK_PG_ROOT_PWD (the superuser postgres),
+#   KELVO_STACK_PG_BIN (the server's programs: psql, pg_dump ...)
 # SRC is the folder holding kelvo_mysql.php (default: the repository's Script/),
 # and kelvo_mysql.jsp for --tomcat.
 # KELVO_STACK_PHP_WORKERS (php -S, default 4) and KELVO_STACK_FPM_CHILDREN
@@ -70,6 +83,9 @@ die() {
 }
 
 usage() { sed -n '10,14p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+
+# Set by the option --pg: the stack has a PostgreSQL server too.
+with_pg=0
 
 # A free loopback TCP port, chosen by the kernel.
 free_port() {
@@ -123,6 +139,7 @@ stop_stack() {
     stop_recorded "$dir/run/nginx.pid" 50
     stop_recorded "$dir/run/php-fpm.pid" 50
     stop_recorded "$dir/run/php.pid" 50
+    stop_pg "$dir"
     if [ -f "$dir/run/mariadb.pid" ]; then
         pid=$(cat "$dir/run/mariadb.pid")
         if pid_alive "$pid"; then
@@ -445,6 +462,7 @@ start_tomcat() {
     cp /usr/share/tomcat10/skel/conf/web.xml /usr/share/tomcat10/skel/conf/logging.properties \
         /usr/share/tomcat10/skel/conf/catalina.properties /usr/share/tomcat10/skel/conf/context.xml "$base/conf/"
     ln -s "$jar" "$base/lib/mariadb-java-client.jar"
+    [ "$with_pg" -eq 1 ] && pg_jdbc_jar "$base/lib"
 
     write_jsp_gateway_copy "$scripts/kelvo_mysql.jsp" "$web/kelvo_mysql.jsp" "$handkey" 30
     write_jsp_gateway_copy "$scripts/kelvo_mysql.jsp" "$web/limit/kelvo_mysql.jsp" "$handkey" 3
@@ -518,6 +536,176 @@ CONF
             "http://127.0.0.1:$tomcat_port/$i/kelvo_mysql.jsp" || true
     done
 }
+
+# ---- PostgreSQL (--pg) ----
+# A private PostgreSQL 15: initdb in DIR/pg/data, the server on a free
+# loopback port and a socket folder DIR/pg-run, password logins only
+# (scram-sha-256, also over the socket). Run as root, the server runs as the
+# user postgres (PostgreSQL refuses to run as root): DIR is then 0711 so that
+# it reaches its folders, and the socket folder is 0755 so that the web
+# fronts' user reaches the socket. Sets pg_bin, pg_port, pg_sock, pg_pwd and
+# pg_root_pwd.
+pg_bin=""
+pg_port=""
+pg_sock=""
+pg_pwd=""
+pg_root_pwd=""
+
+# The folder of the server's programs (Debian keeps them out of PATH).
+find_pg_bin() {
+    local d
+    for d in /usr/lib/postgresql/15/bin /usr/lib/postgresql/*/bin; do
+        if [ -x "$d/postgres" ] && [ -x "$d/initdb" ] && [ -x "$d/psql" ] && [ -x "$d/pg_isready" ]; then
+            pg_bin=$d
+            return 0
+        fi
+    done
+    die "PostgreSQL's server programs not found (package postgresql)"
+}
+
+# psql as the superuser over the socket folder, stopping at the first
+# error; $1 the database, then psql's arguments. The password travels in
+# the environment.
+pg_root_sql() {
+    local db=$1
+    shift
+    PGPASSWORD=$pg_root_pwd PGCLIENTENCODING=UTF8 PGOPTIONS="-c client_min_messages=warning" "$pg_bin/psql" -X -q -v ON_ERROR_STOP=1 \
+        -h "$pg_sock" -p "$pg_port" -U postgres -d "$db" "$@"
+}
+
+# Loads the demo database into PostgreSQL (dropped first), owned by the
+# stack's login, and checks a Chinese name as for MariaDB.
+load_pg_demo() {
+    local hex
+    pg_root_sql postgres -c 'DROP DATABASE IF EXISTS kelvo_demo WITH (FORCE)' -c \
+        "CREATE DATABASE kelvo_demo OWNER kelvo ENCODING 'UTF8' TEMPLATE template0" >/dev/null ||
+        die "cannot make the PostgreSQL demo database"
+    PGPASSWORD=$pg_pwd PGCLIENTENCODING=UTF8 "$pg_bin/psql" -X -q -v ON_ERROR_STOP=1 -h "$pg_sock" -p "$pg_port" \
+        -U kelvo -d kelvo_demo -f "$here/demo_pg.sql" >/dev/null || die "loading demo_pg.sql failed"
+    hex=$(pg_root_sql kelvo_demo -At -c "SELECT encode(convert_to(name, 'UTF8'), 'hex') FROM customers WHERE email = 'zhang.wei@example.cn'") ||
+        die "cannot read the PostgreSQL demo database back"
+    [ "$hex" = "e5bca0e4bc9f" ] || die "the PostgreSQL demo's Chinese names read back wrong (hex of 张伟 is '$hex')"
+}
+
+start_pg() {
+    local dir=$1 scripts=$2 handkey=$3 demo=$4
+    find_pg_bin
+    [ -f "$scripts/kelvo_pgsql.php" ] || die "no kelvo_pgsql.php in $scripts"
+    php -m 2>/dev/null | grep -qx pgsql || die "PHP's pgsql extension not found (package php-pgsql)"
+    local run_as=()
+    pg_sock="$dir/pg-run"
+    mkdir -m 700 "$dir/pg" "$dir/pg/data"
+    mkdir -m 755 "$pg_sock"
+    if [ "$(id -u)" -eq 0 ]; then
+        id postgres >/dev/null 2>&1 || die "no user postgres to run PostgreSQL as (package postgresql)"
+        command -v setpriv >/dev/null || die "setpriv not found (package util-linux)"
+        run_as=(setpriv --reuid=postgres --regid="$(id -gn postgres)" --clear-groups --inh-caps=-all)
+        chmod 711 "$dir"
+        chown -R postgres: "$dir/pg" "$pg_sock"
+    fi
+    pg_root_pwd=$(random_text 24)
+    pg_pwd=$(random_text 24)
+    (umask 077; printf '%s\n' "$pg_root_pwd" >"$dir/pg/pwfile")
+    [ ${#run_as[@]} -gt 0 ] && chown postgres "$dir/pg/pwfile"
+    "${run_as[@]}" "$pg_bin/initdb" -D "$dir/pg/data" -U postgres --pwfile="$dir/pg/pwfile" -A scram-sha-256 \
+        -E UTF8 --locale=C.UTF-8 --no-sync >"$dir/log/pg-initdb.log" 2>&1 || die "initdb failed"
+    rm -f "$dir/pg/pwfile"
+
+    local attempt i ok=0
+    for attempt in 1 2 3; do
+        pg_port=$(free_port)
+        : >"$dir/log/postgres.log"
+        # Speed over durability: the data lives for one run.
+        setsid "${run_as[@]}" "$pg_bin/postgres" -D "$dir/pg/data" -c listen_addresses=127.0.0.1 -c port="$pg_port" \
+            -c unix_socket_directories="$pg_sock" -c fsync=off -c synchronous_commit=off -c full_page_writes=off \
+            -c max_connections=300 -c shared_buffers=64MB -c logging_collector=off \
+            </dev/null >>"$dir/log/postgres.log" 2>&1 &
+        echo $! >"$dir/run/postgres.pid"
+        for i in $(seq 1 300); do
+            if "$pg_bin/pg_isready" -q -h "$pg_sock" -p "$pg_port"; then ok=1; break; fi
+            pid_alive "$(cat "$dir/run/postgres.pid")" || break
+            sleep 0.1
+        done
+        [ $ok -eq 1 ] && break
+        stop_pg "$dir"
+        # A port taken between choosing and binding: try another one.
+        grep -q 'could not bind\|already in use' "$dir/log/postgres.log" 2>/dev/null || die "postgres did not start"
+    done
+    [ $ok -eq 1 ] || die "postgres did not start"
+
+    pg_root_sql postgres >/dev/null <<SQL
+CREATE ROLE kelvo LOGIN CREATEDB PASSWORD '$pg_pwd';
+CREATE DATABASE kelvo_test OWNER kelvo ENCODING 'UTF8' TEMPLATE template0;
+SQL
+    if [ "$demo" -eq 1 ]; then
+        load_pg_demo
+    fi
+    write_gateway_copy "$scripts/kelvo_pgsql.php" "$dir/web/kelvo_pgsql.php" "$handkey" 30
+}
+
+# PostgreSQL JDBC in Tomcat's lib folder $1 (before Tomcat starts).
+pg_jdbc_jar() {
+    local jar=/usr/share/java/postgresql.jar
+    [ -f "$jar" ] || die "PostgreSQL JDBC not found at $jar (package libpostgresql-jdbc-java)"
+    ln -s "$jar" "$1/postgresql.jar"
+}
+
+# The PostgreSQL gateways on the other fronts, once they run: the PHP one
+# beside the MySQL one behind nginx, the JSP one on Tomcat (compiled now, so
+# that no test meets a compile time).
+pg_fronts() {
+    local dir=$1 scripts=$2 handkey=$3 fpm=$4 tomcat=$5 group=""
+    [ "$(id -u)" -eq 0 ] && group=$(id -gn nobody)
+    if [ "$fpm" -eq 1 ]; then
+        write_gateway_copy "$scripts/kelvo_pgsql.php" "$dir/web-fpm/kelvo_pgsql.php" "$handkey" 30
+        chmod 640 "$dir/web-fpm/kelvo_pgsql.php"
+        [ -n "$group" ] && chgrp "$group" "$dir/web-fpm/kelvo_pgsql.php"
+    fi
+    if [ "$tomcat" -eq 1 ]; then
+        [ -f "$scripts/kelvo_pgsql.jsp" ] || die "no kelvo_pgsql.jsp in $scripts"
+        write_jsp_gateway_copy "$scripts/kelvo_pgsql.jsp" "$dir/web-jsp/kelvo_pgsql.jsp" "$handkey" 30
+        chmod 640 "$dir/web-jsp/kelvo_pgsql.jsp"
+        [ -n "$group" ] && chgrp "$group" "$dir/web-jsp/kelvo_pgsql.jsp"
+        handshake_ok "http://127.0.0.1:$tomcat_port/kelvo_pgsql.jsp" PostgreSQL 120 ||
+            die "Tomcat did not answer through kelvo_pgsql.jsp"
+    fi
+    return 0
+}
+
+# The stack.env lines of PostgreSQL; $1 php -S's port, $2/$3 the FPM front
+# and its port, $4/$5 Tomcat and its port.
+pg_env() {
+    cat <<ENV
+KELVO_STACK_PG_URL='http://127.0.0.1:$1/kelvo_pgsql.php'
+KELVO_STACK_PG_CONN='host=127.0.0.1;port=$pg_port;database=kelvo_test;uid=kelvo;'
+KELVO_STACK_PG_JSP_CONN='server=127.0.0.1;port=$pg_port;database=kelvo_test;uid=kelvo;'
+KELVO_STACK_PG_DEMO_CONN='host=127.0.0.1;port=$pg_port;database=kelvo_demo;uid=kelvo;'
+KELVO_STACK_PG_PORT=$pg_port
+KELVO_STACK_PG_SOCKET='$pg_sock'
+KELVO_STACK_PG_USER=kelvo
+KELVO_STACK_PG_PWD='$pg_pwd'
+KELVO_STACK_PG_ROOT_PWD='$pg_root_pwd'
+KELVO_STACK_PG_BIN='$pg_bin'
+ENV
+    if [ "$2" -eq 1 ]; then echo "KELVO_STACK_PG_FPM_URL='http://127.0.0.1:$3/kelvo_pgsql.php'"; fi
+    if [ "$4" -eq 1 ]; then echo "KELVO_STACK_PG_JSP_URL='http://127.0.0.1:$5/kelvo_pgsql.jsp'"; fi
+    return 0
+}
+
+# Stops the PostgreSQL server of the stack in $1: a fast shutdown (SIGINT:
+# open sessions are ended, nothing waits for them).
+stop_pg() {
+    local dir=$1 pid i
+    [ -f "$dir/run/postgres.pid" ] || return 0
+    pid=$(cat "$dir/run/postgres.pid")
+    if pid_alive "$pid"; then
+        kill -INT "$pid" 2>/dev/null || true
+        for i in $(seq 1 300); do pid_alive "$pid" || break; sleep 0.1; done
+        pid_alive "$pid" && { kill -KILL -- "-$pid" 2>/dev/null || kill -KILL "$pid" 2>/dev/null || true; }
+    fi
+    rm -f "$dir/run/postgres.pid"
+}
+# ---- end PostgreSQL ----
 
 start_stack() {
     local dir=$1 demo=$2 scripts=$3 fpm=$4 tomcat=$5
@@ -617,8 +805,10 @@ SQL
     done
     [ $ok -eq 1 ] || die "php -S did not answer"
 
+    [ "$with_pg" -eq 1 ] && start_pg "$dir" "$scripts" "$handkey" "$demo"
     [ "$fpm" -eq 1 ] && start_fpm "$dir" "$scripts" "$handkey"
     [ "$tomcat" -eq 1 ] && start_tomcat "$dir" "$scripts" "$handkey"
+    [ "$with_pg" -eq 1 ] && pg_fronts "$dir" "$scripts" "$handkey" "$fpm" "$tomcat"
 
     local env="$dir/stack.env" fpm_url="http://127.0.0.1:$fpm_port" jsp_url="http://127.0.0.1:$tomcat_port"
     umask 077
@@ -668,6 +858,7 @@ KELVO_STACK_JSP_CONN='server=127.0.0.1:$db_port;database=kelvo_test;uid=kelvo;'
 KELVO_STACK_JSP_DEMO_CONN='server=127.0.0.1:$db_port;database=kelvo_demo;uid=kelvo;'
 ENV
         fi
+        [ "$with_pg" -eq 1 ] && pg_env "$web_port" "$fpm" "$fpm_port" "$tomcat" "$tomcat_port"
     } >"$env"
     chmod 600 "$env"
     trap - ERR
@@ -690,6 +881,7 @@ case "$cmd" in
                 --demo) demo=1 ;;
                 --fpm) fpm=1 ;;
                 --tomcat) tomcat=1 ;;
+                --pg) with_pg=1 ;;
                 --scripts) [ $# -ge 2 ] || usage; scripts=$2; shift ;;
                 *) usage ;;
             esac
@@ -709,8 +901,11 @@ case "$cmd" in
         # shellcheck disable=SC1091
         . "$dir/stack.env"
         MYSQL_PWD=$KELVO_STACK_DB_PWD mariadb-admin --no-defaults --socket="$KELVO_STACK_DB_SOCKET" -ukelvo ping >/dev/null 2>&1 || exit 1
+        if [ -n "${KELVO_STACK_PG_PORT:-}" ]; then
+            "$KELVO_STACK_PG_BIN/pg_isready" -q -h "$KELVO_STACK_PG_SOCKET" -p "$KELVO_STACK_PG_PORT" || exit 1
+        fi
         for url in "$KELVO_STACK_URL" ${KELVO_STACK_FPM_URL:+"$KELVO_STACK_FPM_URL"} \
-            ${KELVO_STACK_JSP_URL:+"$KELVO_STACK_JSP_URL"}; do
+            ${KELVO_STACK_JSP_URL:+"$KELVO_STACK_JSP_URL"} ${KELVO_STACK_PG_URL:+"$KELVO_STACK_PG_URL"}; do
             handshake_ok "$url" x 5 || exit 1
         done
         ;;
@@ -719,6 +914,11 @@ case "$cmd" in
         # shellcheck disable=SC1091
         . "$dir/stack.env"
         load_demo "$KELVO_STACK_DB_SOCKET" "$KELVO_STACK_DB_ROOT_PWD"
+        if [ -n "${KELVO_STACK_PG_PORT:-}" ]; then
+            pg_bin=$KELVO_STACK_PG_BIN pg_sock=$KELVO_STACK_PG_SOCKET pg_port=$KELVO_STACK_PG_PORT
+            pg_pwd=$KELVO_STACK_PG_PWD pg_root_pwd=$KELVO_STACK_PG_ROOT_PWD
+            load_pg_demo
+        fi
         ;;
     *)
         usage

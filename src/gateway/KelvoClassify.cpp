@@ -71,6 +71,7 @@ xpDBSType GetDBSType(std::string_view Driver) {
     if (Has(d, "INFORMIX")) return xpDBSType_Informix;
     if (Has(d, "PARADOX")) return xpDBSType_Paradox;
     if (Has(d, "SYBASE")) return xpDBSType_SyBase;
+    if (Has(d, "POSTGRE")) return xpDBSType_PostgreSQL;
     return xpDBSType_Unknow;
 }
 

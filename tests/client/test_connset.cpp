@@ -111,6 +111,8 @@ TEST(ConnSetDriver, GuessFromTheUrl) {
                                               "[JSP]SQL Server",
                                               "[PHP]MySQL",
                                               "[PHP]Oracle",
+                                              "[PHP]PostgreSQL",
+                                              "[JSP]PostgreSQL",
                                               "[iSQL*Plus]Oracle 9i"};
     struct Case {
         const char* url;
@@ -134,6 +136,8 @@ TEST(ConnSetDriver, GuessFromTheUrl) {
         {"http://h/kelvo/kelvo_ifx.php", "[PHP]MySQL", "[ASP]Microsoft Access Driver (*.mdb)"},
         {"http://h/kelvo/kelvo_syb.jsp", "[PHP]MySQL", "[ASP]Microsoft Access Driver (*.mdb)"},
         {"http://h:5560/isqlplus", "[PHP]MySQL", "[iSQL*Plus]Oracle 9i"},
+        {"http://h/kelvo/Kelvo_PgSql.php", "[PHP]MySQL", "[PHP]PostgreSQL"},
+        {"http://h:8080/kelvo_pgsql.jsp", "[PHP]PostgreSQL", "[JSP]PostgreSQL"},
         // Only the document counts, not the folders.
         {"http://h/kelvo_mysql.php/x.txt", "[PHP]Oracle", "[PHP]Oracle"},
         {"http://h/kelvo/kelvo.php", "[PHP]Oracle", "[PHP]Oracle"},
@@ -157,6 +161,10 @@ TEST(ConnSetDriver, UrlMatchAndRules) {
         {"http://h/k/kelvo_mssql.jsp", "[JSP]SQL Server", true},
         {"http://h/k/kelvo_mysql.jsp", "[JSP]SQL Server", false},
         {"http://h/isqlplus", "[iSQL*Plus]Oracle 9i", true},
+        {"http://h/k/kelvo_pgsql.php", "[PHP]PostgreSQL", true},
+        {"http://h/k/kelvo_mysql.php", "[PHP]PostgreSQL", false},
+        {"http://h/k/kelvo_pgsql.jsp", "[JSP]PostgreSQL", true},
+        {"http://h/k/kelvo_pgsql.jsp", "[JSP]MySQL", false},
         {"  ", "[PHP]MySQL", false},
     };
     for (const Case& c : cases) EXPECT_EQ(cs::UrlMatchesDriver(c.url, c.driver), c.match) << c.url << " " << c.driver;

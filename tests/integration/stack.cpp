@@ -283,4 +283,59 @@ void SetField(std::vector<std::pair<std::string, std::string>>& fields, const st
     fields.emplace_back(name, value);
 }
 
+std::vector<std::pair<std::string, std::string>> SchemaFields(int schema, const std::vector<std::string>& rest) {
+    std::vector<std::pair<std::string, std::string>> f = {
+        {"Schema", std::to_string(schema)}, {"TotalRest", std::to_string(static_cast<int>(rest.size()) - 1)}};
+    for (std::size_t i = 0; i < rest.size(); ++i) f.emplace_back("Rest" + std::to_string(i), rest[i]);
+    return f;
+}
+
+namespace {
+
+std::string Between(const std::string& text, const std::string& open, const std::string& close, std::size_t& at) {
+    auto b = text.find(open, at);
+    if (b == std::string::npos) return {};
+    b += open.size();
+    auto e = text.find(close, b);
+    if (e == std::string::npos) return {};
+    at = e + close.size();
+    return text.substr(b, e - b);
+}
+
+}  // namespace
+
+ParsedAnswer ParseAnswer(const std::string& text) {
+    ParsedAnswer a;
+    if (text.rfind("OK", 0) != 0) {
+        a.failure = text.empty() ? "(empty answer)" : text;
+        return a;
+    }
+    std::size_t at = 0;
+    a.head = Between(text, "<Head>", "</Head>", at);
+    std::size_t f = at;
+    const std::string fields = Between(text, "<Fields>", "</Fields>", f);
+    if (!fields.empty() || text.compare(at, 17, "<Fields></Fields>") == 0) at = f;
+    for (std::size_t p = 0; (p = fields.find("<Field ", p)) != std::string::npos;) {
+        auto e = fields.find('>', p);
+        a.fields.push_back(fields.substr(p, e - p + 1));
+        p = e;
+    }
+    while (text.compare(at, 10, "<RowValue>") == 0) {
+        std::size_t r = at;
+        const std::string row = Between(text, "<RowValue>", "</RowValue>", r);
+        at = r;
+        std::vector<Cell> cells;
+        for (int i = 0;; ++i) {
+            const std::string tag = "~" + std::to_string(i) + "_";
+            if (row.find("<" + tag + ">") == std::string::npos) break;
+            std::size_t c = 0;
+            const std::string v = Between(row, "<" + tag + ">", "</" + tag + ">", c);
+            cells.push_back(v == "<Null>" ? std::nullopt : Cell(v));
+        }
+        a.rows.push_back(cells);
+    }
+    a.rest = text.substr(at);
+    return a;
+}
+
 }  // namespace kelvo_it

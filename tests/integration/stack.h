@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,5 +85,22 @@ std::vector<std::pair<std::string, std::string>> ExecFields(const std::string& o
                                                            const std::string& sql);
 void SetField(std::vector<std::pair<std::string, std::string>>& fields, const std::string& name,
               const std::string& value);
+
+// The fields of a schema request over the statement request's: "Schema",
+// "TotalRest" and "Rest0" ... (the restrictions as given, "Empty" for none).
+std::vector<std::pair<std::string, std::string>> SchemaFields(int schema, const std::vector<std::string>& rest);
+
+// A gateway answer taken apart: the failure text (empty on success), the
+// head, the field descriptions and the rows ("<Null>" as no value), and
+// anything after the rows.
+using Cell = std::optional<std::string>;
+struct ParsedAnswer {
+    std::string failure;
+    std::string head;
+    std::vector<std::string> fields;
+    std::vector<std::vector<Cell>> rows;
+    std::string rest;
+};
+ParsedAnswer ParseAnswer(const std::string& text);
 
 }  // namespace kelvo_it

@@ -19,60 +19,6 @@ namespace {
 
 using Fields = std::vector<std::pair<std::string, std::string>>;
 
-// An answer taken apart: the failure text (empty on success), the head, the
-// field descriptions and the rows, each row as its cells in order.
-struct Answer {
-    std::string failure;
-    std::string head;
-    std::vector<std::string> fields;
-    std::vector<std::vector<std::string>> rows;
-    std::string rest;   // anything after the rows
-};
-
-std::string Between(const std::string& text, const std::string& open, const std::string& close, std::size_t& at) {
-    auto b = text.find(open, at);
-    if (b == std::string::npos) return {};
-    b += open.size();
-    auto e = text.find(close, b);
-    if (e == std::string::npos) return {};
-    at = e + close.size();
-    return text.substr(b, e - b);
-}
-
-Answer Parse(const std::string& text) {
-    Answer a;
-    if (text.rfind("OK", 0) != 0) {
-        a.failure = text;
-        return a;
-    }
-    std::size_t at = 0;
-    a.head = Between(text, "<Head>", "</Head>", at);
-    std::size_t f = at;
-    const std::string fields = Between(text, "<Fields>", "</Fields>", f);
-    if (!fields.empty() || text.find("<Fields></Fields>", at) != std::string::npos) at = f;
-    for (std::size_t p = 0; (p = fields.find("<Field ", p)) != std::string::npos;) {
-        auto e = fields.find('>', p);
-        a.fields.push_back(fields.substr(p, e - p + 1));
-        p = e;
-    }
-    for (;;) {
-        std::size_t r = at;
-        if (text.compare(at, 10, "<RowValue>") != 0) break;
-        const std::string row = Between(text, "<RowValue>", "</RowValue>", r);
-        at = r;
-        std::vector<std::string> cells;
-        for (int i = 0;; ++i) {
-            const std::string tag = "~" + std::to_string(i) + "_";
-            std::size_t c = 0;
-            if (row.find("<" + tag + ">") == std::string::npos) break;
-            cells.push_back(Between(row, "<" + tag + ">", "</" + tag + ">", c));
-        }
-        a.rows.push_back(cells);
-    }
-    a.rest = text.substr(at);
-    return a;
-}
-
 // The text of a failure without its message: the number in "(n)" when the
 // gateway gives one. The two kinds word a database's refusal through
 // different client libraries; what the client relies on is that both fail
@@ -140,7 +86,7 @@ protected:
         SCOPED_TRACE(what + ": " + sql);
         const std::string php = Post(StackValue("KELVO_STACK_URL"), For(false, opt, sql, extra));
         const std::string jsp = Post(StackValue("KELVO_STACK_JSP_URL"), For(true, opt, sql, extra));
-        const Answer a = Parse(php), b = Parse(jsp);
+        const ParsedAnswer a = ParseAnswer(php), b = ParseAnswer(jsp);
         if (!a.failure.empty() || !b.failure.empty()) {
             EXPECT_EQ(FailureCode(b.failure), FailureCode(a.failure)) << "PHP: " << php << "\nJSP: " << jsp;
             return;
@@ -206,16 +152,11 @@ TEST_F(GatewayCompare, CountsSlicesResultsAndFailures) {
 }
 
 TEST_F(GatewayCompare, SchemaRowsets) {
-    auto schema = [](int n, const std::vector<std::string>& rest) {
-        Fields f = {{"Schema", std::to_string(n)}, {"TotalRest", std::to_string(static_cast<int>(rest.size()) - 1)}};
-        for (std::size_t i = 0; i < rest.size(); ++i) f.emplace_back("Rest" + std::to_string(i), rest[i]);
-        return f;
-    };
-    Compare("tables", "S", "", schema(20, {"Empty", "Empty", "Empty", "Empty"}));
-    Compare("columns", "S", "", schema(4, {"Empty", "Empty", "v", "Empty"}));
-    Compare("indexes", "S", "", schema(12, {"Empty", "Empty", "Empty", "Empty", "v"}));
-    Compare("primary keys", "S", "", schema(28, {"Empty", "Empty", "v"}));
-    Compare("types", "S", "", schema(22, {"Empty"}));
+    Compare("tables", "S", "", SchemaFields(20, {"Empty", "Empty", "Empty", "Empty"}));
+    Compare("columns", "S", "", SchemaFields(4, {"Empty", "Empty", "v", "Empty"}));
+    Compare("indexes", "S", "", SchemaFields(12, {"Empty", "Empty", "Empty", "Empty", "v"}));
+    Compare("primary keys", "S", "", SchemaFields(28, {"Empty", "Empty", "v"}));
+    Compare("types", "S", "", SchemaFields(22, {"Empty"}));
 }
 
 TEST_F(GatewayCompare, GateAndVersion) {

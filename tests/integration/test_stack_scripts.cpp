@@ -3,9 +3,12 @@
 // and each web front is the server it stands for.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
+#include "pgstack.h"
 #include "stack.h"
 
 using namespace kelvo_it;
@@ -94,4 +97,34 @@ TEST(StackScripts, TomcatFrontServesTheJspGatewayAndKeepsItsStateOutsideTheWebRo
     RunResult stop = RunCmd({KELVO_STACK_SCRIPT, "stop", dir});
     EXPECT_EQ(stop.exitCode, 0) << stop.err;
     EXPECT_NE(RunCmd({"kill", "-0", tomcat}).exitCode, 0) << "Tomcat ended with the stack";
+}
+
+// PostgreSQL (--pg): the demo in its own database, read back as UTF-8
+// whatever the caller's locale; the server on loopback, password logins
+// only, and (started as root) not running as root.
+TEST(StackScripts, PostgreSQLHoldsTheDemoAndRunsPrivately) {
+    if (Stack().count("KELVO_STACK_PG_PORT") == 0) GTEST_SKIP() << "the stack runs without PostgreSQL";
+    const std::string dir = StackValue("KELVO_STACK_DIR");
+    RunResult r = RunCmd({"env", "LC_ALL=C", "LANG=zh_CN.UTF-8", KELVO_STACK_SCRIPT, "demo", dir});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    RunResult q = Psql("kelvo_demo",
+                       "SELECT encode(convert_to(name, 'UTF8'), 'hex'), obj_description('customers'::regclass, 'pg_class'),"
+                       " current_setting('listen_addresses') FROM customers WHERE email = 'zhang.wei@example.cn'",
+                       {"-t"});
+    ASSERT_EQ(q.exitCode, 0) << q.err;
+    EXPECT_EQ(q.out, "e5bca0e4bc9f,客户 / customers,127.0.0.1\n");
+    // No login without the password, also over the socket.
+    RunResult wrong = RunCmd({StackValue("KELVO_STACK_PG_BIN") + "/psql", "-X", "-h", StackValue("KELVO_STACK_PG_SOCKET"),
+                              "-p", StackValue("KELVO_STACK_PG_PORT"), "-U", "postgres", "-d", "postgres", "-c", "SELECT 1"},
+                             {}, {"PGPASSWORD=wrong"});
+    EXPECT_NE(wrong.exitCode, 0);
+    EXPECT_NE(wrong.err.find("password authentication failed"), std::string::npos) << wrong.err;
+    RunResult pid = RunCmd({"cat", dir + "/run/postgres.pid"});
+    ASSERT_EQ(pid.exitCode, 0);
+    RunResult user = RunCmd({"ps", "-o", "user=", "-p", pid.out.substr(0, pid.out.find('\n'))});
+    ASSERT_EQ(user.exitCode, 0);
+    if (geteuid() == 0) {
+        EXPECT_EQ(user.out, "postgres\n");
+    }
+    EXPECT_EQ(RunCmd({KELVO_STACK_SCRIPT, "status", dir}).exitCode, 0);
 }

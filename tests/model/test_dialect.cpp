@@ -21,7 +21,7 @@ using kelvo::DialectOf;
 using kelvo::PartBit;
 
 enum { MSSQL = 1, ORA = 2, IFX = 3, SYB = 4, ACC = 5, FOX = 6, DBASE = 7, VFP = 8, MYSQL = 9, PDX = 10, DB2 = 11,
-       XLS = 12 };
+       XLS = 12, PG = 13 };
 
 constexpr uint32_t Bits(std::initializer_list<xpWhatDBRefresh> parts) {
     uint32_t b = 0;
@@ -60,6 +60,8 @@ TEST(Dialect, OneAnswerPerSystem) {
         {ACC, "access", "[", "]", "\"", "\"", false, "", "", {}, Bits({Tab})},
         {MYSQL, "mysql", "`", "`", "", "", true, "", "", {"mysql"}, Bits({Tab, Usr})},
         {DB2, "db2", "\"", "\"", "", "", false, "", "", {}, Bits({SysT, Tab, View, SP})},
+        {PG, "pgsql", "\"", "\"", "", "", true, "", "", {},
+         Bits({SysT, Tab, View, SP, Usr, Role, xpWhatDBRefresh_Seqs, xpWhatDBRefresh_DBUserDTs})},
         {0, "generic", "", "", "", "", false, "", "", {}, Bits({SysT, Tab})},
         {FOX, "generic", "", "", "", "", false, "", "", {}, Bits({SysT, Tab})},
         {DBASE, "generic", "", "", "", "", false, "", "", {}, Bits({SysT, Tab})},
@@ -138,12 +140,81 @@ TEST(Dialect, QuoteNameAndTextLiteral) {
         {MYSQL, "", "``", "''"},
         {FOX, "a'b", "a'b", "'a''b'"},  // no quote characters known: as it is
         {MSSQL, "名称 '甲'", "[名称 '甲']", "'名称 ''甲'''"},
+        // PostgreSQL: with a backslash the E'' form (backslash doubled), which
+        // reads the same whether the server takes standard strings or not.
+        {PG, "Mixed\"Case", "\"Mixed\"\"Case\"", "'Mixed\"Case'"},
+        {PG, "it's", "\"it's\"", "'it''s'"},
+        {PG, "c:\\x\\'", "\"c:\\x\\'\"", "E'c:\\\\x\\\\'''"},
     };
     for (const auto& c : cases) {
         const Dialect& d = DialectOf(c.sys);
         EXPECT_EQ(d.QuoteName(c.value), c.name) << c.sys << " " << c.value;
         EXPECT_EQ(d.TextLiteral(c.value), c.text) << c.sys << " " << c.value;
     }
+}
+
+// PostgreSQL: every name quoted (the server folds unquoted names to lower
+// case), schemas as owners, literals by type name or result type code.
+TEST(Dialect, PostgreSQLNamesAndLiterals) {
+    const Dialect& d = DialectOf(PG);
+    EXPECT_EQ(&d, &kelvo::DialectForDriver("[PHP]PostgreSQL"));
+    const kelvo::NameSigns none{};
+    EXPECT_EQ(d.FullTabName({"db", "Shop", "Order Lines"}, none), "\"Shop\".\"Order Lines\"");
+    EXPECT_EQ(d.TabName1({"db", "public", "orders"}, none), "\"public\".\"orders\"");
+    EXPECT_EQ(d.FullTabName({"db", "", "a\"b"}, none), "\"a\"\"b\"");
+    EXPECT_EQ(d.ColName1("Name", none), "\"Name\"");
+    EXPECT_EQ(d.ColName1("order", none), "\"order\"");
+    EXPECT_EQ(d.FullSPName({"db", "Shop", "f"}, none), "\"Shop\".\"f\"");
+    EXPECT_EQ(d.TriggerName2("Shop", "trg", none), "\"trg\"");
+
+    struct Case {
+        const char *type, *value, *literal;  // literal "" : refused
+    } cases[] = {
+        {"integer", " 42 ", "42"},
+        {"numeric(30,10)", "-1.5e3", "-1.5e3"},
+        {"double precision", "1; drop table t", ""},
+        {"boolean", "t", "true"},
+        {"boolean", "FALSE", "false"},
+        {"boolean", "maybe", ""},
+        {"bytea", "0xFF00", "E'\\\\xFF00'::bytea"},
+        {"bytea", "\\x0a", "E'\\\\x0a'::bytea"},
+        {"bytea", "zz", ""},
+        {"character varying(40)", "it's", "'it''s'"},
+        {"text", "back\\slash", "E'back\\\\slash'"},
+        {"timestamp with time zone", "2024-02-29 12:00:00+08", "'2024-02-29 12:00:00+08'"},
+        {"date", "2024-02-29", "'2024-02-29'"},
+        {"uuid", "NULL", "NULL"},
+        {"11", "1", "true"},
+        {"205", "0x41", "E'\\\\x41'::bytea"},
+        {"131", "x", ""},
+        {"135", "2024-01-01 00:00:00", "'2024-01-01 00:00:00'"},
+    };
+    for (const auto& c : cases) {
+        const Dialect::Literal l = d.SQLValueText(c.type, c.value, "");
+        EXPECT_EQ(l.ok() ? l.text : "", c.literal) << c.type << " " << c.value << " " << l.error;
+        if (!*c.literal) {
+            EXPECT_FALSE(l.error.empty()) << c.type << " " << c.value;
+        }
+    }
+    EXPECT_EQ(d.DataTypeType("character varying(40)"), xpAdoDataTypeType_Char);
+    EXPECT_EQ(d.DataTypeType("numeric(10,2)"), xpAdoDataTypeType_Number);
+    EXPECT_EQ(d.DataTypeType("timestamp without time zone"), xpAdoDataTypeType_Date);
+    EXPECT_EQ(d.DataTypeType("bytea"), xpAdoDataTypeType_Bin);
+
+    // The new row's key: this session's value of the column's sequence.
+    EXPECT_EQ(d.NewIdentityStatement("\"Id\"\"x\"", "\"Shop\".\"Order\""),
+              "select currval(pg_get_serial_sequence('\"Shop\".\"Order\"','Id\"x'))");
+    kelvo::Dialect::KeyParts k;
+    k.table = "\"s\".\"t\"";
+    k.name = "\"k\"";
+    k.columns = "\"a\",\"b\"";
+    k.type = xpIdxType_PrimaryKey;
+    EXPECT_EQ(d.CreateKeyStatement(k), "ALTER TABLE \"s\".\"t\" ADD PRIMARY KEY (\"a\",\"b\")");
+    EXPECT_EQ(d.DropKeyStatement(k), "ALTER TABLE \"s\".\"t\" DROP CONSTRAINT \"k\"");
+    k.type = xpIdxType_Index;
+    EXPECT_EQ(d.CreateKeyStatement(k), "CREATE INDEX \"k\" ON \"s\".\"t\" (\"a\",\"b\")");
+    EXPECT_EQ(d.DropKeyStatement(k), "DROP INDEX \"k\"");
+    EXPECT_EQ(d.BrowseLimitPlace(), Dialect::LimitPlace::AtEnd);
 }
 
 TEST(SqlTemplate, Placeholders) {
@@ -310,7 +381,7 @@ TEST(Catalogue, EmbeddedStatementsAreSoundAndCurrent) {
     ASSERT_FALSE(kelvo::CatalogueStatements().empty());
 
     std::set<std::string> dialectFolders;
-    for (int sys = 0; sys <= XLS; ++sys) dialectFolders.insert(std::string(DialectOf(sys).Folder()));
+    for (int sys = 0; sys <= PG; ++sys) dialectFolders.insert(std::string(DialectOf(sys).Folder()));
     for (const auto& st : kelvo::CatalogueStatements()) {
         SCOPED_TRACE(st.folder + "/" + st.kind + ":" + st.name);
         EXPECT_TRUE(dialectFolders.count(st.folder));
@@ -329,7 +400,7 @@ TEST(Catalogue, EmbeddedStatementsAreSoundAndCurrent) {
             }
         }
         const Dialect* d = nullptr;
-        for (int sys = 0; sys <= XLS && !d; ++sys)
+        for (int sys = 0; sys <= PG && !d; ++sys)
             if (DialectOf(sys).Folder() == st.folder) d = &DialectOf(sys);
         ASSERT_NE(d, nullptr);
         std::string sql;

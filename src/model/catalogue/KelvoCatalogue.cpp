@@ -26,7 +26,7 @@ bool IsFileName(std::string_view s) {
 
 // The folders that name a system: those of the dialects.
 bool IsDialectFolder(std::string_view folder) {
-    for (int32_t sys = xpDBSType_Unknow; sys <= xpDBSType_Excel; ++sys)
+    for (int32_t sys = xpDBSType_Unknow; sys <= xpDBSType_PostgreSQL; ++sys)
         if (DialectOf(sys).Folder() == folder) return true;
     return false;
 }

@@ -2,7 +2,7 @@
 // object kind, catalogue/<system>/<kind>.sql, embedded into the library at
 // build time (embed_catalogue.cmake); nothing is read from disk at run
 // time. <system> is the folder name of a dialect (Dialect::Folder():
-// sqlserver, oracle, informix, sybase, access, mysql, db2, generic), <kind>
+// sqlserver, oracle, informix, sybase, access, mysql, db2, pgsql, generic), <kind>
 // names what the statements read (databases, tables, columns, keys,
 // indexes, foreignkeys, triggers, datatypes, users, roles …), in lower case
 // letters, digits and "_".

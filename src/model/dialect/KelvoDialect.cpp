@@ -432,6 +432,7 @@ const Dialect& DialectOf(int32_t DBSType) {
     case xpDBSType_Access: return dialects::Access();
     case xpDBSType_MySQL: return dialects::MySQL();
     case xpDBSType_DB2: return dialects::DB2();
+    case xpDBSType_PostgreSQL: return dialects::PostgreSQL();
     default: return dialects::Generic();
     }
 }

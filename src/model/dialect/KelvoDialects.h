@@ -15,6 +15,7 @@ const Dialect& Sybase();
 const Dialect& Access();
 const Dialect& MySQL();
 const Dialect& DB2();
+const Dialect& PostgreSQL();
 const Dialect& Generic();
 
 // Helpers of the value class tables.

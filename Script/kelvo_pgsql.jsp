@@ -1,0 +1,3588 @@
+<%@ page session="false" pageEncoding="UTF-8" trimDirectiveWhitespaces="true" contentType="text/plain; charset=GB18030" import="java.io.*,java.nio.ByteBuffer,java.nio.ByteOrder,java.nio.CharBuffer,java.nio.channels.FileChannel,java.nio.channels.FileLock,java.nio.charset.*,java.nio.file.*,java.nio.file.attribute.*,java.security.MessageDigest,java.security.SecureRandom,java.sql.Connection,java.sql.DatabaseMetaData,java.sql.Driver,java.sql.PreparedStatement,java.sql.ResultSet,java.sql.ResultSetMetaData,java.sql.SQLException,java.sql.Statement,java.sql.Types,java.util.*,java.util.concurrent.locks.ReentrantLock,java.util.regex.*,java.util.zip.*,javax.crypto.Mac,javax.crypto.spec.SecretKeySpec" %><%!
+/*
+ * Kelvo gateway script for PostgreSQL (JSP).
+ *
+ * The browser posts one form per request ("Opt" = P, T, C, E, I, V or S);
+ * this page runs it against the database through JDBC and answers "OK"
+ * followed by tagged text, or a failure text. The text on the wire is
+ * GB18030 (a superset of GBK that holds every character).
+ *
+ * Deployment: copy this one file into a web application of a Servlet 5+
+ * container (Tomcat 10 or later) whose class path holds the database's
+ * JDBC driver. The deployment wizard rewrites the three constants below;
+ * keep their form exactly as it is. Always set a handshake (HAND_KEY) on a
+ * server that others can reach: the same text goes into the connection
+ * settings of the browser. Without one the script answers only requests
+ * from this computer (see KELVO_OPEN_WITHOUT_HANDKEY below).
+ *
+ * This file is generated from Script/src/jsp (kelvo_core.jsp and the part
+ * for this database system); change those and rebuild.
+ */
+final String HAND_KEY = "";
+final String VERSION = "<Version>2.2.0</Version>";
+final int MAX_CONN_ERR = 30;
+
+// With no handshake set, requests from other computers are refused: the
+// script would otherwise let anyone on the internet try logins, probe hosts
+// and ports through "Conn", and run statements. Set this to true only if a
+// front server already keeps strangers out (and note that behind a reverse
+// proxy on the same computer every request looks local).
+static final boolean KELVO_OPEN_WITHOUT_HANDKEY = false;
+
+// Failed attempts (wrong handshakes, failed database logins) of one client
+// address count within this many seconds; past MAX_CONN_ERR of either kind
+// the address is refused until its failures are older than that.
+static final int KELVO_CONN_ERR_WINDOW = 900;
+// The longest time limit a request may ask for ("CmdTimeout", seconds), and
+// the longest connect time-out ("ConnTimeout").
+static final int KELVO_MAX_TIME = 600;
+static final int KELVO_MAX_CONN_TIME = 60;
+// A statement list ("TotalSQL", "SQL1" ...) holds at most this many statements.
+static final int KELVO_MAX_LIST = 20000;
+// The largest request body read; a longer one is refused unread.
+static final long KELVO_MAX_REQUEST_BYTES = 64L * 1024 * 1024;
+// One answer may not be larger than this; a larger result is read in slices.
+static final long KELVO_MAX_ANSWER_BYTES = 32L * 1024 * 1024;
+// Rows kept between the requests of one result (the rest of a read in
+// slices, or every result of a statement text that cannot run twice): each
+// result up to KELVO_KEEP_RESULT_MAX_BYTES, all of them together up to
+// KELVO_KEEP_TOTAL_MAX_BYTES (the least recently used go first), each for
+// KELVO_KEEP_TTL seconds after its last use.
+static final int KELVO_KEEP_TTL = 600;
+static final long KELVO_KEEP_RESULT_MAX_BYTES = 64L * 1024 * 1024;
+static final long KELVO_KEEP_TOTAL_MAX_BYTES = 256L * 1024 * 1024;
+static final long KELVO_KEEP_MAX_ROWS = 1000000;
+// Asking for this many rows or more means "all rows in one answer".
+static final long KELVO_ALL_ROWS = 65535;
+// Answers at least this long are compressed for a client that accepts it
+// (gzip or deflate); a shorter one fits a packet or two as it is. Level 4
+// keeps the CPU time well below what the smaller answer saves on a link.
+static final int KELVO_COMPRESS_MIN_BYTES = 1400;
+static final int KELVO_COMPRESS_LEVEL = 4;
+
+static final String KELVO_DBSYSTEM = "PostgreSQL";
+
+// ADO DataTypeEnum codes used in field descriptions.
+static final int AD_SMALLINT = 2;
+static final int AD_INTEGER = 3;
+static final int AD_SINGLE = 4;
+static final int AD_DOUBLE = 5;
+static final int AD_CURRENCY = 6;
+static final int AD_DATE = 7;
+static final int AD_BOOLEAN = 11;
+static final int AD_DECIMAL = 14;
+static final int AD_TINYINT = 16;
+static final int AD_UNSIGNEDTINYINT = 17;
+static final int AD_UNSIGNEDSMALLINT = 18;
+static final int AD_UNSIGNEDINT = 19;
+static final int AD_BIGINT = 20;
+static final int AD_UNSIGNEDBIGINT = 21;
+static final int AD_GUID = 72;
+static final int AD_BINARY = 128;
+static final int AD_CHAR = 129;
+static final int AD_WCHAR = 130;
+static final int AD_NUMERIC = 131;
+static final int AD_DBDATE = 133;
+static final int AD_DBTIME = 134;
+static final int AD_DBTIMESTAMP = 135;
+static final int AD_VARCHAR = 200;
+static final int AD_LONGVARCHAR = 201;
+static final int AD_VARWCHAR = 202;
+static final int AD_LONGVARWCHAR = 203;
+static final int AD_VARBINARY = 204;
+static final int AD_LONGVARBINARY = 205;
+
+/** A failure whose text goes to the client inside "KelvoErr". */
+static class KelvoFail extends RuntimeException {
+    final int code;
+    KelvoFail(String m) { this(m, 0); }
+    KelvoFail(String m, int code) { super(m); this.code = code; }
+}
+
+/** A refusal answered with a bare marker ("~HandKeyErr~", "~ConnErrTomore~"). */
+static final class KelvoRefusal extends RuntimeException {
+    KelvoRefusal(String m) { super(m); }
+}
+
+/** One field of a result as the client sees it. */
+static final class KelvoField {
+    final String name;
+    final int type;
+    final long size;
+    final boolean binary;   // values arrive as hexadecimal digits and are sent as 0x + digits
+    final String nativeType;   // the driver's type name, for the part's own reading of values
+    KelvoField(String name, int type, long size) { this(name, type, size, false); }
+    KelvoField(String name, int type, long size, boolean binary) { this(name, type, size, binary, ""); }
+    KelvoField(String name, int type, long size, boolean binary, String nativeType) {
+        this.name = name == null ? "" : name;
+        this.type = type;
+        this.size = size;
+        this.binary = binary;
+        this.nativeType = nativeType == null ? "" : nativeType;
+    }
+}
+
+/**
+ * One statement text's results, as a database part delivers them: the
+ * current result has fields (a row set) or not (a count of affected rows).
+ */
+interface KelvoResults {
+    /** Null when the current result has no rows. */
+    KelvoField[] fields();
+    /** The next row (0-based values, null for NULL, binary values as hexadecimal digits) or null at the end. */
+    String[] fetch() throws Exception;
+    /** Rows affected by the current result (for results without fields). */
+    long affected();
+    /** Moves to the next result; false when there is none. */
+    boolean next() throws Exception;
+    void close();
+}
+
+/** What every database part provides. */
+static abstract class KelvoDbBase {
+    /** Lexical rules of the system's SQL (used to split and classify statement texts). */
+    boolean backslashEscapes = false;
+    boolean hashComments = false;
+    boolean backtickQuotes = false;
+    /**
+     * PostgreSQL's rules: $tag$ ... $tag$ quotes, E'...' strings with backslash
+     * escapes, nested block comments, and "--" a comment without a blank.
+     */
+    boolean pgLexis = false;
+    /** The request's time limits (seconds), capped on this side. */
+    int cmdTimeout = 120;
+    int connTimeout = 12;
+
+    /** Logs in with the request's "Driver", "Conn", "Uid", "Pwd", "DB" and time-outs; throws on failure. */
+    abstract void connect(Map<String, String> req) throws Exception;
+    /** Whether a failed connect was a failed login (counted against the address), not a wrong database name. */
+    boolean isLoginFailure(Throwable e) { return true; }
+    abstract void begin() throws Exception;
+    abstract void commit() throws Exception;
+    abstract void rollback() throws Exception;
+    /** Runs a statement text; buffered false may stream the rows of a single result. */
+    abstract KelvoResults query(String sql, boolean buffered) throws Exception;
+    /**
+     * The statement rewritten to deliver only rows offset+1 ... offset+count,
+     * or null when the system cannot do so. Called only for a single plain
+     * read statement whose text ends with no clause that limits it already.
+     */
+    String limitSql(String sql, long offset, long count) { return null; }
+    /** Statement texts that may run again on every slice without changing data. */
+    boolean isReadKeyword(String kw) {
+        return kw.equals("SELECT") || kw.equals("WITH") || kw.equals("SHOW") || kw.equals("DESCRIBE")
+            || kw.equals("DESC") || kw.equals("EXPLAIN") || kw.equals("VALUES");
+    }
+    /** Which account a login tries: failed logins are counted per client address and account. */
+    String accountKey(Map<String, String> req) {
+        return str(req, "Conn").trim().toLowerCase(Locale.ROOT) + "\n" + str(req, "Uid");
+    }
+    /** Schema rowset: the fields and the rows. */
+    KelvoRowset schema(int schema, String[] rest) throws Exception {
+        throw new KelvoFail("Schema rowset " + schema + " is not supported by this gateway");
+    }
+    /** Inserts rows given as value tuples behind an insert head; returns rows inserted. */
+    long batchInsert(String head, List<String> rows) throws Exception {
+        long n = 0;
+        for (String r : rows) {
+            n += runAll(head + " " + r);
+        }
+        return n;
+    }
+    /** Runs a statement text to its end; returns the rows affected by its last result. */
+    long runAll(String sql) throws Exception {
+        KelvoResults res = query(sql, true);
+        long n = 0;
+        try {
+            do {
+                if (res.fields() == null) {
+                    n = res.affected();
+                } else {
+                    while (res.fetch() != null) { }
+                }
+            } while (res.next());
+        } finally {
+            res.close();
+        }
+        return n;
+    }
+    void close() throws Exception { }
+}
+
+/** A schema rowset: its fields and rows. */
+static final class KelvoRowset {
+    final KelvoField[] fields;
+    final List<String[]> rows;
+    KelvoRowset(KelvoField[] fields, List<String[]> rows) { this.fields = fields; this.rows = rows; }
+}
+
+static String str(Map<String, String> req, String name) {
+    String v = req == null ? null : req.get(name);
+    return v == null ? "" : v;
+}
+
+/** Refuses a value that would add settings to a connection text built from it. */
+static String plainConnValue(String name, String v) {
+    if (v.indexOf(';') >= 0 || v.indexOf('\0') >= 0) {
+        throw new KelvoFail("\"" + name + "\" may not hold \";\" here: it would add settings to the connection");
+    }
+    return v;
+}
+
+// ---------------------------------------------------------------------------
+// Answers. An answer is a list of pieces already in the wire's code page,
+// so that a large one is never one giant string.
+
+/** A growing byte buffer whose bytes are readable without a copy. */
+static final class Wire extends ByteArrayOutputStream {
+    private CharsetEncoder enc;
+    Wire() { super(256); }
+    Wire(int size) { super(size); }
+    byte[] bytes() { return buf; }
+    /** Appends a text in GB18030. */
+    void add(String s) {
+        int n = s.length();
+        boolean ascii = true;
+        for (int i = 0; i < n; i++) {
+            if (s.charAt(i) >= 0x80) {
+                ascii = false;
+                break;
+            }
+        }
+        if (ascii) {
+            ensure(n);
+            for (int i = 0; i < n; i++) {
+                buf[count++] = (byte) s.charAt(i);
+            }
+            return;
+        }
+        if (enc == null) {
+            enc = wireEncoder();
+        }
+        try {
+            ByteBuffer b = enc.reset().encode(CharBuffer.wrap(s));
+            write(b.array(), b.arrayOffset() + b.position(), b.remaining());
+        } catch (CharacterCodingException e) {
+            throw new KelvoFail("A text could not be converted to GB18030");
+        }
+    }
+    private void ensure(int more) {
+        if (count + more > buf.length) {
+            buf = Arrays.copyOf(buf, Math.max(buf.length * 2, count + more));
+        }
+    }
+}
+
+static final class Answer {
+    final ArrayList<Object> parts = new ArrayList<Object>();
+    /** Set for an answer that is made while it is sent (see readStream). */
+    KelvoStream stream = null;
+    Answer() { }
+    Answer(String s) { parts.add(s); }
+    static Answer ok(String s) { return new Answer("OK" + s); }
+    Answer add(String s) { parts.add(s); return this; }
+    Answer add(Wire w) { parts.add(w); return this; }
+    /** Each text piece in the wire's code page, and each buffer as it is. */
+    void writeTo(OutputStream os) throws IOException {
+        for (Object p : parts) {
+            if (p instanceof Wire) {
+                Wire w = (Wire) p;
+                os.write(w.bytes(), 0, w.size());
+            } else {
+                os.write(toWire((String) p));
+            }
+        }
+    }
+    long length() {
+        long n = 0;
+        for (Object p : parts) {
+            n += (p instanceof Wire) ? ((Wire) p).size() : toWire((String) p).length;
+        }
+        return n;
+    }
+}
+
+static final Pattern ERR_END_RE = Pattern.compile("</KelvoErr>", Pattern.CASE_INSENSITIVE);
+
+static String errText(String text) {
+    return "<KelvoErr>" + ERR_END_RE.matcher(text == null ? "" : text).replaceAll("") + "</KelvoErr>";
+}
+
+/** The content coding the client accepts that this side writes: "gzip", "deflate" or "". */
+static String acceptedCoding(HttpServletRequest rq) {
+    String accept = rq.getHeader("Accept-Encoding");
+    accept = accept == null ? "" : accept.toLowerCase(Locale.ROOT);
+    if (accept.length() > 256) {
+        accept = accept.substring(0, 256);
+    }
+    String best = "";
+    double bestQ = 0.0;
+    for (String item : accept.split(",", -1)) {
+        String[] parts = item.split(";", -1);
+        String name = parts[0].trim();
+        if (!name.equals("gzip") && !name.equals("deflate")) {
+            continue;
+        }
+        double q = 1.0;
+        for (int i = 1; i < parts.length; i++) {
+            String[] kv = parts[i].trim().split("=", 2);
+            if (kv.length == 2 && kv[0].trim().equals("q")) {
+                q = leadingDouble(kv[1].trim());
+            }
+        }
+        // gzip first when both are as welcome.
+        if (q > bestQ || (q == bestQ && name.equals("gzip"))) {
+            best = name;
+            bestQ = q;
+        }
+    }
+    return bestQ > 0 ? best : "";
+}
+
+/** A number at the start of a text, as PHP's (float) reads it; 0 when none. */
+static final Pattern LEADING_NUMBER_RE = Pattern.compile("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?");
+
+static double leadingDouble(String s) {
+    Matcher m = LEADING_NUMBER_RE.matcher(s);
+    return m.find() ? Double.parseDouble(m.group()) : 0.0;
+}
+
+static void send(HttpServletRequest rq, HttpServletResponse rs, Answer answer) throws IOException {
+    long len = answer.length();
+    String coding = "";
+    Wire packed = null;
+    if (len >= KELVO_COMPRESS_MIN_BYTES) {
+        coding = acceptedCoding(rq);
+        if (!coding.isEmpty()) {
+            packed = new Wire((int) Math.min(len / 3 + 64, Integer.MAX_VALUE - 16));
+            Packer z = new Packer(packed, coding, false);
+            try {
+                answer.writeTo(z);
+                z.finish();
+            } finally {
+                z.end();
+            }
+            if (packed.size() >= len) {
+                packed = null;
+                coding = "";
+            }
+        }
+    }
+    headers(rs, coding);
+    rs.setContentLengthLong(packed != null ? packed.size() : len);
+    OutputStream os = rs.getOutputStream();
+    if (packed != null) {
+        os.write(packed.bytes(), 0, packed.size());
+    } else {
+        answer.writeTo(os);
+    }
+    os.flush();
+}
+
+static void headers(HttpServletResponse rs, String coding) {
+    // A failure is an answer too: the status is always 200.
+    rs.setStatus(200);
+    rs.setContentType("text/plain; charset=GB18030");
+    rs.setHeader("Cache-Control", "no-store");
+    rs.setHeader("X-Content-Type-Options", "nosniff");
+    rs.setHeader("Vary", "Accept-Encoding");
+    if (!coding.isEmpty()) {
+        rs.setHeader("Content-Encoding", coding);
+    }
+}
+
+/**
+ * Compresses into a stream: "gzip" (header, raw deflate data, CRC-32 and
+ * length) or HTTP's "deflate", which is the zlib format. With sync, each
+ * flush() passes on all that was written so far.
+ */
+static final class Packer extends OutputStream {
+    private final OutputStream out;
+    private final boolean gzip;
+    private final Deflater def;
+    private final DeflaterOutputStream d;
+    private final CRC32 crc = new CRC32();
+    private long total = 0;
+
+    Packer(OutputStream out, String coding, boolean sync) throws IOException {
+        this.out = out;
+        this.gzip = coding.equals("gzip");
+        this.def = new Deflater(KELVO_COMPRESS_LEVEL, gzip);
+        if (gzip) {
+            out.write(new byte[] {0x1f, (byte) 0x8b, 8, 0, 0, 0, 0, 0, 0, (byte) 0xff});
+        }
+        this.d = new DeflaterOutputStream(out, def, 65536, sync);
+    }
+
+    @Override
+    public void write(int b) throws IOException {
+        write(new byte[] {(byte) b}, 0, 1);
+    }
+
+    @Override
+    public void write(byte[] b, int off, int n) throws IOException {
+        crc.update(b, off, n);
+        total += n;
+        d.write(b, off, n);
+    }
+
+    @Override
+    public void flush() throws IOException {
+        d.flush();
+        out.flush();
+    }
+
+    void finish() throws IOException {
+        d.finish();
+        if (gzip) {
+            long c = crc.getValue();
+            out.write(new byte[] {(byte) c, (byte) (c >> 8), (byte) (c >> 16), (byte) (c >> 24),
+                (byte) total, (byte) (total >> 8), (byte) (total >> 16), (byte) (total >> 24)});
+        }
+        out.flush();
+    }
+
+    /** Frees the compressor (finished or not). */
+    void end() {
+        def.end();
+    }
+}
+
+/** A message may name a file of the server: its folders stay here. */
+static final Pattern FOLDERS_RE = Pattern.compile("(?<![\\w.])/(?:[^\\s:()'\"/]+/)+");
+
+static String noFolders(String text) {
+    return FOLDERS_RE.matcher(text == null ? "" : text).replaceAll("\u2026/");
+}
+
+/** Text of an exception as the user should read it (never a file path). */
+static String message(Throwable e) {
+    if (e instanceof KelvoFail) {
+        return e.getMessage();
+    }
+    if (e instanceof SQLException) {
+        int code = ((SQLException) e).getErrorCode();
+        String m = e.getMessage();
+        return (partShowsCode(code) ? "(" + code + ") " : "") + noFolders(partMessage(m == null ? e.getClass().getSimpleName() : m));
+    }
+    if (e instanceof OutOfMemoryError) {
+        return "The gateway ran out of memory; read the result in smaller slices";
+    }
+    if (e instanceof ClassNotFoundException || e instanceof LinkageError) {
+        return "Java error: " + e.getClass().getSimpleName() + ": " + noFolders(e.getMessage());
+    }
+    String m = e.getMessage();
+    return noFolders(m == null || m.isEmpty() ? e.getClass().getSimpleName() : m);
+}
+
+// ---------------------------------------------------------------------------
+// The code page of the wire: GB18030. Its one- and two-byte characters are
+// those of GBK, so older clients read every GBK character as before.
+
+static final Charset WIRE = Charset.forName("GB18030");
+
+static CharsetEncoder wireEncoder() {
+    return WIRE.newEncoder().onMalformedInput(CodingErrorAction.REPLACE)
+        .onUnmappableCharacter(CodingErrorAction.REPLACE).replaceWith(new byte[] {'?'});
+}
+
+/** Text to GB18030; a character that has no code there (a lone surrogate) becomes "?". */
+static byte[] toWire(String s) {
+    boolean ascii = true;
+    for (int i = 0; i < s.length() && ascii; i++) {
+        ascii = s.charAt(i) < 0x80;
+    }
+    if (ascii) {
+        return s.getBytes(StandardCharsets.ISO_8859_1);
+    }
+    try {
+        ByteBuffer b = wireEncoder().encode(CharBuffer.wrap(s));
+        return Arrays.copyOfRange(b.array(), b.arrayOffset() + b.position(), b.arrayOffset() + b.limit());
+    } catch (CharacterCodingException e) {
+        return s.replaceAll("[^\\x00-\\x7F]", "?").getBytes(StandardCharsets.ISO_8859_1);
+    }
+}
+
+/** GB18030 to text; a byte sequence that is not GB18030 becomes "?". */
+static String fromWire(byte[] s) {
+    boolean ascii = true;
+    for (int i = 0; i < s.length && ascii; i++) {
+        ascii = s[i] >= 0;
+    }
+    if (ascii) {
+        return new String(s, StandardCharsets.ISO_8859_1);
+    }
+    CharsetDecoder dec = WIRE.newDecoder().onMalformedInput(CodingErrorAction.REPORT)
+        .onUnmappableCharacter(CodingErrorAction.REPORT);
+    try {
+        return dec.decode(ByteBuffer.wrap(s)).toString();
+    } catch (CharacterCodingException e) {
+        // Character by character below.
+    }
+    StringBuilder out = new StringBuilder(s.length);
+    int n = s.length;
+    for (int i = 0; i < n;) {
+        int o = s[i] & 0xff;
+        if (o < 0x80) {
+            out.append((char) o);
+            i++;
+            continue;
+        }
+        if (o == 0x80) {
+            out.append('\u20AC');   // the euro sign as older GBK writers send it
+            i++;
+            continue;
+        }
+        int w = (i + 1 < n && (s[i + 1] & 0xff) >= 0x30 && (s[i + 1] & 0xff) <= 0x39) ? 4 : 2;
+        String c = null;
+        if (i + w <= n) {
+            try {
+                c = dec.reset().decode(ByteBuffer.wrap(s, i, w)).toString();
+            } catch (CharacterCodingException e) {
+                c = null;
+            }
+        }
+        if (c == null || c.isEmpty()) {
+            out.append('?');
+            i++;
+        } else {
+            out.append(c);
+            i += w;
+        }
+    }
+    return out.toString();
+}
+
+// ---------------------------------------------------------------------------
+// Request fields, read from the raw body of the form post only: the
+// container's own parsing has limits on fields and guesses the code page,
+// and fields in the address would put passwords into web-server logs. The
+// values stay in the wire's code page until the gate is passed
+// (requestText): nobody gets the work of converting them for free.
+
+static Map<String, byte[]> readRequest(HttpServletRequest rq) throws IOException {
+    long declared = rq.getContentLengthLong();
+    if (declared > KELVO_MAX_REQUEST_BYTES) {
+        throw new KelvoFail("The request was larger than the gateway accepts (" + (KELVO_MAX_REQUEST_BYTES >> 20)
+            + " MB)");
+    }
+    // Grown as the body arrives: a length claimed before the gate reserves nothing.
+    Wire body = new Wire(declared > 0 ? (int) Math.min(declared, 1 << 20) : 1024);
+    InputStream in = rq.getInputStream();
+    byte[] b = new byte[65536];
+    for (int n; (n = in.read(b)) > 0;) {
+        body.write(b, 0, n);
+        if (body.size() > KELVO_MAX_REQUEST_BYTES) {
+            throw new KelvoFail("The request was larger than the gateway accepts (" + (KELVO_MAX_REQUEST_BYTES >> 20)
+                + " MB)");
+        }
+    }
+    Map<String, byte[]> req = new HashMap<String, byte[]>();
+    byte[] s = body.bytes();
+    int len = body.size();
+    int fields = 0;
+    for (int pos = 0, end; pos < len; pos = end + 1) {
+        end = pos;
+        while (end < len && s[end] != '&') {
+            end++;
+        }
+        if (++fields > KELVO_MAX_LIST + 100) {
+            throw new KelvoFail("The request holds too many fields");
+        }
+        if (end == pos) {
+            continue;
+        }
+        int eq = pos;
+        while (eq < end && s[eq] != '=') {
+            eq++;
+        }
+        String key = new String(urlDecode(s, pos, eq), StandardCharsets.ISO_8859_1);
+        req.put(key, eq >= end ? new byte[0] : urlDecode(s, eq + 1, end));
+    }
+    return req;
+}
+
+/** "+" is a blank and "%" with two hexadecimal digits a byte; anything else stays. */
+static byte[] urlDecode(byte[] s, int from, int to) {
+    byte[] out = new byte[to - from];
+    int n = 0;
+    for (int i = from; i < to; i++) {
+        byte c = s[i];
+        if (c == '+') {
+            out[n++] = ' ';
+        } else if (c == '%' && i + 2 < to && hex(s[i + 1]) >= 0 && hex(s[i + 2]) >= 0) {
+            out[n++] = (byte) (hex(s[i + 1]) * 16 + hex(s[i + 2]));
+            i += 2;
+        } else {
+            out[n++] = c;
+        }
+    }
+    return n == out.length ? out : Arrays.copyOf(out, n);
+}
+
+static int hex(byte c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+/** The request's values as text. */
+static Map<String, String> requestText(Map<String, byte[]> raw) {
+    Map<String, String> req = new HashMap<String, String>();
+    for (Map.Entry<String, byte[]> e : raw.entrySet()) {
+        req.put(e.getKey(), fromWire(e.getValue()));
+    }
+    return req;
+}
+
+static final Pattern INT_RE = Pattern.compile("^[+-]?\\d{1,10}$");
+
+static long intField(Map<String, String> req, String name, long def) {
+    String v = req.get(name);
+    if (v == null) {
+        return def;
+    }
+    v = v.trim();
+    if (!INT_RE.matcher(v).matches()) {
+        return def;
+    }
+    return Long.parseLong(v.startsWith("+") ? v.substring(1) : v);
+}
+
+static boolean flag(Map<String, String> req, String name) {
+    String v = str(req, name).trim().toLowerCase(Locale.ROOT);
+    return v.equals("-1") || v.equals("1") || v.equals("true");
+}
+
+static final Pattern LIST_RE = Pattern.compile("^SQL([1-9][0-9]{0,9})$");
+
+/**
+ * The list statements "SQL1" ... "SQL"+"TotalSQL", in order. Only fields
+ * that are present are read: the count is the client's word, not a loop bound.
+ */
+static List<String> list(Map<String, String> req) {
+    long total = intField(req, "TotalSQL", 0);
+    if (total <= 0) {
+        return new ArrayList<String>();
+    }
+    if (total > KELVO_MAX_LIST) {
+        throw new KelvoFail("A statement list may hold at most " + KELVO_MAX_LIST + " statements (\"TotalSQL\" was "
+            + total + "); send it in parts");
+    }
+    TreeMap<Long, String> found = new TreeMap<Long, String>();
+    for (Map.Entry<String, String> e : req.entrySet()) {
+        String k = e.getKey();
+        if (k.startsWith("SQL")) {
+            Matcher m = LIST_RE.matcher(k);
+            if (m.matches() && Long.parseLong(m.group(1)) <= total && !e.getValue().trim().isEmpty()) {
+                found.put(Long.parseLong(m.group(1)), e.getValue());
+            }
+        }
+    }
+    return new ArrayList<String>(found.values());
+}
+
+/** Seconds a request may ask for, capped on this side. */
+static int timeout(Map<String, String> req, String name, int def, int max) {
+    long t = intField(req, name, def);
+    return t <= 0 ? max : (int) Math.min(t, max);
+}
+
+// ---------------------------------------------------------------------------
+// Private state: a folder in the system temporary folder (never in the web
+// root), 0700, owned by the web server's user; files 0600.
+
+static final SecureRandom RANDOM = new SecureRandom();
+static volatile Path stateDir = null;
+static final Set<String> madeSubs = Collections.synchronizedSet(new HashSet<String>());
+
+static boolean posix() {
+    return FileSystems.getDefault().supportedFileAttributeViews().contains("posix");
+}
+
+static FileAttribute<?>[] privateAttrs(boolean dir) {
+    if (!posix()) {
+        return new FileAttribute<?>[0];
+    }
+    return new FileAttribute<?>[] {PosixFilePermissions.asFileAttribute(
+        PosixFilePermissions.fromString(dir ? "rwx------" : "rw-------"))};
+}
+
+/** The user this process runs as, for the owner check of the state folder. */
+static Object processOwner() throws IOException {
+    try {
+        return Files.getAttribute(Paths.get("/proc/self"), "unix:uid");
+    } catch (Exception e) {
+        return FileSystems.getDefault().getUserPrincipalLookupService()
+            .lookupPrincipalByName(System.getProperty("user.name"));
+    }
+}
+
+static Object ownerOf(Path p) throws IOException {
+    try {
+        return Files.getAttribute(p, "unix:uid", LinkOption.NOFOLLOW_LINKS);
+    } catch (UnsupportedOperationException | IllegalArgumentException e) {
+        return Files.getOwner(p, LinkOption.NOFOLLOW_LINKS);
+    }
+}
+
+static Path stateDir(String self) {
+    Path d = stateDir;
+    if (d != null) {
+        return d;
+    }
+    synchronized (madeSubs) {
+        if (stateDir != null) {
+            return stateDir;
+        }
+        try {
+            Object uid = processOwner();
+            String u = (uid instanceof Integer) ? uid.toString() : sha1Hex(String.valueOf(uid)).substring(0, 8);
+            d = Paths.get(System.getProperty("java.io.tmpdir")).resolve(
+                "kelvo-gw-" + u + "-" + sha1Hex(self).substring(0, 16));
+            if (!Files.exists(d, LinkOption.NOFOLLOW_LINKS)) {
+                try {
+                    Files.createDirectory(d, privateAttrs(true));
+                } catch (FileAlreadyExistsException e) {
+                    // Made by another request at the same time; checked below.
+                }
+            }
+            if (Files.isSymbolicLink(d) || !Files.isDirectory(d, LinkOption.NOFOLLOW_LINKS)) {
+                throw new KelvoFail("The gateway cannot create its private state folder");
+            }
+            if (!ownerOf(d).equals(uid)) {
+                throw new KelvoFail("The gateway state folder belongs to another user");
+            }
+            if (posix()) {
+                Set<PosixFilePermission> perms = Files.getPosixFilePermissions(d, LinkOption.NOFOLLOW_LINKS);
+                Set<PosixFilePermission> own = PosixFilePermissions.fromString("rwx------");
+                if (!own.containsAll(perms)) {
+                    Files.setPosixFilePermissions(d, own);
+                    if (!own.containsAll(Files.getPosixFilePermissions(d, LinkOption.NOFOLLOW_LINKS))) {
+                        throw new KelvoFail("The gateway state folder is not private");
+                    }
+                }
+            }
+        } catch (IOException e) {
+            throw new KelvoFail("The gateway cannot create its private state folder");
+        }
+        stateDir = d;
+        return d;
+    }
+}
+
+/** A folder inside the private state folder. */
+static Path stateSub(String self, String name) {
+    Path d = stateDir(self).resolve(name);
+    if (!madeSubs.contains(name)) {
+        try {
+            if (!Files.exists(d, LinkOption.NOFOLLOW_LINKS)) {
+                Files.createDirectory(d, privateAttrs(true));
+            }
+        } catch (FileAlreadyExistsException e) {
+            // Made at the same time by another request.
+        } catch (IOException e) {
+            throw new KelvoFail("The gateway cannot create its state folder \"" + name + "\"");
+        }
+        if (Files.isSymbolicLink(d) || !Files.isDirectory(d, LinkOption.NOFOLLOW_LINKS)) {
+            throw new KelvoFail("The gateway cannot create its state folder \"" + name + "\"");
+        }
+        madeSubs.add(name);
+    }
+    return d;
+}
+
+// Requests run in threads of one process, and a file lock is held per
+// process: the threads take one of these first.
+static final ReentrantLock[] THREAD_LOCKS = new ReentrantLock[64];
+static {
+    for (int i = 0; i < THREAD_LOCKS.length; i++) {
+        THREAD_LOCKS[i] = new ReentrantLock();
+    }
+}
+
+static ReentrantLock threadLock(Path p) {
+    return THREAD_LOCKS[(p.getFileName().toString().hashCode() & 0x7fffffff) % THREAD_LOCKS.length];
+}
+
+/** A state file open for reading and writing under an exclusive lock. */
+static final class StateFile implements Closeable {
+    final FileChannel ch;
+    final FileLock fl;
+    final ReentrantLock tl;
+    StateFile(FileChannel ch, FileLock fl, ReentrantLock tl) { this.ch = ch; this.fl = fl; this.tl = tl; }
+
+    String read() throws IOException {
+        long size = ch.size();
+        ByteBuffer b = ByteBuffer.allocate((int) Math.min(size, 1 << 20));
+        ch.position(0);
+        while (b.hasRemaining() && ch.read(b) > 0) { }
+        return new String(b.array(), 0, b.position(), StandardCharsets.ISO_8859_1);
+    }
+
+    /**
+     * Writes the new text over the old one (oldLength bytes). A shorter text
+     * is padded with blanks rather than the file truncated: a truncated and
+     * rewritten file is flushed to disk on close by some file systems
+     * (ext4), which costs a write to disk on every request.
+     */
+    void rewrite(String text, int oldLength) throws IOException {
+        StringBuilder t = new StringBuilder(text);
+        while (t.length() < oldLength) {
+            t.append(' ');
+        }
+        ByteBuffer b = ByteBuffer.wrap(t.toString().getBytes(StandardCharsets.ISO_8859_1));
+        ch.position(0);
+        while (b.hasRemaining()) {
+            ch.write(b);
+        }
+    }
+
+    @Override
+    public void close() {
+        try {
+            fl.release();
+        } catch (IOException e) {
+            // Closing the channel releases it as well.
+        }
+        try {
+            ch.close();
+        } catch (IOException e) {
+            // Nothing left to do.
+        }
+        tl.unlock();
+    }
+}
+
+/**
+ * Opens a state file under an exclusive lock. A file that another request
+ * removed while this one waited for the lock is opened again, so that no
+ * update lands in a removed file.
+ */
+static StateFile stateLock(Path path) {
+    ReentrantLock tl = threadLock(path);
+    tl.lock();
+    try {
+        for (int attempt = 0;; attempt++) {
+            FileChannel ch = FileChannel.open(path, new HashSet<OpenOption>(Arrays.<OpenOption>asList(
+                StandardOpenOption.READ, StandardOpenOption.WRITE, StandardOpenOption.CREATE, LinkOption.NOFOLLOW_LINKS)),
+                privateAttrs(false));
+            FileLock fl = ch.lock();
+            if (Files.exists(path, LinkOption.NOFOLLOW_LINKS) || attempt >= 5) {
+                return new StateFile(ch, fl, tl);
+            }
+            fl.release();
+            ch.close();
+        }
+    } catch (IOException e) {
+        tl.unlock();
+        throw new KelvoFail("The gateway cannot open its state file");
+    } catch (RuntimeException e) {
+        tl.unlock();
+        throw e;
+    }
+}
+
+static volatile byte[] secret = null;
+
+/** A random key of this gateway copy, made on first use; it never leaves the state folder. */
+static byte[] secret(String self) {
+    byte[] s = secret;
+    if (s != null) {
+        return s;
+    }
+    Path path = stateDir(self).resolve("secret");
+    StateFile f = stateLock(path);
+    try {
+        String t = f.read().trim();
+        if (t.length() < 64) {
+            byte[] b = new byte[32];
+            RANDOM.nextBytes(b);
+            t = hexOf(b).toLowerCase(Locale.ROOT);
+            f.rewrite(t, 0);
+        }
+        s = t.getBytes(StandardCharsets.ISO_8859_1);
+    } catch (IOException e) {
+        throw new KelvoFail("The gateway cannot read its state file");
+    } finally {
+        f.close();
+    }
+    secret = s;
+    return s;
+}
+
+static final char[] HEX = "0123456789ABCDEF".toCharArray();
+
+static String hexOf(byte[] b) {
+    char[] c = new char[b.length * 2];
+    for (int i = 0; i < b.length; i++) {
+        c[2 * i] = HEX[(b[i] >> 4) & 15];
+        c[2 * i + 1] = HEX[b[i] & 15];
+    }
+    return new String(c);
+}
+
+static byte[] digest(String algo, byte[] b) {
+    try {
+        return MessageDigest.getInstance(algo).digest(b);
+    } catch (Exception e) {
+        throw new KelvoFail("The Java runtime lacks " + algo);
+    }
+}
+
+static byte[] sha1(byte[] b) { return digest("SHA-1", b); }
+
+static String sha1Hex(String s) { return hexOf(sha1(toWire(s))).toLowerCase(Locale.ROOT); }
+
+static long now() { return System.currentTimeMillis() / 1000; }
+
+// ---------------------------------------------------------------------------
+// The gate in front of every request but "T": the address's lockout, the
+// handshake, and (without a handshake) this computer only. Failures are
+// counted per client address in one small file each: wrong handshakes
+// ("h"), failed logins per account ("d": host and user), and the logins
+// under way ("p"), which count as failures until they succeed, so that
+// many slow attempts at once cannot pass the limit.
+
+/** What one request needs to know: the page's handshake and limit, where it came from and where it runs. */
+static final class Ctx {
+    final String handKey;
+    final int maxConnErr;
+    final HttpServletRequest rq;
+    final String addr;
+    final String self;     // this page's file (or its address in the application)
+    final String root;     // the web application's folder
+    final String serverInfo;
+    Ctx(HttpServletRequest rq, jakarta.servlet.ServletContext app, String handKey, int maxConnErr) {
+        this.handKey = handKey;
+        this.maxConnErr = maxConnErr;
+        this.rq = rq;
+        String a = rq.getRemoteAddr();
+        this.addr = a == null ? "-" : a;
+        String p = app.getRealPath(rq.getServletPath());
+        this.self = p != null ? p : "ctx:" + rq.getContextPath() + rq.getServletPath();
+        String r = app.getRealPath("/");
+        if (r != null && r.length() > 1 && (r.endsWith("/") || r.endsWith("\\"))) {
+            r = r.substring(0, r.length() - 1);
+        }
+        this.root = r == null ? "" : r;
+        this.serverInfo = app.getServerInfo();
+    }
+}
+
+static final Pattern LOCAL_V4 = Pattern.compile("^127\\.\\d{1,3}\\.\\d{1,3}\\.\\d{1,3}$");
+
+static boolean isLocal(String addr) {
+    if (addr.equals("::1") || addr.equals("0:0:0:0:0:0:0:1")) {
+        return true;
+    }
+    String a = addr.toLowerCase(Locale.ROOT);
+    for (String pre : new String[] {"::ffff:", "0:0:0:0:0:ffff:"}) {
+        if (a.startsWith(pre)) {
+            a = a.substring(pre.length());
+        }
+    }
+    return LOCAL_V4.matcher(a).matches();
+}
+
+/** Compares the handshake in constant time (also its length). */
+static boolean handKeyOk(Ctx c, Map<String, byte[]> raw) {
+    if (c.handKey.isEmpty()) {
+        return true;
+    }
+    // Compared as it travels: in the wire's code page.
+    byte[] given = raw.get("HandKey");
+    return MessageDigest.isEqual(digest("SHA-256", toWire(c.handKey)),
+        digest("SHA-256", given == null ? new byte[0] : given));
+}
+
+static Path guardPath(Ctx c) {
+    return stateSub(c.self, "guard").resolve(sha1Hex(c.addr));
+}
+
+/** One address's record: wrong handshakes, failed logins per account, logins under way. */
+static final class Guard {
+    long hCount = 0;
+    long hSince = 0;
+    final TreeMap<String, long[]> d = new TreeMap<String, long[]>();
+    final TreeMap<String, Long> p = new TreeMap<String, Long>();
+
+    /** The record with what has expired left out. */
+    static Guard decode(String text) {
+        Guard g = new Guard();
+        long now = now();
+        for (String line : text.split("\n")) {
+            String[] w = line.trim().split(" ");
+            try {
+                if (w[0].equals("h") && w.length == 3) {
+                    long n = Long.parseLong(w[1]);
+                    long t = Long.parseLong(w[2]);
+                    if (n > 0 && now - t <= KELVO_CONN_ERR_WINDOW) {
+                        g.hCount = n;
+                        g.hSince = t;
+                    }
+                } else if (w[0].equals("d") && w.length == 4) {
+                    long n = Long.parseLong(w[2]);
+                    long t = Long.parseLong(w[3]);
+                    if (n > 0 && now - t <= KELVO_CONN_ERR_WINDOW) {
+                        g.d.put(w[1], new long[] {n, t});
+                    }
+                } else if (w[0].equals("p") && w.length == 3) {
+                    long until = Long.parseLong(w[2]);
+                    if (until >= now) {
+                        g.p.put(w[1], until);
+                    }
+                }
+            } catch (NumberFormatException e) {
+                // A damaged line counts as nothing.
+            }
+        }
+        return g;
+    }
+
+    String encode() {
+        StringBuilder t = new StringBuilder();
+        if (hCount > 0) {
+            t.append("h ").append(hCount).append(' ').append(hSince).append('\n');
+        }
+        for (Map.Entry<String, long[]> e : d.entrySet()) {
+            t.append("d ").append(e.getKey()).append(' ').append(e.getValue()[0]).append(' ')
+                .append(e.getValue()[1]).append('\n');
+        }
+        for (Map.Entry<String, Long> e : p.entrySet()) {
+            t.append("p ").append(e.getKey()).append(' ').append(e.getValue()).append('\n');
+        }
+        return t.toString();
+    }
+
+    long loginsFailed() {
+        long n = 0;
+        for (long[] e : d.values()) {
+            n += e[0];
+        }
+        return n;
+    }
+
+    boolean blocked(int max) {
+        return hCount >= max || loginsFailed() >= max;
+    }
+}
+
+interface GuardChange<T> {
+    T apply(Guard g);
+}
+
+/** Runs fn on the address's record under its lock and saves what it changed. */
+static <T> T guardUpdate(Ctx c, GuardChange<T> fn) {
+    Path path = guardPath(c);
+    T result;
+    StateFile f = stateLock(path);
+    try {
+        String raw = f.read();
+        Guard g = Guard.decode(raw);
+        result = fn.apply(g);
+        String text = g.encode();
+        if (!text.equals(raw.trim().isEmpty() ? "" : rtrim(raw))) {
+            f.rewrite(text, raw.length());
+        }
+    } catch (IOException e) {
+        throw new KelvoFail("The gateway cannot write its state file");
+    } finally {
+        f.close();
+    }
+    if (RANDOM.nextInt(200) == 0) {
+        guardSweep(c);
+    }
+    return result;
+}
+
+static String rtrim(String s) {
+    int e = s.length();
+    while (e > 0 && s.charAt(e - 1) <= ' ') {
+        e--;
+    }
+    // Keep the final line feed that encode() writes.
+    return e < s.length() && s.charAt(e) == '\n' ? s.substring(0, e + 1) : s.substring(0, e);
+}
+
+/** Now and then, removes the records of addresses that have not come back. */
+static void guardSweep(Ctx c) {
+    long old = (now() - KELVO_CONN_ERR_WINDOW - KELVO_MAX_CONN_TIME - 120) * 1000;
+    try (DirectoryStream<Path> ds = Files.newDirectoryStream(stateSub(c.self, "guard"))) {
+        for (Path f : ds) {
+            try {
+                if (Files.getLastModifiedTime(f, LinkOption.NOFOLLOW_LINKS).toMillis() >= old) {
+                    continue;
+                }
+                ReentrantLock tl = threadLock(f);
+                if (!tl.tryLock()) {
+                    continue;
+                }
+                try (FileChannel ch = FileChannel.open(f, StandardOpenOption.WRITE, LinkOption.NOFOLLOW_LINKS)) {
+                    FileLock fl = ch.tryLock();
+                    if (fl != null) {
+                        if (Files.getLastModifiedTime(f, LinkOption.NOFOLLOW_LINKS).toMillis() < old) {
+                            Files.deleteIfExists(f);
+                        }
+                        fl.release();
+                    }
+                } finally {
+                    tl.unlock();
+                }
+            } catch (IOException e) {
+                // Another request's file; left for the next sweep.
+            }
+        }
+    } catch (IOException e) {
+        // Nothing to sweep.
+    }
+}
+
+static void gate(Ctx c, Map<String, byte[]> raw) {
+    if (c.handKey.isEmpty() && !KELVO_OPEN_WITHOUT_HANDKEY && !isLocal(c.addr)) {
+        throw new KelvoFail("This gateway has no handshake set, so it answers requests from its own computer only. "
+            + "Set one in the script on the web server, final String HAND_KEY = \"a long secret text\";, and enter "
+            + "the same text as the handshake (HandKey) of the connection.");
+    }
+    final boolean ok = handKeyOk(c, raw);
+    final int max = c.maxConnErr;
+    if (max <= 0) {
+        if (!ok) {
+            throw new KelvoRefusal("~HandKeyErr~");
+        }
+        return;
+    }
+    if (ok && !Files.exists(guardPath(c), LinkOption.NOFOLLOW_LINKS)) {
+        return;   // this address never failed nor logged in
+    }
+    String verdict = guardUpdate(c, new GuardChange<String>() {
+        public String apply(Guard g) {
+            if (g.blocked(max)) {
+                return "~ConnErrTomore~";
+            }
+            if (!ok) {
+                if (g.hCount == 0) {
+                    g.hSince = now();
+                }
+                g.hCount++;
+                return "~HandKeyErr~";
+            }
+            g.hCount = 0;   // the right handshake clears its own count
+            g.hSince = 0;
+            return "";
+        }
+    });
+    if (!verdict.isEmpty()) {
+        throw new KelvoRefusal(verdict);
+    }
+}
+
+/**
+ * Logs in with the request's credentials. The attempt counts as a failure
+ * of its address from before it starts until it succeeds; a success clears
+ * the failures of its own account only.
+ */
+static void connect(Ctx c, KelvoDbBase db, Map<String, String> req) throws Exception {
+    final int max = c.maxConnErr;
+    if (max <= 0) {
+        db.connect(req);
+        return;
+    }
+    final String account = sha1Hex(db.accountKey(req));
+    byte[] tb = new byte[8];
+    RANDOM.nextBytes(tb);
+    final String token = hexOf(tb).toLowerCase(Locale.ROOT);
+    final long until = now() + timeout(req, "ConnTimeout", 12, KELVO_MAX_CONN_TIME) + 120;
+    boolean admitted = guardUpdate(c, new GuardChange<Boolean>() {
+        public Boolean apply(Guard g) {
+            if (g.blocked(max) || g.loginsFailed() + g.p.size() >= max) {
+                return false;
+            }
+            g.p.put(token, until);
+            return true;
+        }
+    });
+    if (!admitted) {
+        throw new KelvoRefusal("~ConnErrTomore~");
+    }
+    boolean failed = true;
+    try {
+        db.connect(req);
+        failed = false;
+    } catch (Throwable e) {
+        failed = db.isLoginFailure(e);
+        throw e;
+    } finally {
+        final boolean f = failed;
+        guardUpdate(c, new GuardChange<Object>() {
+            public Object apply(Guard g) {
+                g.p.remove(token);
+                if (f) {
+                    long[] e = g.d.get(account);
+                    if (e == null) {
+                        e = new long[] {0, now()};
+                        g.d.put(account, e);
+                    }
+                    e[0]++;
+                } else {
+                    g.d.remove(account);
+                }
+                return null;
+            }
+        });
+    }
+}
+
+static String webSite(Ctx c) {
+    String s = c.serverInfo == null ? "" : c.serverInfo;
+    // The product only: versions are nobody's business.
+    for (String k : new String[] {"Tomcat", "Jetty", "Resin", "WebLogic", "WebSphere", "GlassFish", "Payara",
+        "WildFly", "JBoss", "Undertow"}) {
+        if (s.toLowerCase(Locale.ROOT).contains(k.toLowerCase(Locale.ROOT))) {
+            return k;
+        }
+    }
+    return s.replaceAll("/.*$", "").replaceAll("[^A-Za-z ]", "");
+}
+
+static String scriptTags(Ctx c) {
+    return "<KelvoScript>JSP</KelvoScript><WebSite>" + webSite(c) + "</WebSite>";
+}
+
+// ---------------------------------------------------------------------------
+// Statement texts: split at top-level ";" and find the first statement's
+// keyword and its top-level words, outside quotes and comments.
+
+static final Pattern WORD_RE = Pattern.compile("[A-Za-z_][A-Za-z_0-9$]*");
+static final Pattern COMMENTS_RE = Pattern.compile("/\\*.*?\\*/|--[^\\n]*|#[^\\n]*", Pattern.DOTALL);
+
+static final class KelvoSqlScan {
+    final List<String> statements = new ArrayList<String>();   // trimmed, without the ";"
+    String firstWord = "";                                     // upper-case first word of the first statement
+    final List<String> topWords = new ArrayList<String>();     // upper-case words of the first statement at depth 0
+    boolean hasExecComment = false;                            // "/*!" or "/*M!": text the server may run
+
+    KelvoSqlScan(String sql, KelvoDbBase db) {
+        int n = sql.length();
+        int i = 0;
+        int start = 0;
+        int depth = 0;
+        StringBuilder plain = new StringBuilder();
+        int stmtNo = 0;
+        String special = db.pgLexis ? "'\"`;-#/()$" : "'\"`;-#/()";
+        while (i < n) {
+            int skip = i;
+            while (skip < n && special.indexOf(sql.charAt(skip)) < 0) {
+                skip++;
+            }
+            if (stmtNo == 0 && depth == 0 && skip > i) {
+                plain.append(sql, i, skip);
+            }
+            i = skip;
+            if (i >= n) {
+                break;
+            }
+            char ch = sql.charAt(i);
+            boolean top = stmtNo == 0 && depth == 0;
+            int dollarEnd = ch == '$' ? dollarQuoteEnd(sql, i) : -1;
+            if (dollarEnd >= 0) {
+                i = dollarEnd;
+                if (top) {
+                    plain.append(' ');
+                }
+                continue;
+            }
+            if (ch == '\'' || ch == '"' || (ch == '`' && db.backtickQuotes)) {
+                boolean escapes = ch != '`' && (db.backslashEscapes || (ch == '\'' && db.pgLexis && i > 0
+                    && (sql.charAt(i - 1) == 'E' || sql.charAt(i - 1) == 'e') && (i < 2 || !isWordChar(sql.charAt(i - 2)))));
+                i = skipQuoted(sql, i, ch, escapes);
+                if (top) {
+                    plain.append(' ');
+                }
+                continue;
+            }
+            if (ch == '-' && i + 1 < n && sql.charAt(i + 1) == '-' && (i + 2 >= n || sql.charAt(i + 2) <= 32 || db.pgLexis)) {
+                int e = sql.indexOf('\n', i);
+                i = e < 0 ? n : e + 1;
+                if (top) {
+                    plain.append(' ');
+                }
+                continue;
+            }
+            if (ch == '#' && db.hashComments) {
+                int e = sql.indexOf('\n', i);
+                i = e < 0 ? n : e + 1;
+                if (top) {
+                    plain.append(' ');
+                }
+                continue;
+            }
+            if (ch == '/' && i + 1 < n && sql.charAt(i + 1) == '*') {
+                if (sql.startsWith("!", i + 2) || sql.startsWith("M!", i + 2)) {
+                    hasExecComment = true;
+                }
+                int e = db.pgLexis ? nestedCommentEnd(sql, i) : sql.indexOf("*/", i + 2);
+                i = e < 0 ? n : db.pgLexis ? e : e + 2;
+                if (top) {
+                    plain.append(' ');
+                }
+                continue;
+            }
+            if (ch == '(') {
+                depth++;
+            } else if (ch == ')') {
+                if (depth > 0) {
+                    depth--;
+                }
+            } else if (ch == ';' && depth == 0) {
+                addStatement(sql.substring(start, i));
+                start = i + 1;
+                if (statements.size() > 0) {
+                    stmtNo = statements.size();
+                }
+                i++;
+                continue;
+            } else if (top) {
+                plain.append(ch);
+            }
+            i++;
+        }
+        addStatement(sql.substring(Math.min(start, n)));
+        Matcher m = WORD_RE.matcher(plain);
+        while (m.find()) {
+            topWords.add(m.group().toUpperCase(Locale.ROOT));
+        }
+        if (!topWords.isEmpty()) {
+            firstWord = topWords.get(0);
+        }
+    }
+
+    private void addStatement(String text) {
+        if (!text.trim().isEmpty() && !COMMENTS_RE.matcher(text).replaceAll("").trim().isEmpty()) {
+            statements.add(text.trim());
+        }
+    }
+
+    private static boolean isWordChar(char c) {
+        return Character.isLetterOrDigit(c) || c == '_' || c == '$' || c >= 0x80;
+    }
+
+    static final Pattern DOLLAR_TAG_RE = Pattern.compile("\\$(?:[A-Za-z_\\u0080-\\uFFFF][A-Za-z0-9_\\u0080-\\uFFFF]*)?\\$");
+
+    /**
+     * Where a $tag$ quote that opens at i ends (the text's end when it is not
+     * closed); -1 when the "$" opens none (a parameter "$1", or a "$" inside
+     * a name).
+     */
+    private static int dollarQuoteEnd(String s, int i) {
+        if (i > 0 && isWordChar(s.charAt(i - 1))) {
+            return -1;
+        }
+        Matcher m = DOLLAR_TAG_RE.matcher(s);
+        m.region(i, s.length());
+        if (!m.lookingAt()) {
+            return -1;
+        }
+        String tag = m.group();
+        int e = s.indexOf(tag, i + tag.length());
+        return e < 0 ? s.length() : e + tag.length();
+    }
+
+    /** Where a block comment that opens at i ends, comments inside it counted. */
+    private static int nestedCommentEnd(String s, int i) {
+        int level = 1;
+        i += 2;
+        while (level > 0) {
+            int o = s.indexOf("/*", i);
+            int c = s.indexOf("*/", i);
+            if (c < 0) {
+                return s.length();
+            }
+            if (o >= 0 && o < c) {
+                level++;
+                i = o + 2;
+            } else {
+                level--;
+                i = c + 2;
+            }
+        }
+        return i;
+    }
+
+    private static int skipQuoted(String s, int i, char q, boolean backslash) {
+        int n = s.length();
+        i++;
+        while (i < n) {
+            char c = s.charAt(i);
+            if (backslash && c == '\\') {
+                i += 2;
+                continue;
+            }
+            if (c == q) {
+                if (i + 1 < n && s.charAt(i + 1) == q) {
+                    i += 2;
+                    continue;
+                }
+                return i + 1;
+            }
+            i++;
+        }
+        return n;
+    }
+}
+
+/** A single read statement: running it again gives the same rows and changes nothing. */
+static boolean isPlainRead(KelvoSqlScan scan, KelvoDbBase db) {
+    if (scan.statements.size() != 1 || !db.isReadKeyword(scan.firstWord)) {
+        return false;
+    }
+    // SELECT ... INTO writes variables or files.
+    return !scan.topWords.contains("INTO");
+}
+
+/** The first statement may be limited by appending a clause at its end. */
+static boolean isLimitable(KelvoSqlScan scan) {
+    if (scan.hasExecComment || (!scan.firstWord.equals("SELECT") && !scan.firstWord.equals("WITH"))) {
+        return false;
+    }
+    for (String w : new String[] {"LIMIT", "INTO", "FOR", "LOCK", "PROCEDURE", "OFFSET", "FETCH", "ROWS"}) {
+        if (scan.topWords.contains(w)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+/** List statements that may run again before every slice: session settings only. */
+static boolean listIsHarmless(List<String> list, KelvoDbBase db) {
+    for (String s : list) {
+        KelvoSqlScan scan = new KelvoSqlScan(s, db);
+        if (scan.statements.size() > 1) {
+            return false;
+        }
+        if (!scan.firstWord.isEmpty() && !scan.firstWord.equals("SET") && !scan.firstWord.equals("USE")) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Answer text.
+
+static String head(long affected, boolean eof, boolean next) {
+    return "<Head><RecordsAffected>" + affected + "</RecordsAffected><EOF>" + (eof ? 1 : 0)
+        + "</EOF><IsNextRecordset>" + (next ? 1 : 0) + "</IsNextRecordset></Head>";
+}
+
+/**
+ * Field descriptions. A name may not hold a double quote or ">" (they end
+ * the attribute or the element); names that repeat get a number, since the
+ * client keys its fields by name.
+ */
+static String fieldsText(KelvoField[] fields) {
+    StringBuilder t = new StringBuilder("<Fields>");
+    Set<String> seen = new HashSet<String>();
+    for (KelvoField f : fields) {
+        String name = f.name.replace('"', '\'').replace('>', ')');
+        String key = name.toLowerCase(Locale.ROOT);
+        if (seen.contains(key)) {
+            int k = 2;
+            while (seen.contains((name + "_" + k).toLowerCase(Locale.ROOT))) {
+                k++;
+            }
+            name = name + "_" + k;
+            key = name.toLowerCase(Locale.ROOT);
+        }
+        seen.add(key);
+        t.append("<Field Name=\"").append(name).append("\" Type=\"").append(f.type).append("\" DefinedSize=\"")
+            .append(f.size).append("\">");
+    }
+    return t.append("</Fields>").toString();
+}
+
+static KelvoFail tooLarge() {
+    return new KelvoFail("The answer would be larger than " + (KELVO_MAX_ANSWER_BYTES >> 20)
+        + " MB; read the result in smaller slices (fewer rows per exchange) or narrow the statement");
+}
+
+static int count(String s, String what) {
+    int n = 0;
+    for (int p = s.indexOf(what); p >= 0; p = s.indexOf(what, p + what.length())) {
+        n++;
+    }
+    return n;
+}
+
+/** Turns rows into "RowValue" elements, in the wire's code page. */
+static final class KelvoRowWriter {
+    private final int n;
+    private final String[] open;
+    private final String[] close;
+    private final boolean[] bin;
+    private final boolean trim;
+    private final Wire row = new Wire(256);
+
+    KelvoRowWriter(KelvoField[] fields, boolean trim) {
+        n = fields.length;
+        open = new String[n];
+        close = new String[n];
+        bin = new boolean[n];
+        for (int i = 0; i < n; i++) {
+            open[i] = "<~" + i + "_>";
+            close[i] = "</~" + i + "_>";
+            bin[i] = fields[i].binary;
+        }
+        this.trim = trim;
+    }
+
+    /** The row's text in GB18030. */
+    byte[] row(String[] r) {
+        StringBuilder t = new StringBuilder(64 + 16 * n);
+        t.append("<RowValue>");
+        int nulls = 0;
+        for (int i = 0; i < n; i++) {
+            String v = i < r.length ? r[i] : null;
+            if (v != null && bin[i]) {
+                v = "0x" + v;
+            }
+            if (v != null && trim) {
+                int a = 0;
+                int b = v.length();
+                while (a < b && v.charAt(a) == ' ') {
+                    a++;
+                }
+                while (b > a && v.charAt(b - 1) == ' ') {
+                    b--;
+                }
+                v = v.substring(a, b);
+            }
+            if (v == null) {
+                v = "<Null>";
+                nulls++;
+            } else if (v.equals("<Null>")) {
+                // The client reads this text as NULL; a row edited from it would store NULL.
+                throw new KelvoFail("A text value is exactly \"<Null>\", which the browser would read as NULL; "
+                    + "select that column through CONCAT() or HEX() to see it");
+            }
+            t.append(open[i]).append(v).append(close[i]);
+        }
+        t.append("</RowValue>");
+        String s = t.toString();
+        check(s, nulls);
+        row.reset();
+        row.add(s);
+        return row.toByteArray();
+    }
+
+    /**
+     * Values are sent as they are; one that holds a tag of the row format
+     * would move values between columns on the client. Refuse it rather
+     * than show wrong data.
+     */
+    private void check(String text, int nulls) {
+        if (count(text, "<") == 2 * (n + 1) + nulls) {
+            return;   // no value holds a "<" at all: the common case, one quick pass
+        }
+        if (count(text, "<~") == n && count(text, "</~") == n && count(text, "</RowValue>") == 1) {
+            return;
+        }
+        // Said without the markers themselves: the client removes whatever looks like a tag.
+        throw new KelvoFail("A value holds a marker of the answer format (a less-than sign followed by a "
+            + "tilde, or the end-of-row tag) and cannot be sent without changing the result; select that "
+            + "column through REPLACE() or HEX()");
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Kept results: rows that later requests of the same result will ask for,
+// one file per result in the state folder, named by a keyed hash of who
+// asked what (address, connection, credentials, statement texts). A file
+// holds a header, the fields text, the row texts and a table of their
+// offsets, so that any slice is read with two seeks.
+
+static final int KEEP_HEAD = 48;
+
+static String keepKey(Ctx c, Map<String, String> req, String opt) {
+    try {
+        Mac mac = Mac.getInstance("HmacSHA256");
+        mac.init(new SecretKeySpec(secret(c.self), "HmacSHA256"));
+        List<String> parts = new ArrayList<String>();
+        parts.add(c.addr);
+        parts.add(opt);
+        for (String k : new String[] {"Conn", "Uid", "Pwd", "DB", "SQL", "IsTrans", "IsRemoveSpace"}) {
+            parts.add(str(req, k));
+        }
+        parts.addAll(list(req));
+        for (String p : parts) {
+            byte[] b = p.getBytes(StandardCharsets.UTF_8);
+            mac.update(Long.toString(b.length).getBytes(StandardCharsets.ISO_8859_1));
+            mac.update((byte) ':');
+            mac.update(b);
+        }
+        return hexOf(mac.doFinal()).toLowerCase(Locale.ROOT);
+    } catch (KelvoFail e) {
+        throw e;
+    } catch (Exception e) {
+        throw new KelvoFail("The Java runtime lacks HmacSHA256");
+    }
+}
+
+/** which: "p" for the rest of a plain read, or the number of a result. */
+static Path keepPath(Ctx c, String key, String which) {
+    return stateSub(c.self, "results").resolve(key + "-" + which + ".kr");
+}
+
+static void keepDrop(Ctx c, String key) {
+    try (DirectoryStream<Path> ds = Files.newDirectoryStream(stateSub(c.self, "results"), key + "-*.kr")) {
+        for (Path f : ds) {
+            Files.deleteIfExists(f);
+        }
+    } catch (IOException e) {
+        // What stays is ignored: a kept result is read only when it is whole.
+    }
+}
+
+/**
+ * Keeps the kept results within their bounds: what was not used for
+ * KELVO_KEEP_TTL goes, then the least recently used until all of them fit
+ * in KELVO_KEEP_TOTAL_MAX_BYTES. The files of key, just written, stay.
+ */
+static void keepEvict(Ctx c, String key) {
+    long nowMs = System.currentTimeMillis();
+    final Map<Path, Long> files = new HashMap<Path, Long>();
+    Map<Path, Long> sizes = new HashMap<Path, Long>();
+    long total = 0;
+    try (DirectoryStream<Path> ds = Files.newDirectoryStream(stateSub(c.self, "results"))) {
+        for (Path f : ds) {
+            BasicFileAttributes a;
+            try {
+                a = Files.readAttributes(f, BasicFileAttributes.class, LinkOption.NOFOLLOW_LINKS);
+            } catch (IOException e) {
+                continue;
+            }
+            long mtime = a.lastModifiedTime().toMillis();
+            if (nowMs - mtime > KELVO_KEEP_TTL * 1000L) {
+                Files.deleteIfExists(f);
+                continue;
+            }
+            total += a.size();
+            if (f.getFileName().toString().startsWith(key + "-")) {
+                continue;
+            }
+            files.put(f, mtime);
+            sizes.put(f, a.size());
+        }
+    } catch (IOException e) {
+        return;
+    }
+    if (total <= KELVO_KEEP_TOTAL_MAX_BYTES) {
+        return;
+    }
+    List<Path> order = new ArrayList<Path>(files.keySet());
+    Collections.sort(order, new Comparator<Path>() {
+        public int compare(Path a, Path b) { return Long.compare(files.get(a), files.get(b)); }
+    });
+    for (Path f : order) {
+        try {
+            if (Files.deleteIfExists(f)) {
+                total -= sizes.get(f);
+            }
+        } catch (IOException e) {
+            // Taken by another request.
+        }
+        if (total <= KELVO_KEEP_TOTAL_MAX_BYTES) {
+            break;
+        }
+    }
+}
+
+static byte[] le64(long v) {
+    return ByteBuffer.allocate(8).order(ByteOrder.LITTLE_ENDIAN).putLong(v).array();
+}
+
+/** Writes one kept result: rows are added as they are read, the file appears whole when finished. */
+static final class KelvoKeepWriter {
+    private final Path path;
+    private final Path tmp;
+    private OutputStream out;
+    private final byte[] fieldsText;
+    private final long start;
+    private final boolean hasFields;
+    private final Wire offsets = new Wire(8192);
+    private long pos = 0;
+    long rows = 0;
+
+    KelvoKeepWriter(Path path, String fieldsText, long start, boolean hasFields) {
+        this.path = path;
+        byte[] r = new byte[6];
+        RANDOM.nextBytes(r);
+        this.tmp = path.resolveSibling(path.getFileName() + "." + hexOf(r).toLowerCase(Locale.ROOT) + ".tmp");
+        this.fieldsText = toWire(fieldsText);
+        this.start = start;
+        this.hasFields = hasFields;
+        try {
+            out = new BufferedOutputStream(Files.newOutputStream(Files.createFile(tmp, privateAttrs(false)),
+                StandardOpenOption.WRITE), 1 << 20);
+            out.write(new byte[KEEP_HEAD]);
+            out.write(this.fieldsText);
+        } catch (IOException e) {
+            abort();
+            throw new KelvoFail("The gateway cannot keep the rest of the result");
+        }
+        offsets.write(le64(0), 0, 8);
+    }
+
+    /** Rows already in the wire's code page, as one buffer, with the length of each. */
+    void addText(Wire text, long[] lengths, int n) {
+        for (int i = 0; i < n; i++) {
+            pos += lengths[i];
+            offsets.write(le64(pos), 0, 8);
+        }
+        rows += n;
+        try {
+            out.write(text.bytes(), 0, text.size());
+        } catch (IOException e) {
+            throw new KelvoFail("The gateway cannot keep the rest of the result (disk full?)");
+        }
+    }
+
+    void add(byte[] rowText) {
+        try {
+            out.write(rowText);
+        } catch (IOException e) {
+            throw new KelvoFail("The gateway cannot keep the rest of the result (disk full?)");
+        }
+        pos += rowText.length;
+        offsets.write(le64(pos), 0, 8);
+        rows++;
+    }
+
+    boolean full() {
+        return pos >= KELVO_KEEP_RESULT_MAX_BYTES || rows >= KELVO_KEEP_MAX_ROWS;
+    }
+
+    /** complete: the result ends with the last row kept; next: another result follows. */
+    void finish(boolean complete, boolean next, long affected) {
+        try {
+            long table = KEEP_HEAD + fieldsText.length + pos;
+            int flags = (complete ? 1 : 0) | (next ? 2 : 0) | (hasFields ? 4 : 0);
+            out.write(offsets.bytes(), 0, offsets.size());
+            out.close();
+            out = null;
+            ByteBuffer h = ByteBuffer.allocate(KEEP_HEAD).order(ByteOrder.LITTLE_ENDIAN);
+            h.put(new byte[] {'K', 'L', 'V', '2'}).putInt(flags).putLong(start).putLong(rows).putLong(affected)
+                .putLong(fieldsText.length).putLong(table);
+            try (FileChannel ch = FileChannel.open(tmp, StandardOpenOption.WRITE)) {
+                h.flip();
+                ch.write(h, 0);
+            }
+            Files.move(tmp, path, StandardCopyOption.REPLACE_EXISTING, StandardCopyOption.ATOMIC_MOVE);
+        } catch (IOException e) {
+            abort();
+            throw new KelvoFail("The gateway cannot keep the rest of the result (disk full?)");
+        }
+    }
+
+    void abort() {
+        if (out != null) {
+            try {
+                out.close();
+            } catch (IOException e) {
+                // Removed below anyway.
+            }
+            out = null;
+        }
+        try {
+            Files.deleteIfExists(tmp);
+        } catch (IOException e) {
+            // Swept with the old results.
+        }
+    }
+}
+
+/** A kept result, opened for reading slices. */
+static final class KelvoKept {
+    boolean complete;
+    boolean next;
+    boolean hasFields;
+    long start;
+    long rows;
+    long affected;
+    String fieldsText;
+    private FileChannel ch;
+    private long data;
+    private long table;
+
+    static KelvoKept open(Path path) {
+        FileChannel ch;
+        try {
+            ch = FileChannel.open(path, StandardOpenOption.READ, LinkOption.NOFOLLOW_LINKS);
+        } catch (IOException e) {
+            return null;
+        }
+        try {
+            long size = ch.size();
+            long mtime = Files.getLastModifiedTime(path).toMillis();
+            ByteBuffer h = ByteBuffer.allocate(KEEP_HEAD).order(ByteOrder.LITTLE_ENDIAN);
+            while (h.hasRemaining() && ch.read(h) > 0) { }
+            if (System.currentTimeMillis() - mtime > KELVO_KEEP_TTL * 1000L || h.position() != KEEP_HEAD
+                || h.get(0) != 'K' || h.get(1) != 'L' || h.get(2) != 'V' || h.get(3) != '2') {
+                ch.close();
+                return null;
+            }
+            h.flip();
+            h.position(4);
+            KelvoKept k = new KelvoKept();
+            int flags = h.getInt();
+            k.complete = (flags & 1) != 0;
+            k.next = (flags & 2) != 0;
+            k.hasFields = (flags & 4) != 0;
+            k.start = h.getLong();
+            k.rows = h.getLong();
+            k.affected = h.getLong();
+            long flen = h.getLong();
+            k.table = h.getLong();
+            if (flen < 0 || flen > KELVO_KEEP_RESULT_MAX_BYTES || k.rows < 0
+                || k.table + 8 * (k.rows + 1) != size) {
+                ch.close();
+                return null;
+            }
+            ByteBuffer f = ByteBuffer.allocate((int) flen);
+            while (f.hasRemaining() && ch.read(f) > 0) { }
+            if (f.hasRemaining()) {
+                ch.close();
+                return null;
+            }
+            k.fieldsText = fromWire(f.array());
+            k.data = KEEP_HEAD + flen;
+            k.ch = ch;
+            // Recently used: evicted last.
+            Files.setLastModifiedTime(path, FileTime.fromMillis(System.currentTimeMillis()));
+            return k;
+        } catch (IOException e) {
+            try {
+                ch.close();
+            } catch (IOException e2) {
+                // Nothing more to do.
+            }
+            return null;
+        }
+    }
+
+    /** Whether rows move+1 ... move+count are here (or the result ends before). */
+    boolean covers(long move, long count) {
+        if (move < start || move > start + rows) {
+            return false;
+        }
+        return complete || count <= start + rows - move;
+    }
+
+    private long offset(long i) throws IOException {
+        ByteBuffer b = ByteBuffer.allocate(8).order(ByteOrder.LITTLE_ENDIAN);
+        ch.read(b, table + 8 * i);
+        b.flip();
+        return b.getLong();
+    }
+
+    /** The answer for rows move+1 ... move+count. */
+    Answer answer(long move, long count, boolean withFields) {
+        if (!hasFields) {
+            return Answer.ok(head(affected, true, next));
+        }
+        long i = move - start;
+        long j = (count >= rows - i) ? rows : i + count;
+        Wire out = new Wire(16);
+        if (j > i) {
+            try {
+                long a = offset(i);
+                long b = offset(j);
+                if (b - a > KELVO_MAX_ANSWER_BYTES) {
+                    throw tooLarge();
+                }
+                out = new Wire((int) (b - a) + 16);
+                ByteBuffer buf = ByteBuffer.allocate((int) (b - a));
+                long at = data + a;
+                while (buf.hasRemaining()) {
+                    int r = ch.read(buf, at + buf.position());
+                    if (r <= 0) {
+                        break;
+                    }
+                }
+                if (buf.hasRemaining()) {
+                    throw new KelvoFail("The kept rows of this result are damaged; run the statement again");
+                }
+                out.write(buf.array(), 0, buf.capacity());
+            } catch (IOException e) {
+                throw new KelvoFail("The kept rows of this result are damaged; run the statement again");
+            }
+        }
+        // Zero rows asked for: say so with the end, or the client would ask again.
+        boolean eof = count == 0 || (j >= rows && complete);
+        return Answer.ok(head(-1, eof, next) + (withFields ? fieldsText : "")).add(out);
+    }
+
+    void close() {
+        if (ch != null) {
+            try {
+                ch.close();
+            } catch (IOException e) {
+                // Read already.
+            }
+            ch = null;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Operations.
+
+interface Work {
+    Answer run() throws Exception;
+}
+
+static Answer exec(final Ctx c, final KelvoDbBase db, Map<String, String> req, final String opt) throws Exception {
+    final String sql = str(req, "SQL");
+    List<String> list = list(req);
+    boolean trans = flag(req, "IsTrans");
+    long begin = Math.max(1, intField(req, "BeginRS", 1));
+    long move = Math.max(0, intField(req, "MoveRows", 0));
+    long count = intField(req, "RowsPerComm", 50);
+    boolean all = count >= KELVO_ALL_ROWS || opt.equals("V");
+    final long want = all ? Long.MAX_VALUE : Math.max(0, count);
+    final boolean noFields = intField(req, "IsNoHeadAndFields", 0) == 1;
+    final boolean trim = flag(req, "IsRemoveSpace");
+
+    if (opt.equals("I")) {
+        return batchInsert(c, db, req, sql, list, trans);
+    }
+
+    KelvoSqlScan scan = new KelvoSqlScan(sql, db);
+    if (!opt.equals("V") && isPlainRead(scan, db) && listIsHarmless(list, db)) {
+        return execRead(c, db, req, scan, list, trans, begin, move, all ? -1 : want, !noFields, trim);
+    }
+
+    // Anything else runs once; what the first answer cannot carry is kept
+    // for the slices and results that the client asks for next. A first
+    // page asked for again without field descriptions is such a request too:
+    // running the text again would repeat what it changed.
+    final String key = keepKey(c, req, opt);
+    boolean continuation = move > 0 || begin > 1;
+    if (continuation || noFields) {
+        KelvoKept kept = KelvoKept.open(keepPath(c, key, Long.toString(begin)));
+        if (kept == null && begin > 1) {
+            KelvoKept first = KelvoKept.open(keepPath(c, key, "1"));
+            if (first != null) {
+                first.close();
+                connect(c, db, req);
+                return Answer.ok(head(0, true, false));   // no such result
+            }
+        }
+        if (kept != null) {
+            try {
+                connect(c, db, req);
+                if (!kept.covers(move, want)) {
+                    throw new KelvoFail("These rows were not kept by the gateway (the result was larger than "
+                        + (KELVO_KEEP_RESULT_MAX_BYTES >> 20) + " MB); narrow the statement");
+                }
+                return kept.answer(move, want, !noFields);
+            } finally {
+                kept.close();
+            }
+        }
+        if (continuation) {
+            throw new KelvoFail("The rest of this result is no longer kept by the gateway (it is kept for "
+                + (KELVO_KEEP_TTL / 60) + " minutes after its last use); run the statement again");
+        }
+    }
+
+    connect(c, db, req);
+    return afterList(db, list, trans, new Work() {
+        public Answer run() throws Exception {
+            return runOnce(c, db, sql, trim, opt.equals("V"), key, want, !noFields);
+        }
+    });
+}
+
+/**
+ * Runs the list statements, then work, on the same connection; with trans
+ * all of it in one transaction, rolled back when any part fails.
+ */
+static Answer afterList(KelvoDbBase db, List<String> list, boolean trans, Work work) throws Exception {
+    if (trans) {
+        db.begin();
+    }
+    Answer answer;
+    try {
+        for (int i = 0; i < list.size(); i++) {
+            runListed(db, list.get(i), i + 1);
+        }
+        answer = work.run();
+        if (trans) {
+            db.commit();
+        }
+    } catch (Throwable e) {
+        if (trans) {
+            quietRollback(db);
+        }
+        throw e;
+    }
+    return answer;
+}
+
+static void quietRollback(KelvoDbBase db) {
+    try {
+        db.rollback();
+    } catch (Throwable e) {
+        // The failure that caused the rollback is the one to report.
+    }
+}
+
+static void runListed(KelvoDbBase db, String sql, int no) {
+    try {
+        db.runAll(sql);
+    } catch (Throwable e) {
+        throw new KelvoFail("SQL" + no + ": " + message(e));
+    }
+}
+
+/**
+ * A plain read statement (it may run again for every slice). The first
+ * slice reads only what it needs. A request for a later slice reads the
+ * rest of the result once and keeps it, so that the slices after it cost
+ * the database nothing; a page move outside what is kept reads afresh.
+ */
+static Answer execRead(Ctx c, final KelvoDbBase db, Map<String, String> req, final KelvoSqlScan scan,
+                       List<String> list, boolean trans, final long begin, final long move, final long count,
+                       final boolean withFields, final boolean trim) throws Exception {
+    Path keep = null;
+    String key = null;
+    if (begin == 1 && count > 0) {
+        key = keepKey(c, req, "E");
+        keep = keepPath(c, key, "p");
+        if (move == 0) {
+            Files.deleteIfExists(keep);   // a new statement, or its first page again: read afresh
+            keep = null;
+        } else {
+            KelvoKept kept = KelvoKept.open(keep);
+            if (kept != null) {
+                try {
+                    if (kept.covers(move, count)) {
+                        connect(c, db, req);
+                        return kept.answer(move, count, withFields);
+                    }
+                } finally {
+                    kept.close();
+                }
+            }
+        }
+    }
+    connect(c, db, req);
+    if (count < 0 && begin == 1 && !trans && list.isEmpty() && !acceptedCoding(c.rq).isEmpty()) {
+        return readStream(db, scan, move, withFields, trim);
+    }
+    final Path keepPath = keep;
+    Answer answer = afterList(db, list, trans, new Work() {
+        public Answer run() throws Exception {
+            return begin > 1 ? Answer.ok(head(0, true, false))
+                : readSlice(db, scan, move, count, withFields, trim, keepPath);
+        }
+    });
+    if (keepPath != null) {
+        keepEvict(c, key);
+    }
+    return answer;
+}
+
+/**
+ * Rows move+1 ... move+count of a plain read (count -1: all of them).
+ * Where the system can skip rows itself the statement is limited;
+ * otherwise the rows before the slice are passed over unformatted. With
+ * keepPath, the rows from move on are also kept there, up to the bounds.
+ */
+static Answer readSlice(KelvoDbBase db, KelvoSqlScan scan, long move, long count, boolean withFields, boolean trim,
+                        Path keepPath) throws Exception {
+    String sql = scan.statements.isEmpty() ? "" : scan.statements.get(0);
+    String query = null;
+    if (count >= 0 && isLimitable(scan)) {
+        query = db.limitSql(sql, move, (keepPath != null ? Math.max(count, KELVO_KEEP_MAX_ROWS) : count) + 1);
+    }
+    boolean limited = query != null;
+    KelvoResults res = db.query(limited ? query : sql, false);
+    KelvoKeepWriter keep = null;
+    try {
+        KelvoField[] fields = res.fields();
+        if (fields == null) {
+            long affected = res.affected();
+            boolean next = res.next();
+            return Answer.ok(head(affected, true, next));
+        }
+        KelvoRowWriter w = new KelvoRowWriter(fields, trim);
+        if (!limited) {
+            skipRows(res, move);
+        }
+        String fieldsText = fieldsText(fields);
+        Wire out = new Wire(8192);
+        long[] lengths = new long[16];
+        int n = 0;
+        boolean eof = false;
+        while (count < 0 || n < count) {
+            String[] r = res.fetch();
+            if (r == null) {
+                eof = true;
+                break;
+            }
+            byte[] t = w.row(r);
+            out.write(t, 0, t.length);
+            if (n == lengths.length) {
+                lengths = Arrays.copyOf(lengths, n * 2);
+            }
+            lengths[n++] = t.length;
+            if (out.size() > KELVO_MAX_ANSWER_BYTES) {
+                throw tooLarge();
+            }
+        }
+        if (!eof && count == 0) {
+            eof = true;
+        } else if (!eof && keepPath == null) {
+            eof = res.fetch() == null;
+        } else if (!eof) {
+            keep = new KelvoKeepWriter(keepPath, fieldsText, move, true);
+            keep.addText(out, lengths, n);
+            boolean complete = false;
+            long more = 0;
+            while (!keep.full()) {
+                String[] r = res.fetch();
+                if (r == null) {
+                    complete = true;
+                    break;
+                }
+                keep.add(w.row(r));
+                more++;
+            }
+            if (!complete && keep.rows >= KELVO_KEEP_MAX_ROWS) {
+                complete = res.fetch() == null;
+            }
+            eof = complete && more == 0;
+            if (eof) {
+                keep.abort();
+            } else {
+                keep.finish(complete, false, -1);
+            }
+            keep = null;
+        }
+        return Answer.ok(head(-1, eof, false) + (withFields ? fieldsText : "")).add(out);
+    } finally {
+        if (keep != null) {
+            keep.abort();
+        }
+        res.close();
+    }
+}
+
+/** Passes over the next n rows unformatted (fewer where the result ends). */
+static void skipRows(KelvoResults res, long n) throws Exception {
+    for (long k = 0; k < n; k++) {
+        if (res.fetch() == null) {
+            return;
+        }
+    }
+}
+
+/**
+ * All rows of a plain read from move on, as an answer that is sent while
+ * it is made: formatting, compressing and the transfer overlap instead of
+ * following one another, and no answer is held whole. A failure found
+ * before the first byte is an answer as always; one found later can no
+ * longer replace the "OK", so the compressed stream is left unfinished: the
+ * client sees a damaged answer, never a short one that looks whole, and
+ * (being told by the X-Kelvo-Streamed header that this was a plain read)
+ * asks again without compression, which gets the failure in words.
+ */
+static Answer readStream(KelvoDbBase db, KelvoSqlScan scan, long move, boolean withFields, boolean trim)
+        throws Exception {
+    KelvoResults res = db.query(scan.statements.isEmpty() ? "" : scan.statements.get(0), false);
+    KelvoField[] fields;
+    try {
+        fields = res.fields();
+        if (fields == null) {
+            long affected = res.affected();
+            boolean next = res.next();
+            res.close();
+            return Answer.ok(head(affected, true, next));
+        }
+        skipRows(res, move);
+    } catch (Throwable e) {
+        res.close();
+        throw e;
+    }
+    Answer a = new Answer();
+    a.stream = new KelvoStream(res, new KelvoRowWriter(fields, trim),
+        "OK" + head(-1, true, false) + (withFields ? fieldsText(fields) : ""));
+    return a;
+}
+
+/** The rows of a streamed answer, written in pieces. */
+static final class KelvoStream {
+    final KelvoResults res;
+    final KelvoRowWriter w;
+    final String head;
+    KelvoStream(KelvoResults res, KelvoRowWriter w, String head) { this.res = res; this.w = w; this.head = head; }
+
+    void send(HttpServletRequest rq, HttpServletResponse rs) throws IOException {
+        String coding = acceptedCoding(rq);
+        headers(rs, coding);
+        rs.setHeader("X-Kelvo-Streamed", "1");
+        // A front server must pass each piece on as it comes.
+        rs.setHeader("X-Accel-Buffering", "no");
+        Packer z = new Packer(rs.getOutputStream(), coding, true);
+        try {
+            byte[] h = toWire(head);
+            z.write(h, 0, h.length);
+            long total = h.length;
+            Wire out = new Wire(1 << 18);
+            String[] r;
+            while ((r = res.fetch()) != null) {
+                byte[] t = w.row(r);
+                out.write(t, 0, t.length);
+                if (out.size() >= 262144) {
+                    total += out.size();
+                    if (total > KELVO_MAX_ANSWER_BYTES) {
+                        throw tooLarge();
+                    }
+                    z.write(out.bytes(), 0, out.size());
+                    z.flush();
+                    out.reset();
+                }
+            }
+            if (total + out.size() > KELVO_MAX_ANSWER_BYTES) {
+                throw tooLarge();
+            }
+            z.write(out.bytes(), 0, out.size());
+            z.finish();
+        } catch (Throwable e) {
+            // Left unfinished on purpose (see readStream): what was passed on stays damaged.
+            try {
+                z.flush();
+            } catch (IOException e2) {
+                // The client is gone.
+            }
+        } finally {
+            z.end();
+            res.close();
+        }
+    }
+}
+
+/**
+ * Runs a statement text once. Every result is kept (each up to its bound)
+ * for the slices, pages and results that the client asks for next, unless
+ * the text gives a single count; the answer is that of the first result.
+ * With vertical the rows of the first result are joined column by column
+ * into one row.
+ */
+static Answer runOnce(Ctx c, KelvoDbBase db, String sql, boolean trim, boolean vertical, String key, long want,
+                      boolean withFields) throws Exception {
+    keepDrop(c, key);   // results of an earlier run of the same text
+    if (sql.trim().isEmpty()) {
+        return Answer.ok(head(0, true, false));
+    }
+    Answer answer = null;
+    int no = 0;
+    KelvoKeepWriter keep = null;
+    KelvoResults res = null;
+    try {
+        res = db.query(sql, false);
+        boolean more = true;
+        while (more) {
+            no++;
+            KelvoField[] fields = res.fields();
+            if (fields == null) {
+                long affected = res.affected();
+                more = res.next();
+                if (no == 1) {
+                    answer = Answer.ok(head(affected, true, more));
+                }
+                if (more || no > 1) {
+                    keep = new KelvoKeepWriter(keepPath(c, key, Integer.toString(no)), "", 0, false);
+                    keep.finish(true, more, affected);
+                    keep = null;
+                }
+                continue;
+            }
+            KelvoRowWriter w = new KelvoRowWriter(fields, trim);
+            String fieldsText = fieldsText(fields);
+            if (vertical) {
+                answer = vertical(res, fields, w, fieldsText, withFields);
+                while (res.next()) { }
+                break;
+            }
+            keep = new KelvoKeepWriter(keepPath(c, key, Integer.toString(no)), fieldsText, 0, true);
+            Wire out = new Wire(8192);
+            long n = 0;
+            boolean complete = true;
+            String[] r;
+            while ((r = res.fetch()) != null) {
+                if (keep.full()) {
+                    complete = false;   // read on so that the statement ends, but keep no more
+                    continue;
+                }
+                byte[] t = w.row(r);
+                keep.add(t);
+                if (no == 1 && n < want) {
+                    out.write(t, 0, t.length);
+                    n++;
+                    if (out.size() > KELVO_MAX_ANSWER_BYTES) {
+                        throw tooLarge();
+                    }
+                }
+            }
+            more = res.next();
+            keep.finish(complete, more, -1);
+            if (no == 1) {
+                boolean eof = want == 0 || (n >= keep.rows && complete);
+                answer = Answer.ok(head(-1, eof, more) + (withFields ? fieldsText : "")).add(out);
+            }
+            keep = null;
+        }
+    } catch (Throwable e) {
+        if (keep != null) {
+            keep.abort();
+        }
+        keepDrop(c, key);
+        throw new KelvoFail((no > 1 ? "Result " + no + ": " : "") + message(e));
+    } finally {
+        if (res != null) {
+            res.close();
+        }
+    }
+    if (no > 0) {
+        keepEvict(c, key);
+    }
+    return answer == null ? Answer.ok(head(0, true, false)) : answer;
+}
+
+/** All rows of a result joined column by column into one row. */
+static Answer vertical(KelvoResults res, KelvoField[] fields, KelvoRowWriter w, String fieldsText,
+                       boolean withFields) throws Exception {
+    StringBuilder[] parts = new StringBuilder[fields.length];
+    long chars = 0;
+    String[] r;
+    while ((r = res.fetch()) != null) {
+        for (int k = 0; k < fields.length && k < r.length; k++) {
+            if (r[k] != null) {
+                if (parts[k] == null) {
+                    parts[k] = new StringBuilder();
+                }
+                parts[k].append(r[k]);
+                chars += r[k].length();
+            }
+        }
+        if (chars > KELVO_MAX_ANSWER_BYTES) {
+            throw tooLarge();
+        }
+    }
+    String[] joined = new String[fields.length];
+    for (int k = 0; k < fields.length; k++) {
+        joined[k] = parts[k] == null ? null : parts[k].toString();
+    }
+    Wire out = new Wire(16);
+    byte[] t = w.row(joined);
+    out.write(t, 0, t.length);
+    return Answer.ok(head(-1, true, false) + (withFields ? fieldsText : "")).add(out);
+}
+
+static Answer batchInsert(Ctx c, final KelvoDbBase db, Map<String, String> req, final String head,
+                          final List<String> rows, boolean trans) throws Exception {
+    if (head.trim().isEmpty()) {
+        throw new KelvoFail("A batch insert needs its insert head in \"SQL\"");
+    }
+    connect(c, db, req);
+    return afterList(db, new ArrayList<String>(), trans, new Work() {
+        public Answer run() throws Exception {
+            return Answer.ok(head(db.batchInsert(head, rows), true, false));
+        }
+    });
+}
+
+static Answer schema(Ctx c, KelvoDbBase db, Map<String, String> req) throws Exception {
+    connect(c, db, req);
+    int schema = (int) intField(req, "Schema", -2);
+    long last = intField(req, "TotalRest", -1);
+    List<String> rest = new ArrayList<String>();
+    for (int i = 0; i <= last && i < 16; i++) {
+        String v = req.containsKey("Rest" + i) ? req.get("Rest" + i) : "Empty";
+        rest.add(v.equals("Empty") ? null : v);
+    }
+    KelvoRowset rs = db.schema(schema, rest.toArray(new String[0]));
+    KelvoRowWriter w = new KelvoRowWriter(rs.fields, false);
+    Wire out = new Wire(8192);
+    for (String[] r : rs.rows) {
+        byte[] t = w.row(r);
+        out.write(t, 0, t.length);
+        if (out.size() > KELVO_MAX_ANSWER_BYTES) {
+            throw tooLarge();
+        }
+    }
+    return Answer.ok(head(-1, true, false) + fieldsText(rs.fields)).add(out);
+}
+
+static Answer paths(Ctx c) {
+    String self = c.self.startsWith("ctx:") ? "" : c.self;
+    int slash = Math.max(self.lastIndexOf('/'), self.lastIndexOf('\\'));
+    return Answer.ok(c.root + "\r\n" + (slash > 0 ? self.substring(0, slash) : self));
+}
+
+void kelvoMain(KelvoDbBase db, HttpServletRequest request, HttpServletResponse response) throws IOException {
+    Answer answer;
+    Ctx c = new Ctx(request, getServletContext(), HAND_KEY, MAX_CONN_ERR);
+    try {
+        if (!"POST".equals(request.getMethod())) {
+            throw new KelvoFail("Kelvo gateway: requests are form posts");
+        }
+        Map<String, byte[]> raw = readRequest(request);
+        byte[] o = raw.get("Opt");
+        String opt = o == null ? "" : new String(o, StandardCharsets.ISO_8859_1).trim().toUpperCase(Locale.ROOT);
+        Map<String, String> req = null;
+        if (!opt.equals("T")) {
+            gate(c, raw);
+            req = requestText(raw);
+            db.cmdTimeout = timeout(req, "CmdTimeout", 120, KELVO_MAX_TIME);
+            db.connTimeout = timeout(req, "ConnTimeout", 12, KELVO_MAX_CONN_TIME);
+        }
+        if (opt.equals("T")) {
+            answer = Answer.ok(VERSION + scriptTags(c));
+        } else if (opt.equals("P")) {
+            answer = paths(c);
+        } else if (opt.equals("C")) {
+            connect(c, db, req);
+            answer = Answer.ok(scriptTags(c));
+        } else if (opt.equals("E") || opt.equals("V") || opt.equals("I")) {
+            answer = exec(c, db, req, opt);
+        } else if (opt.equals("S")) {
+            answer = schema(c, db, req);
+        } else {
+            throw new KelvoFail("Unknown operation \"" + opt.replaceAll("[^A-Za-z0-9]", "?") + "\"");
+        }
+    } catch (KelvoRefusal e) {
+        answer = new Answer(e.getMessage());
+    } catch (Throwable e) {
+        answer = new Answer(errText(message(e)));
+    }
+    if (answer.stream != null) {
+        answer.stream.send(request, response);
+    }
+    try {
+        db.close();
+    } catch (Throwable e) {
+        // Closing after the answer is built changes nothing for the client.
+    }
+    if (answer.stream == null) {
+        send(request, response, answer);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// A statement text's results through JDBC.
+
+static final class KelvoJdbcResults implements KelvoResults {
+    private final KelvoJdbcDb db;
+    private final Statement st;
+    private ResultSet rs = null;
+    private KelvoField[] fields = null;
+    private long affected = 0;
+
+    KelvoJdbcResults(KelvoJdbcDb db, Statement st, boolean isResultSet) throws SQLException {
+        this.db = db;
+        this.st = st;
+        load(isResultSet);
+    }
+
+    private void load(boolean isResultSet) throws SQLException {
+        if (isResultSet) {
+            rs = st.getResultSet();
+            ResultSetMetaData md = rs.getMetaData();
+            int n = md.getColumnCount();
+            fields = new KelvoField[n];
+            for (int i = 0; i < n; i++) {
+                fields[i] = db.field(md, i + 1);
+            }
+            affected = -1;
+        } else {
+            rs = null;
+            fields = null;
+            long u = st.getUpdateCount();
+            affected = u < 0 ? 0 : u;
+        }
+    }
+
+    public KelvoField[] fields() { return fields; }
+
+    public String[] fetch() throws Exception {
+        if (rs == null || !rs.next()) {
+            return null;
+        }
+        String[] r = new String[fields.length];
+        for (int i = 0; i < fields.length; i++) {
+            if (fields[i].binary) {
+                r[i] = db.binaryValue(rs, i + 1, fields[i]);
+            } else {
+                r[i] = db.value(rs, i + 1, fields[i]);
+            }
+        }
+        return r;
+    }
+
+    public long affected() { return affected; }
+
+    public boolean next() throws Exception {
+        if (rs != null) {
+            rs.close();
+            rs = null;
+        }
+        boolean isResultSet = st.getMoreResults();
+        if (!isResultSet && st.getUpdateCount() == -1) {
+            return false;
+        }
+        load(isResultSet);
+        return true;
+    }
+
+    public void close() {
+        try {
+            if (rs != null) {
+                rs.close();
+            }
+        } catch (SQLException e) {
+            // Nothing left to report.
+        }
+        try {
+            st.close();
+        } catch (SQLException e) {
+            // Nothing left to report.
+        }
+    }
+}
+
+/** Common work of the parts: one JDBC connection per request. */
+static abstract class KelvoJdbcDb extends KelvoDbBase {
+    Connection conn = null;
+
+    /**
+     * The driver classes of this database system: the names a client may
+     * send (old ones included), and for each the classes tried in order, so
+     * that a name that current jars lack still finds the current driver.
+     */
+    abstract String[] acceptedDrivers();
+    abstract String[] driverClasses(String named);
+
+    /** Loads the driver named by the client, after the gate only. */
+    Driver loadDriver(String named) {
+        named = named.trim();
+        boolean accepted = false;
+        for (String a : acceptedDrivers()) {
+            accepted = accepted || a.equalsIgnoreCase(named);
+        }
+        if (!accepted) {
+            throw new KelvoFail("This gateway for " + KELVO_DBSYSTEM + " does not load the driver \""
+                + named.replaceAll("[^A-Za-z0-9._ ]", "?") + "\"; it takes "
+                + String.join(", ", acceptedDrivers()).replaceAll("^, ", ""));
+        }
+        List<String> tried = new ArrayList<String>();
+        ClassLoader loader = Thread.currentThread().getContextClassLoader();
+        if (loader == null) {
+            loader = KelvoJdbcDb.class.getClassLoader();
+        }
+        for (String cls : driverClasses(named)) {
+            tried.add(cls);
+            try {
+                Class<?> k = Class.forName(cls, true, loader);
+                if (Driver.class.isAssignableFrom(k)) {
+                    driverClass = cls;
+                    return (Driver) k.getDeclaredConstructor().newInstance();
+                }
+            } catch (ClassNotFoundException | NoClassDefFoundError e) {
+                // The next one.
+            } catch (Exception e) {
+                throw new KelvoFail("The JDBC driver " + cls + " cannot be started: " + message(e));
+            }
+        }
+        throw new KelvoFail("No JDBC driver for " + KELVO_DBSYSTEM + " is installed on this web server (looked for "
+            + String.join(", ", tried) + ")");
+    }
+
+    /** The driver class that loadDriver found. */
+    String driverClass = "";
+
+    /** Connects through the driver with the given properties (user and password added here). */
+    void open(Driver d, String url, Properties props, Map<String, String> req) throws SQLException {
+        props.setProperty("user", str(req, "Uid"));
+        props.setProperty("password", str(req, "Pwd"));
+        Connection cn = d.connect(url, props);
+        if (cn == null) {
+            throw new KelvoFail("The JDBC driver " + driverClass + " does not take this connection text");
+        }
+        conn = cn;
+    }
+
+    /** The database the request names, chosen after the login. */
+    void useDatabase(Map<String, String> req) throws SQLException {
+        String db = str(req, "DB").trim();
+        if (!db.isEmpty()) {
+            conn.setCatalog(db);
+        }
+    }
+
+    void begin() throws Exception { conn.setAutoCommit(false); }
+
+    void commit() throws Exception {
+        conn.commit();
+        conn.setAutoCommit(true);
+    }
+
+    void rollback() throws Exception {
+        if (!conn.getAutoCommit()) {
+            conn.rollback();
+            conn.setAutoCommit(true);
+        }
+    }
+
+    /** Rows fetched per round trip for a result read once from start to end. */
+    int streamFetchSize() { return 500; }
+
+    KelvoResults query(String sql, boolean buffered) throws Exception {
+        Statement st = conn.createStatement();
+        try {
+            st.setQueryTimeout(cmdTimeout);
+            if (!buffered) {
+                st.setFetchSize(streamFetchSize());
+            }
+            return new KelvoJdbcResults(this, st, st.execute(sql));
+        } catch (Exception e) {
+            st.close();
+            throw e;
+        }
+    }
+
+    /** A field of a result, its ADO type from the JDBC type. */
+    KelvoField field(ResultSetMetaData md, int i) throws SQLException {
+        return jdbcField(md, i);
+    }
+
+    /** A value of a row as text; binary values of results do not come here (f is null for catalogue rows). */
+    String value(ResultSet rs, int i, KelvoField f) throws SQLException {
+        String v = rs.getString(i);
+        if (v != null && f != null && f.type == AD_DBTIMESTAMP) {
+            // Drivers write "2024-01-02 03:04:05.0"; the fraction only when there is one.
+            v = TRAILING_ZEROS.matcher(v).replaceFirst("$1");
+        }
+        return v;
+    }
+
+    /** A binary value as hexadecimal digits (null for NULL). */
+    String binaryValue(ResultSet rs, int i, KelvoField f) throws SQLException {
+        byte[] b = rs.getBytes(i);
+        return b == null ? null : hexOf(b);
+    }
+
+    /** Rows of a catalogue statement with text parameters (null for NULL). */
+    List<String[]> rows(String sql, String... params) throws SQLException {
+        List<String[]> out = new ArrayList<String[]>();
+        PreparedStatement st = conn.prepareStatement(sql);
+        try {
+            st.setQueryTimeout(cmdTimeout);
+            for (int i = 0; i < params.length; i++) {
+                if (params[i] == null) {
+                    st.setNull(i + 1, Types.VARCHAR);
+                } else {
+                    st.setString(i + 1, params[i]);
+                }
+            }
+            ResultSet rs = st.executeQuery();
+            int n = rs.getMetaData().getColumnCount();
+            while (rs.next()) {
+                String[] r = new String[n];
+                for (int k = 0; k < n; k++) {
+                    r[k] = value(rs, k + 1, null);
+                }
+                out.add(r);
+            }
+            rs.close();
+        } finally {
+            st.close();
+        }
+        return out;
+    }
+
+    /** The tables rowset (schema 20) from the driver's catalogue. */
+    KelvoRowset metaTables(String[] rest) throws SQLException {
+        DatabaseMetaData md = conn.getMetaData();
+        String type = rest.length > 3 ? rest[3] : null;
+        ResultSet rs = md.getTables(rest.length > 0 ? rest[0] : null, rest.length > 1 ? rest[1] : null,
+            rest.length > 2 && rest[2] != null ? rest[2] : "%", type == null ? null : new String[] {type});
+        List<String[]> rows = new ArrayList<String[]>();
+        try {
+            while (rs.next()) {
+                rows.add(new String[] {rs.getString(1), rs.getString(2), rs.getString(3), rs.getString(4), null,
+                    rs.getString(5), null, null, null});
+            }
+        } finally {
+            rs.close();
+        }
+        return new KelvoRowset(tablesFields(), rows);
+    }
+
+    /** The columns rowset (schema 4) from the driver's catalogue. */
+    KelvoRowset metaColumns(String[] rest) throws SQLException {
+        DatabaseMetaData md = conn.getMetaData();
+        ResultSet rs = md.getColumns(rest.length > 0 ? rest[0] : null, rest.length > 1 ? rest[1] : null,
+            rest.length > 2 && rest[2] != null ? rest[2] : "%", rest.length > 3 && rest[3] != null ? rest[3] : "%");
+        List<String[]> rows = new ArrayList<String[]>();
+        try {
+            while (rs.next()) {
+                int nullable = rs.getInt(11);
+                rows.add(new String[] {rs.getString(1), rs.getString(2), rs.getString(3), rs.getString(4),
+                    rs.getString(17), nullable == DatabaseMetaData.columnNoNulls ? "False" : "True",
+                    Integer.toString(adoType(rs.getInt(5), rs.getString(6), true)), rs.getString(7),
+                    rs.getString(7), rs.getString(9)});
+            }
+        } finally {
+            rs.close();
+        }
+        return new KelvoRowset(schemaFields(new Object[][] {{"TABLE_CATALOG", AD_VARWCHAR, 128},
+            {"TABLE_SCHEMA", AD_VARWCHAR, 128}, {"TABLE_NAME", AD_VARWCHAR, 128}, {"COLUMN_NAME", AD_VARWCHAR, 128},
+            {"ORDINAL_POSITION", AD_UNSIGNEDINT, 10}, {"IS_NULLABLE", AD_BOOLEAN, 2},
+            {"DATA_TYPE", AD_UNSIGNEDSMALLINT, 5}, {"CHARACTER_MAXIMUM_LENGTH", AD_UNSIGNEDINT, 10},
+            {"NUMERIC_PRECISION", AD_UNSIGNEDSMALLINT, 5}, {"NUMERIC_SCALE", AD_SMALLINT, 5}}), rows);
+    }
+
+    void close() throws Exception {
+        if (conn != null) {
+            try {
+                if (!conn.getAutoCommit()) {
+                    conn.rollback();
+                }
+            } finally {
+                conn.close();
+                conn = null;
+            }
+        }
+    }
+}
+
+static final Pattern TRAILING_ZEROS = Pattern.compile("(\\d:\\d\\d(?:\\.\\d*?[1-9])?)\\.?0+$");
+
+/** ADO type of a JDBC type. */
+static int adoType(int jdbcType, String typeName, boolean signed) {
+    switch (jdbcType) {
+        case Types.TINYINT: return signed ? AD_TINYINT : AD_UNSIGNEDTINYINT;
+        case Types.SMALLINT: return signed ? AD_SMALLINT : AD_UNSIGNEDSMALLINT;
+        case Types.INTEGER: return signed ? AD_INTEGER : AD_UNSIGNEDINT;
+        case Types.BIGINT: return signed ? AD_BIGINT : AD_UNSIGNEDBIGINT;
+        case Types.REAL: return AD_SINGLE;
+        case Types.FLOAT:
+        case Types.DOUBLE: return AD_DOUBLE;
+        case Types.DECIMAL:
+        case Types.NUMERIC: return AD_NUMERIC;
+        case Types.DATE: return AD_DBDATE;
+        case Types.TIME:
+        case Types.TIME_WITH_TIMEZONE: return AD_DBTIME;
+        case Types.TIMESTAMP:
+        case Types.TIMESTAMP_WITH_TIMEZONE: return AD_DBTIMESTAMP;
+        case Types.BIT:
+        case Types.BOOLEAN: return AD_BOOLEAN;
+        case Types.CHAR:
+        case Types.NCHAR: return AD_CHAR;
+        case Types.LONGVARCHAR:
+        case Types.LONGNVARCHAR:
+        case Types.CLOB:
+        case Types.NCLOB:
+        case Types.SQLXML: return AD_LONGVARCHAR;
+        case Types.BINARY: return AD_BINARY;
+        case Types.VARBINARY: return AD_VARBINARY;
+        case Types.LONGVARBINARY:
+        case Types.BLOB: return AD_LONGVARBINARY;
+        default: return AD_VARCHAR;
+    }
+}
+
+static boolean isBinaryType(int ado) {
+    return ado == AD_BINARY || ado == AD_VARBINARY || ado == AD_LONGVARBINARY;
+}
+
+/** A field of a JDBC result, its type from the driver's type code. */
+static KelvoField jdbcField(ResultSetMetaData md, int i) throws SQLException {
+    int jt = md.getColumnType(i);
+    boolean signed = true;
+    try {
+        signed = md.isSigned(i);
+    } catch (SQLException e) {
+        // Signed, then.
+    }
+    int t = adoType(jt, md.getColumnTypeName(i), signed || !isNumeric(jt));
+    long size = md.getPrecision(i);
+    if (size <= 0) {
+        size = md.getColumnDisplaySize(i);
+    }
+    String name = md.getColumnLabel(i);
+    return new KelvoField(name == null || name.isEmpty() ? md.getColumnName(i) : name, t,
+        Math.max(0, Math.min(size, 2147483647L)), isBinaryType(t));
+}
+
+static boolean isNumeric(int jt) {
+    return jt == Types.TINYINT || jt == Types.SMALLINT || jt == Types.INTEGER || jt == Types.BIGINT;
+}
+
+/** Field list of a schema rowset from (name, type, size) triples. */
+static KelvoField[] schemaFields(Object[][] spec) {
+    KelvoField[] out = new KelvoField[spec.length];
+    for (int i = 0; i < spec.length; i++) {
+        out[i] = new KelvoField((String) spec[i][0], (Integer) spec[i][1], spec[i].length > 2 ? (Integer) spec[i][2] : 0);
+    }
+    return out;
+}
+
+/** ADO's layout of the tables rowset (schema 20). */
+static KelvoField[] tablesFields() {
+    return schemaFields(new Object[][] {{"TABLE_CATALOG", AD_VARWCHAR, 128}, {"TABLE_SCHEMA", AD_VARWCHAR, 128},
+        {"TABLE_NAME", AD_VARWCHAR, 128}, {"TABLE_TYPE", AD_VARWCHAR, 64}, {"TABLE_GUID", AD_GUID, 16},
+        {"DESCRIPTION", AD_VARWCHAR, 2048}, {"TABLE_PROPID", AD_UNSIGNEDINT, 10}, {"DATE_CREATED", AD_DATE, 8},
+        {"DATE_MODIFIED", AD_DATE, 8}});
+}
+
+/** The keys and values of a "key=value;key=value" text, keys in lower case. */
+static LinkedHashMap<String, String> keyValues(String text) {
+    LinkedHashMap<String, String> out = new LinkedHashMap<String, String>();
+    for (String kv : text.split(";")) {
+        if (kv.trim().isEmpty()) {
+            continue;
+        }
+        int eq = kv.indexOf('=');
+        if (eq < 0) {
+            out.put(kv.trim().toLowerCase(Locale.ROOT), "");
+        } else {
+            out.put(kv.substring(0, eq).trim().toLowerCase(Locale.ROOT), kv.substring(eq + 1).trim());
+        }
+    }
+    return out;
+}
+
+static final Pattern HOST_RE = Pattern.compile("^(?:[A-Za-z0-9](?:[A-Za-z0-9.-]*[A-Za-z0-9])?|\\[[0-9A-Fa-f:.]+\\])$");
+static final Pattern NAME_RE = Pattern.compile("^[\\p{L}\\p{N}_$#@. -]{1,128}$");
+
+/** A host name or address that can go into a connection address; anything else is refused. */
+static String checkedHost(String host) {
+    if (!HOST_RE.matcher(host).matches() || host.length() > 253) {
+        throw new KelvoFail("\"Conn\" names the host \"" + host.replaceAll("[^A-Za-z0-9.:\\[\\]-]", "?")
+            + "\", which is no host name or address");
+    }
+    return host;
+}
+
+static int checkedPort(String port, int def) {
+    if (port == null || port.isEmpty()) {
+        return def;
+    }
+    if (!port.matches("^\\d{1,5}$") || Integer.parseInt(port) < 1 || Integer.parseInt(port) > 65535) {
+        throw new KelvoFail("\"Conn\" names the port \"" + port.replaceAll("[^0-9]", "?") + "\", which is no port");
+    }
+    return Integer.parseInt(port);
+}
+
+/** A database, server or service name that can go into a connection address. */
+static String checkedName(String what, String v) {
+    if (!NAME_RE.matcher(v).matches()) {
+        throw new KelvoFail("\"Conn\" names the " + what + " \"" + v.replaceAll("[^\\p{L}\\p{N}_.-]", "?")
+            + "\", which holds characters that a connection address cannot carry");
+    }
+    return v;
+}
+
+// For the part of the database system: a class KelvoDb.
+// ---------------------------------------------------------------------------
+// PostgreSQL through PostgreSQL JDBC (org.postgresql.Driver). "Conn" is
+// jdbc:postgresql://host[:port][/database], host, host:port, [v6 address]:port,
+// or a "server=...;port=...;database=...;sslmode=..." text (also "host=",
+// "dbname=", "db="); "DB" names the database, which PostgreSQL chooses at
+// the login. The driver reaches the server over TCP only.
+//
+// Statements go as simple queries, as psql sends them: a text of several
+// statements runs as the server runs it (one implicit transaction) and
+// every value arrives as the server writes it. Dates are written in ISO
+// form and bytea as hexadecimal digits. Times with zones are written in the
+// zone of the session, which the driver sets to the Java machine's own.
+
+/** The server's words without the driver's frame: the message, then "(detail)". */
+static String partMessage(String m) {
+    String[] lines = m.split("\n");
+    String head = lines[0].replaceFirst("^(ERROR|FATAL|PANIC): ", "").trim();
+    for (int i = 1; i < lines.length; i++) {
+        String l = lines[i].trim();
+        if (l.startsWith("Detail: ")) {
+            head += " (" + l.substring(8) + ")";
+        }
+    }
+    return head;
+}
+
+/** The driver has no error numbers; the SQLSTATE goes in front instead (pgMessage). */
+static boolean partShowsCode(int code) {
+    return false;
+}
+
+/** A failure of the server as the PHP gateway words it: "(SQLSTATE) message (detail)". */
+static KelvoFail pgFail(SQLException e) {
+    String state = e.getSQLState();
+    String m = e.getMessage();
+    return new KelvoFail((state != null && !state.isEmpty() ? "(" + state + ") " : "")
+        + noFolders(partMessage(m == null ? e.getClass().getSimpleName() : m)));
+}
+
+/** ADO type and size of a PostgreSQL type (its oid); the same table as the PHP gateway's. */
+static long[] pgType(int oid) {
+    switch (oid) {
+        case 16: return new long[] {AD_BOOLEAN, 1};
+        case 17: return new long[] {AD_LONGVARBINARY, 1073741823};
+        case 18: return new long[] {AD_CHAR, 1};
+        case 19: return new long[] {AD_VARCHAR, 63};
+        case 20: return new long[] {AD_BIGINT, 19};
+        case 21: return new long[] {AD_SMALLINT, 5};
+        case 23: return new long[] {AD_INTEGER, 10};
+        case 25: case 114: case 142: case 3802: return new long[] {AD_LONGVARCHAR, 1073741823};
+        case 26: return new long[] {AD_UNSIGNEDINT, 10};
+        case 700: return new long[] {AD_SINGLE, 8};
+        case 701: return new long[] {AD_DOUBLE, 17};
+        case 790: return new long[] {AD_CURRENCY, 19};
+        case 1042: return new long[] {AD_CHAR, 10485760};
+        case 1043: return new long[] {AD_VARCHAR, 10485760};
+        case 1082: return new long[] {AD_DBDATE, 13};
+        case 1083: return new long[] {AD_DBTIME, 15};
+        case 1114: return new long[] {AD_DBTIMESTAMP, 29};
+        case 1184: return new long[] {AD_DBTIMESTAMP, 35};
+        case 1266: return new long[] {AD_DBTIME, 21};
+        case 1700: return new long[] {AD_NUMERIC, 1000};
+        case 2950: return new long[] {AD_GUID, 36};
+        default: return new long[] {AD_VARCHAR, 1073741823};
+    }
+}
+
+/**
+ * The type oid of a result column. The driver keeps it in its column
+ * descriptions; reading it there costs nothing, while its public type name
+ * asks the server about serial columns (one more query per result).
+ */
+static int pgOid(ResultSetMetaData md, int i) throws SQLException {
+    try {
+        for (Class<?> k = md.getClass(); k != null; k = k.getSuperclass()) {
+            try {
+                java.lang.reflect.Field f = k.getDeclaredField("fields");
+                f.setAccessible(true);
+                Object col = java.lang.reflect.Array.get(f.get(md), i - 1);
+                return ((Number) col.getClass().getMethod("getOID").invoke(col)).intValue();
+            } catch (NoSuchFieldException e) {
+                // The class above, then.
+            }
+        }
+    } catch (Throwable e) {
+        // By the type's name below.
+    }
+    String[] names = {"bool", "bytea", "char", "name", "int8", "int2", "int4", "text", "oid", "json", "xml", "float4",
+        "float8", "money", "bpchar", "varchar", "date", "time", "timestamp", "timestamptz", "timetz", "numeric", "uuid",
+        "jsonb", "serial", "bigserial", "smallserial"};
+    int[] oids = {16, 17, 18, 19, 20, 21, 23, 25, 26, 114, 142, 700, 701, 790, 1042, 1043, 1082, 1083, 1114, 1184, 1266,
+        1700, 2950, 3802, 23, 20, 21};
+    String n = String.valueOf(md.getColumnTypeName(i));
+    for (int k = 0; k < names.length; k++) {
+        if (names[k].equals(n)) {
+            return oids[k];
+        }
+    }
+    return 0;
+}
+
+/**
+ * The rows of a single read through a cursor, a batch at a time, so that
+ * neither the driver nor the page holds more than one batch of them.
+ */
+static final class KelvoPgCursor implements KelvoResults {
+    static final int BATCH = 5000;
+    private final KelvoDb db;
+    private final boolean began;
+    private Statement st = null;
+    private ResultSet rs = null;
+    private KelvoField[] fields;
+    private int inBatch = 0;
+    private boolean done = false;
+
+    KelvoPgCursor(KelvoDb db, String sql) throws Exception {
+        this.db = db;
+        began = db.conn.getAutoCommit();
+        if (began) {
+            db.conn.setAutoCommit(false);
+        }
+        try {
+            Statement d = db.conn.createStatement();
+            try {
+                d.setEscapeProcessing(false);
+                d.setQueryTimeout(db.cmdTimeout);
+                d.execute("DECLARE kelvo_rows NO SCROLL CURSOR FOR " + sql);
+            } finally {
+                d.close();
+            }
+            fetchBatch();
+            ResultSetMetaData md = rs.getMetaData();
+            fields = new KelvoField[md.getColumnCount()];
+            for (int i = 0; i < fields.length; i++) {
+                fields[i] = db.field(md, i + 1);
+            }
+        } catch (SQLException e) {
+            end(false);
+            throw pgFail(e);
+        } catch (Exception e) {
+            end(false);
+            throw e;
+        }
+    }
+
+    private void fetchBatch() throws SQLException {
+        if (rs != null) {
+            rs.close();
+            st.close();
+        }
+        st = db.conn.createStatement();
+        st.setEscapeProcessing(false);
+        st.setQueryTimeout(db.cmdTimeout);
+        rs = st.executeQuery("FETCH FORWARD " + BATCH + " FROM kelvo_rows");
+        inBatch = 0;
+    }
+
+    public KelvoField[] fields() { return fields; }
+
+    public String[] fetch() throws Exception {
+        if (done) {
+            return null;
+        }
+        try {
+            if (!rs.next()) {
+                if (inBatch < BATCH) {
+                    done = true;
+                    return null;
+                }
+                fetchBatch();
+                if (!rs.next()) {
+                    done = true;
+                    return null;
+                }
+            }
+            inBatch++;
+            String[] r = new String[fields.length];
+            for (int i = 0; i < fields.length; i++) {
+                r[i] = fields[i].binary ? db.binaryValue(rs, i + 1, fields[i]) : db.value(rs, i + 1, fields[i]);
+            }
+            return r;
+        } catch (SQLException e) {
+            throw pgFail(e);
+        }
+    }
+
+    public long affected() { return -1; }
+
+    public boolean next() throws Exception {
+        end(true);
+        return false;
+    }
+
+    /** Closes the cursor and ends the transaction this object began. */
+    private void end(boolean ok) {
+        try {
+            if (rs != null) {
+                rs.close();
+                st.close();
+                rs = null;
+            }
+        } catch (SQLException e) {
+            // The cursor goes with the transaction.
+        }
+        try {
+            if (began) {
+                if (ok) {
+                    db.conn.commit();
+                } else {
+                    db.conn.rollback();
+                }
+                db.conn.setAutoCommit(true);
+            } else if (ok) {
+                Statement c = db.conn.createStatement();
+                c.execute("CLOSE kelvo_rows");
+                c.close();
+            }
+        } catch (SQLException e) {
+            // Nothing left to report; the connection closes after the answer.
+        }
+        done = true;
+    }
+
+    public void close() {
+        if (!done || rs != null) {
+            end(true);
+        }
+    }
+}
+
+static final class KelvoDb extends KelvoJdbcDb {
+    KelvoDb() {
+        pgLexis = true;
+    }
+
+    String[] acceptedDrivers() {
+        return new String[] {"", "PostgreSQL", "postgresql", "org.postgresql.Driver"};
+    }
+
+    String[] driverClasses(String named) {
+        return new String[] {"org.postgresql.Driver"};
+    }
+
+    /**
+     * Host, port and database of "Conn": jdbc:postgresql://host[:port][/db],
+     * host, host:port, [v6 address]:port, or a "server=...;port=...;database=..."
+     * text; and its sslmode ("" when it names none).
+     */
+    static String[] parseConn(String conn) {
+        String host = "localhost";
+        String port = "";
+        String db = "";
+        String ssl = "";
+        conn = conn.trim();
+        if (conn.toLowerCase(Locale.ROOT).startsWith("jdbc:postgresql://")) {
+            conn = conn.substring("jdbc:postgresql://".length());
+            if (conn.indexOf('?') >= 0) {
+                throw new KelvoFail("\"Conn\" may carry no settings of the driver (the text after \"?\")");
+            }
+            int slash = conn.indexOf('/');
+            if (slash >= 0) {
+                db = conn.substring(slash + 1);
+                conn = conn.substring(0, slash);
+            }
+        } else if (conn.indexOf('=') >= 0) {
+            String h = "";
+            for (Map.Entry<String, String> e : keyValues(conn).entrySet()) {
+                String k = e.getKey();
+                if (k.equals("host") || k.equals("server")) {
+                    h = e.getValue();
+                } else if (k.equals("port")) {
+                    port = e.getValue();
+                } else if (k.equals("database") || k.equals("dbname") || k.equals("db")) {
+                    db = e.getValue();
+                } else if (k.equals("sslmode")) {
+                    ssl = e.getValue().toLowerCase(Locale.ROOT);
+                } else if (!k.equals("uid")) {   // the user travels as "Uid"; a stored text may repeat it
+                    throw new KelvoFail("\"Conn\" may name only host, port, database and sslmode (\""
+                        + k.replaceAll("[^a-z0-9_]", "?") + "\" is not one of them)");
+                }
+            }
+            conn = h;
+        }
+        if (!conn.isEmpty()) {
+            if (conn.startsWith("/")) {
+                throw new KelvoFail("The JSP gateway reaches PostgreSQL over TCP only: name a host, not a socket folder");
+            }
+            Matcher m = Pattern.compile("^(\\[[0-9A-Fa-f:.]+\\])(?::(\\d*))?$").matcher(conn);
+            Matcher hp = Pattern.compile("^([^:]+):(\\d*)$").matcher(conn);
+            if (m.matches()) {
+                host = m.group(1);
+                port = m.group(2) == null || m.group(2).isEmpty() ? port : m.group(2);
+            } else if (hp.matches()) {
+                host = hp.group(1);
+                port = hp.group(2).isEmpty() ? port : hp.group(2);
+            } else {
+                host = conn;
+            }
+        }
+        if (!ssl.isEmpty() && !Arrays.asList("disable", "allow", "prefer", "require", "verify-ca", "verify-full").contains(ssl)) {
+            throw new KelvoFail("\"Conn\" names the sslmode \"" + ssl.replaceAll("[^a-z-]", "?")
+                + "\", which PostgreSQL does not know");
+        }
+        return new String[] {checkedHost(host), Integer.toString(checkedPort(port, 5432)), db, ssl};
+    }
+
+    void connect(Map<String, String> req) throws Exception {
+        String[] c = parseConn(str(req, "Conn"));
+        String db = str(req, "DB").trim().isEmpty() ? c[2] : str(req, "DB").trim();
+        if (db.isEmpty()) {
+            db = str(req, "Uid");
+        }
+        Driver d = loadDriver(str(req, "Driver"));
+        Properties p = new Properties();
+        p.setProperty("connectTimeout", Integer.toString(connTimeout));
+        p.setProperty("loginTimeout", Integer.toString(connTimeout));
+        // The client gives up after CmdTimeout; so do this request and the server.
+        p.setProperty("socketTimeout", Integer.toString(cmdTimeout + 10));
+        p.setProperty("options", "-c statement_timeout=" + ((cmdTimeout + 10) * 1000L)
+            + " -c bytea_output=hex -c standard_conforming_strings=on");
+        p.setProperty("ApplicationName", "Kelvo");
+        p.setProperty("preferQueryMode", "simple");
+        if (!c[3].isEmpty()) {
+            p.setProperty("sslmode", c[3]);
+        }
+        try {
+            // The database encoded in the address: its text cannot add settings of the driver.
+            open(d, "jdbc:postgresql://" + c[0] + ":" + c[1] + "/" + java.net.URLEncoder.encode(db, "UTF-8"), p, req);
+        } catch (SQLException e) {
+            throw pgFail(e);
+        }
+    }
+
+    boolean isLoginFailure(Throwable e) {
+        // A database that does not exist (3D000): the login itself worked.
+        String m = e.getMessage();
+        return m == null || !(m.startsWith("(3D000)") || m.matches("(?s).*database \"[^\"]*\" does not exist.*"));
+    }
+
+    String accountKey(Map<String, String> req) {
+        String[] c;
+        try {
+            c = parseConn(str(req, "Conn"));
+        } catch (KelvoFail e) {
+            return super.accountKey(req);
+        }
+        return c[0].toLowerCase(Locale.ROOT) + "\n" + c[1] + "\n" + str(req, "Uid");
+    }
+
+    boolean isReadKeyword(String kw) {
+        // WITH may hold a statement that changes data (WITH d AS (DELETE ...)):
+        // such a text runs once. EXPLAIN ANALYZE runs its statement.
+        return kw.equals("SELECT") || kw.equals("SHOW") || kw.equals("VALUES") || kw.equals("TABLE");
+    }
+
+    KelvoResults query(String sql, boolean buffered) throws Exception {
+        if (!buffered) {
+            KelvoSqlScan scan = new KelvoSqlScan(sql, this);
+            if (scan.statements.size() == 1 && !scan.topWords.contains("INTO") && (scan.firstWord.equals("SELECT")
+                || scan.firstWord.equals("VALUES") || scan.firstWord.equals("TABLE"))) {
+                return new KelvoPgCursor(this, sql);
+            }
+        }
+        Statement st = conn.createStatement();
+        try {
+            st.setEscapeProcessing(false);
+            st.setQueryTimeout(cmdTimeout);
+            return new KelvoJdbcResults(this, st, st.execute(sql));
+        } catch (SQLException e) {
+            st.close();
+            throw pgFail(e);
+        } catch (Exception e) {
+            st.close();
+            throw e;
+        }
+    }
+
+    void begin() throws Exception {
+        conn.setAutoCommit(false);
+    }
+
+    void commit() throws Exception {
+        try {
+            conn.commit();
+            conn.setAutoCommit(true);
+        } catch (SQLException e) {
+            throw pgFail(e);
+        }
+    }
+
+    String limitSql(String sql, long offset, long count) {
+        // A new line, so that a comment at the end of the text cannot swallow the clause.
+        return sql + "\nLIMIT " + count + " OFFSET " + offset;
+    }
+
+    KelvoField field(ResultSetMetaData md, int i) throws SQLException {
+        int oid = pgOid(md, i);
+        long[] t = pgType(oid);
+        String name = md.getColumnLabel(i);
+        return new KelvoField(name == null || name.isEmpty() ? md.getColumnName(i) : name, (int) t[0], t[1],
+            oid == 17, Integer.toString(oid));
+    }
+
+    /** The value as the server wrote it. */
+    String value(ResultSet rs, int i, KelvoField f) throws SQLException {
+        return rs.getString(i);
+    }
+
+    /** bytea: the server writes "\x" and lower-case digits (bytea_output = hex). */
+    String binaryValue(ResultSet rs, int i, KelvoField f) throws SQLException {
+        String v = rs.getString(i);
+        return v == null ? null : v.substring(2).toUpperCase(Locale.ROOT);
+    }
+
+    // -- schema rowsets, from pg_catalog with ADO's column layouts --
+
+    KelvoRowset schema(int schema, String[] rest) throws Exception {
+        Object[] q = pgSchemaSql(schema);
+        if (q == null) {
+            return super.schema(schema, rest);
+        }
+        // The statements number their parameters ($1 ...) as libpq does; the
+        // driver takes them in order of appearance.
+        String sql = (String) q[0];
+        int[] which = (int[]) q[1];
+        List<String> params = new ArrayList<String>();
+        Matcher m = Pattern.compile("\\$(\\d+)").matcher(sql);
+        StringBuffer out = new StringBuffer();
+        while (m.find()) {
+            int k = which[Integer.parseInt(m.group(1)) - 1];
+            params.add(k < rest.length ? rest[k] : null);
+            m.appendReplacement(out, "?");
+        }
+        m.appendTail(out);
+        List<String[]> rows;
+        try {
+            rows = rows(out.toString(), params.toArray(new String[0]));
+        } catch (SQLException e) {
+            throw pgFail(e);
+        }
+        if (schema == 4) {
+            for (String[] r : rows) {
+                r[11] = Long.toString(pgType(Integer.parseInt(r[11]))[0]);
+            }
+        }
+        return new KelvoRowset(schemaFields((Object[][]) q[2]), rows);
+    }
+}
+
+/**
+ * The catalogue statement of a schema rowset: its text (parameters $1 ...),
+ * which restriction each parameter is, and the rowset's fields (ADO's
+ * layout); the same statements as the PHP gateway's. Null for a rowset this
+ * gateway does not answer.
+ */
+static Object[] pgSchemaSql(int schema) {
+    final int W = AD_VARWCHAR;
+    switch (schema) {
+        case 1:  // catalogs: CATALOG_NAME
+            return new Object[] {"SELECT d.datname::text, shobj_description(d.oid, 'pg_database') FROM pg_database d WHERE "
+                + "d.datallowconn AND NOT d.datistemplate AND d.datname::text = COALESCE($1::text, "
+                + "d.datname::text) ORDER BY 1",
+                new int[] {0},
+                new Object[][] {{"CATALOG_NAME", W, 64}, {"DESCRIPTION", W, 255}}};
+        case 20:  // tables: TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME, TABLE_TYPE
+            return new Object[] {"SELECT * FROM (SELECT current_database()::text AS tc, n.nspname::text AS ts, "
+                + "c.relname::text AS tn, CASE WHEN n.nspname IN ('pg_catalog', 'information_schema') OR "
+                + "n.nspname LIKE 'pg\\_toast%' THEN 'SYSTEM TABLE' WHEN c.relkind IN ('v', 'm') THEN 'VIEW' "
+                + "ELSE 'TABLE' END AS tt, NULL::text AS g, obj_description(c.oid, 'pg_class') AS ds, "
+                + "NULL::int AS p, NULL::date AS dc, NULL::date AS dm FROM pg_class c JOIN pg_namespace n ON "
+                + "n.oid = c.relnamespace WHERE c.relkind IN ('r', 'p', 'v', 'm', 'f') AND n.nspname NOT LIKE "
+                + "'pg\\_temp\\_%' AND current_database()::text = COALESCE($1::text, current_database()::text) "
+                + "AND n.nspname::text = COALESCE($2::text, n.nspname::text) AND c.relname::text = "
+                + "COALESCE($3::text, c.relname::text)) t WHERE tt = COALESCE($4::text, tt) ORDER BY tt, ts, tn",
+                new int[] {0, 1, 2, 3},
+                new Object[][] {{"TABLE_CATALOG", W, 64}, {"TABLE_SCHEMA", W, 64}, {"TABLE_NAME", W, 64}, {"TABLE_TYPE", W, 64},
+                    {"TABLE_GUID", AD_GUID, 16}, {"DESCRIPTION", W, 2048}, {"TABLE_PROPID", AD_UNSIGNEDINT, 10},
+                    {"DATE_CREATED", AD_DATE, 8}, {"DATE_MODIFIED", AD_DATE, 8}}};
+        case 4:  // columns: TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME, COLUMN_NAME (DATA_TYPE: the type's oid here)
+            return new Object[] {"SELECT current_database()::text, n.nspname::text, c.relname::text, a.attname::text, "
+                + "NULL::text, NULL::int, a.attnum, CASE WHEN d.adbin IS NULL THEN 'False' ELSE 'True' END, "
+                + "pg_get_expr(d.adbin, d.adrelid), 4 | CASE WHEN a.attnotnull THEN 0 ELSE 96 END | CASE WHEN "
+                + "x.bt IN (17, 25, 114, 142, 3802) THEN 128 ELSE 0 END | CASE WHEN x.bt IN (18, 1042) THEN 16 "
+                + "ELSE 0 END, CASE WHEN a.attnotnull THEN 'False' ELSE 'True' END, x.bt, NULL::text, CASE "
+                + "WHEN x.bt IN (1042, 1043) AND x.tm > 0 THEN x.tm - 4 WHEN x.bt IN (1560, 1562) AND x.tm > 0 "
+                + "THEN x.tm END, CASE WHEN x.bt IN (1042, 1043) AND x.tm > 0 THEN (x.tm - 4) * "
+                + "pg_encoding_max_length(pg_char_to_encoding(   pg_catalog.getdatabaseencoding())) WHEN x.bt "
+                + "IN (25, 1042, 1043) THEN 1073741824 END, CASE x.bt WHEN 21 THEN 5 WHEN 23 THEN 10 WHEN 20 "
+                + "THEN 19 WHEN 700 THEN 7 WHEN 701 THEN 15   WHEN 1700 THEN CASE WHEN x.tm > 0 THEN ((x.tm - "
+                + "4) >> 16) & 65535 END END, CASE WHEN x.bt IN (20, 21, 23) THEN 0 WHEN x.bt = 1700 AND x.tm "
+                + "> 0 THEN (x.tm - 4) & 65535 END, CASE WHEN x.bt = 1082 THEN 0 WHEN x.bt IN (1083, 1266, "
+                + "1114, 1184) THEN CASE WHEN x.tm >= 0 THEN x.tm ELSE 6 END   WHEN x.bt = 1186 THEN CASE WHEN "
+                + "x.tm >= 0 AND (x.tm & 65535) <> 65535 THEN x.tm & 65535 ELSE 6 END END, NULL::text, "
+                + "NULL::text, CASE WHEN a.attcollation <> 0 THEN pg_catalog.getdatabaseencoding()::text END, "
+                + "NULL::text, NULL::text, co.collname::text, NULL::text, CASE WHEN t.typtype = 'd' THEN "
+                + "tn.nspname::text END, CASE WHEN t.typtype = 'd' THEN t.typname::text END, "
+                + "col_description(c.oid, a.attnum) FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
+                + "JOIN pg_namespace n ON n.oid = c.relnamespace JOIN pg_type t ON t.oid = a.atttypid JOIN "
+                + "pg_namespace tn ON tn.oid = t.typnamespace CROSS JOIN LATERAL (SELECT CASE WHEN t.typtype = "
+                + "'d' THEN t.typbasetype ELSE a.atttypid END AS bt,   CASE WHEN t.typtype = 'd' THEN "
+                + "t.typtypmod ELSE a.atttypmod END AS tm) x LEFT JOIN pg_attrdef d ON d.adrelid = a.attrelid "
+                + "AND d.adnum = a.attnum LEFT JOIN pg_collation co ON co.oid = a.attcollation AND co.collname "
+                + "<> 'default' WHERE a.attnum > 0 AND NOT a.attisdropped AND c.relkind IN ('r', 'p', 'v', "
+                + "'m', 'f') AND current_database()::text = COALESCE($1::text, current_database()::text) AND "
+                + "($2::text IS NOT NULL OR $3::text IS NOT NULL OR (n.nspname NOT IN ('pg_catalog', "
+                + "'information_schema') AND n.nspname NOT LIKE 'pg\\_toast%' AND n.nspname NOT LIKE "
+                + "'pg\\_temp\\_%')) AND n.nspname::text = COALESCE($2::text, n.nspname::text) AND "
+                + "c.relname::text = COALESCE($3::text, c.relname::text) AND a.attname::text = "
+                + "COALESCE($4::text, a.attname::text) ORDER BY 2, 3, 7",
+                new int[] {0, 1, 2, 3},
+                new Object[][] {{"TABLE_CATALOG", W, 64}, {"TABLE_SCHEMA", W, 64}, {"TABLE_NAME", W, 64}, {"COLUMN_NAME", W, 64},
+                    {"COLUMN_GUID", AD_GUID, 16}, {"COLUMN_PROPID", AD_UNSIGNEDINT, 10},
+                    {"ORDINAL_POSITION", AD_UNSIGNEDINT, 10}, {"COLUMN_HASDEFAULT", AD_BOOLEAN, 2},
+                    {"COLUMN_DEFAULT", W, 2048}, {"COLUMN_FLAGS", AD_UNSIGNEDINT, 10},
+                    {"IS_NULLABLE", AD_BOOLEAN, 2}, {"DATA_TYPE", AD_UNSIGNEDSMALLINT, 5},
+                    {"TYPE_GUID", AD_GUID, 16}, {"CHARACTER_MAXIMUM_LENGTH", AD_UNSIGNEDINT, 10},
+                    {"CHARACTER_OCTET_LENGTH", AD_UNSIGNEDINT, 10}, {"NUMERIC_PRECISION", AD_UNSIGNEDSMALLINT, 5},
+                    {"NUMERIC_SCALE", AD_SMALLINT, 5}, {"DATETIME_PRECISION", AD_UNSIGNEDINT, 10},
+                    {"CHARACTER_SET_CATALOG", W, 64}, {"CHARACTER_SET_SCHEMA", W, 64}, {"CHARACTER_SET_NAME", W, 64},
+                    {"COLLATION_CATALOG", W, 64}, {"COLLATION_SCHEMA", W, 64}, {"COLLATION_NAME", W, 64},
+                    {"DOMAIN_CATALOG", W, 64}, {"DOMAIN_SCHEMA", W, 64}, {"DOMAIN_NAME", W, 64},
+                    {"DESCRIPTION", W, 1024}}};
+        case 12:  // indexes: TABLE_CATALOG, TABLE_SCHEMA, INDEX_NAME, TYPE, TABLE_NAME
+            return new Object[] {"SELECT * FROM (SELECT current_database()::text AS tc, n.nspname::text AS ts, "
+                + "t.relname::text AS tn, current_database()::text AS ic, n.nspname::text AS iss, "
+                + "i.relname::text AS inm, CASE WHEN x.indisprimary THEN 'True' ELSE 'False' END AS pk, CASE "
+                + "WHEN x.indisunique THEN 'True' ELSE 'False' END AS un, CASE WHEN x.indisclustered THEN "
+                + "'True' ELSE 'False' END AS cl, CASE am.amname WHEN 'btree' THEN 1 WHEN 'hash' THEN 2 ELSE 4 "
+                + "END AS ty, NULL::int AS ff, NULL::int AS isz, NULL::int AS nl, 'False' AS sb, 'True' AS au, "
+                + "NULL::int AS nc, k.ord AS ord, COALESCE(a.attname::text, pg_get_indexdef(x.indexrelid, "
+                + "k.ord::int, true)) AS col, NULL::text AS cg, NULL::int AS cp, CASE WHEN am.amname = 'btree' "
+                + "THEN CASE WHEN (x.indoption[k.ord - 1] & 1) = 1 THEN 2 ELSE 1 END END AS co, NULL::bigint "
+                + "AS ca, NULL::int AS pg, pg_get_expr(x.indpred, x.indrelid) AS fc, NULL::text AS ig FROM "
+                + "pg_index x JOIN pg_class i ON i.oid = x.indexrelid JOIN pg_class t ON t.oid = x.indrelid "
+                + "JOIN pg_namespace n ON n.oid = t.relnamespace JOIN pg_am am ON am.oid = i.relam CROSS JOIN "
+                + "LATERAL unnest(x.indkey) WITH ORDINALITY AS k(attnum, ord) LEFT JOIN pg_attribute a ON "
+                + "a.attrelid = t.oid AND a.attnum = k.attnum AND k.attnum > 0 WHERE k.ord <= x.indnkeyatts "
+                + "AND current_database()::text = COALESCE($1::text, current_database()::text) AND ($2::text "
+                + "IS NOT NULL OR $5::text IS NOT NULL OR (n.nspname NOT IN ('pg_catalog', "
+                + "'information_schema') AND n.nspname NOT LIKE 'pg\\_toast%' AND n.nspname NOT LIKE "
+                + "'pg\\_temp\\_%')) AND n.nspname::text = COALESCE($2::text, n.nspname::text) AND "
+                + "i.relname::text = COALESCE($3::text, i.relname::text) AND t.relname::text = "
+                + "COALESCE($5::text, t.relname::text)) s WHERE ty::text = COALESCE($4::text, ty::text) ORDER "
+                + "BY ts, tn, inm, ord",
+                new int[] {0, 1, 2, 3, 4},
+                new Object[][] {{"TABLE_CATALOG", W, 64}, {"TABLE_SCHEMA", W, 64}, {"TABLE_NAME", W, 64},
+                    {"INDEX_CATALOG", W, 64}, {"INDEX_SCHEMA", W, 64}, {"INDEX_NAME", W, 64},
+                    {"PRIMARY_KEY", AD_BOOLEAN, 2}, {"UNIQUE", AD_BOOLEAN, 2}, {"CLUSTERED", AD_BOOLEAN, 2},
+                    {"TYPE", AD_UNSIGNEDSMALLINT, 5}, {"FILL_FACTOR", AD_INTEGER, 10},
+                    {"INITIAL_SIZE", AD_INTEGER, 10}, {"NULLS", AD_INTEGER, 10}, {"SORT_BOOKMARKS", AD_BOOLEAN, 2},
+                    {"AUTO_UPDATE", AD_BOOLEAN, 2}, {"NULL_COLLATION", AD_INTEGER, 10},
+                    {"ORDINAL_POSITION", AD_UNSIGNEDINT, 10}, {"COLUMN_NAME", W, 64}, {"COLUMN_GUID", AD_GUID, 16},
+                    {"COLUMN_PROPID", AD_UNSIGNEDINT, 10}, {"COLLATION", AD_SMALLINT, 5},
+                    {"CARDINALITY", AD_UNSIGNEDBIGINT, 20}, {"PAGES", AD_INTEGER, 10}, {"FILTER_CONDITION", W, 64},
+                    {"INTEGRATED", AD_BOOLEAN, 2}}};
+        case 16:  // procedures: PROCEDURE_CATALOG, PROCEDURE_SCHEMA, PROCEDURE_NAME, PROCEDURE_TYPE
+            return new Object[] {"SELECT current_database()::text, n.nspname::text, p.proname::text, CASE p.prokind WHEN 'p' "
+                + "THEN 2 ELSE 3 END, CASE WHEN p.prokind IN ('f', 'p') THEN pg_get_functiondef(p.oid) END, "
+                + "obj_description(p.oid, 'pg_proc'), NULL::date, NULL::date FROM pg_proc p JOIN pg_namespace "
+                + "n ON n.oid = p.pronamespace WHERE current_database()::text = COALESCE($1::text, "
+                + "current_database()::text) AND ($2::text IS NOT NULL OR $3::text IS NOT NULL OR (n.nspname "
+                + "NOT IN ('pg_catalog', 'information_schema') AND n.nspname NOT LIKE 'pg\\_toast%' AND "
+                + "n.nspname NOT LIKE 'pg\\_temp\\_%')) AND n.nspname::text = COALESCE($2::text, "
+                + "n.nspname::text) AND p.proname::text = COALESCE($3::text, p.proname::text) AND CASE "
+                + "p.prokind WHEN 'p' THEN '2' ELSE '3' END = COALESCE($4::text, CASE p.prokind WHEN 'p' THEN "
+                + "'2' ELSE '3' END) ORDER BY 2, 3",
+                new int[] {0, 1, 2, 3},
+                new Object[][] {{"PROCEDURE_CATALOG", W, 64}, {"PROCEDURE_SCHEMA", W, 64}, {"PROCEDURE_NAME", W, 64},
+                    {"PROCEDURE_TYPE", AD_SMALLINT, 5}, {"PROCEDURE_DEFINITION", AD_LONGVARWCHAR, 1073741823},
+                    {"DESCRIPTION", W, 1024}, {"DATE_CREATED", AD_DATE, 8}, {"DATE_MODIFIED", AD_DATE, 8}}};
+        case 23:  // views: TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME
+            return new Object[] {"SELECT current_database()::text, n.nspname::text, c.relname::text, pg_get_viewdef(c.oid, "
+                + "true), CASE WHEN c.reloptions && ARRAY['check_option=local', 'check_option=cascaded'] THEN "
+                + "'True' ELSE 'False' END, CASE WHEN pg_relation_is_updatable(c.oid::regclass, false) & 20 = "
+                + "20 THEN 'True' ELSE 'False' END, obj_description(c.oid, 'pg_class'), NULL::date, NULL::date "
+                + "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace WHERE c.relkind IN ('v', 'm') "
+                + "AND current_database()::text = COALESCE($1::text, current_database()::text) AND ($2::text "
+                + "IS NOT NULL OR $3::text IS NOT NULL OR (n.nspname NOT IN ('pg_catalog', "
+                + "'information_schema') AND n.nspname NOT LIKE 'pg\\_toast%' AND n.nspname NOT LIKE "
+                + "'pg\\_temp\\_%')) AND n.nspname::text = COALESCE($2::text, n.nspname::text) AND "
+                + "c.relname::text = COALESCE($3::text, c.relname::text) ORDER BY 2, 3",
+                new int[] {0, 1, 2},
+                new Object[][] {{"TABLE_CATALOG", W, 64}, {"TABLE_SCHEMA", W, 64}, {"TABLE_NAME", W, 64},
+                    {"VIEW_DEFINITION", AD_LONGVARWCHAR, 1073741823}, {"CHECK_OPTION", AD_BOOLEAN, 2},
+                    {"IS_UPDATABLE", AD_BOOLEAN, 2}, {"DESCRIPTION", W, 1024}, {"DATE_CREATED", AD_DATE, 8},
+                    {"DATE_MODIFIED", AD_DATE, 8}}};
+        case 27:  // foreign keys: PK_ and FK_ TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME
+            return new Object[] {"SELECT current_database()::text, pn.nspname::text, pt.relname::text, pa.attname::text, "
+                + "NULL::text, NULL::int, current_database()::text, fn.nspname::text, ft.relname::text, "
+                + "fa.attname::text, NULL::text, NULL::int, k.ord, CASE co.confupdtype WHEN 'a' THEN 'NO "
+                + "ACTION' WHEN 'r' THEN 'RESTRICT' WHEN 'c' THEN 'CASCADE' WHEN 'n' THEN 'SET NULL' WHEN 'd' "
+                + "THEN 'SET DEFAULT' END, CASE co.confdeltype WHEN 'a' THEN 'NO ACTION' WHEN 'r' THEN "
+                + "'RESTRICT' WHEN 'c' THEN 'CASCADE' WHEN 'n' THEN 'SET NULL' WHEN 'd' THEN 'SET DEFAULT' "
+                + "END, COALESCE(uc.conname, pi.relname)::text, co.conname::text, CASE WHEN NOT "
+                + "co.condeferrable THEN 3 WHEN co.condeferred THEN 1 ELSE 2 END FROM pg_constraint co JOIN "
+                + "pg_class ft ON ft.oid = co.conrelid JOIN pg_namespace fn ON fn.oid = ft.relnamespace JOIN "
+                + "pg_class pt ON pt.oid = co.confrelid JOIN pg_namespace pn ON pn.oid = pt.relnamespace CROSS "
+                + "JOIN LATERAL unnest(co.conkey, co.confkey) WITH ORDINALITY AS k(fk, pk, ord) JOIN "
+                + "pg_attribute fa ON fa.attrelid = co.conrelid AND fa.attnum = k.fk JOIN pg_attribute pa ON "
+                + "pa.attrelid = co.confrelid AND pa.attnum = k.pk LEFT JOIN pg_class pi ON pi.oid = "
+                + "co.conindid LEFT JOIN pg_constraint uc ON uc.conindid = co.conindid AND uc.conrelid = "
+                + "co.confrelid AND uc.contype IN ('p', 'u') WHERE co.contype = 'f' AND "
+                + "current_database()::text = COALESCE($1::text, current_database()::text) AND "
+                + "pn.nspname::text = COALESCE($2::text, pn.nspname::text) AND pt.relname::text = "
+                + "COALESCE($3::text, pt.relname::text) AND current_database()::text = COALESCE($4::text, "
+                + "current_database()::text) AND fn.nspname::text = COALESCE($5::text, fn.nspname::text) AND "
+                + "ft.relname::text = COALESCE($6::text, ft.relname::text) ORDER BY fn.nspname, ft.relname, "
+                + "co.conname, k.ord",
+                new int[] {0, 1, 2, 3, 4, 5},
+                new Object[][] {{"PK_TABLE_CATALOG", W, 64}, {"PK_TABLE_SCHEMA", W, 64}, {"PK_TABLE_NAME", W, 64},
+                    {"PK_COLUMN_NAME", W, 64}, {"PK_COLUMN_GUID", AD_GUID, 16},
+                    {"PK_COLUMN_PROPID", AD_UNSIGNEDINT, 10}, {"FK_TABLE_CATALOG", W, 64},
+                    {"FK_TABLE_SCHEMA", W, 64}, {"FK_TABLE_NAME", W, 64}, {"FK_COLUMN_NAME", W, 64},
+                    {"FK_COLUMN_GUID", AD_GUID, 16}, {"FK_COLUMN_PROPID", AD_UNSIGNEDINT, 10},
+                    {"ORDINAL", AD_UNSIGNEDINT, 10}, {"UPDATE_RULE", W, 64}, {"DELETE_RULE", W, 64},
+                    {"PK_NAME", W, 64}, {"FK_NAME", W, 64}, {"DEFERRABILITY", AD_SMALLINT, 5}}};
+        case 28:  // primary keys: TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME
+            return new Object[] {"SELECT current_database()::text, n.nspname::text, c.relname::text, a.attname::text, "
+                + "NULL::text, NULL::int, k.ord, co.conname::text FROM pg_constraint co JOIN pg_class c ON "
+                + "c.oid = co.conrelid JOIN pg_namespace n ON n.oid = c.relnamespace CROSS JOIN LATERAL "
+                + "unnest(co.conkey) WITH ORDINALITY AS k(attnum, ord) JOIN pg_attribute a ON a.attrelid = "
+                + "c.oid AND a.attnum = k.attnum WHERE co.contype = 'p' AND current_database()::text = "
+                + "COALESCE($1::text, current_database()::text) AND n.nspname::text = COALESCE($2::text, "
+                + "n.nspname::text) AND c.relname::text = COALESCE($3::text, c.relname::text) ORDER BY 2, 3, 7",
+                new int[] {0, 1, 2},
+                new Object[][] {{"TABLE_CATALOG", W, 64}, {"TABLE_SCHEMA", W, 64}, {"TABLE_NAME", W, 64}, {"COLUMN_NAME", W, 64},
+                    {"COLUMN_GUID", AD_GUID, 16}, {"COLUMN_PROPID", AD_UNSIGNEDINT, 10},
+                    {"ORDINAL", AD_UNSIGNEDINT, 10}, {"PK_NAME", W, 64}}};
+        case 22:  // provider types: DATA_TYPE, BEST_MATCH
+            return new Object[] {"SELECT name, ado, size, pre, suf, params, 'True', cs, 4, uns, fixed, auto, name, mins, "
+                + "maxs, NULL::text, NULL::text, NULL::text, islong, best, fixlen FROM (SELECT v.*, CASE WHEN "
+                + "row_number() OVER (PARTITION BY ado ORDER BY seq) = 1 THEN 'True' ELSE 'False' END AS best "
+                + "FROM (VALUES (1, 'boolean', 11, 1, NULL, NULL, NULL, 'False', NULL, 'False', 'False', NULL, "
+                + "NULL, 'False', 'True'), (2, 'smallint', 2, 5, NULL, NULL, NULL, 'False', 'False', 'True', "
+                + "'False', 0, 0, 'False', 'True'), (3, 'integer', 3, 10, NULL, NULL, NULL, 'False', 'False', "
+                + "'True', 'False', 0, 0, 'False', 'True'), (4, 'serial', 3, 10, NULL, NULL, NULL, 'False', "
+                + "'False', 'True', 'True', 0, 0, 'False', 'True'), (5, 'bigint', 20, 19, NULL, NULL, NULL, "
+                + "'False', 'False', 'True', 'False', 0, 0, 'False', 'True'), (6, 'bigserial', 20, 19, NULL, "
+                + "NULL, NULL, 'False', 'False', 'True', 'True', 0, 0, 'False', 'True'), (7, 'oid', 19, 10, "
+                + "NULL, NULL, NULL, 'False', 'True', 'True', 'False', 0, 0, 'False', 'True'), (8, 'real', 4, "
+                + "7, NULL, NULL, NULL, 'False', 'False', 'False', 'False', NULL, NULL, 'False', 'True'), (9, "
+                + "'double precision', 5, 15, NULL, NULL, NULL, 'False', 'False', 'False', 'False', NULL, "
+                + "NULL, 'False', 'True'), (10, 'numeric', 131, 1000, NULL, NULL, 'precision,scale', 'False', "
+                + "'False', 'True', 'False', 0, 1000, 'False', 'True'), (11, 'money', 6, 19, NULL, NULL, NULL, "
+                + "'False', 'False', 'True', 'False', 2, 2, 'False', 'True'), (12, 'date', 133, 13, '''', "
+                + "'''', NULL, 'False', NULL, 'False', 'False', NULL, NULL, 'False', 'True'), (13, 'time', "
+                + "134, 15, '''', '''', 'precision', 'False', NULL, 'False', 'False', NULL, NULL, 'False', "
+                + "'True'), (14, 'time with time zone', 134, 21, '''', '''', 'precision', 'False', NULL, "
+                + "'False', 'False', NULL, NULL, 'False', 'True'), (15, 'timestamp', 135, 29, '''', '''', "
+                + "'precision', 'False', NULL, 'False', 'False', NULL, NULL, 'False', 'True'), (16, 'timestamp "
+                + "with time zone', 135, 35, '''', '''', 'precision', 'False', NULL, 'False', 'False', NULL, "
+                + "NULL, 'False', 'True'), (17, 'interval', 200, 49, '''', '''', NULL, 'False', NULL, 'False', "
+                + "'False', NULL, NULL, 'False', 'False'), (18, 'character', 129, 10485760, '''', '''', "
+                + "'length', 'True', NULL, 'False', 'False', NULL, NULL, 'False', 'True'), (19, 'character "
+                + "varying', 200, 10485760, '''', '''', 'max length', 'True', NULL, 'False', 'False', NULL, "
+                + "NULL, 'False', 'False'), (20, 'text', 201, 1073741823, '''', '''', NULL, 'True', NULL, "
+                + "'False', 'False', NULL, NULL, 'True', 'False'), (21, 'json', 201, 1073741823, '''', '''', "
+                + "NULL, 'True', NULL, 'False', 'False', NULL, NULL, 'True', 'False'), (22, 'jsonb', 201, "
+                + "1073741823, '''', '''', NULL, 'True', NULL, 'False', 'False', NULL, NULL, 'True', 'False'), "
+                + "(23, 'xml', 201, 1073741823, '''', '''', NULL, 'True', NULL, 'False', 'False', NULL, NULL, "
+                + "'True', 'False'), (24, 'uuid', 72, 36, '''', '''', NULL, 'False', NULL, 'False', 'False', "
+                + "NULL, NULL, 'False', 'True'), (25, 'bytea', 205, 1073741823, '''\\x', '''', NULL, 'True', "
+                + "NULL, 'False', 'False', NULL, NULL, 'True', 'False') ) AS v(seq, name, ado, size, pre, suf, "
+                + "params, cs, uns, fixed, auto, mins, maxs, islong, fixlen)) s WHERE ado::text = "
+                + "COALESCE($1::text, ado::text) AND best = COALESCE(CASE WHEN lower(trim($2::text)) IN "
+                + "('true', '-1', '1') THEN 'True' WHEN $2::text IS NOT NULL THEN 'False' END, best) ORDER BY "
+                + "seq",
+                new int[] {0, 1},
+                new Object[][] {{"TYPE_NAME", W, 32}, {"DATA_TYPE", AD_UNSIGNEDSMALLINT, 5}, {"COLUMN_SIZE", AD_UNSIGNEDINT, 10},
+                    {"LITERAL_PREFIX", W, 8}, {"LITERAL_SUFFIX", W, 8}, {"CREATE_PARAMS", W, 32},
+                    {"IS_NULLABLE", AD_BOOLEAN, 2}, {"CASE_SENSITIVE", AD_BOOLEAN, 2},
+                    {"SEARCHABLE", AD_UNSIGNEDINT, 10}, {"UNSIGNED_ATTRIBUTE", AD_BOOLEAN, 2},
+                    {"FIXED_PREC_SCALE", AD_BOOLEAN, 2}, {"AUTO_UNIQUE_VALUE", AD_BOOLEAN, 2},
+                    {"LOCAL_TYPE_NAME", W, 32}, {"MINIMUM_SCALE", AD_SMALLINT, 5}, {"MAXIMUM_SCALE", AD_SMALLINT, 5},
+                    {"GUID", AD_GUID, 16}, {"TYPELIB", W, 32}, {"VERSION", W, 32}, {"IS_LONG", AD_BOOLEAN, 2},
+                    {"BEST_MATCH", AD_BOOLEAN, 2}, {"IS_FIXEDLENGTH", AD_BOOLEAN, 2}}};
+        default:
+            return null;
+    }
+}
+%><%
+kelvoMain(new KelvoDb(), request, response);
+if (true) {
+    return;
+}
+%>

@@ -1,0 +1,2828 @@
+<?php
+/*
+ * Kelvo gateway script for PostgreSQL (PHP).
+ *
+ * The browser posts one form per request ("Opt" = P, T, C, E, I, V or S);
+ * this page runs it against the database and answers "OK" followed by
+ * tagged text, or a failure text. The text on the wire is GB18030 (a
+ * superset of GBK that holds every character); inside, the script works in
+ * UTF-8.
+ *
+ * Deployment: copy this one file to the web site. The deployment wizard
+ * rewrites the three constants below; keep their form exactly as it is.
+ * Always set a handshake (HAND_KEY) on a server that others can reach: the
+ * same text goes into the connection settings of the browser. Without one
+ * the script answers only requests from this computer (see
+ * KELVO_OPEN_WITHOUT_HANDKEY below).
+ *
+ * This file is generated from Script/src (kelvo_core.php and the part for
+ * this database system); change those and rebuild.
+ */
+define ("HAND_KEY","");
+define ("VERSION","<Version>2.2.0</Version>");
+define ("MAX_CONN_ERR",30);
+
+// With no handshake set, requests from other computers are refused: the
+// script would otherwise let anyone on the internet try logins, probe hosts
+// and ports through "Conn", and run statements. Set this to true only if a
+// front server already keeps strangers out (and note that behind a reverse
+// proxy on the same computer every request looks local).
+define("KELVO_OPEN_WITHOUT_HANDKEY", false);
+
+// Failed attempts (wrong handshakes, failed database logins) of one client
+// address count within this many seconds; past MAX_CONN_ERR of either kind
+// the address is refused until its failures are older than that.
+define("KELVO_CONN_ERR_WINDOW", 900);
+// The longest time limit a request may ask for ("CmdTimeout", seconds), and
+// the longest connect time-out ("ConnTimeout").
+define("KELVO_MAX_TIME", 600);
+define("KELVO_MAX_CONN_TIME", 60);
+// A statement list ("TotalSQL", "SQL1" …) holds at most this many statements.
+define("KELVO_MAX_LIST", 20000);
+// One answer may not be larger than this; a larger result is read in slices.
+define("KELVO_MAX_ANSWER_BYTES", 32 * 1024 * 1024);
+// Rows kept between the requests of one result (the rest of a read in
+// slices, or every result of a statement text that cannot run twice): each
+// result up to KELVO_KEEP_RESULT_MAX_BYTES, all of them together up to
+// KELVO_KEEP_TOTAL_MAX_BYTES (the least recently used go first), each for
+// KELVO_KEEP_TTL seconds after its last use.
+define("KELVO_KEEP_TTL", 600);
+define("KELVO_KEEP_RESULT_MAX_BYTES", 64 * 1024 * 1024);
+define("KELVO_KEEP_TOTAL_MAX_BYTES", 256 * 1024 * 1024);
+define("KELVO_KEEP_MAX_ROWS", 1000000);
+// Database connections stay open between requests in the web server's
+// worker; each reuse logs in again with the request's own credentials. A
+// worker keeps one connection per login it served (mysqli.max_persistent
+// in php.ini bounds them); set false where the database server allows
+// few connections.
+define("KELVO_REUSE_CONNECTIONS", true);
+// Asking for this many rows or more means "all rows in one answer".
+define("KELVO_ALL_ROWS", 65535);
+// Answers at least this long are compressed for a client that accepts it
+// (gzip or deflate); a shorter one fits a packet or two as it is. Level 4
+// keeps the CPU time well below what the smaller answer saves on a link.
+define("KELVO_COMPRESS_MIN_BYTES", 1400);
+define("KELVO_COMPRESS_LEVEL", 4);
+
+define("KELVO_DBSYSTEM", "PostgreSQL");
+
+// ADO DataTypeEnum codes used in field descriptions.
+define("AD_SMALLINT", 2);
+define("AD_INTEGER", 3);
+define("AD_SINGLE", 4);
+define("AD_DOUBLE", 5);
+define("AD_CURRENCY", 6);
+define("AD_DATE", 7);
+define("AD_BOOLEAN", 11);
+define("AD_DECIMAL", 14);
+define("AD_TINYINT", 16);
+define("AD_UNSIGNEDTINYINT", 17);
+define("AD_UNSIGNEDSMALLINT", 18);
+define("AD_UNSIGNEDINT", 19);
+define("AD_BIGINT", 20);
+define("AD_UNSIGNEDBIGINT", 21);
+define("AD_GUID", 72);
+define("AD_BINARY", 128);
+define("AD_CHAR", 129);
+define("AD_WCHAR", 130);
+define("AD_NUMERIC", 131);
+define("AD_DBDATE", 133);
+define("AD_DBTIME", 134);
+define("AD_DBTIMESTAMP", 135);
+define("AD_VARCHAR", 200);
+define("AD_LONGVARCHAR", 201);
+define("AD_VARWCHAR", 202);
+define("AD_LONGVARWCHAR", 203);
+define("AD_VARBINARY", 204);
+define("AD_LONGVARBINARY", 205);
+
+/** A failure whose text goes to the client inside "KelvoErr". */
+class KelvoFail extends Exception {}
+
+/** A refusal answered with a bare marker ("~HandKeyErr~", "~ConnErrTomore~"). */
+class KelvoRefusal extends Exception {}
+
+/** One field of a result as the client sees it. */
+final class KelvoField {
+    public $name;
+    public $type;
+    public $size;
+    public $binary;   // values are sent as 0x + hexadecimal digits
+    public function __construct($name, $type, $size, $binary = false) {
+        $this->name = (string)$name;
+        $this->type = (int)$type;
+        $this->size = (int)$size;
+        $this->binary = (bool)$binary;
+    }
+}
+
+/**
+ * One statement text's results, as a database part delivers them: the
+ * current result has fields (a row set) or not (a count of affected rows).
+ */
+interface KelvoResults {
+    /** @return KelvoField[]|null null when the current result has no rows */
+    public function fields();
+    /** @return array|null the next row (0-based values, null for NULL) or null at the end */
+    public function fetch();
+    /** Rows affected by the current result (for results without fields). */
+    public function affected();
+    /** Moves to the next result; false when there is none. */
+    public function next();
+    public function close();
+}
+
+/** What every database part provides. Texts in and out are UTF-8. */
+abstract class KelvoDbBase {
+    /** Lexical rules of the system's SQL (used to split and classify statement texts). */
+    public $backslashEscapes = false;
+    public $hashComments = false;
+    public $backtickQuotes = false;
+    /**
+     * PostgreSQL's rules: $tag$ … $tag$ quotes, E'…' strings with backslash
+     * escapes, nested block comments, and "--" a comment without a blank.
+     */
+    public $pgLexis = false;
+
+    /** Logs in with the request's "Conn", "Uid", "Pwd", "DB" and time-outs; throws on failure. */
+    abstract public function connect(array $req);
+    /** Whether a failed connect was a failed login (counted against the address), not a wrong database name. */
+    public function isLoginFailure(Throwable $e) {
+        return true;
+    }
+    abstract public function begin();
+    abstract public function commit();
+    abstract public function rollback();
+    /** Runs a statement text; $buffered false may stream the rows of a single result. */
+    abstract public function query($sql, $buffered);
+    /**
+     * The statement rewritten to deliver only rows $offset+1 … $offset+$count,
+     * or null when the system cannot do so. Called only for a single plain
+     * read statement whose text ends with no clause that limits it already.
+     */
+    public function limitSql($sql, $offset, $count) { return null; }
+    /** Statement texts that may run again on every slice without changing data. */
+    public function isReadKeyword($kw) {
+        return in_array($kw, array('SELECT', 'WITH', 'SHOW', 'DESCRIBE', 'DESC', 'EXPLAIN', 'VALUES'), true);
+    }
+    /** Which account a login tries: failed logins are counted per client address and account. */
+    public function accountKey(array $req) {
+        return strtolower(trim(isset($req['Conn']) ? (string)$req['Conn'] : '')) . "\n"
+            . (isset($req['Uid']) ? (string)$req['Uid'] : '');
+    }
+    /** Schema rowset: returns array(KelvoField[], rows as arrays). */
+    public function schema($schema, array $rest) {
+        throw new KelvoFail("Schema rowset $schema is not supported by this gateway");
+    }
+    /** Inserts rows given as value tuples behind an insert head; returns rows inserted. */
+    public function batchInsert($head, array $rows) {
+        $n = 0;
+        foreach ($rows as $r) {
+            $n += $this->runAll($head . ' ' . $r);
+        }
+        return $n;
+    }
+    /** Runs a statement text to its end; returns the rows affected by its last result. */
+    public function runAll($sql) {
+        $res = $this->query($sql, true);
+        $n = 0;
+        do {
+            if ($res->fields() === null) {
+                $n = $res->affected();
+            } else {
+                while ($res->fetch() !== null) {}
+            }
+        } while ($res->next());
+        $res->close();
+        return $n;
+    }
+    public function close() {}
+}
+
+/** Refuses a value that would add settings to a connection text built from it. */
+function kelvo_plain_conn_value($name, $v) {
+    if (strpbrk((string)$v, ";\0") !== false) {
+        throw new KelvoFail('"' . $name . '" may not hold ";" here: it would add settings to the connection');
+    }
+    return (string)$v;
+}
+
+// ---------------------------------------------------------------------------
+// Errors: nothing is ever printed by PHP itself; every warning, notice or
+// fatal error becomes a failure answer.
+
+$GLOBALS['kelvo_answered'] = false;
+
+function kelvo_setup_errors() {
+    error_reporting(E_ALL);
+    ini_set('display_errors', '0');
+    ini_set('html_errors', '0');
+    ini_set('zend.exception_ignore_args', '1');
+    set_error_handler(function ($no, $str, $file, $line) {
+        if (!(error_reporting() & $no)) {
+            return false;
+        }
+        throw new ErrorException($str, 0, $no, $file, $line);
+    });
+    register_shutdown_function(function () {
+        if ($GLOBALS['kelvo_answered']) {
+            return;
+        }
+        $e = error_get_last();
+        $text = 'The gateway script stopped';
+        if ($e !== null) {
+            $text = 'PHP error: ' . kelvo_no_folders($e['message']) . ' (line ' . $e['line'] . ')';
+            if (stripos($e['message'], 'Allowed memory size') !== false) {
+                $text .= '; read the result in smaller slices';
+            }
+        }
+        while (ob_get_level() > 0) {
+            ob_end_clean();
+        }
+        kelvo_send(kelvo_err_text($text));
+    });
+}
+
+function kelvo_err_text($text) {
+    $text = str_ireplace('</KelvoErr>', '', (string)$text);
+    return '<KelvoErr>' . $text . '</KelvoErr>';
+}
+
+/** The content coding the client accepts that this side writes: "gzip", "deflate" or "". */
+function kelvo_accepted_coding() {
+    $accept = isset($_SERVER['HTTP_ACCEPT_ENCODING']) ? strtolower((string)$_SERVER['HTTP_ACCEPT_ENCODING']) : '';
+    $best = '';
+    $bestQ = 0.0;
+    foreach (explode(',', substr($accept, 0, 256)) as $item) {
+        $parts = explode(';', $item);
+        $name = trim($parts[0]);
+        if ($name !== 'gzip' && $name !== 'deflate') {
+            continue;
+        }
+        $q = 1.0;
+        for ($i = 1; $i < count($parts); $i++) {
+            $kv = explode('=', trim($parts[$i]), 2);
+            if (count($kv) === 2 && trim($kv[0]) === 'q') {
+                $q = (float)trim($kv[1]);
+            }
+        }
+        // gzip first when both are as welcome.
+        if ($q > $bestQ || ($q === $bestQ && $name === 'gzip')) {
+            $best = $name;
+            $bestQ = $q;
+        }
+    }
+    return $bestQ > 0 ? $best : '';
+}
+
+/** The headers of every answer; $coding: its content coding, "" for none. */
+function kelvo_answer_headers($coding) {
+    if ($coding !== '') {
+        // A server that compresses all output would pack it twice.
+        @ini_set('zlib.output_compression', '0');
+    }
+    // A failure is an answer too: PHP would send 500 after a fatal error.
+    header('HTTP/1.1 200 OK', true, 200);
+    header('Content-Type: text/plain; charset=GB18030');
+    header('Cache-Control: no-store');
+    header('X-Content-Type-Options: nosniff');
+    header('Vary: Accept-Encoding');
+    if ($coding !== '') {
+        header('Content-Encoding: ' . $coding);
+    }
+}
+
+function kelvo_send($answer) {
+    $GLOBALS['kelvo_answered'] = true;
+    $answer = kelvo_to_wire($answer);
+    $coding = '';
+    if (!headers_sent() && strlen($answer) >= KELVO_COMPRESS_MIN_BYTES && function_exists('gzencode')) {
+        $coding = kelvo_accepted_coding();
+        // HTTP's "deflate" is the zlib format.
+        $packed = $coding === 'gzip' ? @gzencode($answer, KELVO_COMPRESS_LEVEL)
+            : ($coding === 'deflate' ? @gzcompress($answer, KELVO_COMPRESS_LEVEL) : false);
+        if ($packed !== false && strlen($packed) < strlen($answer)) {
+            $answer = $packed;
+        } else {
+            $coding = '';
+        }
+    }
+    if (!headers_sent()) {
+        kelvo_answer_headers($coding);
+        header('Content-Length: ' . strlen($answer));
+    }
+    echo $answer;
+}
+
+/** A PHP message may name a file of the server: its folders stay here. */
+function kelvo_no_folders($text) {
+    return preg_replace('~(?<![\w.])/(?:[^\s:()\'"/]+/)+~', '…/', (string)$text);
+}
+
+/** Text of an exception as the user should read it (never a file path). */
+function kelvo_message(Throwable $e) {
+    if ($e instanceof KelvoFail) {
+        return $e->getMessage();
+    }
+    if ($e instanceof ErrorException) {
+        return 'PHP error: ' . kelvo_no_folders($e->getMessage()) . ' (line ' . $e->getLine() . ')';
+    }
+    $code = $e->getCode();
+    return ($code ? '(' . $code . ') ' : '') . $e->getMessage();
+}
+
+// ---------------------------------------------------------------------------
+// The code page of the wire: GB18030. Its one- and two-byte characters are
+// those of GBK, so older clients read every GBK character as before.
+
+/** UTF-8 to GB18030; a byte that is not UTF-8 becomes "?". */
+function kelvo_to_wire($s) {
+    $s = (string)$s;
+    if (!preg_match('/[\x80-\xFF]/', $s)) {
+        return $s;
+    }
+    $out = @iconv('UTF-8', 'GB18030', $s);
+    if ($out !== false) {
+        return $out;
+    }
+    $s = preg_replace_callback('/((?:[\x00-\x7F]|[\xC2-\xDF][\x80-\xBF]|\xE0[\xA0-\xBF][\x80-\xBF]'
+        . '|[\xE1-\xEC\xEE\xEF][\x80-\xBF]{2}|\xED[\x80-\x9F][\x80-\xBF]|\xF0[\x90-\xBF][\x80-\xBF]{2}'
+        . '|[\xF1-\xF3][\x80-\xBF]{3}|\xF4[\x80-\x8F][\x80-\xBF]{2})+)|./s', function ($m) {
+            return isset($m[1]) && $m[1] !== '' ? $m[1] : '?';
+        }, $s);
+    $out = @iconv('UTF-8', 'GB18030', $s);
+    return $out === false ? preg_replace('/[\x80-\xFF]/', '?', $s) : $out;
+}
+
+/** GB18030 to UTF-8; a byte sequence that is not GB18030 becomes "?". */
+function kelvo_from_wire($s) {
+    $s = (string)$s;
+    if (!preg_match('/[\x80-\xFF]/', $s)) {
+        return $s;
+    }
+    $out = @iconv('GB18030', 'UTF-8', $s);
+    if ($out !== false) {
+        return $out;
+    }
+    $out = '';
+    $n = strlen($s);
+    for ($i = 0; $i < $n;) {
+        $o = ord($s[$i]);
+        if ($o < 0x80) {
+            $out .= $s[$i++];
+            continue;
+        }
+        if ($o === 0x80) {
+            $out .= "\xE2\x82\xAC";   // the euro sign as older GBK writers send it
+            $i++;
+            continue;
+        }
+        $w = ($i + 1 < $n && ord($s[$i + 1]) >= 0x30 && ord($s[$i + 1]) <= 0x39) ? 4 : 2;
+        $c = @iconv('GB18030', 'UTF-8', substr($s, $i, $w));
+        $out .= ($c === false || $c === '') ? '?' : $c;
+        $i += ($c === false || $c === '') ? 1 : $w;
+    }
+    return $out;
+}
+
+// ---------------------------------------------------------------------------
+// Request fields, read from the raw body of the form post only: PHP's own
+// parsing stops at max_input_vars, which a long statement list would pass,
+// and fields in the address would put passwords into web-server logs. The
+// values stay in the wire's code page until the gate is passed
+// (kelvo_request_text): nobody gets the work of converting them for free.
+
+function kelvo_request() {
+    $body = file_get_contents('php://input');
+    if ($body === false || $body === '') {
+        if (!empty($_SERVER['CONTENT_LENGTH'])) {
+            throw new KelvoFail('The request was larger than the web server accepts (post_max_size)');
+        }
+        return array();
+    }
+    $req = array();
+    $fields = 0;
+    $len = strlen($body);
+    for ($pos = 0; $pos < $len; $pos = $end + 1) {
+        $end = strpos($body, '&', $pos);
+        if ($end === false) {
+            $end = $len;
+        }
+        if (++$fields > KELVO_MAX_LIST + 100) {
+            throw new KelvoFail('The request holds too many fields');
+        }
+        if ($end === $pos) {
+            continue;
+        }
+        $eq = strpos($body, '=', $pos);
+        if ($eq === false || $eq > $end) {
+            $req[urldecode(substr($body, $pos, $end - $pos))] = '';
+        } else {
+            $req[urldecode(substr($body, $pos, $eq - $pos))] = urldecode(substr($body, $eq + 1, $end - $eq - 1));
+        }
+    }
+    return $req;
+}
+
+/** The request's values as UTF-8. */
+function kelvo_request_text(array $req) {
+    foreach ($req as $k => $v) {
+        $req[$k] = kelvo_from_wire($v);
+    }
+    return $req;
+}
+
+function kelvo_int(array $req, $name, $default) {
+    if (!isset($req[$name])) {
+        return $default;
+    }
+    $v = trim($req[$name]);
+    return preg_match('/^[+-]?\d{1,10}$/', $v) ? (int)$v : $default;
+}
+
+function kelvo_flag(array $req, $name) {
+    $v = strtolower(trim(isset($req[$name]) ? $req[$name] : ''));
+    return $v === '-1' || $v === '1' || $v === 'true';
+}
+
+/**
+ * The list statements "SQL1" … "SQL"+"TotalSQL", in order. Only fields that
+ * are present are read: the count is the client's word, not a loop bound.
+ */
+function kelvo_list(array $req) {
+    $total = kelvo_int($req, 'TotalSQL', 0);
+    if ($total <= 0) {
+        return array();
+    }
+    if ($total > KELVO_MAX_LIST) {
+        throw new KelvoFail('A statement list may hold at most ' . KELVO_MAX_LIST . ' statements ("TotalSQL" was '
+            . $total . '); send it in parts');
+    }
+    $found = array();
+    foreach ($req as $k => $v) {
+        if (strncmp($k, 'SQL', 3) === 0 && preg_match('/^SQL([1-9][0-9]{0,9})$/', $k, $m) && (int)$m[1] <= $total
+            && trim($v) !== '') {
+            $found[(int)$m[1]] = (string)$v;
+        }
+    }
+    ksort($found);
+    return array_values($found);
+}
+
+/** Seconds a request may ask for, capped on this side. */
+function kelvo_timeout(array $req, $name, $default, $max) {
+    $t = kelvo_int($req, $name, $default);
+    return $t <= 0 ? $max : min($t, $max);
+}
+
+// ---------------------------------------------------------------------------
+// Private state: a folder in the system temporary folder (never in the web
+// root), 0700, owned by the web server's user; files 0600.
+
+function kelvo_state_dir() {
+    static $dir = null;
+    if ($dir !== null) {
+        return $dir;
+    }
+    $uid = function_exists('posix_geteuid') ? posix_geteuid() : getmyuid();
+    $d = rtrim(sys_get_temp_dir(), '/\\') . DIRECTORY_SEPARATOR . 'kelvo-gw-' . $uid . '-'
+        . substr(sha1(__FILE__), 0, 16);
+    $old = umask(077);
+    if (!is_dir($d)) {
+        @mkdir($d, 0700);
+    }
+    umask($old);
+    clearstatcache();
+    if (is_link($d) || !is_dir($d)) {
+        throw new KelvoFail('The gateway cannot create its private state folder');
+    }
+    if (function_exists('posix_geteuid') && fileowner($d) !== posix_geteuid()) {
+        throw new KelvoFail('The gateway state folder belongs to another user');
+    }
+    if ((fileperms($d) & 0077) !== 0) {
+        @chmod($d, 0700);
+        clearstatcache();
+        if ((fileperms($d) & 0077) !== 0) {
+            throw new KelvoFail('The gateway state folder is not private');
+        }
+    }
+    $dir = $d;
+    return $dir;
+}
+
+/** A folder inside the private state folder. */
+function kelvo_state_sub($name) {
+    static $made = array();
+    $d = kelvo_state_dir() . DIRECTORY_SEPARATOR . $name;
+    if (!isset($made[$name])) {
+        if (!is_dir($d)) {
+            $old = umask(077);
+            @mkdir($d, 0700);
+            umask($old);
+        }
+        if (is_link($d) || !is_dir($d)) {
+            throw new KelvoFail('The gateway cannot create its state folder "' . $name . '"');
+        }
+        $made[$name] = true;
+    }
+    return $d;
+}
+
+/**
+ * Opens a state file for reading and writing under an exclusive lock. A
+ * file that another request removed while this one waited for the lock is
+ * opened again, so that no update lands in a removed file.
+ */
+function kelvo_state_lock($path) {
+    for ($try = 0;; $try++) {
+        $old = umask(077);
+        $fh = @fopen($path, 'c+');
+        umask($old);
+        if ($fh === false) {
+            throw new KelvoFail('The gateway cannot open its state file');
+        }
+        flock($fh, LOCK_EX);
+        $st = fstat($fh);
+        if ($st['nlink'] > 0 || $try >= 5) {
+            return $fh;
+        }
+        fclose($fh);
+    }
+}
+
+/**
+ * Writes a state file's new text over its old one ($oldLength bytes). A
+ * shorter text is padded with blanks rather than the file truncated: a
+ * truncated and rewritten file is flushed to disk on close by some file
+ * systems (ext4), which costs a write to disk on every request.
+ */
+function kelvo_state_rewrite($fh, $text, $oldLength) {
+    if (strlen($text) < $oldLength) {
+        $text = str_pad($text, $oldLength);
+    }
+    rewind($fh);
+    fwrite($fh, $text);
+    fflush($fh);
+}
+
+function kelvo_state_unlock($fh) {
+    flock($fh, LOCK_UN);
+    fclose($fh);
+}
+
+/** A random key of this gateway copy, made on first use; it never leaves the state folder. */
+function kelvo_secret() {
+    static $secret = null;
+    if ($secret !== null) {
+        return $secret;
+    }
+    $path = kelvo_state_dir() . DIRECTORY_SEPARATOR . 'secret';
+    $s = is_file($path) ? (string)@file_get_contents($path) : '';
+    if (strlen($s) < 64) {
+        $fh = kelvo_state_lock($path);
+        try {
+            $s = stream_get_contents($fh);
+            if (strlen($s) < 64) {
+                $s = bin2hex(random_bytes(32));
+                kelvo_state_rewrite($fh, $s, 0);
+            }
+        } finally {
+            kelvo_state_unlock($fh);
+        }
+    }
+    $secret = $s;
+    return $secret;
+}
+
+// ---------------------------------------------------------------------------
+// The gate in front of every request but "T": the address's lockout, the
+// handshake, and (without a handshake) this computer only. Failures are
+// counted per client address in one small file each: wrong handshakes
+// ("h"), failed logins per account ("d": host and user), and the logins
+// under way ("p"), which count as failures until they succeed, so that
+// many slow attempts at once cannot pass the limit.
+
+function kelvo_client_addr() {
+    return isset($_SERVER['REMOTE_ADDR']) ? (string)$_SERVER['REMOTE_ADDR'] : '-';
+}
+
+function kelvo_is_local($addr) {
+    if ($addr === '::1') {
+        return true;
+    }
+    if (strncasecmp($addr, '::ffff:', 7) === 0) {
+        $addr = substr($addr, 7);
+    }
+    return preg_match('/^127\.\d{1,3}\.\d{1,3}\.\d{1,3}$/', $addr) === 1;
+}
+
+/** Compares the handshake in constant time (also its length). */
+function kelvo_handkey_ok(array $req) {
+    if (HAND_KEY === '') {
+        return true;
+    }
+    // Compared as it travels: in the wire's code page.
+    $given = isset($req['HandKey']) ? (string)$req['HandKey'] : '';
+    return hash_equals(hash('sha256', kelvo_to_wire(HAND_KEY)), hash('sha256', $given));
+}
+
+function kelvo_guard_path($addr) {
+    return kelvo_state_sub('guard') . DIRECTORY_SEPARATOR . sha1($addr);
+}
+
+/** The address's record with what has expired left out. */
+function kelvo_guard_decode($text) {
+    $s = json_decode((string)$text, true);
+    $now = time();
+    $st = array('h' => array(0, 0), 'd' => array(), 'p' => array());
+    if (!is_array($s)) {
+        return $st;
+    }
+    if (isset($s['h']) && is_array($s['h']) && count($s['h']) === 2 && (int)$s['h'][0] > 0
+        && $now - (int)$s['h'][1] <= KELVO_CONN_ERR_WINDOW) {
+        $st['h'] = array((int)$s['h'][0], (int)$s['h'][1]);
+    }
+    foreach (isset($s['d']) && is_array($s['d']) ? $s['d'] : array() as $k => $e) {
+        if (is_array($e) && count($e) === 2 && (int)$e[0] > 0 && $now - (int)$e[1] <= KELVO_CONN_ERR_WINDOW) {
+            $st['d'][(string)$k] = array((int)$e[0], (int)$e[1]);
+        }
+    }
+    foreach (isset($s['p']) && is_array($s['p']) ? $s['p'] : array() as $k => $until) {
+        if ((int)$until >= $now) {
+            $st['p'][(string)$k] = (int)$until;
+        }
+    }
+    return $st;
+}
+
+function kelvo_guard_logins_failed(array $st) {
+    $n = 0;
+    foreach ($st['d'] as $e) {
+        $n += $e[0];
+    }
+    return $n;
+}
+
+function kelvo_guard_blocked(array $st) {
+    return $st['h'][0] >= MAX_CONN_ERR || kelvo_guard_logins_failed($st) >= MAX_CONN_ERR;
+}
+
+/** Runs $fn(&$state) on the address's record under its lock and saves what it changed. */
+function kelvo_guard_update($addr, callable $fn) {
+    $path = kelvo_guard_path($addr);
+    $fh = kelvo_state_lock($path);
+    try {
+        $raw = stream_get_contents($fh);
+        $st = kelvo_guard_decode($raw);
+        $result = $fn($st);
+        $text = json_encode($st);
+        if ($text !== rtrim($raw)) {
+            kelvo_state_rewrite($fh, $text, strlen($raw));
+        }
+    } finally {
+        kelvo_state_unlock($fh);
+    }
+    if (mt_rand(0, 199) === 0) {
+        kelvo_guard_sweep();
+    }
+    return $result;
+}
+
+/** Now and then, removes the records of addresses that have not come back. */
+function kelvo_guard_sweep() {
+    $old = time() - KELVO_CONN_ERR_WINDOW - KELVO_MAX_CONN_TIME - 120;
+    foreach (glob(kelvo_state_sub('guard') . DIRECTORY_SEPARATOR . '*') ?: array() as $f) {
+        if ((int)@filemtime($f) < $old) {
+            $fh = @fopen($f, 'r');
+            if ($fh === false) {
+                continue;
+            }
+            if (flock($fh, LOCK_EX | LOCK_NB)) {
+                clearstatcache(true, $f);
+                if ((int)@filemtime($f) < $old) {
+                    @unlink($f);
+                }
+                flock($fh, LOCK_UN);
+            }
+            fclose($fh);
+        }
+    }
+}
+
+function kelvo_gate(array $req) {
+    $addr = kelvo_client_addr();
+    if (HAND_KEY === '' && !KELVO_OPEN_WITHOUT_HANDKEY && !kelvo_is_local($addr)) {
+        throw new KelvoFail('This gateway has no handshake set, so it answers requests from its own computer only. '
+            . 'Set one in the script on the web server, define ("HAND_KEY","a long secret text"), and enter the '
+            . 'same text as the handshake (HandKey) of the connection.');
+    }
+    $ok = kelvo_handkey_ok($req);
+    if (MAX_CONN_ERR <= 0) {
+        if (!$ok) {
+            throw new KelvoRefusal('~HandKeyErr~');
+        }
+        return;
+    }
+    if ($ok && !is_file(kelvo_guard_path($addr))) {
+        return;   // this address never failed nor logged in
+    }
+    $verdict = kelvo_guard_update($addr, function (array &$st) use ($ok) {
+        if (kelvo_guard_blocked($st)) {
+            return '~ConnErrTomore~';
+        }
+        if (!$ok) {
+            if ($st['h'][0] === 0) {
+                $st['h'][1] = time();
+            }
+            $st['h'][0]++;
+            return '~HandKeyErr~';
+        }
+        $st['h'] = array(0, 0);   // the right handshake clears its own count
+        return '';
+    });
+    if ($verdict !== '') {
+        throw new KelvoRefusal($verdict);
+    }
+}
+
+/**
+ * Logs in with the request's credentials. The attempt counts as a failure
+ * of its address from before it starts until it succeeds; a success clears
+ * the failures of its own account only.
+ */
+function kelvo_connect(KelvoDbBase $db, array $req) {
+    if (MAX_CONN_ERR <= 0) {
+        $db->connect($req);
+        return;
+    }
+    $addr = kelvo_client_addr();
+    $account = sha1($db->accountKey($req));
+    $token = bin2hex(random_bytes(8));
+    $until = time() + kelvo_timeout($req, 'ConnTimeout', 12, KELVO_MAX_CONN_TIME) + 120;
+    $admitted = kelvo_guard_update($addr, function (array &$st) use ($token, $until) {
+        if (kelvo_guard_blocked($st) || kelvo_guard_logins_failed($st) + count($st['p']) >= MAX_CONN_ERR) {
+            return false;
+        }
+        $st['p'][$token] = $until;
+        return true;
+    });
+    if (!$admitted) {
+        throw new KelvoRefusal('~ConnErrTomore~');
+    }
+    $failed = true;
+    try {
+        $db->connect($req);
+        $failed = false;
+    } catch (Throwable $e) {
+        $failed = $db->isLoginFailure($e);
+        throw $e;
+    } finally {
+        kelvo_guard_update($addr, function (array &$st) use ($token, $account, $failed) {
+            unset($st['p'][$token]);
+            if ($failed) {
+                if (!isset($st['d'][$account])) {
+                    $st['d'][$account] = array(0, time());
+                }
+                $st['d'][$account][0]++;
+            } else {
+                unset($st['d'][$account]);
+            }
+        });
+    }
+}
+
+function kelvo_web_site() {
+    $s = isset($_SERVER['SERVER_SOFTWARE']) ? (string)$_SERVER['SERVER_SOFTWARE'] : '';
+    // The product only: versions are nobody's business.
+    foreach (array('Apache', 'nginx', 'IIS', 'LiteSpeed', 'lighttpd', 'Caddy') as $k) {
+        if (stripos($s, $k) !== false) {
+            return $k;
+        }
+    }
+    if (stripos($s, 'Development Server') !== false) {
+        return 'PHP Development Server';
+    }
+    return preg_replace('/[^A-Za-z ]/', '', preg_replace('#/.*$#', '', $s));
+}
+
+function kelvo_script_tags() {
+    return '<KelvoScript>PHP</KelvoScript><WebSite>' . kelvo_web_site() . '</WebSite>';
+}
+
+// ---------------------------------------------------------------------------
+// Statement texts: split at top-level ";" and find the first statement's
+// keyword and its top-level words, outside quotes and comments. The text is
+// UTF-8, whose multi-byte characters hold no ASCII byte.
+
+final class KelvoSqlScan {
+    public $statements = array();   // statement texts, trimmed, without the ";"
+    public $firstWord = '';         // upper-case first word of the first statement
+    public $topWords = array();     // upper-case words of the first statement at parenthesis depth 0
+    public $hasExecComment = false; // "/*!" or "/*M!": text the server may run
+
+    public function __construct($sql, KelvoDbBase $db) {
+        $n = strlen($sql);
+        $i = 0;
+        $start = 0;
+        $depth = 0;
+        $plain = '';
+        $stmtNo = 0;
+        $special = $db->pgLexis ? "'\"`;-#/()$" : "'\"`;-#/()";
+        while ($i < $n) {
+            $skip = strcspn($sql, $special, $i);
+            if ($stmtNo === 0 && $depth === 0 && $skip > 0) {
+                $plain .= substr($sql, $i, $skip);
+            }
+            $i += $skip;
+            if ($i >= $n) {
+                break;
+            }
+            $c = $sql[$i];
+            if ($c === '$' && ($e = self::dollarQuoteEnd($sql, $i)) !== null) {
+                $i = $e;
+                $plain .= ($stmtNo === 0 && $depth === 0) ? ' ' : '';
+                continue;
+            }
+            if ($c === "'" || $c === '"' || ($c === '`' && $db->backtickQuotes)) {
+                $escapes = $c !== '`' && ($db->backslashEscapes || ($c === "'" && $db->pgLexis
+                    && $i > 0 && ($sql[$i - 1] === 'E' || $sql[$i - 1] === 'e')
+                    && ($i < 2 || !self::isWordByte($sql[$i - 2]))));
+                $i = $this->skipQuoted($sql, $i, $c, $escapes);
+                if ($stmtNo === 0 && $depth === 0) {
+                    $plain .= ' ';
+                }
+                continue;
+            }
+            if ($c === '-' && $i + 1 < $n && $sql[$i + 1] === '-'
+                && ($i + 2 >= $n || ord($sql[$i + 2]) <= 32 || $db->pgLexis)) {
+                $e = strpos($sql, "\n", $i);
+                $i = ($e === false) ? $n : $e + 1;
+                $plain .= ($stmtNo === 0 && $depth === 0) ? ' ' : '';
+                continue;
+            }
+            if ($c === '#' && $db->hashComments) {
+                $e = strpos($sql, "\n", $i);
+                $i = ($e === false) ? $n : $e + 1;
+                $plain .= ($stmtNo === 0 && $depth === 0) ? ' ' : '';
+                continue;
+            }
+            if ($c === '/' && $i + 1 < $n && $sql[$i + 1] === '*') {
+                if (substr($sql, $i + 2, 1) === '!' || substr($sql, $i + 2, 2) === 'M!') {
+                    $this->hasExecComment = true;
+                }
+                $i = $db->pgLexis ? self::nestedCommentEnd($sql, $i) : (($e = strpos($sql, '*/', $i + 2)) === false ? $n : $e + 2);
+                $plain .= ($stmtNo === 0 && $depth === 0) ? ' ' : '';
+                continue;
+            }
+            if ($c === '(') {
+                $depth++;
+            } elseif ($c === ')') {
+                if ($depth > 0) {
+                    $depth--;
+                }
+            } elseif ($c === ';' && $depth === 0) {
+                $this->addStatement(substr($sql, $start, $i - $start));
+                $start = $i + 1;
+                if (count($this->statements) > 0) {
+                    $stmtNo = count($this->statements);
+                }
+                $i++;
+                continue;
+            } elseif ($stmtNo === 0 && $depth === 0) {
+                $plain .= $c;
+            }
+            $i++;
+        }
+        $this->addStatement(substr($sql, $start));
+        if (preg_match_all('/[A-Za-z_][A-Za-z_0-9$]*/', $plain, $m)) {
+            $this->topWords = array_map('strtoupper', $m[0]);
+            $this->firstWord = $this->topWords[0];
+        }
+    }
+
+    private function addStatement($text) {
+        if (trim($text) !== '' && !$this->onlyComments($text)) {
+            $this->statements[] = trim($text);
+        }
+    }
+
+    private function onlyComments($text) {
+        $t = preg_replace('~/\*.*?\*/|--[^\n]*|#[^\n]*~s', '', $text);
+        return trim($t) === '';
+    }
+
+    private static function isWordByte($c) {
+        return ctype_alnum($c) || $c === '_' || $c === '$' || ord($c) >= 0x80;
+    }
+
+    /**
+     * Where a $tag$ quote that opens at $i ends (the text's end when it is
+     * not closed); null when the "$" opens none (a parameter "$1", or a
+     * "$" inside a name).
+     */
+    private static function dollarQuoteEnd($s, $i) {
+        if ($i > 0 && self::isWordByte($s[$i - 1])
+            || !preg_match('/\G\$(?:[A-Za-z_\x80-\xFF][A-Za-z0-9_\x80-\xFF]*)?\$/', $s, $m, 0, $i)) {
+            return null;
+        }
+        $e = strpos($s, $m[0], $i + strlen($m[0]));
+        return $e === false ? strlen($s) : $e + strlen($m[0]);
+    }
+
+    /** Where a block comment that opens at $i ends, comments inside it counted. */
+    private static function nestedCommentEnd($s, $i) {
+        $n = strlen($s);
+        $level = 1;
+        $i += 2;
+        while ($level > 0) {
+            $o = strpos($s, '/*', $i);
+            $c = strpos($s, '*/', $i);
+            if ($c === false) {
+                return $n;
+            }
+            if ($o !== false && $o < $c) {
+                $level++;
+                $i = $o + 2;
+            } else {
+                $level--;
+                $i = $c + 2;
+            }
+        }
+        return $i;
+    }
+
+    private function skipQuoted($s, $i, $q, $backslash) {
+        $n = strlen($s);
+        $i++;
+        while ($i < $n) {
+            $c = $s[$i];
+            if ($backslash && $c === '\\') {
+                $i += 2;
+                continue;
+            }
+            if ($c === $q) {
+                if ($i + 1 < $n && $s[$i + 1] === $q) {
+                    $i += 2;
+                    continue;
+                }
+                return $i + 1;
+            }
+            $i++;
+        }
+        return $n;
+    }
+}
+
+/** A single read statement: running it again gives the same rows and changes nothing. */
+function kelvo_is_plain_read(KelvoSqlScan $scan, KelvoDbBase $db) {
+    if (count($scan->statements) !== 1 || !$db->isReadKeyword($scan->firstWord)) {
+        return false;
+    }
+    // SELECT … INTO writes variables or files.
+    return !in_array('INTO', $scan->topWords, true);
+}
+
+/** The first statement may be limited by appending a clause at its end. */
+function kelvo_is_limitable(KelvoSqlScan $scan) {
+    if ($scan->hasExecComment || ($scan->firstWord !== 'SELECT' && $scan->firstWord !== 'WITH')) {
+        return false;
+    }
+    foreach (array('LIMIT', 'INTO', 'FOR', 'LOCK', 'PROCEDURE', 'OFFSET', 'FETCH', 'ROWS') as $w) {
+        if (in_array($w, $scan->topWords, true)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+/** List statements that may run again before every slice: session settings only. */
+function kelvo_list_is_harmless(array $list, KelvoDbBase $db) {
+    foreach ($list as $s) {
+        $scan = new KelvoSqlScan($s, $db);
+        if (count($scan->statements) > 1) {
+            return false;
+        }
+        if ($scan->firstWord !== '' && $scan->firstWord !== 'SET' && $scan->firstWord !== 'USE') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Answer text.
+
+function kelvo_head($affected, $eof, $next) {
+    return '<Head><RecordsAffected>' . (int)$affected . '</RecordsAffected><EOF>' . ($eof ? 1 : 0)
+        . '</EOF><IsNextRecordset>' . ($next ? 1 : 0) . '</IsNextRecordset></Head>';
+}
+
+/**
+ * Field descriptions. A name may not hold a double quote or ">" (they end
+ * the attribute or the element); names that repeat get a number, since the
+ * client keys its fields by name.
+ */
+function kelvo_fields_text(array $fields) {
+    $t = '<Fields>';
+    $seen = array();
+    foreach ($fields as $f) {
+        $name = strtr($f->name, array('"' => "'", '>' => ')'));
+        $key = strtolower($name);
+        if (isset($seen[$key])) {
+            $k = 2;
+            while (isset($seen[strtolower($name . '_' . $k)])) {
+                $k++;
+            }
+            $name .= '_' . $k;
+            $key = strtolower($name);
+        }
+        $seen[$key] = true;
+        $t .= '<Field Name="' . $name . '" Type="' . $f->type . '" DefinedSize="' . $f->size . '">';
+    }
+    return $t . '</Fields>';
+}
+
+function kelvo_too_large() {
+    return new KelvoFail('The answer would be larger than ' . (KELVO_MAX_ANSWER_BYTES >> 20)
+        . ' MB; read the result in smaller slices (fewer rows per exchange) or narrow the statement');
+}
+
+/** Turns rows into "RowValue" elements. */
+final class KelvoRowWriter {
+    private $tpl;
+    private $n;
+    private $bin = array();
+    private $trim;
+    private $nulls = 0;   // NULLs written since the last check
+
+    public function __construct(array $fields, $trim) {
+        $this->n = count($fields);
+        $t = '<RowValue>';
+        foreach ($fields as $i => $f) {
+            $t .= '<~' . $i . '_>%s</~' . $i . '_>';
+            if ($f->binary) {
+                $this->bin[] = $i;
+            }
+        }
+        $this->tpl = $t . '</RowValue>';
+        $this->trim = $trim;
+    }
+
+    public function row(array $r) {
+        foreach ($this->bin as $i) {
+            if (isset($r[$i])) {
+                $r[$i] = '0x' . strtoupper(bin2hex($r[$i]));
+            }
+        }
+        if ($this->trim) {
+            foreach ($r as $k => $v) {
+                if ($v !== null) {
+                    $r[$k] = trim($v, ' ');
+                }
+            }
+        }
+        if (in_array('<Null>', $r, true)) {
+            // The client reads this text as NULL; a row edited from it would store NULL.
+            throw new KelvoFail('A text value is exactly "<Null>", which the browser would read as NULL; '
+                . 'select that column through CONCAT() or HEX() to see it');
+        }
+        if (in_array(null, $r, true)) {
+            foreach ($r as $k => $v) {
+                if ($v === null) {
+                    $r[$k] = '<Null>';
+                    $this->nulls++;
+                }
+            }
+        }
+        return vsprintf($this->tpl, $r);
+    }
+
+    /**
+     * Values are sent as they are; one that holds a tag of the row format
+     * would move values between columns on the client. Refuse it rather
+     * than show wrong data. $text holds the rows written since the last
+     * check, in order.
+     */
+    public function check($text, $rows) {
+        $cells = $rows * $this->n;
+        $nulls = $this->nulls;
+        $this->nulls = 0;
+        if (substr_count($text, '<') === 2 * ($cells + $rows) + $nulls) {
+            return;   // no value holds a "<" at all: the common case, one quick pass
+        }
+        if (substr_count($text, '<~') === $cells && substr_count($text, '</~') === $cells
+            && substr_count($text, '</RowValue>') === $rows) {
+            return;
+        }
+        // Said without the markers themselves: the client removes whatever looks like a tag.
+        throw new KelvoFail('A value holds a marker of the answer format (a less-than sign followed by a '
+            . 'tilde, or the end-of-row tag) and cannot be sent without changing the result; select that '
+            . 'column through REPLACE() or HEX()');
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Kept results: rows that later requests of the same result will ask for,
+// one file per result in the state folder, named by a keyed hash of who
+// asked what (address, connection, credentials, statement texts). A file
+// holds a header, the fields text, the row texts and a table of their
+// offsets, so that any slice is read with two seeks.
+
+define("KELVO_KEEP_HEAD", 48);
+
+function kelvo_keep_key(array $req, $opt) {
+    $parts = array(kelvo_client_addr(), $opt);
+    foreach (array('Conn', 'Uid', 'Pwd', 'DB', 'SQL', 'IsTrans', 'IsRemoveSpace') as $k) {
+        $parts[] = isset($req[$k]) ? (string)$req[$k] : '';
+    }
+    foreach (kelvo_list($req) as $s) {
+        $parts[] = $s;
+    }
+    return hash_hmac('sha256', serialize($parts), kelvo_secret());
+}
+
+/** $which: "p" for the rest of a plain read, or the number of a result. */
+function kelvo_keep_path($key, $which) {
+    return kelvo_state_sub('results') . DIRECTORY_SEPARATOR . $key . '-' . $which . '.kr';
+}
+
+function kelvo_keep_drop($key) {
+    foreach (glob(kelvo_state_sub('results') . DIRECTORY_SEPARATOR . $key . '-*.kr') ?: array() as $f) {
+        @unlink($f);
+    }
+}
+
+/**
+ * Keeps the kept results within their bounds: what was not used for
+ * KELVO_KEEP_TTL goes, then the least recently used until all of them fit
+ * in KELVO_KEEP_TOTAL_MAX_BYTES. The files of $key, just written, stay.
+ */
+function kelvo_keep_evict($key) {
+    $now = time();
+    $files = array();
+    $sizes = array();
+    $total = 0;
+    foreach (glob(kelvo_state_sub('results') . DIRECTORY_SEPARATOR . '*') ?: array() as $f) {
+        $st = @stat($f);
+        if ($st === false) {
+            continue;
+        }
+        if ($now - $st['mtime'] > KELVO_KEEP_TTL) {
+            @unlink($f);
+            continue;
+        }
+        $total += $st['size'];
+        if (strncmp(basename($f), $key . '-', strlen($key) + 1) === 0) {
+            continue;
+        }
+        $files[$f] = $st['mtime'];
+        $sizes[$f] = $st['size'];
+    }
+    if ($total <= KELVO_KEEP_TOTAL_MAX_BYTES) {
+        return;
+    }
+    asort($files);
+    foreach ($files as $f => $t) {
+        if (@unlink($f)) {
+            $total -= $sizes[$f];
+        }
+        if ($total <= KELVO_KEEP_TOTAL_MAX_BYTES) {
+            break;
+        }
+    }
+}
+
+/** Writes one kept result: rows are added as they are read, the file appears whole when finished. */
+final class KelvoKeepWriter {
+    private $path;
+    private $tmp;
+    private $fh;
+    private $fieldsText;
+    private $start;
+    private $writer;
+    private $buf = '';
+    private $bufRows = 0;
+    private $offsets;
+    private $pos = 0;
+    public $rows = 0;
+
+    public function __construct($path, $fieldsText, $start, ?KelvoRowWriter $writer) {
+        $this->path = $path;
+        $this->tmp = $path . '.' . bin2hex(random_bytes(6)) . '.tmp';
+        $this->fieldsText = (string)$fieldsText;
+        $this->start = (int)$start;
+        $this->writer = $writer;
+        $old = umask(077);
+        $this->fh = @fopen($this->tmp, 'xb');
+        umask($old);
+        if ($this->fh === false) {
+            throw new KelvoFail('The gateway cannot keep the rest of the result');
+        }
+        fwrite($this->fh, str_repeat("\0", KELVO_KEEP_HEAD) . $this->fieldsText);
+        $this->offsets = pack('P', 0);
+    }
+
+    /** Rows that the caller has checked already, as one text, with the length of each. */
+    public function addText($text, array $lengths) {
+        $this->flush();
+        foreach ($lengths as $l) {
+            $this->pos += $l;
+            $this->offsets .= pack('P', $this->pos);
+        }
+        $this->rows += count($lengths);
+        if ($text !== '' && fwrite($this->fh, $text) !== strlen($text)) {
+            throw new KelvoFail('The gateway cannot keep the rest of the result (disk full?)');
+        }
+    }
+
+    public function add($rowText) {
+        $this->buf .= $rowText;
+        $this->bufRows++;
+        $this->pos += strlen($rowText);
+        $this->offsets .= pack('P', $this->pos);
+        $this->rows++;
+        if (strlen($this->buf) >= 1048576) {
+            $this->flush();
+        }
+    }
+
+    public function full() {
+        return $this->pos >= KELVO_KEEP_RESULT_MAX_BYTES || $this->rows >= KELVO_KEEP_MAX_ROWS;
+    }
+
+    private function flush() {
+        if ($this->writer !== null && $this->bufRows > 0) {
+            $this->writer->check($this->buf, $this->bufRows);
+        }
+        if ($this->buf !== '' && fwrite($this->fh, $this->buf) !== strlen($this->buf)) {
+            throw new KelvoFail('The gateway cannot keep the rest of the result (disk full?)');
+        }
+        $this->buf = '';
+        $this->bufRows = 0;
+    }
+
+    /** $complete: the result ends with the last row kept; $next: another result follows. */
+    public function finish($complete, $next, $affected) {
+        try {
+            $this->flush();
+            $table = KELVO_KEEP_HEAD + strlen($this->fieldsText) + $this->pos;
+            $flags = ($complete ? 1 : 0) | ($next ? 2 : 0) | ($this->writer !== null ? 4 : 0);
+            $head = pack('a4VPPqPP', 'KLV2', $flags, $this->start, $this->rows, (int)$affected,
+                strlen($this->fieldsText), $table);
+            if (fwrite($this->fh, $this->offsets) !== strlen($this->offsets) || fseek($this->fh, 0) !== 0
+                || fwrite($this->fh, $head) !== KELVO_KEEP_HEAD || !fclose($this->fh)) {
+                throw new KelvoFail('The gateway cannot keep the rest of the result (disk full?)');
+            }
+            $this->fh = null;
+            if (!@rename($this->tmp, $this->path)) {
+                throw new KelvoFail('The gateway cannot keep the rest of the result');
+            }
+        } catch (Throwable $e) {
+            $this->abort();
+            throw $e;
+        }
+    }
+
+    public function abort() {
+        if ($this->fh !== null) {
+            @fclose($this->fh);
+            $this->fh = null;
+        }
+        @unlink($this->tmp);
+    }
+}
+
+/** A kept result, opened for reading slices. */
+final class KelvoKept {
+    public $complete;
+    public $next;
+    public $hasFields;
+    public $start;
+    public $rows;
+    public $affected;
+    public $fieldsText;
+    private $fh;
+    private $data;
+    private $table;
+
+    public static function open($path) {
+        $fh = @fopen($path, 'rb');
+        if ($fh === false) {
+            return null;
+        }
+        $st = fstat($fh);
+        $head = fread($fh, KELVO_KEEP_HEAD);
+        if (time() - $st['mtime'] > KELVO_KEEP_TTL || strlen((string)$head) !== KELVO_KEEP_HEAD
+            || substr($head, 0, 4) !== 'KLV2') {
+            fclose($fh);
+            return null;
+        }
+        $h = unpack('a4magic/Vflags/Pstart/Prows/qaffected/Pflen/Ptable', $head);
+        $k = new KelvoKept();
+        $k->fh = $fh;
+        $k->complete = ($h['flags'] & 1) !== 0;
+        $k->next = ($h['flags'] & 2) !== 0;
+        $k->hasFields = ($h['flags'] & 4) !== 0;
+        $k->start = $h['start'];
+        $k->rows = $h['rows'];
+        $k->affected = $h['affected'];
+        $k->fieldsText = $h['flen'] > 0 ? (string)fread($fh, $h['flen']) : '';
+        $k->data = KELVO_KEEP_HEAD + $h['flen'];
+        $k->table = $h['table'];
+        if ($k->table + 8 * ($k->rows + 1) !== $st['size'] || strlen($k->fieldsText) !== $h['flen']) {
+            fclose($fh);
+            return null;
+        }
+        @touch($path);   // recently used: evicted last
+        return $k;
+    }
+
+    /** Whether rows $move+1 … $move+$count are here (or the result ends before). */
+    public function covers($move, $count) {
+        if ($move < $this->start || $move > $this->start + $this->rows) {
+            return false;
+        }
+        return $this->complete || $count <= $this->start + $this->rows - $move;
+    }
+
+    /** The answer for rows $move+1 … $move+$count. */
+    public function answer($move, $count, $withFields) {
+        if (!$this->hasFields) {
+            return 'OK' . kelvo_head($this->affected, true, $this->next);
+        }
+        $i = $move - $this->start;
+        $j = ($count >= $this->rows - $i) ? $this->rows : $i + $count;
+        $rows = '';
+        if ($j > $i) {
+            fseek($this->fh, $this->table + 8 * $i);
+            $a = unpack('P', fread($this->fh, 8))[1];
+            fseek($this->fh, $this->table + 8 * $j);
+            $b = unpack('P', fread($this->fh, 8))[1];
+            if ($b - $a > KELVO_MAX_ANSWER_BYTES) {
+                throw kelvo_too_large();
+            }
+            fseek($this->fh, $this->data + $a);
+            $rows = (string)fread($this->fh, $b - $a);
+            if (strlen($rows) !== $b - $a) {
+                throw new KelvoFail('The kept rows of this result are damaged; run the statement again');
+            }
+        }
+        // Zero rows asked for: say so with the end, or the client would ask again.
+        $eof = $count === 0 || ($j >= $this->rows && $this->complete);
+        return 'OK' . kelvo_head(-1, $eof, $this->next) . ($withFields ? $this->fieldsText : '') . $rows;
+    }
+
+    public function close() {
+        if ($this->fh !== null) {
+            fclose($this->fh);
+            $this->fh = null;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Operations.
+
+function kelvo_exec(KelvoDbBase $db, array $req, $opt) {
+    $sql = isset($req['SQL']) ? (string)$req['SQL'] : '';
+    $list = kelvo_list($req);
+    $trans = kelvo_flag($req, 'IsTrans');
+    $begin = max(1, kelvo_int($req, 'BeginRS', 1));
+    $move = max(0, kelvo_int($req, 'MoveRows', 0));
+    $count = kelvo_int($req, 'RowsPerComm', 50);
+    $all = $count >= KELVO_ALL_ROWS || $opt === 'V';
+    $want = $all ? PHP_INT_MAX : max(0, $count);
+    $noFields = kelvo_int($req, 'IsNoHeadAndFields', 0) === 1;
+    $trim = kelvo_flag($req, 'IsRemoveSpace');
+
+    if ($opt === 'I') {
+        return kelvo_batch_insert($db, $req, $sql, $list, $trans);
+    }
+
+    $scan = new KelvoSqlScan($sql, $db);
+    if ($opt !== 'V' && kelvo_is_plain_read($scan, $db) && kelvo_list_is_harmless($list, $db)) {
+        return kelvo_exec_read($db, $req, $scan, $list, $trans, $begin, $move, $all ? -1 : $want, !$noFields, $trim);
+    }
+
+    // Anything else runs once; what the first answer cannot carry is kept
+    // for the slices and results that the client asks for next. A first
+    // page asked for again without field descriptions is such a request too:
+    // running the text again would repeat what it changed.
+    $key = kelvo_keep_key($req, $opt);
+    $continuation = $move > 0 || $begin > 1;
+    if ($continuation || $noFields) {
+        $kept = KelvoKept::open(kelvo_keep_path($key, $begin));
+        if ($kept === null && $begin > 1 && ($first = KelvoKept::open(kelvo_keep_path($key, 1))) !== null) {
+            $first->close();
+            kelvo_connect($db, $req);
+            return 'OK' . kelvo_head(0, true, false);   // no such result
+        }
+        if ($kept !== null) {
+            try {
+                kelvo_connect($db, $req);
+                if (!$kept->covers($move, $want)) {
+                    throw new KelvoFail('These rows were not kept by the gateway (the result was larger than '
+                        . (KELVO_KEEP_RESULT_MAX_BYTES >> 20) . ' MB); narrow the statement');
+                }
+                return $kept->answer($move, $want, !$noFields);
+            } finally {
+                $kept->close();
+            }
+        }
+        if ($continuation) {
+            throw new KelvoFail('The rest of this result is no longer kept by the gateway (it is kept for '
+                . (KELVO_KEEP_TTL / 60) . ' minutes after its last use); run the statement again');
+        }
+    }
+
+    kelvo_connect($db, $req);
+    return kelvo_after_list($db, $list, $trans, function () use ($db, $sql, $trim, $opt, $key, $want, $noFields) {
+        return kelvo_run_once($db, $sql, $trim, $opt === 'V', $key, $want, !$noFields);
+    });
+}
+
+/**
+ * Runs the list statements, then $work, on the same connection; with
+ * $trans all of it in one transaction, rolled back when any part fails.
+ */
+function kelvo_after_list(KelvoDbBase $db, array $list, $trans, callable $work) {
+    if ($trans) {
+        $db->begin();
+    }
+    try {
+        foreach ($list as $i => $s) {
+            kelvo_run_listed($db, $s, $i + 1);
+        }
+        $answer = $work();
+        if ($trans) {
+            $db->commit();
+        }
+    } catch (Throwable $e) {
+        if ($trans) {
+            kelvo_quiet_rollback($db);
+        }
+        throw $e;
+    }
+    return $answer;
+}
+
+function kelvo_quiet_rollback(KelvoDbBase $db) {
+    try {
+        $db->rollback();
+    } catch (Throwable $e) {
+        // The failure that caused the rollback is the one to report.
+    }
+}
+
+function kelvo_run_listed(KelvoDbBase $db, $sql, $no) {
+    try {
+        $db->runAll($sql);
+    } catch (Throwable $e) {
+        throw new KelvoFail('SQL' . $no . ': ' . kelvo_message($e));
+    }
+}
+
+/**
+ * A plain read statement (it may run again for every slice). The first
+ * slice reads only what it needs. A request for a later slice reads the
+ * rest of the result once and keeps it, so that the slices after it cost
+ * the database nothing; a page move outside what is kept reads afresh.
+ */
+function kelvo_exec_read(KelvoDbBase $db, array $req, KelvoSqlScan $scan, array $list, $trans, $begin, $move, $count,
+                         $withFields, $trim) {
+    $keepPath = null;
+    $key = null;
+    if ($begin === 1 && $count > 0) {
+        $key = kelvo_keep_key($req, 'E');
+        $keepPath = kelvo_keep_path($key, 'p');
+        if ($move === 0) {
+            @unlink($keepPath);   // a new statement, or its first page again: read afresh
+            $keepPath = null;
+        } else {
+            $kept = KelvoKept::open($keepPath);
+            if ($kept !== null) {
+                try {
+                    if ($kept->covers($move, $count)) {
+                        kelvo_connect($db, $req);
+                        return $kept->answer($move, $count, $withFields);
+                    }
+                } finally {
+                    $kept->close();
+                }
+            }
+        }
+    }
+    kelvo_connect($db, $req);
+    if ($count < 0 && $begin === 1 && !$trans && !$list && kelvo_stream_coding() !== '') {
+        return kelvo_read_stream($db, $scan, $move, $withFields, $trim);
+    }
+    $answer = kelvo_after_list($db, $list, $trans,
+        function () use ($db, $scan, $begin, $move, $count, $withFields, $trim, $keepPath) {
+            return $begin > 1 ? 'OK' . kelvo_head(0, true, false)
+                : kelvo_read_slice($db, $scan, $move, $count, $withFields, $trim, $keepPath);
+        });
+    if ($keepPath !== null) {
+        kelvo_keep_evict($key);
+    }
+    return $answer;
+}
+
+/**
+ * Rows $move+1 … $move+$count of a plain read ($count -1: all of them).
+ * Where the system can skip rows itself the statement is limited;
+ * otherwise the rows before the slice are passed over unformatted. With
+ * $keepPath, the rows from $move on are also kept there, up to the bounds.
+ */
+function kelvo_read_slice(KelvoDbBase $db, KelvoSqlScan $scan, $move, $count, $withFields, $trim, $keepPath) {
+    $sql = $scan->statements ? $scan->statements[0] : '';
+    $query = null;
+    if ($count >= 0 && kelvo_is_limitable($scan)) {
+        $query = $db->limitSql($sql, $move, ($keepPath !== null ? max($count, KELVO_KEEP_MAX_ROWS) : $count) + 1);
+    }
+    $limited = $query !== null;
+    $res = $db->query($limited ? $query : $sql, false);
+    $keep = null;
+    try {
+        $fields = $res->fields();
+        if ($fields === null) {
+            $next = $res->next();
+            return 'OK' . kelvo_head($res->affected(), true, $next);
+        }
+        $w = new KelvoRowWriter($fields, $trim);
+        if (!$limited) {
+            kelvo_skip_rows($res, $move);
+        }
+        $fieldsText = kelvo_fields_text($fields);
+        $out = '';
+        $lengths = array();
+        $n = 0;
+        $eof = false;
+        while ($count < 0 || $n < $count) {
+            $r = $res->fetch();
+            if ($r === null) {
+                $eof = true;
+                break;
+            }
+            $t = $w->row($r);
+            $out .= $t;
+            $lengths[] = strlen($t);
+            $n++;
+            if (strlen($out) > KELVO_MAX_ANSWER_BYTES) {
+                throw kelvo_too_large();
+            }
+        }
+        $w->check($out, $n);
+        if (!$eof && $count === 0) {
+            $eof = true;
+        } elseif (!$eof && $keepPath === null) {
+            $eof = $res->fetch() === null;
+        } elseif (!$eof) {
+            $keep = new KelvoKeepWriter($keepPath, $fieldsText, $move, $w);
+            $keep->addText($out, $lengths);
+            $complete = false;
+            $more = 0;
+            while (!$keep->full()) {
+                $r = $res->fetch();
+                if ($r === null) {
+                    $complete = true;
+                    break;
+                }
+                $keep->add($w->row($r));
+                $more++;
+            }
+            if (!$complete && $keep->rows >= KELVO_KEEP_MAX_ROWS) {
+                $complete = $res->fetch() === null;
+            }
+            $eof = $complete && $more === 0;
+            if ($eof) {
+                $keep->abort();
+            } else {
+                $keep->finish($complete, false, -1);
+            }
+            $keep = null;
+        }
+        return 'OK' . kelvo_head(-1, $eof, false) . ($withFields ? $fieldsText : '') . $out;
+    } finally {
+        if ($keep !== null) {
+            $keep->abort();
+        }
+        $res->close();
+    }
+}
+
+/** Passes over the next $n rows unformatted (fewer where the result ends). */
+function kelvo_skip_rows(KelvoResults $res, $n) {
+    for ($k = 0; $k < $n; $k++) {
+        if ($res->fetch() === null) {
+            return;
+        }
+    }
+}
+
+/**
+ * All rows of a plain read from $move on, as an answer that is sent while
+ * it is made: formatting, compressing and the transfer overlap instead of
+ * following one another. A failure found before the first byte is an
+ * answer as always; one found later can no longer replace the "OK", so
+ * the compressed stream is left unfinished: the client sees a damaged
+ * answer, never a short one that looks whole, and (being told by the
+ * X-Kelvo-Streamed header that this was a plain read) asks again without
+ * compression, which gets the failure in words.
+ */
+function kelvo_read_stream(KelvoDbBase $db, KelvoSqlScan $scan, $move, $withFields, $trim) {
+    $res = $db->query($scan->statements ? $scan->statements[0] : '', false);
+    try {
+        $fields = $res->fields();
+        if ($fields === null) {
+            $next = $res->next();
+            $answer = 'OK' . kelvo_head($res->affected(), true, $next);
+            $res->close();
+            return $answer;
+        }
+        kelvo_skip_rows($res, $move);
+    } catch (Throwable $e) {
+        $res->close();
+        throw $e;
+    }
+    $w = new KelvoRowWriter($fields, $trim);
+    $head = 'OK' . kelvo_head(-1, true, false) . ($withFields ? kelvo_fields_text($fields) : '');
+    return new KelvoStream(function () use ($res, $w, $head) {
+        try {
+            yield $head;
+            $out = '';
+            $n = 0;
+            $total = strlen($head);
+            do {
+                $r = $res->fetch();
+                if ($r !== null) {
+                    $out .= $w->row($r);
+                    $n++;
+                    if (strlen($out) < 262144) {
+                        continue;
+                    }
+                }
+                // A full piece, or the last one.
+                if ($n > 0) {
+                    $w->check($out, $n);
+                    $total += strlen($out);
+                    if ($total > KELVO_MAX_ANSWER_BYTES) {
+                        throw kelvo_too_large();
+                    }
+                    yield $out;
+                    $out = '';
+                    $n = 0;
+                }
+            } while ($r !== null);
+        } finally {
+            $res->close();
+        }
+    });
+}
+
+/** An answer made while it is sent: a generator of its pieces. */
+final class KelvoStream {
+    public $pieces;
+
+    public function __construct(callable $make) {
+        $this->pieces = $make();
+    }
+}
+
+/** The coding of a streamed answer: only a compressed one can show that it broke off. */
+function kelvo_stream_coding() {
+    if (headers_sent() || !function_exists('deflate_init')) {
+        return '';
+    }
+    return kelvo_accepted_coding();
+}
+
+function kelvo_send_stream(KelvoStream $stream) {
+    $GLOBALS['kelvo_answered'] = true;
+    $coding = kelvo_stream_coding();
+    $ctx = @deflate_init($coding === 'gzip' ? ZLIB_ENCODING_GZIP : ZLIB_ENCODING_DEFLATE,
+        array('level' => KELVO_COMPRESS_LEVEL));
+    if ($coding === '' || $ctx === false) {
+        // Cannot happen after kelvo_stream_coding() said yes; a plain answer then.
+        $text = '';
+        foreach ($stream->pieces as $p) {
+            $text .= $p;
+        }
+        kelvo_send($text);
+        return;
+    }
+    kelvo_answer_headers($coding);
+    header('X-Kelvo-Streamed: 1');
+    // The web server must pass each piece on as it comes.
+    header('X-Accel-Buffering: no');
+    try {
+        foreach ($stream->pieces as $p) {
+            $z = deflate_add($ctx, kelvo_to_wire($p), ZLIB_SYNC_FLUSH);
+            if ($z !== '') {
+                echo $z;
+                flush();
+            }
+        }
+        echo deflate_add($ctx, '', ZLIB_FINISH);
+    } catch (Throwable $e) {
+        // Left unfinished on purpose (see kelvo_read_stream).
+    }
+    flush();
+}
+
+/**
+ * Runs a statement text once. Every result is kept (each up to its bound)
+ * for the slices, pages and results that the client asks for next, unless
+ * the text gives a single count; the answer is that of the first result.
+ * With $vertical the rows of the first result are joined column by column
+ * into one row.
+ */
+function kelvo_run_once(KelvoDbBase $db, $sql, $trim, $vertical, $key, $want, $withFields) {
+    kelvo_keep_drop($key);   // results of an earlier run of the same text
+    if (trim($sql) === '') {
+        return 'OK' . kelvo_head(0, true, false);
+    }
+    $answer = null;
+    $no = 0;
+    $keep = null;
+    $res = $db->query($sql, false);
+    try {
+        $more = true;
+        while ($more) {
+            $no++;
+            $fields = $res->fields();
+            if ($fields === null) {
+                $affected = $res->affected();
+                $more = $res->next();
+                if ($no === 1) {
+                    $answer = 'OK' . kelvo_head($affected, true, $more);
+                }
+                if ($more || $no > 1) {
+                    $keep = new KelvoKeepWriter(kelvo_keep_path($key, $no), '', 0, null);
+                    $keep->finish(true, $more, $affected);
+                    $keep = null;
+                }
+                continue;
+            }
+            $w = new KelvoRowWriter($fields, $trim);
+            $fieldsText = kelvo_fields_text($fields);
+            if ($vertical) {
+                $answer = kelvo_vertical($res, $fields, $w, $fieldsText, $withFields);
+                while ($res->next()) {}
+                break;
+            }
+            $keep = new KelvoKeepWriter(kelvo_keep_path($key, $no), $fieldsText, 0, $w);
+            $out = '';
+            $n = 0;
+            $complete = true;
+            while (($r = $res->fetch()) !== null) {
+                if ($keep->full()) {
+                    $complete = false;   // read on so that the statement ends, but keep no more
+                    continue;
+                }
+                $t = $w->row($r);
+                $keep->add($t);
+                if ($no === 1 && $n < $want) {
+                    $out .= $t;
+                    $n++;
+                    if (strlen($out) > KELVO_MAX_ANSWER_BYTES) {
+                        throw kelvo_too_large();
+                    }
+                }
+            }
+            $more = $res->next();
+            $keep->finish($complete, $more, -1);   // checks every row kept, the answer's among them
+            if ($no === 1) {
+                $eof = $want === 0 || ($n >= $keep->rows && $complete);
+                $answer = 'OK' . kelvo_head(-1, $eof, $more) . ($withFields ? $fieldsText : '') . $out;
+            }
+            $keep = null;
+        }
+    } catch (Throwable $e) {
+        if ($keep !== null) {
+            $keep->abort();
+        }
+        kelvo_keep_drop($key);
+        throw new KelvoFail(($no > 1 ? 'Result ' . $no . ': ' : '') . kelvo_message($e));
+    } finally {
+        $res->close();
+    }
+    if ($no > 0) {
+        kelvo_keep_evict($key);
+    }
+    return $answer === null ? 'OK' . kelvo_head(0, true, false) : $answer;
+}
+
+/** All rows of a result joined column by column into one row. */
+function kelvo_vertical(KelvoResults $res, array $fields, KelvoRowWriter $w, $fieldsText, $withFields) {
+    $parts = array_fill(0, count($fields), array());
+    $bytes = 0;
+    while (($r = $res->fetch()) !== null) {
+        foreach ($r as $k => $v) {
+            if ($v !== null) {
+                $parts[$k][] = $v;
+                $bytes += strlen($v);
+            }
+        }
+        if ($bytes > KELVO_MAX_ANSWER_BYTES) {
+            throw kelvo_too_large();
+        }
+    }
+    $joined = array();
+    foreach ($parts as $k => $p) {
+        $joined[$k] = $p ? implode('', $p) : null;
+    }
+    $out = $w->row($joined);
+    $w->check($out, 1);
+    return 'OK' . kelvo_head(-1, true, false) . ($withFields ? $fieldsText : '') . $out;
+}
+
+function kelvo_batch_insert(KelvoDbBase $db, array $req, $head, array $rows, $trans) {
+    if (trim($head) === '') {
+        throw new KelvoFail('A batch insert needs its insert head in "SQL"');
+    }
+    kelvo_connect($db, $req);
+    $n = kelvo_after_list($db, array(), $trans, function () use ($db, $head, $rows) {
+        return $db->batchInsert($head, $rows);
+    });
+    return 'OK' . kelvo_head($n, true, false);
+}
+
+function kelvo_schema(KelvoDbBase $db, array $req) {
+    kelvo_connect($db, $req);
+    $schema = kelvo_int($req, 'Schema', -2);
+    $last = kelvo_int($req, 'TotalRest', -1);
+    $rest = array();
+    for ($i = 0; $i <= $last && $i < 16; $i++) {
+        $v = isset($req['Rest' . $i]) ? (string)$req['Rest' . $i] : 'Empty';
+        $rest[$i] = ($v === 'Empty') ? null : $v;
+    }
+    list($fields, $rows) = $db->schema($schema, $rest);
+    $w = new KelvoRowWriter($fields, false);
+    $out = '';
+    $n = 0;
+    foreach ($rows as $r) {
+        $out .= $w->row($r);
+        $n++;
+        if (strlen($out) > KELVO_MAX_ANSWER_BYTES) {
+            throw kelvo_too_large();
+        }
+    }
+    $w->check($out, $n);
+    return 'OK' . kelvo_head(-1, true, false) . kelvo_fields_text($fields) . $out;
+}
+
+function kelvo_paths() {
+    $root = isset($_SERVER['DOCUMENT_ROOT']) ? (string)$_SERVER['DOCUMENT_ROOT'] : '';
+    $self = dirname((string)realpath(__FILE__));
+    return 'OK' . $root . "\r\n" . $self;
+}
+
+function kelvo_main(KelvoDbBase $db) {
+    kelvo_setup_errors();
+    ob_start();
+    // Until the gate is passed a request gets little time; after it, what
+    // it asks for, within this side's cap.
+    @set_time_limit(30);
+    try {
+        if (!isset($_SERVER['REQUEST_METHOD']) || $_SERVER['REQUEST_METHOD'] !== 'POST') {
+            throw new KelvoFail('Kelvo gateway: requests are form posts');
+        }
+        $req = kelvo_request();
+        $opt = strtoupper(trim(isset($req['Opt']) ? $req['Opt'] : ''));
+        if ($opt !== 'T') {
+            kelvo_gate($req);
+            $req = kelvo_request_text($req);
+            @set_time_limit(max(kelvo_timeout($req, 'CmdTimeout', 120, KELVO_MAX_TIME),
+                kelvo_timeout($req, 'ConnTimeout', 12, KELVO_MAX_CONN_TIME)) + 30);
+        }
+        switch ($opt) {
+            case 'T':
+                $answer = 'OK' . VERSION . kelvo_script_tags();
+                break;
+            case 'P':
+                $answer = kelvo_paths();
+                break;
+            case 'C':
+                kelvo_connect($db, $req);
+                $answer = 'OK' . kelvo_script_tags();
+                break;
+            case 'E':
+            case 'V':
+            case 'I':
+                $answer = kelvo_exec($db, $req, $opt);
+                break;
+            case 'S':
+                $answer = kelvo_schema($db, $req);
+                break;
+            default:
+                throw new KelvoFail('Unknown operation "' . preg_replace('/[^A-Za-z0-9]/', '?', $opt) . '"');
+        }
+    } catch (KelvoRefusal $e) {
+        $answer = $e->getMessage();
+    } catch (Throwable $e) {
+        $answer = kelvo_err_text(kelvo_message($e));
+    }
+    try {
+        if (!($answer instanceof KelvoStream)) {
+            $db->close();
+        }
+    } catch (Throwable $e) {
+        // Closing after the answer is built changes nothing for the client.
+    }
+    while (ob_get_level() > 0) {
+        ob_end_clean();
+    }
+    if ($answer instanceof KelvoStream) {
+        kelvo_send_stream($answer);
+        try {
+            $db->close();
+        } catch (Throwable $e) {
+            // As above.
+        }
+    } else {
+        kelvo_send($answer);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// A statement text's results through PDO, for the systems that PHP reaches
+// through a PDO driver.
+
+final class KelvoPdoResults implements KelvoResults {
+    private $st;
+    private $fields = null;
+    private $affected = 0;
+    private $typeOf;
+
+    public function __construct(PDOStatement $st, callable $typeOf) {
+        $this->st = $st;
+        $this->typeOf = $typeOf;
+        $this->load();
+    }
+
+    private function load() {
+        $n = $this->st->columnCount();
+        if ($n === 0) {
+            $this->fields = null;
+            $this->affected = $this->st->rowCount();
+            return;
+        }
+        $this->fields = array();
+        for ($i = 0; $i < $n; $i++) {
+            $meta = $this->st->getColumnMeta($i);
+            if (!is_array($meta)) {
+                $meta = array();
+            }
+            $this->fields[] = call_user_func($this->typeOf, $meta, $i);
+        }
+        $this->affected = -1;
+    }
+
+    public function fields() {
+        return $this->fields;
+    }
+
+    public function fetch() {
+        if ($this->fields === null) {
+            return null;
+        }
+        $r = $this->st->fetch(PDO::FETCH_NUM);
+        if (!is_array($r)) {
+            return null;
+        }
+        foreach ($r as $k => $v) {
+            if (is_resource($v)) {
+                $r[$k] = stream_get_contents($v);
+            } elseif ($v !== null && !is_string($v)) {
+                $r[$k] = (string)$v;
+            }
+        }
+        return $r;
+    }
+
+    public function affected() {
+        return $this->affected;
+    }
+
+    public function next() {
+        try {
+            if (!$this->st->nextRowset()) {
+                return false;
+            }
+        } catch (PDOException $e) {
+            if (stripos($e->getMessage(), 'not support') !== false) {
+                return false;
+            }
+            throw $e;
+        }
+        $this->load();
+        return true;
+    }
+
+    public function close() {
+        try {
+            $this->st->closeCursor();
+        } catch (Throwable $e) {
+            // Nothing left to report.
+        }
+    }
+}
+
+/** A field of a PDO result, its type guessed from the driver's type name. */
+function kelvo_pdo_field(array $meta, $i) {
+    $name = isset($meta['name']) ? $meta['name'] : '';
+    $native = strtoupper(isset($meta['native_type']) ? (string)$meta['native_type'] : '');
+    $len = isset($meta['len']) ? (int)$meta['len'] : 0;
+    $binary = false;
+    if (preg_match('/BYTE|BLOB|BINARY|IMAGE|RAW/', $native)) {
+        $t = AD_LONGVARBINARY;
+        $binary = true;
+    } elseif (preg_match('/TEXT|CLOB|LVARCHAR/', $native)) {
+        $t = AD_LONGVARCHAR;
+    } elseif (preg_match('/SMALLINT|TINYINT|BIT/', $native)) {
+        $t = AD_SMALLINT;
+    } elseif (preg_match('/BIGINT|INT8|SERIAL8/', $native)) {
+        $t = AD_BIGINT;
+    } elseif (preg_match('/INT|SERIAL/', $native)) {
+        $t = AD_INTEGER;
+    } elseif (preg_match('/MONEY|DEC|NUM/', $native)) {
+        $t = AD_NUMERIC;
+    } elseif (preg_match('/FLOAT|DOUBLE|REAL/', $native)) {
+        $t = AD_DOUBLE;
+    } elseif (preg_match('/TIMESTAMP|DATETIME/', $native)) {
+        $t = AD_DBTIMESTAMP;
+    } elseif (preg_match('/DATE/', $native)) {
+        $t = AD_DBDATE;
+    } elseif (preg_match('/^N?CHAR$/', $native)) {
+        $t = AD_CHAR;
+    } else {
+        $t = AD_VARCHAR;
+    }
+    return new KelvoField($name, $t, $len, $binary);
+}
+
+/** Common work of the PDO-based parts. */
+abstract class KelvoPdoDb extends KelvoDbBase {
+    /** @var PDO|null */
+    protected $pdo = null;
+
+    protected function open($dsn, array $req) {
+        $uid = isset($req['Uid']) ? (string)$req['Uid'] : '';
+        $pwd = isset($req['Pwd']) ? (string)$req['Pwd'] : '';
+        try {
+            $this->pdo = new PDO($dsn, $uid, $pwd, array(
+                PDO::ATTR_ERRMODE => PDO::ERRMODE_EXCEPTION,
+                PDO::ATTR_TIMEOUT => max(1, kelvo_int($req, 'ConnTimeout', 12)),
+                PDO::ATTR_STRINGIFY_FETCHES => true,
+            ));
+        } catch (PDOException $e) {
+            throw new KelvoFail('(' . $e->getCode() . ') ' . $e->getMessage());
+        }
+    }
+
+    public function begin() {
+        $this->pdo->beginTransaction();
+    }
+
+    public function commit() {
+        $this->pdo->commit();
+    }
+
+    public function rollback() {
+        if ($this->pdo->inTransaction()) {
+            $this->pdo->rollBack();
+        }
+    }
+
+    public function query($sql, $buffered) {
+        return new KelvoPdoResults($this->pdo->query($sql), 'kelvo_pdo_field');
+    }
+
+    protected function rows($sql, array $params) {
+        $st = $this->pdo->prepare($sql);
+        $st->execute($params);
+        $rows = $st->fetchAll(PDO::FETCH_NUM);
+        $st->closeCursor();
+        return $rows;
+    }
+
+    public function close() {
+        $this->pdo = null;
+    }
+}
+
+/** Field list of a schema rowset from (name, type, size) triples. */
+function kelvo_schema_fields(array $spec) {
+    $out = array();
+    foreach ($spec as $s) {
+        $out[] = new KelvoField($s[0], $s[1], isset($s[2]) ? $s[2] : 0);
+    }
+    return $out;
+}
+
+/** ADO's layout of the tables rowset (schema 20). */
+function kelvo_tables_fields() {
+    return kelvo_schema_fields(array(array('TABLE_CATALOG', AD_VARWCHAR, 128),
+        array('TABLE_SCHEMA', AD_VARWCHAR, 128), array('TABLE_NAME', AD_VARWCHAR, 128),
+        array('TABLE_TYPE', AD_VARWCHAR, 64), array('TABLE_GUID', AD_GUID, 16),
+        array('DESCRIPTION', AD_VARWCHAR, 2048), array('TABLE_PROPID', AD_UNSIGNEDINT, 10),
+        array('DATE_CREATED', AD_DATE, 8), array('DATE_MODIFIED', AD_DATE, 8)));
+}
+
+// ---------------------------------------------------------------------------
+// PostgreSQL through the pgsql extension (libpq). "Conn" is a host, host:port,
+// [v6 address]:port or a socket folder (/run/postgresql), or a
+// "host=…;port=…;database=…;sslmode=…" text; "DB" (or "database=") names
+// the database, which PostgreSQL chooses at the login. The connection speaks
+// UTF-8, writes dates in ISO form and bytea as hexadecimal digits, and reads
+// statements with standard strings, so that the script splits a statement
+// text as the server does.
+//
+// A connection is opened for each request and closed after it: PostgreSQL
+// cannot log in again on an open connection, and a kept one would outlive a
+// dropped account or a changed password.
+
+define("KELVO_PG_NO_COPY", 'COPY … FROM STDIN and COPY … TO STDOUT cannot run through the gateway; use INSERT or SELECT');
+
+/** ADO type and size of a PostgreSQL type (its oid); the same table as the JSP gateway's. */
+function kelvo_pg_type($oid) {
+    static $types = array(
+        16 => array(AD_BOOLEAN, 1), 17 => array(AD_LONGVARBINARY, 1073741823), 18 => array(AD_CHAR, 1),
+        19 => array(AD_VARCHAR, 63), 20 => array(AD_BIGINT, 19), 21 => array(AD_SMALLINT, 5),
+        23 => array(AD_INTEGER, 10), 25 => array(AD_LONGVARCHAR, 1073741823), 26 => array(AD_UNSIGNEDINT, 10),
+        114 => array(AD_LONGVARCHAR, 1073741823), 142 => array(AD_LONGVARCHAR, 1073741823),
+        700 => array(AD_SINGLE, 8), 701 => array(AD_DOUBLE, 17), 790 => array(AD_CURRENCY, 19),
+        1042 => array(AD_CHAR, 10485760), 1043 => array(AD_VARCHAR, 10485760), 1082 => array(AD_DBDATE, 13),
+        1083 => array(AD_DBTIME, 15), 1114 => array(AD_DBTIMESTAMP, 29), 1184 => array(AD_DBTIMESTAMP, 35),
+        1266 => array(AD_DBTIME, 21), 1700 => array(AD_NUMERIC, 1000), 2950 => array(AD_GUID, 36),
+        3802 => array(AD_LONGVARCHAR, 1073741823),
+    );
+    $oid = (int)$oid;
+    return isset($types[$oid]) ? $types[$oid] : array(AD_VARCHAR, 1073741823);
+}
+
+/** The message of a failed result: "(SQLSTATE) message (detail)". */
+function kelvo_pg_result_error($res) {
+    $state = (string)pg_result_error_field($res, PGSQL_DIAG_SQLSTATE);
+    $msg = (string)pg_result_error_field($res, PGSQL_DIAG_MESSAGE_PRIMARY);
+    if ($msg === '') {
+        $msg = trim((string)pg_result_error($res));
+    }
+    $detail = (string)pg_result_error_field($res, PGSQL_DIAG_MESSAGE_DETAIL);
+    return ($state !== '' ? '(' . $state . ') ' : '') . $msg . ($detail !== '' ? ' (' . $detail . ')' : '');
+}
+
+/** Runs one statement of the script's own; its failure is thrown with its SQLSTATE. */
+function kelvo_pg_run($c, $sql) {
+    if (!@pg_send_query($c, $sql)) {
+        throw new KelvoFail(trim((string)pg_last_error($c)));
+    }
+    $r = pg_get_result($c);
+    while (($more = pg_get_result($c)) !== false) {
+        pg_free_result($more);
+    }
+    $st = $r === false ? PGSQL_FATAL_ERROR : pg_result_status($r);
+    if ($st !== PGSQL_COMMAND_OK && $st !== PGSQL_TUPLES_OK) {
+        throw new KelvoFail($r === false ? trim((string)pg_last_error($c)) : kelvo_pg_result_error($r));
+    }
+    return $r;
+}
+
+/**
+ * The results of a statement text. A text runs through one simple query,
+ * so that several statements run as the server runs them (one implicit
+ * transaction) and each gives its own result. A single read whose rows
+ * are read once from start to end runs through a cursor instead, so that
+ * neither libpq nor PHP ever holds more than one batch of its rows.
+ */
+final class KelvoPgResults implements KelvoResults {
+    const BATCH = 5000;
+
+    private $c;
+    private $res = null;
+    private $fields = null;
+    private $affected = 0;
+    private $bytea = array();   // indexes of bytea fields: "\x…" becomes "0x…"
+    private $cursor = false;
+    private $began = false;
+    private $row = 0;           // next row of $res
+    private $rows = 0;          // rows in $res
+    private $cursorEnd = false;
+    private $stuck = false;     // the connection is in a COPY state: it is only closed
+
+    public function __construct($c, $sql, $cursor) {
+        $this->c = $c;
+        $this->cursor = $cursor;
+        if ($cursor) {
+            if (pg_transaction_status($c) === PGSQL_TRANSACTION_IDLE) {
+                $this->run('BEGIN');
+                $this->began = true;
+            }
+            try {
+                $this->run('DECLARE kelvo_rows NO SCROLL CURSOR FOR ' . $sql);
+                $this->take($this->run('FETCH FORWARD ' . self::BATCH . ' FROM kelvo_rows'));
+            } catch (Throwable $e) {
+                $this->endCursor(false);
+                throw $e;
+            }
+            return;
+        }
+        if (!@pg_send_query($c, $sql)) {
+            throw new KelvoFail(trim((string)pg_last_error($c)));
+        }
+        $this->loadNext();
+    }
+
+    private function run($sql) {
+        return kelvo_pg_run($this->c, $sql);
+    }
+
+    /** Takes the next result of the text; false when there is none. */
+    private function loadNext() {
+        $r = pg_get_result($this->c);
+        if ($r === false) {
+            return false;
+        }
+        $st = pg_result_status($r);
+        if ($st === PGSQL_FATAL_ERROR || $st === PGSQL_BAD_RESPONSE || $st === PGSQL_NONFATAL_ERROR) {
+            $msg = kelvo_pg_result_error($r);
+            pg_free_result($r);
+            while (($more = pg_get_result($this->c)) !== false) {
+                pg_free_result($more);
+            }
+            throw new KelvoFail($msg);
+        }
+        if ($st === PGSQL_COPY_IN || $st === PGSQL_COPY_OUT) {
+            // Only the closing of the connection ends it (see KelvoDb::query).
+            $this->stuck = true;
+            throw new KelvoFail(KELVO_PG_NO_COPY);
+        }
+        $this->take($r);
+        if ($st !== PGSQL_TUPLES_OK) {
+            $this->fields = null;
+            $this->affected = (int)pg_affected_rows($r);
+        }
+        return true;
+    }
+
+    private function take($r) {
+        $this->res = $r;
+        $this->row = 0;
+        $this->rows = pg_num_rows($r);
+        $this->fields = array();
+        $this->bytea = array();
+        $n = pg_num_fields($r);
+        for ($i = 0; $i < $n; $i++) {
+            $oid = pg_field_type_oid($r, $i);
+            list($t, $size) = kelvo_pg_type($oid);
+            if ((int)$oid === 17) {
+                $this->bytea[] = $i;
+            }
+            $this->fields[] = new KelvoField(pg_field_name($r, $i), $t, $size, false);
+        }
+        $this->affected = -1;
+    }
+
+    public function fields() {
+        return $this->fields;
+    }
+
+    public function fetch() {
+        if ($this->fields === null || $this->res === null) {
+            return null;
+        }
+        if ($this->row >= $this->rows) {
+            if (!$this->cursor || $this->cursorEnd || $this->rows < self::BATCH) {
+                return null;
+            }
+            pg_free_result($this->res);
+            $this->res = $this->run('FETCH FORWARD ' . self::BATCH . ' FROM kelvo_rows');
+            $this->row = 0;
+            $this->rows = pg_num_rows($this->res);
+            if ($this->rows === 0) {
+                $this->cursorEnd = true;
+                return null;
+            }
+        }
+        $r = pg_fetch_row($this->res, $this->row++);
+        foreach ($this->bytea as $i) {
+            if (isset($r[$i])) {
+                // The server writes "\x" and lower-case digits (bytea_output = hex).
+                $r[$i] = '0x' . strtoupper(substr($r[$i], 2));
+            }
+        }
+        return $r;
+    }
+
+    public function affected() {
+        return $this->affected;
+    }
+
+    public function next() {
+        if ($this->res !== null) {
+            pg_free_result($this->res);
+            $this->res = null;
+        }
+        if ($this->cursor) {
+            $this->endCursor(true);
+            return false;
+        }
+        return $this->loadNext();
+    }
+
+    /** Closes the cursor and ends the transaction this object began. */
+    private function endCursor($ok) {
+        if (!$this->cursor) {
+            return;
+        }
+        $this->cursor = false;
+        if ($this->began) {
+            @pg_query($this->c, $ok ? 'COMMIT' : 'ROLLBACK');
+        } else {
+            @pg_query($this->c, 'CLOSE kelvo_rows');
+        }
+    }
+
+    public function close() {
+        try {
+            if ($this->res !== null) {
+                pg_free_result($this->res);
+                $this->res = null;
+            }
+            if ($this->cursor) {
+                $this->endCursor(true);
+            }
+            while (!$this->stuck && ($r = @pg_get_result($this->c)) !== false) {
+                $st = pg_result_status($r);
+                pg_free_result($r);
+                $this->stuck = $st === PGSQL_COPY_IN || $st === PGSQL_COPY_OUT;
+            }
+        } catch (Throwable $e) {
+            // A later statement's failure was reported already, or does not
+            // matter once the answer is decided.
+        }
+    }
+}
+
+final class KelvoDb extends KelvoDbBase {
+    private $c = null;
+
+    public function __construct() {
+        $this->pgLexis = true;
+    }
+
+    /**
+     * Host, port and database of "Conn": host, host:port, [v6]:port, a
+     * socket folder, or "host=…;port=…;database=…;sslmode=…" (also
+     * "server=", "dbname=", "db="; a "uid=" is the user's, read from "Uid").
+     */
+    public static function parseConn($conn) {
+        $host = 'localhost';
+        $port = '5432';
+        $db = '';
+        $ssl = '';
+        $conn = trim((string)$conn);
+        if (strpos($conn, '=') !== false) {
+            $h = '';
+            foreach (explode(';', $conn) as $kv) {
+                if (trim($kv) === '') {
+                    continue;
+                }
+                $eq = strpos($kv, '=');
+                $k = strtolower(trim($eq === false ? $kv : substr($kv, 0, $eq)));
+                $v = $eq === false ? '' : trim(substr($kv, $eq + 1));
+                if ($k === 'host' || $k === 'server') {
+                    $h = $v;
+                } elseif ($k === 'port') {
+                    $port = $v;
+                } elseif ($k === 'database' || $k === 'dbname' || $k === 'db') {
+                    $db = $v;
+                } elseif ($k === 'sslmode') {
+                    $ssl = strtolower($v);
+                } elseif ($k !== 'uid') {   // the user travels as "Uid"; a stored text may repeat it
+                    throw new KelvoFail('"Conn" may name only host, port, database and sslmode ("'
+                        . preg_replace('/[^a-z0-9_]/', '?', substr($k, 0, 40)) . '" is not one of them)');
+                }
+            }
+            $conn = $h;
+        }
+        if ($conn !== '') {
+            if (preg_match('/^\[([0-9A-Fa-f:.]+)\](?::(\d*))?$/', $conn, $m)) {
+                $host = $m[1];
+                $port = isset($m[2]) && $m[2] !== '' ? $m[2] : $port;
+            } elseif ($conn[0] === '/') {
+                $host = $conn;
+            } elseif (preg_match('/^([^:\/]+):(\d*)$/', $conn, $m)) {
+                $host = $m[1];
+                $port = $m[2] !== '' ? $m[2] : $port;
+            } else {
+                $host = $conn;
+            }
+        }
+        if ($host[0] !== '/' && !preg_match('/^(?:[A-Za-z0-9](?:[A-Za-z0-9.-]*[A-Za-z0-9])?|[0-9A-Fa-f:.]+)$/', $host)) {
+            throw new KelvoFail('"Conn" names the host "' . preg_replace('/[^A-Za-z0-9.:\[\]-]/', '?', substr($host, 0, 80))
+                . '", which is no host name, address or socket folder');
+        }
+        if ($host[0] === '/' && preg_match('/[\x00-\x1F]/', $host)) {
+            throw new KelvoFail('"Conn" names a socket folder with control characters');
+        }
+        if (!preg_match('/^\d{1,5}$/', $port) || (int)$port < 1 || (int)$port > 65535) {
+            throw new KelvoFail('"Conn" names the port "' . preg_replace('/[^0-9]/', '?', substr($port, 0, 10))
+                . '", which is no port');
+        }
+        if ($ssl !== '' && !in_array($ssl, array('disable', 'allow', 'prefer', 'require', 'verify-ca', 'verify-full'), true)) {
+            throw new KelvoFail('"Conn" names the sslmode "' . preg_replace('/[^a-z-]/', '?', substr($ssl, 0, 20))
+                . '", which PostgreSQL does not know');
+        }
+        return array($host, (int)$port, $db, $ssl);
+    }
+
+    /** A value of a libpq connection text: quoted, its quotes and backslashes escaped. */
+    private static function cv($v) {
+        return "'" . addcslashes((string)$v, "'\\") . "'";
+    }
+
+    public function connect(array $req) {
+        if (!function_exists('pg_connect')) {
+            throw new KelvoFail('The PHP extension pgsql is not installed on this web server');
+        }
+        list($host, $port, $db, $ssl) = self::parseConn(isset($req['Conn']) ? $req['Conn'] : '');
+        if (isset($req['DB']) && trim($req['DB']) !== '') {
+            $db = trim($req['DB']);
+        }
+        $uid = isset($req['Uid']) ? (string)$req['Uid'] : '';
+        $pwd = isset($req['Pwd']) ? (string)$req['Pwd'] : '';
+        if (strpos($uid . $pwd . $db, "\0") !== false) {
+            throw new KelvoFail('The user, password or database holds a NUL character');
+        }
+        $cmd = kelvo_timeout($req, 'CmdTimeout', 120, KELVO_MAX_TIME);
+        // The client gives up after CmdTimeout; so does the server. Dates in
+        // ISO form and bytea as hexadecimal digits, whatever the server's
+        // defaults; standard strings, as the statement scanner reads them.
+        $options = '-c statement_timeout=' . (($cmd + 10) * 1000) . ' -c DateStyle=ISO -c bytea_output=hex'
+            . ' -c standard_conforming_strings=on';
+        $text = 'host=' . self::cv($host) . ' port=' . $port . ' dbname=' . self::cv($db === '' ? $uid : $db)
+            . ' user=' . self::cv($uid) . ' password=' . self::cv($pwd)
+            . ' connect_timeout=' . kelvo_timeout($req, 'ConnTimeout', 12, KELVO_MAX_CONN_TIME)
+            . ' client_encoding=UTF8 application_name=Kelvo options=' . self::cv($options)
+            // An empty password must not find one in the web server's own
+            // password file: the login is the request's, nobody else's.
+            . ' passfile=/dev/null'
+            . ($ssl !== '' ? ' sslmode=' . $ssl : '');
+        $c = @pg_connect($text, PGSQL_CONNECT_FORCE_NEW);
+        if ($c === false) {
+            $e = error_get_last();
+            throw new KelvoFail(self::connectMessage($e === null ? '' : (string)$e['message']));
+        }
+        $this->c = $c;
+        if (pg_client_encoding($c) !== 'UTF8') {
+            pg_set_client_encoding($c, 'UTF8');
+        }
+    }
+
+    /** A failed login's message without PHP's words and the address it tried. */
+    private static function connectMessage($m) {
+        $m = preg_replace('/^pg_connect\(\): Unable to connect to PostgreSQL server: /', '', $m);
+        $m = preg_replace('/connection to server (?:at "[^"]*"(?: \([^)]*\))?, port \d+|on socket "[^"]*") failed: /', '', $m);
+        $m = trim(preg_replace('/\s+/', ' ', preg_replace('/^(FATAL|ERROR):\s+/', '', $m)));
+        return $m === '' ? 'Cannot connect to PostgreSQL' : $m;
+    }
+
+    public function isLoginFailure(Throwable $e) {
+        // A database that does not exist: the login itself worked.
+        return !preg_match('/database "[^"]*" does not exist/', $e->getMessage());
+    }
+
+    public function accountKey(array $req) {
+        try {
+            list($host, $port) = self::parseConn(isset($req['Conn']) ? $req['Conn'] : '');
+        } catch (KelvoFail $e) {
+            return parent::accountKey($req);
+        }
+        return strtolower($host) . "\n" . $port . "\n" . (isset($req['Uid']) ? (string)$req['Uid'] : '');
+    }
+
+    public function isReadKeyword($kw) {
+        // WITH may hold a statement that changes data (WITH d AS (DELETE …)):
+        // such a text runs once. EXPLAIN ANALYZE runs its statement.
+        return in_array($kw, array('SELECT', 'SHOW', 'VALUES', 'TABLE'), true);
+    }
+
+    public function begin() {
+        pg_free_result(kelvo_pg_run($this->c, 'BEGIN'));
+    }
+
+    public function commit() {
+        $r = kelvo_pg_run($this->c, 'COMMIT');
+        // COMMIT of a failed transaction rolls it back and says so only in
+        // its command tag: a failure, not a success.
+        $tag = pg_result_status($r, PGSQL_STATUS_STRING);
+        pg_free_result($r);
+        if ($tag === 'ROLLBACK') {
+            throw new KelvoFail('The transaction failed and was rolled back');
+        }
+    }
+
+    public function rollback() {
+        if (pg_transaction_status($this->c) !== PGSQL_TRANSACTION_IDLE) {
+            pg_free_result(kelvo_pg_run($this->c, 'ROLLBACK'));
+        }
+    }
+
+    public function query($sql, $buffered) {
+        $scan = new KelvoSqlScan($sql, $this);
+        // COPY with the client's end of the connection (STDIN, STDOUT) would
+        // leave the connection waiting for data that a form post cannot carry.
+        foreach ($scan->statements as $i => $one) {
+            $each = $i === 0 ? $scan : new KelvoSqlScan($one, $this);
+            if ($each->firstWord === 'COPY' && array_intersect(array('STDIN', 'STDOUT'), $each->topWords)) {
+                throw new KelvoFail(KELVO_PG_NO_COPY);
+            }
+        }
+        $cursor = !$buffered && count($scan->statements) === 1
+            && in_array($scan->firstWord, array('SELECT', 'VALUES', 'TABLE'), true) && !in_array('INTO', $scan->topWords, true);
+        return new KelvoPgResults($this->c, $sql, $cursor);
+    }
+
+    public function limitSql($sql, $offset, $count) {
+        // A new line, so that a comment at the end of the text cannot swallow the clause.
+        return $sql . "\nLIMIT " . (int)$count . ' OFFSET ' . (int)$offset;
+    }
+
+    public function close() {
+        if ($this->c !== null) {
+            @pg_close($this->c);
+            $this->c = null;
+        }
+    }
+
+    // -- schema rowsets, from pg_catalog with ADO's column layouts --
+
+    /** Rows of a catalogue statement; its $1 … $n are the parameters (null for NULL). */
+    private function rows($sql, array $params) {
+        $r = @pg_query_params($this->c, $sql, $params);
+        if ($r === false) {
+            throw new KelvoFail(trim((string)pg_last_error($this->c)));
+        }
+        $rows = pg_fetch_all($r, PGSQL_NUM);
+        pg_free_result($r);
+        return $rows ?: array();
+    }
+
+    public function schema($schema, array $rest) {
+        $q = kelvo_pg_schema_sql($schema);
+        if ($q === null) {
+            return parent::schema($schema, $rest);
+        }
+        $params = array();
+        foreach ($q[1] as $i) {
+            $params[] = isset($rest[$i]) ? $rest[$i] : null;
+        }
+        $rows = $this->rows($q[0], $params);
+        if ($schema === 4) {
+            foreach ($rows as $k => $row) {
+                $rows[$k][11] = kelvo_pg_type($row[11])[0];
+            }
+        }
+        return array(kelvo_schema_fields($q[2]), $rows);
+    }
+}
+
+/**
+ * The catalogue statement of a schema rowset: its text (parameters $1 …),
+ * which restriction each parameter is, and the rowset's fields (ADO's
+ * layout). Null for a rowset this gateway does not answer. Without a
+ * schema and an object restriction the system schemas are left out.
+ */
+function kelvo_pg_schema_sql($schema) {
+    $W = AD_VARWCHAR;
+    $db = 'current_database()::text = COALESCE($1::text, current_database()::text)';
+    $user = "(\$2::text IS NOT NULL OR \$3::text IS NOT NULL OR (n.nspname NOT IN ('pg_catalog', 'information_schema')"
+        . " AND n.nspname NOT LIKE 'pg\\_toast%' AND n.nspname NOT LIKE 'pg\\_temp\\_%'))";
+    switch ($schema) {
+        case 1:   // catalogs: CATALOG_NAME
+            return array('SELECT d.datname::text, shobj_description(d.oid, \'pg_database\') FROM pg_database d'
+                . ' WHERE d.datallowconn AND NOT d.datistemplate AND d.datname::text = COALESCE($1::text, d.datname::text)'
+                . ' ORDER BY 1', array(0),
+                array(array('CATALOG_NAME', $W, 64), array('DESCRIPTION', $W, 255)));
+
+        case 20:  // tables: TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME, TABLE_TYPE
+            return array('SELECT * FROM (SELECT current_database()::text AS tc, n.nspname::text AS ts, c.relname::text AS tn,'
+                . " CASE WHEN n.nspname IN ('pg_catalog', 'information_schema') OR n.nspname LIKE 'pg\\_toast%'"
+                . " THEN 'SYSTEM TABLE' WHEN c.relkind IN ('v', 'm') THEN 'VIEW' ELSE 'TABLE' END AS tt,"
+                . " NULL::text AS g, obj_description(c.oid, 'pg_class') AS ds, NULL::int AS p, NULL::date AS dc,"
+                . ' NULL::date AS dm FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace'
+                . " WHERE c.relkind IN ('r', 'p', 'v', 'm', 'f') AND n.nspname NOT LIKE 'pg\\_temp\\_%' AND " . $db
+                . ' AND n.nspname::text = COALESCE($2::text, n.nspname::text)'
+                . ' AND c.relname::text = COALESCE($3::text, c.relname::text)) t'
+                . ' WHERE tt = COALESCE($4::text, tt) ORDER BY tt, ts, tn', array(0, 1, 2, 3),
+                array(array('TABLE_CATALOG', $W, 64), array('TABLE_SCHEMA', $W, 64), array('TABLE_NAME', $W, 64),
+                    array('TABLE_TYPE', $W, 64), array('TABLE_GUID', AD_GUID, 16), array('DESCRIPTION', $W, 2048),
+                    array('TABLE_PROPID', AD_UNSIGNEDINT, 10), array('DATE_CREATED', AD_DATE, 8),
+                    array('DATE_MODIFIED', AD_DATE, 8)));
+
+        case 4:   // columns: TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME, COLUMN_NAME (DATA_TYPE: the type's oid here)
+            return array('SELECT current_database()::text, n.nspname::text, c.relname::text, a.attname::text, NULL::text,'
+                . " NULL::int, a.attnum, CASE WHEN d.adbin IS NULL THEN 'False' ELSE 'True' END,"
+                . ' pg_get_expr(d.adbin, d.adrelid),'
+                . ' 4 | CASE WHEN a.attnotnull THEN 0 ELSE 96 END | CASE WHEN x.bt IN (17, 25, 114, 142, 3802) THEN 128 ELSE 0 END'
+                . ' | CASE WHEN x.bt IN (18, 1042) THEN 16 ELSE 0 END,'
+                . " CASE WHEN a.attnotnull THEN 'False' ELSE 'True' END, x.bt, NULL::text,"
+                . ' CASE WHEN x.bt IN (1042, 1043) AND x.tm > 0 THEN x.tm - 4 WHEN x.bt IN (1560, 1562) AND x.tm > 0 THEN x.tm END,'
+                . ' CASE WHEN x.bt IN (1042, 1043) AND x.tm > 0 THEN (x.tm - 4) * pg_encoding_max_length(pg_char_to_encoding('
+                . "   pg_catalog.getdatabaseencoding())) WHEN x.bt IN (25, 1042, 1043) THEN 1073741824 END,"
+                . ' CASE x.bt WHEN 21 THEN 5 WHEN 23 THEN 10 WHEN 20 THEN 19 WHEN 700 THEN 7 WHEN 701 THEN 15'
+                . '   WHEN 1700 THEN CASE WHEN x.tm > 0 THEN ((x.tm - 4) >> 16) & 65535 END END,'
+                . ' CASE WHEN x.bt IN (20, 21, 23) THEN 0 WHEN x.bt = 1700 AND x.tm > 0 THEN (x.tm - 4) & 65535 END,'
+                . ' CASE WHEN x.bt = 1082 THEN 0 WHEN x.bt IN (1083, 1266, 1114, 1184) THEN CASE WHEN x.tm >= 0 THEN x.tm ELSE 6 END'
+                . '   WHEN x.bt = 1186 THEN CASE WHEN x.tm >= 0 AND (x.tm & 65535) <> 65535 THEN x.tm & 65535 ELSE 6 END END,'
+                . ' NULL::text, NULL::text, CASE WHEN a.attcollation <> 0 THEN pg_catalog.getdatabaseencoding()::text END,'
+                . ' NULL::text, NULL::text, co.collname::text, NULL::text,'
+                . " CASE WHEN t.typtype = 'd' THEN tn.nspname::text END, CASE WHEN t.typtype = 'd' THEN t.typname::text END,"
+                . ' col_description(c.oid, a.attnum)'
+                . ' FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid JOIN pg_namespace n ON n.oid = c.relnamespace'
+                . ' JOIN pg_type t ON t.oid = a.atttypid JOIN pg_namespace tn ON tn.oid = t.typnamespace'
+                . " CROSS JOIN LATERAL (SELECT CASE WHEN t.typtype = 'd' THEN t.typbasetype ELSE a.atttypid END AS bt,"
+                . "   CASE WHEN t.typtype = 'd' THEN t.typtypmod ELSE a.atttypmod END AS tm) x"
+                . ' LEFT JOIN pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum'
+                . " LEFT JOIN pg_collation co ON co.oid = a.attcollation AND co.collname <> 'default'"
+                . " WHERE a.attnum > 0 AND NOT a.attisdropped AND c.relkind IN ('r', 'p', 'v', 'm', 'f') AND " . $db
+                . ' AND ' . $user . ' AND n.nspname::text = COALESCE($2::text, n.nspname::text)'
+                . ' AND c.relname::text = COALESCE($3::text, c.relname::text)'
+                . ' AND a.attname::text = COALESCE($4::text, a.attname::text) ORDER BY 2, 3, 7', array(0, 1, 2, 3),
+                array(array('TABLE_CATALOG', $W, 64), array('TABLE_SCHEMA', $W, 64),
+                    array('TABLE_NAME', $W, 64), array('COLUMN_NAME', $W, 64), array('COLUMN_GUID', AD_GUID, 16),
+                    array('COLUMN_PROPID', AD_UNSIGNEDINT, 10), array('ORDINAL_POSITION', AD_UNSIGNEDINT, 10),
+                    array('COLUMN_HASDEFAULT', AD_BOOLEAN, 2), array('COLUMN_DEFAULT', $W, 2048),
+                    array('COLUMN_FLAGS', AD_UNSIGNEDINT, 10), array('IS_NULLABLE', AD_BOOLEAN, 2),
+                    array('DATA_TYPE', AD_UNSIGNEDSMALLINT, 5), array('TYPE_GUID', AD_GUID, 16),
+                    array('CHARACTER_MAXIMUM_LENGTH', AD_UNSIGNEDINT, 10),
+                    array('CHARACTER_OCTET_LENGTH', AD_UNSIGNEDINT, 10),
+                    array('NUMERIC_PRECISION', AD_UNSIGNEDSMALLINT, 5), array('NUMERIC_SCALE', AD_SMALLINT, 5),
+                    array('DATETIME_PRECISION', AD_UNSIGNEDINT, 10), array('CHARACTER_SET_CATALOG', $W, 64),
+                    array('CHARACTER_SET_SCHEMA', $W, 64), array('CHARACTER_SET_NAME', $W, 64),
+                    array('COLLATION_CATALOG', $W, 64), array('COLLATION_SCHEMA', $W, 64),
+                    array('COLLATION_NAME', $W, 64), array('DOMAIN_CATALOG', $W, 64),
+                    array('DOMAIN_SCHEMA', $W, 64), array('DOMAIN_NAME', $W, 64),
+                    array('DESCRIPTION', $W, 1024)));
+
+        case 12:  // indexes: TABLE_CATALOG, TABLE_SCHEMA, INDEX_NAME, TYPE, TABLE_NAME
+            return array('SELECT * FROM (SELECT current_database()::text AS tc, n.nspname::text AS ts, t.relname::text AS tn,'
+                . ' current_database()::text AS ic, n.nspname::text AS iss, i.relname::text AS inm,'
+                . " CASE WHEN x.indisprimary THEN 'True' ELSE 'False' END AS pk,"
+                . " CASE WHEN x.indisunique THEN 'True' ELSE 'False' END AS un,"
+                . " CASE WHEN x.indisclustered THEN 'True' ELSE 'False' END AS cl,"
+                . " CASE am.amname WHEN 'btree' THEN 1 WHEN 'hash' THEN 2 ELSE 4 END AS ty,"
+                . " NULL::int AS ff, NULL::int AS isz, NULL::int AS nl, 'False' AS sb, 'True' AS au, NULL::int AS nc,"
+                . ' k.ord AS ord, COALESCE(a.attname::text, pg_get_indexdef(x.indexrelid, k.ord::int, true)) AS col,'
+                . ' NULL::text AS cg, NULL::int AS cp,'
+                . " CASE WHEN am.amname = 'btree' THEN CASE WHEN (x.indoption[k.ord - 1] & 1) = 1 THEN 2 ELSE 1 END END AS co,"
+                . ' NULL::bigint AS ca, NULL::int AS pg, pg_get_expr(x.indpred, x.indrelid) AS fc, NULL::text AS ig'
+                . ' FROM pg_index x JOIN pg_class i ON i.oid = x.indexrelid JOIN pg_class t ON t.oid = x.indrelid'
+                . ' JOIN pg_namespace n ON n.oid = t.relnamespace JOIN pg_am am ON am.oid = i.relam'
+                . ' CROSS JOIN LATERAL unnest(x.indkey) WITH ORDINALITY AS k(attnum, ord)'
+                . ' LEFT JOIN pg_attribute a ON a.attrelid = t.oid AND a.attnum = k.attnum AND k.attnum > 0'
+                . ' WHERE k.ord <= x.indnkeyatts AND ' . $db . ' AND ' . str_replace('$3', '$5', $user)
+                . ' AND n.nspname::text = COALESCE($2::text, n.nspname::text)'
+                . ' AND i.relname::text = COALESCE($3::text, i.relname::text)'
+                . ' AND t.relname::text = COALESCE($5::text, t.relname::text)) s'
+                . ' WHERE ty::text = COALESCE($4::text, ty::text) ORDER BY ts, tn, inm, ord', array(0, 1, 2, 3, 4),
+                array(array('TABLE_CATALOG', $W, 64), array('TABLE_SCHEMA', $W, 64),
+                    array('TABLE_NAME', $W, 64), array('INDEX_CATALOG', $W, 64), array('INDEX_SCHEMA', $W, 64),
+                    array('INDEX_NAME', $W, 64), array('PRIMARY_KEY', AD_BOOLEAN, 2), array('UNIQUE', AD_BOOLEAN, 2),
+                    array('CLUSTERED', AD_BOOLEAN, 2), array('TYPE', AD_UNSIGNEDSMALLINT, 5),
+                    array('FILL_FACTOR', AD_INTEGER, 10), array('INITIAL_SIZE', AD_INTEGER, 10),
+                    array('NULLS', AD_INTEGER, 10), array('SORT_BOOKMARKS', AD_BOOLEAN, 2),
+                    array('AUTO_UPDATE', AD_BOOLEAN, 2), array('NULL_COLLATION', AD_INTEGER, 10),
+                    array('ORDINAL_POSITION', AD_UNSIGNEDINT, 10), array('COLUMN_NAME', $W, 64),
+                    array('COLUMN_GUID', AD_GUID, 16), array('COLUMN_PROPID', AD_UNSIGNEDINT, 10),
+                    array('COLLATION', AD_SMALLINT, 5), array('CARDINALITY', AD_UNSIGNEDBIGINT, 20),
+                    array('PAGES', AD_INTEGER, 10), array('FILTER_CONDITION', $W, 64),
+                    array('INTEGRATED', AD_BOOLEAN, 2)));
+
+        case 16:  // procedures: PROCEDURE_CATALOG, PROCEDURE_SCHEMA, PROCEDURE_NAME, PROCEDURE_TYPE
+            return array('SELECT current_database()::text, n.nspname::text, p.proname::text,'
+                . " CASE p.prokind WHEN 'p' THEN 2 ELSE 3 END,"
+                . " CASE WHEN p.prokind IN ('f', 'p') THEN pg_get_functiondef(p.oid) END,"
+                . " obj_description(p.oid, 'pg_proc'), NULL::date, NULL::date"
+                . ' FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace'
+                . ' WHERE ' . $db . ' AND ' . $user . ' AND n.nspname::text = COALESCE($2::text, n.nspname::text)'
+                . ' AND p.proname::text = COALESCE($3::text, p.proname::text)'
+                . " AND CASE p.prokind WHEN 'p' THEN '2' ELSE '3' END = COALESCE($4::text,"
+                . " CASE p.prokind WHEN 'p' THEN '2' ELSE '3' END) ORDER BY 2, 3", array(0, 1, 2, 3),
+                array(array('PROCEDURE_CATALOG', $W, 64), array('PROCEDURE_SCHEMA', $W, 64),
+                    array('PROCEDURE_NAME', $W, 64), array('PROCEDURE_TYPE', AD_SMALLINT, 5),
+                    array('PROCEDURE_DEFINITION', AD_LONGVARWCHAR, 1073741823), array('DESCRIPTION', $W, 1024),
+                    array('DATE_CREATED', AD_DATE, 8), array('DATE_MODIFIED', AD_DATE, 8)));
+
+        case 23:  // views: TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME
+            return array('SELECT current_database()::text, n.nspname::text, c.relname::text, pg_get_viewdef(c.oid, true),'
+                . " CASE WHEN c.reloptions && ARRAY['check_option=local', 'check_option=cascaded'] THEN 'True' ELSE 'False' END,"
+                . " CASE WHEN pg_relation_is_updatable(c.oid::regclass, false) & 20 = 20 THEN 'True' ELSE 'False' END,"
+                . " obj_description(c.oid, 'pg_class'), NULL::date, NULL::date"
+                . ' FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace'
+                . " WHERE c.relkind IN ('v', 'm') AND " . $db . ' AND ' . $user
+                . ' AND n.nspname::text = COALESCE($2::text, n.nspname::text)'
+                . ' AND c.relname::text = COALESCE($3::text, c.relname::text) ORDER BY 2, 3', array(0, 1, 2),
+                array(array('TABLE_CATALOG', $W, 64), array('TABLE_SCHEMA', $W, 64),
+                    array('TABLE_NAME', $W, 64), array('VIEW_DEFINITION', AD_LONGVARWCHAR, 1073741823),
+                    array('CHECK_OPTION', AD_BOOLEAN, 2), array('IS_UPDATABLE', AD_BOOLEAN, 2),
+                    array('DESCRIPTION', $W, 1024), array('DATE_CREATED', AD_DATE, 8),
+                    array('DATE_MODIFIED', AD_DATE, 8)));
+
+        case 27:  // foreign keys: PK_TABLE_CATALOG, PK_TABLE_SCHEMA, PK_TABLE_NAME, FK_TABLE_CATALOG, FK_TABLE_SCHEMA, FK_TABLE_NAME
+            $rule = " WHEN 'a' THEN 'NO ACTION' WHEN 'r' THEN 'RESTRICT' WHEN 'c' THEN 'CASCADE' WHEN 'n' THEN 'SET NULL'"
+                . " WHEN 'd' THEN 'SET DEFAULT' END";
+            return array('SELECT current_database()::text, pn.nspname::text, pt.relname::text, pa.attname::text, NULL::text,'
+                . ' NULL::int, current_database()::text, fn.nspname::text, ft.relname::text, fa.attname::text, NULL::text,'
+                . ' NULL::int, k.ord, CASE co.confupdtype' . $rule . ', CASE co.confdeltype' . $rule . ','
+                . ' COALESCE(uc.conname, pi.relname)::text, co.conname::text,'
+                . ' CASE WHEN NOT co.condeferrable THEN 3 WHEN co.condeferred THEN 1 ELSE 2 END'
+                . ' FROM pg_constraint co JOIN pg_class ft ON ft.oid = co.conrelid'
+                . ' JOIN pg_namespace fn ON fn.oid = ft.relnamespace JOIN pg_class pt ON pt.oid = co.confrelid'
+                . ' JOIN pg_namespace pn ON pn.oid = pt.relnamespace'
+                . ' CROSS JOIN LATERAL unnest(co.conkey, co.confkey) WITH ORDINALITY AS k(fk, pk, ord)'
+                . ' JOIN pg_attribute fa ON fa.attrelid = co.conrelid AND fa.attnum = k.fk'
+                . ' JOIN pg_attribute pa ON pa.attrelid = co.confrelid AND pa.attnum = k.pk'
+                . ' LEFT JOIN pg_class pi ON pi.oid = co.conindid'
+                . " LEFT JOIN pg_constraint uc ON uc.conindid = co.conindid AND uc.conrelid = co.confrelid AND uc.contype IN ('p', 'u')"
+                . " WHERE co.contype = 'f' AND current_database()::text = COALESCE(\$1::text, current_database()::text)"
+                . ' AND pn.nspname::text = COALESCE($2::text, pn.nspname::text)'
+                . ' AND pt.relname::text = COALESCE($3::text, pt.relname::text)'
+                . ' AND current_database()::text = COALESCE($4::text, current_database()::text)'
+                . ' AND fn.nspname::text = COALESCE($5::text, fn.nspname::text)'
+                . ' AND ft.relname::text = COALESCE($6::text, ft.relname::text)'
+                . ' ORDER BY fn.nspname, ft.relname, co.conname, k.ord', array(0, 1, 2, 3, 4, 5),
+                array(array('PK_TABLE_CATALOG', $W, 64), array('PK_TABLE_SCHEMA', $W, 64),
+                    array('PK_TABLE_NAME', $W, 64), array('PK_COLUMN_NAME', $W, 64),
+                    array('PK_COLUMN_GUID', AD_GUID, 16), array('PK_COLUMN_PROPID', AD_UNSIGNEDINT, 10),
+                    array('FK_TABLE_CATALOG', $W, 64), array('FK_TABLE_SCHEMA', $W, 64),
+                    array('FK_TABLE_NAME', $W, 64), array('FK_COLUMN_NAME', $W, 64),
+                    array('FK_COLUMN_GUID', AD_GUID, 16), array('FK_COLUMN_PROPID', AD_UNSIGNEDINT, 10),
+                    array('ORDINAL', AD_UNSIGNEDINT, 10), array('UPDATE_RULE', $W, 64),
+                    array('DELETE_RULE', $W, 64), array('PK_NAME', $W, 64), array('FK_NAME', $W, 64),
+                    array('DEFERRABILITY', AD_SMALLINT, 5)));
+
+        case 28:  // primary keys: TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME
+            return array('SELECT current_database()::text, n.nspname::text, c.relname::text, a.attname::text, NULL::text,'
+                . ' NULL::int, k.ord, co.conname::text FROM pg_constraint co JOIN pg_class c ON c.oid = co.conrelid'
+                . ' JOIN pg_namespace n ON n.oid = c.relnamespace'
+                . ' CROSS JOIN LATERAL unnest(co.conkey) WITH ORDINALITY AS k(attnum, ord)'
+                . ' JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum = k.attnum'
+                . " WHERE co.contype = 'p' AND " . $db . ' AND n.nspname::text = COALESCE($2::text, n.nspname::text)'
+                . ' AND c.relname::text = COALESCE($3::text, c.relname::text) ORDER BY 2, 3, 7', array(0, 1, 2),
+                array(array('TABLE_CATALOG', $W, 64), array('TABLE_SCHEMA', $W, 64),
+                    array('TABLE_NAME', $W, 64), array('COLUMN_NAME', $W, 64), array('COLUMN_GUID', AD_GUID, 16),
+                    array('COLUMN_PROPID', AD_UNSIGNEDINT, 10), array('ORDINAL', AD_UNSIGNEDINT, 10),
+                    array('PK_NAME', $W, 64)));
+
+        case 22:  // provider types: DATA_TYPE, BEST_MATCH (the first type of each ADO type is its best match)
+            return array('SELECT name, ado, size, pre, suf, params, \'True\', cs, 4, uns, fixed, auto, name, mins, maxs,'
+                . ' NULL::text, NULL::text, NULL::text, islong, best, fixlen FROM (SELECT v.*,'
+                . " CASE WHEN row_number() OVER (PARTITION BY ado ORDER BY seq) = 1 THEN 'True' ELSE 'False' END AS best"
+                . ' FROM (VALUES'
+                . " (1, 'boolean', 11, 1, NULL, NULL, NULL, 'False', NULL, 'False', 'False', NULL, NULL, 'False', 'True'),"
+                . " (2, 'smallint', 2, 5, NULL, NULL, NULL, 'False', 'False', 'True', 'False', 0, 0, 'False', 'True'),"
+                . " (3, 'integer', 3, 10, NULL, NULL, NULL, 'False', 'False', 'True', 'False', 0, 0, 'False', 'True'),"
+                . " (4, 'serial', 3, 10, NULL, NULL, NULL, 'False', 'False', 'True', 'True', 0, 0, 'False', 'True'),"
+                . " (5, 'bigint', 20, 19, NULL, NULL, NULL, 'False', 'False', 'True', 'False', 0, 0, 'False', 'True'),"
+                . " (6, 'bigserial', 20, 19, NULL, NULL, NULL, 'False', 'False', 'True', 'True', 0, 0, 'False', 'True'),"
+                . " (7, 'oid', 19, 10, NULL, NULL, NULL, 'False', 'True', 'True', 'False', 0, 0, 'False', 'True'),"
+                . " (8, 'real', 4, 7, NULL, NULL, NULL, 'False', 'False', 'False', 'False', NULL, NULL, 'False', 'True'),"
+                . " (9, 'double precision', 5, 15, NULL, NULL, NULL, 'False', 'False', 'False', 'False', NULL, NULL, 'False', 'True'),"
+                . " (10, 'numeric', 131, 1000, NULL, NULL, 'precision,scale', 'False', 'False', 'True', 'False', 0, 1000, 'False', 'True'),"
+                . " (11, 'money', 6, 19, NULL, NULL, NULL, 'False', 'False', 'True', 'False', 2, 2, 'False', 'True'),"
+                . " (12, 'date', 133, 13, '''', '''', NULL, 'False', NULL, 'False', 'False', NULL, NULL, 'False', 'True'),"
+                . " (13, 'time', 134, 15, '''', '''', 'precision', 'False', NULL, 'False', 'False', NULL, NULL, 'False', 'True'),"
+                . " (14, 'time with time zone', 134, 21, '''', '''', 'precision', 'False', NULL, 'False', 'False', NULL, NULL, 'False', 'True'),"
+                . " (15, 'timestamp', 135, 29, '''', '''', 'precision', 'False', NULL, 'False', 'False', NULL, NULL, 'False', 'True'),"
+                . " (16, 'timestamp with time zone', 135, 35, '''', '''', 'precision', 'False', NULL, 'False', 'False', NULL, NULL, 'False', 'True'),"
+                . " (17, 'interval', 200, 49, '''', '''', NULL, 'False', NULL, 'False', 'False', NULL, NULL, 'False', 'False'),"
+                . " (18, 'character', 129, 10485760, '''', '''', 'length', 'True', NULL, 'False', 'False', NULL, NULL, 'False', 'True'),"
+                . " (19, 'character varying', 200, 10485760, '''', '''', 'max length', 'True', NULL, 'False', 'False', NULL, NULL, 'False', 'False'),"
+                . " (20, 'text', 201, 1073741823, '''', '''', NULL, 'True', NULL, 'False', 'False', NULL, NULL, 'True', 'False'),"
+                . " (21, 'json', 201, 1073741823, '''', '''', NULL, 'True', NULL, 'False', 'False', NULL, NULL, 'True', 'False'),"
+                . " (22, 'jsonb', 201, 1073741823, '''', '''', NULL, 'True', NULL, 'False', 'False', NULL, NULL, 'True', 'False'),"
+                . " (23, 'xml', 201, 1073741823, '''', '''', NULL, 'True', NULL, 'False', 'False', NULL, NULL, 'True', 'False'),"
+                . " (24, 'uuid', 72, 36, '''', '''', NULL, 'False', NULL, 'False', 'False', NULL, NULL, 'False', 'True'),"
+                . " (25, 'bytea', 205, 1073741823, '''\\x', '''', NULL, 'True', NULL, 'False', 'False', NULL, NULL, 'True', 'False')"
+                . ' ) AS v(seq, name, ado, size, pre, suf, params, cs, uns, fixed, auto, mins, maxs, islong, fixlen)) s'
+                . ' WHERE ado::text = COALESCE($1::text, ado::text)'
+                . " AND best = COALESCE(CASE WHEN lower(trim($2::text)) IN ('true', '-1', '1') THEN 'True'"
+                . " WHEN $2::text IS NOT NULL THEN 'False' END, best) ORDER BY seq", array(0, 1),
+                array(array('TYPE_NAME', $W, 32), array('DATA_TYPE', AD_UNSIGNEDSMALLINT, 5),
+                    array('COLUMN_SIZE', AD_UNSIGNEDINT, 10), array('LITERAL_PREFIX', $W, 8),
+                    array('LITERAL_SUFFIX', $W, 8), array('CREATE_PARAMS', $W, 32),
+                    array('IS_NULLABLE', AD_BOOLEAN, 2), array('CASE_SENSITIVE', AD_BOOLEAN, 2),
+                    array('SEARCHABLE', AD_UNSIGNEDINT, 10), array('UNSIGNED_ATTRIBUTE', AD_BOOLEAN, 2),
+                    array('FIXED_PREC_SCALE', AD_BOOLEAN, 2), array('AUTO_UNIQUE_VALUE', AD_BOOLEAN, 2),
+                    array('LOCAL_TYPE_NAME', $W, 32), array('MINIMUM_SCALE', AD_SMALLINT, 5),
+                    array('MAXIMUM_SCALE', AD_SMALLINT, 5), array('GUID', AD_GUID, 16),
+                    array('TYPELIB', $W, 32), array('VERSION', $W, 32), array('IS_LONG', AD_BOOLEAN, 2),
+                    array('BEST_MATCH', AD_BOOLEAN, 2), array('IS_FIXEDLENGTH', AD_BOOLEAN, 2)));
+    }
+    return null;
+}
+
+
+kelvo_main(new KelvoDb());

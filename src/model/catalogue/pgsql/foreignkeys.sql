@@ -1,0 +1,8 @@
+-- The foreign keys of a table and those of other tables (in any schema)
+-- that refer to it, one row per column pair in key order, the rows of one
+-- key together; with the referenced key's name, both columns' types, the
+-- rules ('a' no action, 'r' restrict, 'c' cascade, 'n' set null, 'd' set
+-- default) and the definition as ALTER TABLE ADD CONSTRAINT takes it.
+-- @param text:owner  the schema
+-- @param text:table  the table
+select co.conname as fkname,pn.nspname as ptowner,pt.relname as ptname,fn.nspname as ftowner,ft.relname as ftname,coalesce(uc.conname,pi.relname) as pkname,fa.attname as fcname,pa.attname as pcname,format_type(pa.atttypid,pa.atttypmod) as pcxtype,format_type(fa.atttypid,fa.atttypmod) as fcxtype,co.confupdtype as onupdate,co.confdeltype as ondelete,k.ord as colno,pg_get_constraintdef(co.oid,true) as definition from pg_constraint as co join pg_class as ft on ft.oid = co.conrelid join pg_namespace as fn on fn.oid = ft.relnamespace join pg_class as pt on pt.oid = co.confrelid join pg_namespace as pn on pn.oid = pt.relnamespace cross join lateral unnest(co.conkey,co.confkey) with ordinality as k(fk,pk,ord) join pg_attribute as fa on fa.attrelid = co.conrelid and fa.attnum = k.fk join pg_attribute as pa on pa.attrelid = co.confrelid and pa.attnum = k.pk left join pg_class as pi on pi.oid = co.conindid left join pg_constraint as uc on uc.conindid = co.conindid and uc.conrelid = co.confrelid and uc.contype in ('p','u') where co.contype = 'f' and ((fn.nspname = {{text:owner}} and ft.relname = {{text:table}}) or (pn.nspname = {{text:owner}} and pt.relname = {{text:table}})) order by fn.nspname,ft.relname,co.conname,k.ord

@@ -1,0 +1,5 @@
+-- The sequences of the connection's database with their settings, the
+-- column that owns one (serial and identity columns), and the last value
+-- (null before the first nextval, and for a sequence the login may not read).
+-- @statement all
+select c.oid as id,n.nspname as owner,c.relname as name,format_type(s.seqtypid,null) as type,s.seqstart as start,s.seqincrement as increment,s.seqmin as minvalue,s.seqmax as maxvalue,s.seqcache as cache,s.seqcycle as cycle,case when has_sequence_privilege(c.oid,'SELECT') then pg_sequence_last_value(c.oid) end as lastvalue,tn.nspname as tableowner,t.relname as tablename,a.attname as colname,d.deptype as deptype from pg_sequence as s join pg_class as c on c.oid = s.seqrelid join pg_namespace as n on n.oid = c.relnamespace left join pg_depend as d on d.classid = 'pg_class'::regclass and d.objid = c.oid and d.refclassid = 'pg_class'::regclass and d.deptype in ('a','i') left join pg_class as t on t.oid = d.refobjid left join pg_namespace as tn on tn.oid = t.relnamespace left join pg_attribute as a on a.attrelid = d.refobjid and a.attnum = d.refobjsubid order by n.nspname,c.relname
