@@ -54,6 +54,10 @@ static final long KELVO_KEEP_TOTAL_MAX_BYTES = 256L * 1024 * 1024;
 static final long KELVO_KEEP_MAX_ROWS = 1000000;
 // Asking for this many rows or more means "all rows in one answer".
 static final long KELVO_ALL_ROWS = 65535;
+// With "AllRS=1" a statement text of several results answers all of them
+// at once, each after this mark (no value can hold "<~": the row check
+// refuses it), so a client that reads them all needs one round trip.
+static final String KELVO_NEXT_RS = "<~NextRS~>";
 // Answers at least this long are compressed for a client that accepts it
 // (gzip or deflate); a shorter one fits a packet or two as it is. Level 4
 // keeps the CPU time well below what the smaller answer saves on a link.
@@ -1953,6 +1957,7 @@ static Answer exec(final Ctx c, final KelvoDbBase db, Map<String, String> req, f
     final long want = all ? Long.MAX_VALUE : Math.max(0, count);
     final boolean noFields = intField(req, "IsNoHeadAndFields", 0) == 1;
     final boolean trim = flag(req, "IsRemoveSpace");
+    final boolean allResults = intField(req, "AllRS", 0) == 1;
 
     if (opt.equals("I")) {
         return batchInsert(c, db, req, sql, list, trans);
@@ -2000,7 +2005,7 @@ static Answer exec(final Ctx c, final KelvoDbBase db, Map<String, String> req, f
     connect(c, db, req);
     return afterList(db, list, trans, new Work() {
         public Answer run() throws Exception {
-            return runOnce(c, db, sql, trim, opt.equals("V"), key, want, !noFields);
+            return runOnce(c, db, sql, trim, opt.equals("V"), key, want, !noFields, allResults);
         }
     });
 }
@@ -2278,17 +2283,19 @@ static final class KelvoStream {
 /**
  * Runs a statement text once. Every result is kept (each up to its bound)
  * for the slices, pages and results that the client asks for next, unless
- * the text gives a single count; the answer is that of the first result.
- * With vertical the rows of the first result are joined column by column
- * into one row.
+ * the text gives a single count; the answer is that of the first result,
+ * with allResults followed by each further one (after KELVO_NEXT_RS, with
+ * its field descriptions). With vertical the rows of the first result are
+ * joined column by column into one row.
  */
 static Answer runOnce(Ctx c, KelvoDbBase db, String sql, boolean trim, boolean vertical, String key, long want,
-                      boolean withFields) throws Exception {
+                      boolean withFields, boolean allResults) throws Exception {
     keepDrop(c, key);   // results of an earlier run of the same text
     if (sql.trim().isEmpty()) {
         return Answer.ok(head(0, true, false));
     }
     Answer answer = null;
+    long answerBytes = 0;   // of the results before the one being read
     int no = 0;
     KelvoKeepWriter keep = null;
     KelvoResults res = null;
@@ -2303,6 +2310,8 @@ static Answer runOnce(Ctx c, KelvoDbBase db, String sql, boolean trim, boolean v
                 more = res.next();
                 if (no == 1) {
                     answer = Answer.ok(head(affected, true, more));
+                } else if (allResults) {
+                    answer.add(KELVO_NEXT_RS + head(affected, true, more));
                 }
                 if (more || no > 1) {
                     keep = new KelvoKeepWriter(keepPath(c, key, Integer.toString(no)), "", 0, false);
@@ -2330,20 +2339,23 @@ static Answer runOnce(Ctx c, KelvoDbBase db, String sql, boolean trim, boolean v
                 }
                 byte[] t = w.row(r);
                 keep.add(t);
-                if (no == 1 && n < want) {
+                if ((no == 1 || allResults) && n < want) {
                     out.write(t, 0, t.length);
                     n++;
-                    if (out.size() > KELVO_MAX_ANSWER_BYTES) {
+                    if (answerBytes + out.size() > KELVO_MAX_ANSWER_BYTES) {
                         throw tooLarge();
                     }
                 }
             }
             more = res.next();
             keep.finish(complete, more, -1);
+            boolean eof = want == 0 || (n >= keep.rows && complete);
             if (no == 1) {
-                boolean eof = want == 0 || (n >= keep.rows && complete);
                 answer = Answer.ok(head(-1, eof, more) + (withFields ? fieldsText : "")).add(out);
+            } else if (allResults) {
+                answer.add(KELVO_NEXT_RS + head(-1, eof, more) + fieldsText).add(out);
             }
+            answerBytes += out.size();
             keep = null;
         }
     } catch (Throwable e) {

@@ -58,6 +58,10 @@ define("KELVO_KEEP_MAX_ROWS", 1000000);
 define("KELVO_REUSE_CONNECTIONS", true);
 // Asking for this many rows or more means "all rows in one answer".
 define("KELVO_ALL_ROWS", 65535);
+// With "AllRS=1" a statement text of several results answers all of them
+// at once, each after this mark (no value can hold "<~": the row check
+// refuses it), so a client that reads them all needs one round trip.
+define("KELVO_NEXT_RS", '<~NextRS~>');
 // Answers at least this long are compressed for a client that accepts it
 // (gzip or deflate); a shorter one fits a packet or two as it is. Level 4
 // keeps the CPU time well below what the smaller answer saves on a link.
@@ -1394,6 +1398,7 @@ function kelvo_exec(KelvoDbBase $db, array $req, $opt) {
     $want = $all ? PHP_INT_MAX : max(0, $count);
     $noFields = kelvo_int($req, 'IsNoHeadAndFields', 0) === 1;
     $trim = kelvo_flag($req, 'IsRemoveSpace');
+    $allResults = kelvo_int($req, 'AllRS', 0) === 1;
 
     if ($opt === 'I') {
         return kelvo_batch_insert($db, $req, $sql, $list, $trans);
@@ -1436,9 +1441,10 @@ function kelvo_exec(KelvoDbBase $db, array $req, $opt) {
     }
 
     kelvo_connect($db, $req);
-    return kelvo_after_list($db, $list, $trans, function () use ($db, $sql, $trim, $opt, $key, $want, $noFields) {
-        return kelvo_run_once($db, $sql, $trim, $opt === 'V', $key, $want, !$noFields);
-    });
+    return kelvo_after_list($db, $list, $trans,
+        function () use ($db, $sql, $trim, $opt, $key, $want, $noFields, $allResults) {
+            return kelvo_run_once($db, $sql, $trim, $opt === 'V', $key, $want, !$noFields, $allResults);
+        });
 }
 
 /**
@@ -1732,11 +1738,12 @@ function kelvo_send_stream(KelvoStream $stream) {
 /**
  * Runs a statement text once. Every result is kept (each up to its bound)
  * for the slices, pages and results that the client asks for next, unless
- * the text gives a single count; the answer is that of the first result.
- * With $vertical the rows of the first result are joined column by column
- * into one row.
+ * the text gives a single count; the answer is that of the first result,
+ * with $allResults followed by each further one (after KELVO_NEXT_RS, with
+ * its field descriptions). With $vertical the rows of the first result are
+ * joined column by column into one row.
  */
-function kelvo_run_once(KelvoDbBase $db, $sql, $trim, $vertical, $key, $want, $withFields) {
+function kelvo_run_once(KelvoDbBase $db, $sql, $trim, $vertical, $key, $want, $withFields, $allResults = false) {
     kelvo_keep_drop($key);   // results of an earlier run of the same text
     if (trim($sql) === '') {
         return 'OK' . kelvo_head(0, true, false);
@@ -1755,6 +1762,8 @@ function kelvo_run_once(KelvoDbBase $db, $sql, $trim, $vertical, $key, $want, $w
                 $more = $res->next();
                 if ($no === 1) {
                     $answer = 'OK' . kelvo_head($affected, true, $more);
+                } elseif ($allResults) {
+                    $answer .= KELVO_NEXT_RS . kelvo_head($affected, true, $more);
                 }
                 if ($more || $no > 1) {
                     $keep = new KelvoKeepWriter(kelvo_keep_path($key, $no), '', 0, null);
@@ -1781,19 +1790,21 @@ function kelvo_run_once(KelvoDbBase $db, $sql, $trim, $vertical, $key, $want, $w
                 }
                 $t = $w->row($r);
                 $keep->add($t);
-                if ($no === 1 && $n < $want) {
+                if (($no === 1 || $allResults) && $n < $want) {
                     $out .= $t;
                     $n++;
-                    if (strlen($out) > KELVO_MAX_ANSWER_BYTES) {
+                    if (strlen($out) + strlen((string)$answer) > KELVO_MAX_ANSWER_BYTES) {
                         throw kelvo_too_large();
                     }
                 }
             }
             $more = $res->next();
             $keep->finish($complete, $more, -1);   // checks every row kept, the answer's among them
+            $eof = $want === 0 || ($n >= $keep->rows && $complete);
             if ($no === 1) {
-                $eof = $want === 0 || ($n >= $keep->rows && $complete);
                 $answer = 'OK' . kelvo_head(-1, $eof, $more) . ($withFields ? $fieldsText : '') . $out;
+            } elseif ($allResults) {
+                $answer .= KELVO_NEXT_RS . kelvo_head(-1, $eof, $more) . $fieldsText . $out;
             }
             $keep = null;
         }
