@@ -299,7 +299,8 @@ void PAXHttpItem::Start(Kind kind, const std::string& url, const std::string& bo
     }
     t.kind = kind;
     t.sync = sync;
-    // A lost character travels as U+FFFD, which the gateway cannot take for text.
+    // Bytes that are no UTF-8 go as U+FFFD, as the gateways send a lost
+    // character: never as a "?" that could be taken for text.
     t.post = kind == Kind::Text ? pax::Utf8ToGb18030(body, pax::paxBadInput_Replacement) : std::string();
     t.body.clear();
     t.head.clear();

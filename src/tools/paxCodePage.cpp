@@ -62,6 +62,30 @@ uint32_t FourByteLinear(const unsigned char* p) noexcept {
     return ((static_cast<uint32_t>(p[0] - 0x81) * 10 + (p[1] - 0x30)) * 126 + (p[2] - 0x81)) * 10 + (p[3] - 0x30);
 }
 
+// The UTF-8 form of a code point in b; returns its length.
+std::size_t Utf8Form(unsigned long cp, char* b) noexcept {
+    if (cp < 0x80) {
+        b[0] = static_cast<char>(cp);
+        return 1;
+    }
+    if (cp < 0x800) {
+        b[0] = static_cast<char>(0xC0 | (cp >> 6));
+        b[1] = static_cast<char>(0x80 | (cp & 0x3F));
+        return 2;
+    }
+    if (cp < 0x10000) {
+        b[0] = static_cast<char>(0xE0 | (cp >> 12));
+        b[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        b[2] = static_cast<char>(0x80 | (cp & 0x3F));
+        return 3;
+    }
+    b[0] = static_cast<char>(0xF0 | (cp >> 18));
+    b[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    b[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    b[3] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 4;
+}
+
 // The four bytes of the four-byte code with that linear number.
 void FourByteCode(uint32_t linear, char* b) noexcept {
     b[3] = static_cast<char>(0x30 + linear % 10);
@@ -123,11 +147,11 @@ struct Tables {
     std::array<uint16_t, kBmpFourByteCodes> fourByte{};
     // The UTF-8 bytes of each two-byte code, for reading without a lookup
     // of the code point's form.
-    struct Utf8Form {
+    struct TwoByteUtf8 {
         char bytes[3] = {};     // first: the whole entry is copied as 4 bytes
         unsigned char len = 0;
     };
-    std::array<Utf8Form, kTwoByteCodes> twoByteUtf8{};
+    std::array<TwoByteUtf8, kTwoByteCodes> twoByteUtf8{};
     // GB18030 code of each character of the basic plane: the two bytes of a
     // two-byte code, or 0x80000000 | the linear number of a four-byte code
     // (0: none, ASCII and the surrogates).
@@ -149,10 +173,22 @@ std::unique_ptr<Tables> BuildTables() {
         if (k % kTrails != 0x7F - 0x40) t->twoByte[k] = cp;
     });
     for (const auto& f : kTwoByteFixes) t->twoByte[TwoByteIndex(f.code >> 8, f.code & 0xFF)] = f.cp;
+    // Without the C library's reading of every two-byte code (no converter
+    // modules installed) the order of the four-byte codes is unknown too:
+    // then no character beyond ASCII converts, rather than a wrong one.
+    std::array<bool, 0x10000> twoByteChar{};
+    std::size_t twoByteChars = 0;
+    for (uint16_t cp : t->twoByte)
+        if (cp && !twoByteChar[cp]) {
+            twoByteChar[cp] = true;
+            ++twoByteChars;
+        }
+    if (twoByteChars != 126 * 190) {
+        t->twoByte.fill(0);
+        return t;
+    }
     // The four-byte codes of the basic plane: the characters without a
     // two-byte code in order, U+E7C7 in the place of U+1E3F.
-    std::array<bool, 0x10000> twoByteChar{};
-    for (uint16_t cp : t->twoByte) twoByteChar[cp] = true;
     uint32_t linear = 0;
     for (uint32_t cp = 0x80; cp <= 0xFFFF && linear < kBmpFourByteCodes; ++cp) {
         if ((cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xE7C7 || (twoByteChar[cp] && cp != 0x1E3F)) continue;
@@ -165,11 +201,10 @@ std::unique_ptr<Tables> BuildTables() {
         const uint16_t cp = t->twoByte[k];
         if (!cp) continue;
         t->fromBmp[cp] = static_cast<uint32_t>((0x81 + k / kTrails) << 8 | (0x40 + k % kTrails));
-        std::string u;
-        AppendUtf8(u, cp);
+        char u[4];
         auto& f = t->twoByteUtf8[k];
-        f.len = static_cast<unsigned char>(u.size());
-        std::memcpy(f.bytes, u.data(), u.size());
+        f.len = static_cast<unsigned char>(Utf8Form(cp, u));
+        std::memcpy(f.bytes, u, f.len);
     }
     return t;
 }
@@ -205,24 +240,7 @@ public:
     }
     void PutUtf8(uint32_t cp) {
         char b[4];
-        std::size_t k;
-        if (cp < 0x800) {
-            b[0] = static_cast<char>(0xC0 | (cp >> 6));
-            b[1] = static_cast<char>(0x80 | (cp & 0x3F));
-            k = 2;
-        } else if (cp < 0x10000) {
-            b[0] = static_cast<char>(0xE0 | (cp >> 12));
-            b[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            b[2] = static_cast<char>(0x80 | (cp & 0x3F));
-            k = 3;
-        } else {
-            b[0] = static_cast<char>(0xF0 | (cp >> 18));
-            b[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            b[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            b[3] = static_cast<char>(0x80 | (cp & 0x3F));
-            k = 4;
-        }
-        Put(b, k);
+        Put(b, Utf8Form(cp, b));
     }
     void PutFourByte(uint32_t linear) {
         char b[4];
@@ -277,21 +295,8 @@ long Utf8CodePoint(std::string_view s, std::size_t i, std::size_t len) noexcept 
 }
 
 void AppendUtf8(std::string& out, unsigned long cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
+    char b[4];
+    out.append(b, Utf8Form(cp, b));
 }
 
 bool IsValidUtf8(std::string_view s) noexcept {
