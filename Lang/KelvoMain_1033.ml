@@ -88,6 +88,7 @@
 [_EditNoRowMatched]=The row was not found (it may have been changed or deleted); nothing was changed
 [_EditRowsNotOne]=The number of rows affected is not one; check the table's key
 [_ValueHasListMark]=A value may not hold <#SQL~> or </~SQL#>
+[_ValueNotExact]=The value holds characters that cannot travel as they are (bytes that are no UTF-8, or U+FFFD where a character was lost); it cannot be used to find or store a row
 [_NoRowCount]=The table's row count could not be read
 ; object creation and removal
 [_AddNewDB]=Creating a database

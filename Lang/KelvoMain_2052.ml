@@ -88,6 +88,7 @@
 [_EditNoRowMatched]=没有找到这一行（它可能已被修改或删除），什么也没有改变
 [_EditRowsNotOne]=受影响的行数不是一行，请检查表的键
 [_ValueHasListMark]=值中不能含有 <#SQL~> 或 </~SQL#>
+[_ValueNotExact]=这个值含有无法原样传送的字符（不是有效的UTF-8，或含有代表丢失字符的U+FFFD），不能用它查找或保存行
 [_NoRowCount]=没有读到表的行数
 ; object creation and removal
 [_AddNewDB]=新建数据库

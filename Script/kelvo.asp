@@ -1198,16 +1198,19 @@ Function KelvoHead(affected, atEnd, nextRs)
         & "</EOF><IsNextRecordset>" & KelvoBit(nextRs) & "</IsNextRecordset></Head>"
 End Function
 
-' Field descriptions. A name may not hold a double quote or ">" (they end
-' the attribute or the element); names that repeat get a number, since the
-' client keys its fields by name.
+' Field descriptions. Attribute values are escaped as in XML (&amp; &quot;
+' &lt; &gt;), so that a name holding a double quote or ">" neither ends the
+' attribute or the element nor changes: the client reads every name
+' exactly, and a name without those four characters reads as it always
+' did. Names that repeat get a number, since the client keys its fields by
+' name.
 Function KelvoFieldsText(fields)
     Dim b, seen, f, nm, k
     Set b = New KelvoBuf
     Set seen = CreateObject("Scripting.Dictionary")
     b.Add "<Fields>"
     For Each f In fields
-        nm = Replace(Replace(f(0), """", "'"), ">", ")")
+        nm = "" & f(0)
         If seen.Exists(LCase(nm)) Then
             k = 2
             Do While seen.Exists(LCase(nm & "_" & k))
@@ -1216,10 +1219,15 @@ Function KelvoFieldsText(fields)
             nm = nm & "_" & k
         End If
         seen(LCase(nm)) = True
-        b.Add "<Field Name=""" & nm & """ Type=""" & f(1) & """ DefinedSize=""" & f(2) & """>"
+        b.Add "<Field Name=""" & KelvoAttr(nm) & """ Type=""" & f(1) & """ DefinedSize=""" & f(2) & """>"
     Next
     b.Add "</Fields>"
     KelvoFieldsText = b.Text()
+End Function
+
+' An attribute value as XML escapes it: &amp; &quot; &lt; &gt;.
+Function KelvoAttr(v)
+    KelvoAttr = Replace(Replace(Replace(Replace(v, "&", "&amp;"), """", "&quot;"), "<", "&lt;"), ">", "&gt;")
 End Function
 
 Sub KelvoTooLarge()

@@ -1088,14 +1088,17 @@ Shared Function KelvoHead(ByVal affected As Long, ByVal atEnd As Boolean, ByVal 
         & If(atEnd, "1", "0") & "</EOF><IsNextRecordset>" & If(nextRs, "1", "0") & "</IsNextRecordset></Head>"
 End Function
 
-' Field descriptions. A name may not hold a double quote or ">" (they end
-' the attribute or the element); names that repeat get a number, since the
-' client keys its fields by name.
+' Field descriptions. Attribute values are escaped as in XML (&amp; &quot;
+' &lt; &gt;), so that a name holding a double quote or ">" neither ends the
+' attribute or the element nor changes: the client reads every name
+' exactly, and a name without those four characters reads as it always
+' did. Names that repeat get a number, since the client keys its fields by
+' name.
 Shared Function KelvoFieldsText(ByVal fields As List(Of KelvoField)) As String
     Dim sb As New StringBuilder("<Fields>")
     Dim seen As New HashSet(Of String)(StringComparer.OrdinalIgnoreCase)
     For Each f As KelvoField In fields
-        Dim nm As String = If(f.Name, "").Replace("""", "'").Replace(">", ")")
+        Dim nm As String = If(f.Name, "")
         If seen.Contains(nm) Then
             Dim k As Integer = 2
             While seen.Contains(nm & "_" & k.ToString(CultureInfo.InvariantCulture))
@@ -1104,10 +1107,15 @@ Shared Function KelvoFieldsText(ByVal fields As List(Of KelvoField)) As String
             nm = nm & "_" & k.ToString(CultureInfo.InvariantCulture)
         End If
         seen.Add(nm)
-        sb.Append("<Field Name=""").Append(nm).Append(""" Type=""").Append(f.AdoType.ToString(CultureInfo.InvariantCulture)) _
+        sb.Append("<Field Name=""").Append(KelvoAttr(nm)).Append(""" Type=""").Append(f.AdoType.ToString(CultureInfo.InvariantCulture)) _
             .Append(""" DefinedSize=""").Append(f.Size.ToString(CultureInfo.InvariantCulture)).Append(""">")
     Next
     Return sb.Append("</Fields>").ToString()
+End Function
+
+' An attribute value as XML escapes it: &amp; &quot; &lt; &gt;.
+Shared Function KelvoAttr(ByVal v As String) As String
+    Return v.Replace("&", "&amp;").Replace("""", "&quot;").Replace("<", "&lt;").Replace(">", "&gt;")
 End Function
 
 Shared Function TooLarge() As KelvoFail

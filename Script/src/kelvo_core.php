@@ -336,57 +336,219 @@ function kelvo_message(Throwable $e) {
 }
 
 // ---------------------------------------------------------------------------
-// The code page of the wire: GB18030. Its one- and two-byte characters are
-// those of GBK, so older clients read every GBK character as before.
+// The code page of the wire: GB18030 as of 2005, which the browser and the
+// other gateways speak byte for byte. Its one- and two-byte characters are
+// those of GBK, so older clients read every GBK character as before. A
+// character that is lost on the way (bytes that are no UTF-8 or no GB18030)
+// travels as U+FFFD, never as "?": the browser then knows that value for
+// one it cannot use to find a row.
 
-/** UTF-8 to GB18030; a byte that is not UTF-8 becomes "?". */
+/**
+ * The characters whose GB18030-2005 code the platform's converter does not
+ * give, with that code. glibc has no code for these private-use characters
+ * and gives their two-byte codes to later Unicode characters (the vertical
+ * forms U+FE10 …, U+9FB4 …, and six of CJK Extension B), whose own codes in
+ * GB18030-2005 are four-byte ones; other converters differ for some of
+ * them the other way round. Both sides of each pair are set here, so the
+ * page maps them the same on any platform. Returns the map (UTF-8 => GB18030),
+ * its inverse and a pattern that finds any of its characters in UTF-8.
+ */
+function kelvo_gb_fixes() {
+    static $fixes = null;
+    if ($fixes === null) {
+        $map = array(
+            "\u{E78D}" => "\xA6\xD9", "\u{E78E}" => "\xA6\xDA", "\u{E78F}" => "\xA6\xDB", "\u{E790}" => "\xA6\xDC",
+            "\u{E791}" => "\xA6\xDD", "\u{E792}" => "\xA6\xDE", "\u{E793}" => "\xA6\xDF", "\u{E794}" => "\xA6\xEC",
+            "\u{E795}" => "\xA6\xED", "\u{E796}" => "\xA6\xF3", "\u{E816}" => "\xFE\x51", "\u{E817}" => "\xFE\x52",
+            "\u{E818}" => "\xFE\x53", "\u{E81E}" => "\xFE\x59", "\u{E826}" => "\xFE\x61", "\u{E82B}" => "\xFE\x66",
+            "\u{E82C}" => "\xFE\x67", "\u{E831}" => "\xFE\x6C", "\u{E832}" => "\xFE\x6D", "\u{E83B}" => "\xFE\x76",
+            "\u{E843}" => "\xFE\x7E", "\u{E854}" => "\xFE\x90", "\u{E855}" => "\xFE\x91", "\u{E864}" => "\xFE\xA0",
+            "\u{9FB4}" => "\x82\x35\x90\x37", "\u{9FB5}" => "\x82\x35\x90\x38", "\u{9FB6}" => "\x82\x35\x90\x39",
+            "\u{9FB7}" => "\x82\x35\x91\x30", "\u{9FB8}" => "\x82\x35\x91\x31", "\u{9FB9}" => "\x82\x35\x91\x32",
+            "\u{9FBA}" => "\x82\x35\x91\x33", "\u{9FBB}" => "\x82\x35\x91\x34", "\u{FE10}" => "\x84\x31\x82\x36",
+            "\u{FE11}" => "\x84\x31\x82\x37", "\u{FE12}" => "\x84\x31\x82\x38", "\u{FE13}" => "\x84\x31\x82\x39",
+            "\u{FE14}" => "\x84\x31\x83\x30", "\u{FE15}" => "\x84\x31\x83\x31", "\u{FE16}" => "\x84\x31\x83\x32",
+            "\u{FE17}" => "\x84\x31\x83\x33", "\u{FE18}" => "\x84\x31\x83\x34", "\u{FE19}" => "\x84\x31\x83\x35",
+            "\u{20087}" => "\x95\x32\x90\x31", "\u{20089}" => "\x95\x32\x90\x33", "\u{200CC}" => "\x95\x32\x97\x30",
+            "\u{215D7}" => "\x95\x36\xB9\x37", "\u{2298F}" => "\x96\x30\xBA\x35", "\u{241FE}" => "\x96\x35\xB6\x30",
+            // The one change from GB18030-2000, for converters of 2000.
+            "\u{1E3F}" => "\xA8\xBC", "\u{E7C7}" => "\x81\x35\xF4\x37",
+        );
+        // The pattern groups the characters by all but their last byte:
+        // a dozen alternatives rather than fifty, which matters on long texts.
+        $last = array();
+        foreach ($map as $u => $g) {
+            $last[substr($u, 0, -1)][] = sprintf('\\x%02X', ord(substr($u, -1)));
+        }
+        $alt = array();
+        foreach ($last as $head => $ends) {
+            $alt[] = preg_replace_callback('/./s', function ($m) {
+                return sprintf('\\x%02X', ord($m[0]));
+            }, $head) . '[' . implode('', $ends) . ']';
+        }
+        $codes = array();
+        foreach ($map as $g) {
+            $codes[] = preg_replace_callback('/./s', function ($m) {
+                return sprintf('\\x%02X', ord($m[0]));
+            }, $g);
+        }
+        $fixes = array($map, array_flip($map), '/(' . implode('|', $alt) . ')/',
+            '/(?=(' . implode('|', $codes) . '))/');
+    }
+    return $fixes;
+}
+
+/**
+ * Whether a UTF-8 text may hold a character of kelvo_gb_fixes: the bytes
+ * that begin them, found by memchr-speed searches, before the pattern.
+ */
+function kelvo_gb_fix_in($s) {
+    if (strpos($s, "\xEE") === false && strpos($s, "\xF0") === false && strpos($s, "\xEF\xB8") === false
+        && strpos($s, "\xE9\xBE") === false && strpos($s, "\xE1\xB8") === false) {
+        return false;
+    }
+    list(, , $re) = kelvo_gb_fixes();
+    return preg_match($re, $s) === 1;
+}
+
+/**
+ * Text of the page (UTF-8) to the wire (GB18030). Every sequence that is no
+ * UTF-8 character becomes U+FFFD. Every answer passes here, so the common
+ * case (no character of kelvo_gb_fixes) is one call of the converter.
+ */
 function kelvo_to_wire($s) {
     $s = (string)$s;
     if (!preg_match('/[\x80-\xFF]/', $s)) {
         return $s;
     }
-    $out = @iconv('UTF-8', 'GB18030', $s);
-    if ($out !== false) {
-        return $out;
+    // The converter refuses every text that is no UTF-8.
+    if (!kelvo_gb_fix_in($s)) {
+        $out = @iconv('UTF-8', 'GB18030', $s);
+        if ($out !== false) {
+            return $out;
+        }
     }
-    $s = preg_replace_callback('/((?:[\x00-\x7F]|[\xC2-\xDF][\x80-\xBF]|\xE0[\xA0-\xBF][\x80-\xBF]'
-        . '|[\xE1-\xEC\xEE\xEF][\x80-\xBF]{2}|\xED[\x80-\x9F][\x80-\xBF]|\xF0[\x90-\xBF][\x80-\xBF]{2}'
-        . '|[\xF1-\xF3][\x80-\xBF]{3}|\xF4[\x80-\x8F][\x80-\xBF]{2})+)|./s', function ($m) {
-            return isset($m[1]) && $m[1] !== '' ? $m[1] : '?';
-        }, $s);
-    $out = @iconv('UTF-8', 'GB18030', $s);
-    return $out === false ? preg_replace('/[\x80-\xFF]/', '?', $s) : $out;
+    if (!preg_match('//u', $s)) {
+        // A well-formed run stays; any other lead byte with its continuation
+        // bytes, or a lone byte, is one lost character.
+        $s = preg_replace_callback('/((?:[\x00-\x7F]|[\xC2-\xDF][\x80-\xBF]|\xE0[\xA0-\xBF][\x80-\xBF]'
+            . '|[\xE1-\xEC\xEE\xEF][\x80-\xBF]{2}|\xED[\x80-\x9F][\x80-\xBF]|\xF0[\x90-\xBF][\x80-\xBF]{2}'
+            . '|[\xF1-\xF3][\x80-\xBF]{3}|\xF4[\x80-\x8F][\x80-\xBF]{2})++)'
+            . '|[\xC0-\xDF][\x80-\xBF]|[\xE0-\xEF][\x80-\xBF]{2}|[\xF0-\xF7][\x80-\xBF]{3}|./s', function ($m) {
+                return isset($m[1]) && $m[1] !== '' ? $m[1] : "\u{FFFD}";
+            }, $s);
+    }
+    list($map, , $re) = kelvo_gb_fixes();
+    // The characters of the table by hand, the runs between them through
+    // the converter, and character by character what it still refuses.
+    $out = '';
+    foreach (preg_split($re, $s, -1, PREG_SPLIT_DELIM_CAPTURE) as $i => $part) {
+        if ($i % 2 === 1) {
+            $out .= $map[$part];
+        } elseif ($part !== '') {
+            $g = @iconv('UTF-8', 'GB18030', $part);
+            if ($g === false) {
+                $g = '';
+                foreach (preg_split('//u', $part, -1, PREG_SPLIT_NO_EMPTY) as $c) {
+                    $one = @iconv('UTF-8', 'GB18030', $c);
+                    $g .= $one === false ? "\x84\x31\xA4\x37" : $one;
+                }
+            }
+            $out .= $g;
+        }
+    }
+    return $out;
 }
 
-/** GB18030 to UTF-8; a byte sequence that is not GB18030 becomes "?". */
+/**
+ * The wire (GB18030) to text of the page (UTF-8). Bytes that are no
+ * character become U+FFFD; the single byte 0x80 reads as the euro sign, as
+ * older GBK writers send it.
+ */
 function kelvo_from_wire($s) {
     $s = (string)$s;
     if (!preg_match('/[\x80-\xFF]/', $s)) {
         return $s;
     }
+    // Any code of the table reads as one of the table's characters (the
+    // right one or another) or not at all, so a text without them came
+    // through the converter as GB18030-2005 reads it.
     $out = @iconv('GB18030', 'UTF-8', $s);
-    if ($out !== false) {
+    if ($out !== false && !kelvo_gb_fix_in($out)) {
         return $out;
     }
+    // Where a code of the table begins a character, it is read by hand; the
+    // runs between go through the converter.
+    list(, $back, , $codes) = kelvo_gb_fixes();
     $out = '';
-    $n = strlen($s);
-    for ($i = 0; $i < $n;) {
-        $o = ord($s[$i]);
-        if ($o < 0x80) {
-            $out .= $s[$i++];
-            continue;
+    $from = 0;   // read up to here
+    $pos = 0;    // a character begins here
+    if (preg_match_all($codes, $s, $m, PREG_OFFSET_CAPTURE)) {
+        foreach ($m[1] as $hit) {
+            list($code, $at) = $hit;
+            if ($at < $pos || !kelvo_gb_char_at($s, $pos, $at)) {
+                continue;   // inside a character
+            }
+            $out .= kelvo_from_wire_run(substr($s, $from, $at - $from)) . $back[$code];
+            $from = $pos = $at + strlen($code);
         }
-        if ($o === 0x80) {
-            $out .= "\xE2\x82\xAC";   // the euro sign as older GBK writers send it
-            $i++;
-            continue;
-        }
-        $w = ($i + 1 < $n && ord($s[$i + 1]) >= 0x30 && ord($s[$i + 1]) <= 0x39) ? 4 : 2;
-        $c = @iconv('GB18030', 'UTF-8', substr($s, $i, $w));
-        $out .= ($c === false || $c === '') ? '?' : $c;
-        $i += ($c === false || $c === '') ? 1 : $w;
     }
-    return $out;
+    return $out . kelvo_from_wire_run(substr($s, $from));
+}
+
+/**
+ * Whether a GB18030 character begins at $at, walking whole characters from
+ * $pos (where one begins) and leaving $pos at the first beginning at or
+ * after $at. Bytes below 0x81 (and 0x80, 0xFF) at a beginning are
+ * characters of their own; a run of bytes 0x81-0xFE pairs off into
+ * two-byte characters; the byte ending such a run decides by what follows.
+ */
+function kelvo_gb_char_at($s, &$pos, $at) {
+    static $one = null, $high = null;
+    if ($one === null) {
+        $one = implode('', array_map('chr', range(0x00, 0x80))) . "\xFF";
+        $high = implode('', array_map('chr', range(0x81, 0xFE)));
+    }
+    while ($pos < $at) {
+        $pos += strspn($s, $one, $pos, $at - $pos);
+        if ($pos >= $at) {
+            break;
+        }
+        $r = strspn($s, $high, $pos, $at - $pos + 1);
+        if ($pos + $r > $at) {
+            $pos = $at + (($at - $pos) & 1);
+            break;
+        }
+        $pos += $r & ~1;
+        if ($r & 1) {
+            $pos += preg_match('/[\x81-\xFE](?:[\x30-\x39][\x81-\xFE][\x30-\x39]|[\x40-\x7E])/A', $s, $w, 0, $pos)
+                ? strlen($w[0]) : 1;
+        }
+    }
+    return $pos === $at;
+}
+
+/**
+ * Bytes of the wire without a code of kelvo_gb_fixes, in one call of the
+ * converter; what it refuses, character by character as GB18030 divides
+ * bytes (four-byte codes, two-byte codes, ASCII runs, any other byte alone).
+ */
+function kelvo_from_wire_run($g) {
+    if ($g === '') {
+        return '';
+    }
+    $u = @iconv('GB18030', 'UTF-8', $g);
+    if ($u !== false) {
+        return $u;
+    }
+    preg_match_all('/[\x81-\xFE][\x30-\x39][\x81-\xFE][\x30-\x39]|[\x81-\xFE][\x40-\x7E\x80-\xFE]|[\x00-\x7F]+|[\x80-\xFF]/',
+        $g, $m);
+    $u = '';
+    foreach ($m[0] as $c) {
+        $one = strlen($c) === 1 && ord($c) >= 0x80 ? false : @iconv('GB18030', 'UTF-8', $c);
+        $u .= $one !== false && $one !== '' ? $one : ($c === "\x80" ? "\u{20AC}" : "\u{FFFD}");
+    }
+    return $u;
 }
 
 // ---------------------------------------------------------------------------
@@ -1022,15 +1184,19 @@ function kelvo_head($affected, $eof, $next) {
 }
 
 /**
- * Field descriptions. A name may not hold a double quote or ">" (they end
- * the attribute or the element); names that repeat get a number, since the
- * client keys its fields by name.
+ * Field descriptions. Attribute values are escaped as in XML (&amp; &quot;
+ * &lt; &gt;), so that a name holding a double quote or ">" neither ends the
+ * attribute or the element nor changes: the client reads every name
+ * exactly, and a name without those four characters reads as it always
+ * did. Names that repeat get a number, since the client keys its fields by
+ * name.
  */
 function kelvo_fields_text(array $fields) {
     $t = '<Fields>';
     $seen = array();
+    $escape = array('&' => '&amp;', '"' => '&quot;', '<' => '&lt;', '>' => '&gt;');
     foreach ($fields as $f) {
-        $name = strtr($f->name, array('"' => "'", '>' => ')'));
+        $name = (string)$f->name;
         $key = strtolower($name);
         if (isset($seen[$key])) {
             $k = 2;
@@ -1041,7 +1207,7 @@ function kelvo_fields_text(array $fields) {
             $key = strtolower($name);
         }
         $seen[$key] = true;
-        $t .= '<Field Name="' . $name . '" Type="' . $f->type . '" DefinedSize="' . $f->size . '">';
+        $t .= '<Field Name="' . strtr($name, $escape) . '" Type="' . $f->type . '" DefinedSize="' . $f->size . '">';
     }
     return $t . '</Fields>';
 }

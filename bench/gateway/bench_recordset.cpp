@@ -82,7 +82,7 @@ void BM_MemmemScan(benchmark::State& state) {
 }
 BENCHMARK(BM_MemmemScan)->Unit(benchmark::kMillisecond);
 
-// For reference: the GB18030 decoding every answer passes through first.
+// For reference: the GB18030 reading every answer passes through first.
 void BM_Gb18030ToUtf8(benchmark::State& state) {
     static const std::string gb = pax::Utf8ToGb18030(Answer());
     for (auto _ : state) {
@@ -92,6 +92,43 @@ void BM_Gb18030ToUtf8(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(gb.size()));
 }
 BENCHMARK(BM_Gb18030ToUtf8)->Unit(benchmark::kMillisecond);
+
+// The other way, as the gateways write answers and the client requests.
+void BM_Utf8ToGb18030(benchmark::State& state) {
+    const std::string& u = Answer();
+    for (auto _ : state) {
+        std::string g = pax::Utf8ToGb18030(u);
+        benchmark::DoNotOptimize(g.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(u.size()));
+}
+BENCHMARK(BM_Utf8ToGb18030)->Unit(benchmark::kMillisecond);
+
+// Text of other scripts both ways: Chinese (two-byte codes) and Hangul,
+// Arabic, emoji and CJK Extension B (four-byte codes).
+void BM_CodePageScripts(benchmark::State& state) {
+    static const std::string chinese = [] {
+        std::string s;
+        for (int i = 0; i < 100000; ++i) s += "中文数据表格的内容，包括各种常用汉字：问题、页面、需要、高度。";
+        return s;
+    }();
+    static const std::string fourByte = [] {
+        std::string s;
+        for (int i = 0; i < 100000; ++i) s += "한국어 텍스트 مرحبا بالعالم 😀🎉 𠀀𪚥 Ärzte ";
+        return s;
+    }();
+    const std::string& u = state.range(0) == 0 ? chinese : fourByte;
+    const bool write = state.range(1) == 0;
+    static std::string gbChinese = pax::Utf8ToGb18030(chinese), gbFourByte = pax::Utf8ToGb18030(fourByte);
+    const std::string& g = state.range(0) == 0 ? gbChinese : gbFourByte;
+    for (auto _ : state) {
+        std::string out = write ? pax::Utf8ToGb18030(u) : pax::Gb18030ToUtf8(g);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(write ? u.size() : g.size()));
+    state.SetLabel(std::string(state.range(0) == 0 ? "Chinese" : "four-byte") + (write ? ", write" : ", read"));
+}
+BENCHMARK(BM_CodePageScripts)->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -277,13 +277,13 @@ std::string EncodeWebStr(std::string_view value, int32_t scriptType, int32_t lev
         }
         switch (level) {
         case 0:
-            for (unsigned char c : pax::Utf8ToGb18030(value)) out += Hex2(c);
+            for (unsigned char c : pax::Utf8ToGb18030(value, pax::paxBadInput_Replacement)) out += Hex2(c);
             return out;
         case 1: {
             // Per character: the trail bytes of a two-byte character and
             // the digits inside a four-byte one may look like letters or
             // digits, but the whole character is encoded.
-            const std::string g = pax::Utf8ToGb18030(value);
+            const std::string g = pax::Utf8ToGb18030(value, pax::paxBadInput_Replacement);
             for (std::size_t i = 0; i < g.size();) {
                 const std::size_t w = pax::Gb18030CharLen(g, i);
                 const unsigned char c = static_cast<unsigned char>(g[i]);

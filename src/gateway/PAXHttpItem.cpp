@@ -299,7 +299,9 @@ void PAXHttpItem::Start(Kind kind, const std::string& url, const std::string& bo
     }
     t.kind = kind;
     t.sync = sync;
-    t.post = kind == Kind::Text ? pax::Utf8ToGb18030(body) : std::string();
+    // Bytes that are no UTF-8 go as U+FFFD, as the gateways send a lost
+    // character: never as a "?" that could be taken for text.
+    t.post = kind == Kind::Text ? pax::Utf8ToGb18030(body, pax::paxBadInput_Replacement) : std::string();
     t.body.clear();
     t.head.clear();
     t.savePath = savePath;
@@ -525,7 +527,9 @@ bool PAXHttpItem::Complete() {
     if (t.kind == Kind::Text) {
         if (!RaiseNowRunning(totalBytes_)) return false;
         if (!t_ || status_ != xpStatus_Runing) return true;  // cancelled: the body is dropped
-        responseText_ = pax::Gb18030ToUtf8(t_->body);
+        // Bytes that are no character read as U+FFFD, never as a real "?":
+        // a value holding one must not be taken for the row's own.
+        responseText_ = pax::Gb18030ToUtf8(t_->body, pax::paxBadInput_Replacement);
         t_->body.clear();
         t_->body.shrink_to_fit();
         status_ = xpStatus_RunOK;

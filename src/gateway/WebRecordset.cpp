@@ -261,7 +261,7 @@ void WebRecordset::FillCells(int32_t rowsAffected, const std::vector<std::string
                 std::make_shared<WebField>(name.empty() ? "Col" + std::to_string(position) : name, std::string(), 0));
         }
     } else if (!known.empty()) {
-        ParseFields(known, true);
+        ParseFields(known);
     }
     const std::size_t n = static_cast<std::size_t>(fields_->Count());
     if (n == 0) return;
@@ -344,12 +344,10 @@ void WebRecordset::Fill(std::string&& answer, std::size_t offset) {
         isNextRecordset_ = NonZero(pax::XmlGetStr(headText, "IsNextRecordset")).value_or(false);
 
         std::string list;
-        bool knownList = false;
         KelvoApp* app = App();
         if (app && !app->knownedFieldList_.empty()) {
             list = app->knownedFieldList_;
             app->knownedFieldList_.clear();
-            knownList = true;
         } else if (fieldsEl.found) {
             list = std::string(all.substr(fieldsEl.vb, fieldsEl.ve - fieldsEl.vb));
         } else if (FindBytes(all, "<Fields>", from) != npos) {
@@ -359,7 +357,7 @@ void WebRecordset::Fill(std::string&& answer, std::size_t offset) {
             serverEnd_ = true;
             return;
         }
-        ParseFields(list, knownList);
+        ParseFields(list);
         if (fields_->Count() == 0) {
             serverEnd_ = true;
             return;
@@ -446,7 +444,7 @@ void WebRecordset::Fill(std::string&& answer, std::size_t offset) {
     MoveNextRaw();
 }
 
-void WebRecordset::ParseFields(const std::string& list, bool escapedValues) {
+void WebRecordset::ParseFields(const std::string& list) {
     static const std::string_view B = "<Field ";
     std::size_t pos = 0;
     int32_t position = 0;
@@ -473,17 +471,12 @@ void WebRecordset::ParseFields(const std::string& list, bool escapedValues) {
             if (q == npos) return {};
             return part.substr(p + lead.size(), q - p - lead.size());
         };
-        std::string name = attr("Name");
-        std::string type = attr("Type");
-        std::string size = attr("DefinedSize");
-        // A field list of our own (a table's browse list) escapes its values,
-        // so a name may hold the double quote and ">"; the gateways' lists
-        // are read as sent.
-        if (escapedValues) {
-            name = pax::XmlUnescapeAttr(name);
-            type = pax::XmlUnescapeAttr(type);
-            size = pax::XmlUnescapeAttr(size);
-        }
+        // Attribute values are escaped as in XML (&amp; &quot; &lt; &gt;),
+        // so a name may hold the double quote, "<" and ">" and still read
+        // exactly; a name without "&" reads as it is sent.
+        std::string name = pax::XmlUnescapeAttr(attr("Name"));
+        std::string type = pax::XmlUnescapeAttr(attr("Type"));
+        std::string size = pax::XmlUnescapeAttr(attr("DefinedSize"));
         int32_t definedSize = 0;
         try {
             definedSize = pax::IsNumericText(size) ? pax::ZoCLng(size) : 0;

@@ -182,9 +182,9 @@ private:
     void Fill(std::string&& answer, std::size_t offset);
     void FillCells(int32_t rowsAffected, const std::vector<std::string>* names,
                    const std::vector<std::vector<std::string>>& rows);
-    // escapedValues: the list is a known field list, written with escaped
-    // attribute values (pax::XmlEscapeAttr).
-    void ParseFields(const std::string& list, bool escapedValues = false);
+    // Attribute values are escaped as pax::XmlEscapeAttr writes them, in the
+    // gateways' lists as in a known field list.
+    void ParseFields(const std::string& list);
     void MoveNextRaw();
     void LoadRow(std::size_t k);
     void ResetPosition() noexcept;  // RowsPerPage written on the app

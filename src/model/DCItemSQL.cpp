@@ -16,6 +16,7 @@
 #include "KelvoMainText.h"
 #include "KelvoRecords.h"
 #include "dialect/KelvoDialect.h"
+#include "paxCodePage.h"
 #include "paxRunError.h"
 #include "paxText.h"
 
@@ -64,8 +65,15 @@ std::string Join(const std::vector<std::string>& parts, const std::string& sep) 
 }
 
 // The literal of one value of a column; a value that cannot be written
-// ends the statement with the column's name and the reason.
+// ends the statement with the column's name and the reason. So does one
+// that cannot reach the database as it is (bytes that are no UTF-8, or
+// U+FFFD where a gateway or its driver lost a character): as a key it
+// could find another row, as a new value it would be stored altered.
 std::string LiteralOf(const TabItem& t, const ColItem& c, const std::string& value) {
+    if (!pax::CanTravelExactly(value))
+        Stop(c.ColName() + NL +
+             T("_ValueNotExact", "这个值含有无法原样传送的字符（不是有效的UTF-8，或含有代表丢失字符的U+FFFD），"
+                                 "不能用它查找或保存行"));
     const kelvo::Dialect::Literal l = t.SQLDialect().SQLValueText(c.DataTypeID(), value, c.AppValue());
     if (!l.ok()) Stop(c.ColName() + NL + l.error);
     return l.text;

@@ -4,7 +4,9 @@
 // GB18030 reads every GBK byte sequence as GBK does and holds every Unicode
 // character: one byte for ASCII, two bytes for the GBK characters (lead
 // 0x81-0xFE, trail 0x40-0xFE but 0x7F), four bytes for all others (lead
-// 0x81-0xFE, 0x30-0x39, 0x81-0xFE, 0x30-0x39).
+// 0x81-0xFE, 0x30-0x39, 0x81-0xFE, 0x30-0x39). The mapping is that of
+// GB18030-2005 for every Unicode scalar value, in both directions, as the
+// gateways map it too.
 #pragma once
 
 #include <cstddef>
@@ -19,15 +21,28 @@ bool IsAscii(std::string_view s) noexcept;
 // True when the bytes are well-formed UTF-8.
 bool IsValidUtf8(std::string_view s) noexcept;
 
-// UTF-8 to GB18030. Every byte that is not well-formed UTF-8, and each of
-// the few private-use code points the converter has no code for, becomes
-// one "?". The euro sign is written as A2 E3, its GB18030 code.
-std::string Utf8ToGb18030(std::string_view utf8);
+// True when the text reaches the database as the very characters it holds
+// and comes back the same: well-formed UTF-8 (every scalar value has its
+// GB18030 code) without U+FFFD, which the gateways and their drivers put
+// where they lost a character. A value that fails this may not be used to
+// find a row, nor be stored as if it were exact.
+bool CanTravelExactly(std::string_view utf8) noexcept;
+
+// What a conversion writes for input that is no character: "?" (files and
+// byte counts, where one byte keeps the width), or U+FFFD (the gateway
+// wire, where the other side must be able to tell a lost character from a
+// real "?").
+enum paxBadInput : int { paxBadInput_Question = 0, paxBadInput_Replacement = 1 };
+
+// UTF-8 to GB18030. Every sequence that is not well-formed UTF-8 (a stray
+// byte, an overlong form, a surrogate, a value beyond U+10FFFF) becomes one
+// "?" or U+FFFD. The euro sign is written as A2 E3, its GB18030 code.
+std::string Utf8ToGb18030(std::string_view utf8, paxBadInput bad = paxBadInput_Question);
 
 // GB18030 to UTF-8. A byte sequence that is no character (a character cut
-// at the end included) becomes one "?". The single byte 0x80 reads as the
-// euro sign, as GBK files written on Windows hold it.
-std::string Gb18030ToUtf8(std::string_view gb);
+// at the end included) becomes one "?" or U+FFFD. The single byte 0x80
+// reads as the euro sign, as GBK files written on Windows hold it.
+std::string Gb18030ToUtf8(std::string_view gb, paxBadInput bad = paxBadInput_Question);
 
 // Width in bytes of the GB18030 character that starts at gb[i]: 4 for a
 // whole four-byte sequence, 2 for a lead byte with a two-byte trail, else 1.

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "paxCodePage.h"
+#include "paxText.h"
 
 namespace kelvotest {
 namespace {
@@ -339,7 +340,8 @@ std::string GatewayAnswer(const std::vector<std::string>& fieldNames, const std:
                     "</IsNextRecordset></Head>";
     if (withFields && !fieldNames.empty()) {
         a += "<Fields>";
-        for (const auto& n : fieldNames) a += "<Field Name=\"" + n + "\" Type=\"200\" DefinedSize=\"50\">";
+        for (const auto& n : fieldNames)
+            a += "<Field Name=\"" + pax::XmlEscapeAttr(n) + "\" Type=\"200\" DefinedSize=\"50\">";
         a += "</Fields>";
     }
     for (const auto& row : rows) {

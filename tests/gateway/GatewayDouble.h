@@ -117,8 +117,9 @@ private:
 // Percent-decodes a form value ("+" is a blank).
 std::string FormDecode(const std::string& s);
 
-// Builds a gateway answer: "OK" + head + fields + rows. Each row lists the
-// values of the fields in order; "<Null>" stands for NULL.
+// Builds a gateway answer: "OK" + head + fields + rows. Field names are
+// escaped as the gateways escape them; each row lists the values of the
+// fields in order; "<Null>" stands for NULL.
 std::string GatewayAnswer(const std::vector<std::string>& fieldNames, const std::vector<std::vector<std::string>>& rows,
                           int eof, int recordsAffected = 0, int isNextRecordset = 0, bool withFields = true);
 

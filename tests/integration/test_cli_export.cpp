@@ -192,6 +192,30 @@ TEST_F(CliExport, SqlReimportedGivesTheSameTable) {
     EXPECT_EQ(Cells(Lines(a.out).at(0))[1], Cells(Lines(b.out).at(0))[1]);
 }
 
+TEST_F(CliExport, NamesWithQuotesAndEveryCharacterReimportExactly) {
+    // Column names that hold a double quote, "<", ">" and "&", and values
+    // with the characters a platform's GB18030 maps otherwise: the INSERT
+    // statements name the columns as they are and re-create the rows.
+    const std::string create = "CREATE TABLE q (id INT PRIMARY KEY, `a\"b` VARCHAR(40), `<c>&amp;` VARCHAR(40),"
+                               " `\uE816\uFE10` INT) DEFAULT CHARSET=utf8mb4;";
+    RunResult m = RootSql(create + "INSERT INTO q VALUES (1, '\uE78D\uFE10\u9FB4\uE81E', '\U00020087\uE816 é', 7),"
+                                   " (2, '\"', '<x>&amp;', NULL);", db);
+    ASSERT_EQ(m.exitCode, 0) << m.err;
+    RunResult r = Cli(db, {"--format", "sql", "-e", "SELECT * FROM q ORDER BY id"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("INSERT INTO `q` (`id`, `a\"b`, `<c>&amp;`, `\uE816\uFE10`)"), std::string::npos) << r.out;
+    const std::string db2 = FreshDatabase("cli_export3_" + TestTag());
+    m = RootSql(create, db2);
+    ASSERT_EQ(m.exitCode, 0) << m.err;
+    m = RootSql(r.out, db2);
+    ASSERT_EQ(m.exitCode, 0) << m.err << r.out;
+    const std::string q = "SELECT id, HEX(`a\"b`), HEX(`<c>&amp;`), `\uE816\uFE10` FROM q ORDER BY id;";
+    RunResult a = RootSql(q, db), b = RootSql(q, db2);
+    ASSERT_EQ(a.exitCode, 0) << a.err;
+    EXPECT_EQ(Lines(a.out).size(), 2u) << a.out;
+    EXPECT_EQ(b.out, a.out);
+}
+
 TEST_F(CliExport, OutputOnlyWhenTheWholeRunSucceeded) {
     namespace fs = std::filesystem;
     const fs::path file = fs::temp_directory_path() / ("kelvo_export_" + TestTag() + "_" + std::to_string(::getpid()) + ".csv");

@@ -7,6 +7,7 @@
 // and web server a gateway names); any other difference fails.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -36,11 +37,12 @@ struct Request {
     std::string opt = "E";
 };
 
-// One stack database for the whole comparison, both gateways on it.
+// One stack database for each test, both gateways on it: CTest runs the
+// tests at once, each in a process of its own.
 class GatewayCompare : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        db_ = new std::string(FreshDatabase("compare"));
+    void SetUp() override {
+        db_ = new std::string(FreshDatabase("compare_" + TestTag()));
         RunResult r = Sql(*db_,
                           "CREATE TABLE v ("
                           " id INT PRIMARY KEY, i INT, big BIGINT, ubig BIGINT UNSIGNED, tiny TINYINT(1),"
@@ -65,7 +67,7 @@ protected:
                           "CREATE TABLE n (id INT PRIMARY KEY, s VARCHAR(20)) ENGINE=InnoDB;");
         ASSERT_EQ(r.exitCode, 0) << r.err;
     }
-    static void TearDownTestSuite() {
+    void TearDown() override {
         delete db_;
         db_ = nullptr;
     }
@@ -130,6 +132,34 @@ TEST_F(GatewayCompare, ExpressionsAndLiterals) {
             " DATE_FORMAT('2024-02-29', '%Y年%m月') AS e, SUM(id) AS f, AVG(id) AS g, COUNT(*) AS h FROM v");
     Compare("repeated names", "E", "SELECT 1 AS x, 2 AS x, 3 AS X");
     Compare("no rows", "E", "SELECT id, vc FROM v WHERE id < 0");
+}
+
+TEST_F(GatewayCompare, CharactersPlatformsMapOtherwiseAndNamesWithQuotes) {
+    // The private-use characters the C library has no GB18030 code for, the
+    // later Unicode characters it gives their codes to, the ones Java's
+    // converter maps otherwise, and lost characters; names that hold the
+    // double quote, "<", ">" and "&". Both gateways send the same, and what
+    // was stored.
+    const std::string chars =
+        "\uE78D\uE78E\uE796\uE816\uE817\uE818\uE81E\uE826\uE82B\uE82C\uE831\uE832\uE83B\uE843\uE854"
+        "\uE855\uE864\uFE10\uFE12\uFE19\u9FB4\u9FBB\U00020087\U00020089\U000200CC\U000215D7\U0002298F"
+        "\U000241FE\u1E3F\uE7C7\uE5E5 é中";
+    const std::string sql = "SELECT '" + chars + "' AS `a\"b`, 'x' AS `<x>&amp;`,"
+                            " HEX('" + chars + "') AS `c>d`";
+    Compare("characters and names", "E", sql);
+    const std::string php = Post(StackValue("KELVO_STACK_URL"), For(false, "E", sql, {}));
+    const Answer a = Parse(php);
+    ASSERT_EQ(a.rows.size(), 1u) << php;
+    EXPECT_EQ(a.rows[0][0], chars);
+    EXPECT_EQ(a.fields[0].rfind("<Field Name=\"a&quot;b\" ", 0), 0u) << a.fields[0];
+    EXPECT_EQ(a.fields[1].rfind("<Field Name=\"&lt;x&gt;&amp;amp;\" ", 0), 0u) << a.fields[1];
+    std::string hex;
+    for (unsigned char c : chars) {
+        char b[3];
+        std::snprintf(b, sizeof b, "%02X", c);
+        hex += b;
+    }
+    EXPECT_EQ(a.rows[0][2], hex);
 }
 
 TEST_F(GatewayCompare, CountsSlicesResultsAndFailures) {

@@ -4,6 +4,7 @@
 // prints for the same query.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,53 @@ TEST(GatewayPhpCli, EveryCharacterRoundTripsAndMatchesInWhere) {
         EXPECT_EQ(r.out, Batch(db, q));
     }
     EXPECT_NE(Batch(db, "SELECT s FROM t WHERE s = '" + text + "'").find(text), std::string::npos);
+}
+
+TEST(GatewayPhpCli, RowEditsFindTheRowWhoseKeyHoldsAnyCharacter) {
+    // Keys that a platform's GB18030 once mapped otherwise (a private-use
+    // character became "?", or every non-ASCII character of the answer
+    // did; one of CJK Extension B came back as a private-use one), beside
+    // the keys they were taken for: each edit changes exactly its own row.
+    std::string db = FreshDatabase("cli_keys");
+    const std::vector<std::string> keys = {"?", "??", "\uE81E", "é", "é \uE81E", "\uE816", "\U00020087",
+                                           "\uFE10", "\uE78D", "\u9FB4"};
+    std::string load = "CREATE TABLE k (k VARCHAR(20) COLLATE utf8mb4_bin PRIMARY KEY, v VARCHAR(20))"
+                       " DEFAULT CHARSET=utf8mb4;";
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        load += "INSERT INTO k VALUES ('" + keys[i] + "', 'v" + std::to_string(i) + "');";
+    ASSERT_EQ(Sql(db, load).exitCode, 0);
+    auto stored = [&] { return RootSql("SELECT HEX(k), v FROM k ORDER BY HEX(k);", db).out; };
+    auto row = [&](const std::string& key, const std::string& v) {
+        std::string hex;
+        for (unsigned char c : key) {
+            char b[3];
+            std::snprintf(b, sizeof b, "%02X", c);
+            hex += b;
+        }
+        return hex + "\t" + v + "\n";
+    };
+    for (std::size_t i = 2; i < keys.size(); ++i) {
+        SCOPED_TRACE("key " + keys[i]);
+        const std::string before = stored();
+        RunResult r = Cli(db, {"--db", db, "--table", "k", "--update", "--key", "k=" + keys[i], "--set", "v=new"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        std::string want = before;
+        const std::string old = row(keys[i], "v" + std::to_string(i));
+        ASSERT_NE(want.find(old), std::string::npos) << want;
+        want.replace(want.find(old), old.size(), row(keys[i], "new"));
+        EXPECT_EQ(stored(), want);
+    }
+    const std::string before = stored();
+    RunResult r = Cli(db, {"--db", db, "--table", "k", "--delete", "--key", "k=\uE816"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::string want = before;
+    want.erase(want.find(row("\uE816", "new")), row("\uE816", "new").size());
+    EXPECT_EQ(stored(), want);
+    // A key that is no UTF-8 cannot be sent as it is: refused, nothing changed.
+    r = Cli(db, {"--lang", "1033", "--db", db, "--table", "k", "--delete", "--key", "k=\xE9"});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.err.find("U+FFFD"), std::string::npos) << r.err;
+    EXPECT_EQ(stored(), want);
 }
 
 TEST(GatewayPhpCli, PagingALargerResultGivesTheSameOutput) {

@@ -226,6 +226,50 @@ TEST(GatewayPhpWire, TextOutsideGbkAndValuesThatLookLikeTags) {
     EXPECT_NE(Tag(Exec(db, "SELECT 'a<b>c' AS v"), "~0_"), "(none)");
 }
 
+TEST(GatewayPhpWire, EveryCharacterAndEveryNameTravelsExactly) {
+    // The characters that a platform's GB18030 maps otherwise (private-use
+    // ones the C library has no code for, the later Unicode characters it
+    // gives their codes, those Java's converter differs on), beside plain
+    // GBK text: each arrives as stored and finds its row, both ways.
+    const std::vector<std::string> texts = {
+        "\uE78D\uE78E\uE78F\uE790\uE791\uE792\uE793\uE794\uE795\uE796",
+        "\uE816\uE817\uE818\uE81E\uE826\uE82B\uE82C\uE831\uE832\uE83B\uE843\uE854\uE855\uE864",
+        "\uFE10\uFE11\uFE12\uFE13\uFE14\uFE15\uFE16\uFE17\uFE18\uFE19",
+        "\u9FB4\u9FB5\u9FB6\u9FB7\u9FB8\u9FB9\u9FBA\u9FBB",
+        "\U00020087\U00020089\U000200CC\U000215D7\U0002298F\U000241FE",
+        "\u1E3F\uE7C7\uE5E5\u20AC\uFFFF\U0010FFFF",
+        "é \uE81E 中文",  // one such character once turned every other non-ASCII one into "?"
+        "é",
+        "??",
+        "?",
+    };
+    std::string db = FreshDatabase("exactchars");
+    std::string load = "CREATE TABLE t (id INT PRIMARY KEY, s VARCHAR(100) COLLATE utf8mb4_bin) CHARSET=utf8mb4;";
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        load += "INSERT INTO t VALUES (" + std::to_string(i + 1) + ", '" + texts[i] + "');";
+    ASSERT_EQ(Sql(db, load).exitCode, 0);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const std::string id = std::to_string(i + 1);
+        SCOPED_TRACE("row " + id);
+        EXPECT_EQ(Tag(Exec(db, "SELECT s FROM t WHERE id = " + id), "~0_"), texts[i]);
+        EXPECT_EQ(Tag(Exec(db, "SELECT GROUP_CONCAT(id) AS ids FROM t WHERE s = '" + texts[i] + "'"), "~0_"), id);
+        EXPECT_EQ(Tag(Exec(db, "SELECT HEX('" + texts[i] + "') = (SELECT HEX(s) FROM t WHERE id = " + id + ") AS same"),
+                      "~0_"),
+                  "1");
+    }
+    // Names travel exactly too: escaped in the field descriptions as XML
+    // escapes attribute values; a name without those characters as before.
+    const std::string a = Exec(db, "SELECT 1 AS `a\"b`, 2 AS `c>d`, 3 AS `&quot;`, 4 AS `</Fields>`, 5 AS `plain 名`,"
+                                   " 6 AS `\uE816\uFE10`");
+    std::size_t at = 0;
+    for (const char* name : {"a&quot;b", "c&gt;d", "&amp;quot;", "&lt;/Fields&gt;", "plain 名", "\uE816\uFE10"}) {
+        const std::size_t p = a.find(std::string("<Field Name=\"") + name + "\" Type=\"", at);
+        EXPECT_NE(p, std::string::npos) << name << " in " << a;
+        if (p != std::string::npos) at = p;
+    }
+    EXPECT_NE(a.find("</Fields><RowValue><~0_>1</~0_><~1_>2</~1_>"), std::string::npos) << a;
+}
+
 TEST(GatewayPhpWire, FailuresAreAnswersWithoutSecrets) {
     std::string db = FreshDatabase("fail");
     std::string a = Exec(db, "SELEC 1");

@@ -382,13 +382,18 @@ TEST_F(RecordsTest, FieldListSurvivesHostileNames) {
         EXPECT_EQ(f->Value(), "v" + std::to_string(i));
     }
 
-    // A gateway's own field list is read as sent: no decoding there.
+    // A gateway's own field list is escaped the same way, so its names
+    // read exactly; a name without "&" reads as it is sent.
     auto rs2 = std::make_shared<WebRecordset>(nullptr);
-    rs2->FillXmlText("OK<Fields><Field Name=\"a&amp;b\" Type=\"200\" DefinedSize=\"5\"></Fields>"
+    rs2->FillXmlText("OK<Fields><Field Name=\"a&amp;b\" Type=\"200\" DefinedSize=\"5\">"
+                     "<Field Name=\"a&quot;b&lt;&gt;&amp;quot;\" Type=\"200\" DefinedSize=\"5\">"
+                     "<Field Name=\"it's (a)\" Type=\"200\" DefinedSize=\"5\"></Fields>"
                      "<RowValue><~0_>1</~0_></RowValue><Head><EOF>1</EOF></Head>",
                      2);
-    ASSERT_EQ(rs2->Fields().Count(), 1);
-    EXPECT_EQ(rs2->Fields().Item(0)->Name(), "a&amp;b");
+    ASSERT_EQ(rs2->Fields().Count(), 3) << rs2->OptString();
+    EXPECT_EQ(rs2->Fields().Item(0)->Name(), "a&b");
+    EXPECT_EQ(rs2->Fields().Item(1)->Name(), "a\"b<>&quot;");
+    EXPECT_EQ(rs2->Fields().Item(2)->Name(), "it's (a)");
 }
 
 TEST_F(RecordsTest, RefreshAsksTheConnection) {

@@ -234,6 +234,33 @@ TEST(RowEdits, RunInTheTablesOwnDatabase) {
     EXPECT_NE(c->OptStatus(), 0);
     EXPECT_TRUE(statements().empty());
 
+    // A value that cannot reach the database as it is (no UTF-8, or U+FFFD
+    // where a gateway lost a character) finds no row and is stored by no
+    // edit: refused with the reason, nothing sent.
+    const std::string lost = "a\xEF\xBF\xBD", broken = "a\xFF";
+    for (const std::string& key : {lost, broken}) {
+        row(key.c_str(), "y");
+        c->UpdateTabInf(t);
+        EXPECT_NE(c->OptString().find("U+FFFD"), std::string::npos) << c->OptString();
+        row(key.c_str(), "x");
+        c->DelRow(t);
+        EXPECT_NE(c->OptString().find("U+FFFD"), std::string::npos) << c->OptString();
+    }
+    row("1", broken.c_str());
+    c->UpdateTabInf(t);
+    EXPECT_NE(c->OptString().find("U+FFFD"), std::string::npos) << c->OptString();
+    row("", "");
+    t->ColItems()->Item(1)->SetNewValue("3");
+    t->ColItems()->Item(2)->SetNewValue(lost);
+    c->AddNewRow(t);
+    EXPECT_NE(c->OptString().find("U+FFFD"), std::string::npos) << c->OptString();
+    EXPECT_TRUE(statements().empty());
+    // Every character does travel, the private-use ones included.
+    row("1", "\xEE\x9E\x8D\xF0\xA0\x82\x87\xEF\xB8\x90");
+    c->UpdateTabInf(t);
+    EXPECT_EQ(c->OptStatus(), 0) << c->OptString();
+    EXPECT_EQ(statements().size(), 1u);
+
     // A count that fails is -1, in the table's Rows too.
     auto gone = other->Tables()->Add("dbo", "gone", xpTabType_Table, "", 0, 0, {}, {}, other);
     gone->Rows = 5;

@@ -1,5 +1,6 @@
 // The JSP gateway core's own functions, called on the compiled MySQL page
-// without a container: the wire's code page, form decoding, which addresses
+// without a container: the wire's code page (against the browser's, over
+// every Unicode scalar value), form decoding, which addresses
 // are this computer, the reading of statement texts, the row format and
 // its refusals, the failure records and the accepted content codings.
 // Run by the CTest jsp_gateways_compile after the pages compiled; exits 1
@@ -59,18 +60,76 @@ public class JspCoreTest {
             (p, m, a) -> m.getName().equals("getHeader") && "Accept-Encoding".equals(a[0]) ? acceptEncoding : null);
     }
 
+    private static byte[] sweepFile(String dir, String name) {
+        try {
+            return java.nio.file.Files.readAllBytes(java.nio.file.Paths.get(dir, name));
+        } catch (java.io.IOException e) {
+            failures.add("cannot read " + dir + "/" + name + ": " + e);
+            return new byte[0];
+        }
+    }
+
+    // The code page against the browser's, byte for byte, over every Unicode
+    // scalar value in both directions, in one piece and in pieces, and over
+    // bytes that are no character: the files that codepage_sweep wrote into
+    // the folder KELVO_CODEPAGE_SWEEP names.
+    private static void codePageSweep() {
+        String dir = System.getenv("KELVO_CODEPAGE_SWEEP");
+        if (dir == null || dir.isEmpty()) {
+            failures.add("KELVO_CODEPAGE_SWEEP names no folder (CTest sets it)");
+            return;
+        }
+        String all = new String(sweepFile(dir, "scalars.utf8"), StandardCharsets.UTF_8);
+        byte[] gb = sweepFile(dir, "scalars.gb18030");
+        check("every scalar value to the wire", firstDifference(kelvo_005fmysql_jsp.toWire(all), gb), "");
+        check("every scalar value from the wire",
+            firstDifference(kelvo_005fmysql_jsp.fromWire(gb).getBytes(StandardCharsets.UTF_8), sweepFile(dir, "scalars.utf8")), "");
+        kelvo_005fmysql_jsp.Wire w = new kelvo_005fmysql_jsp.Wire();
+        StringBuilder back = new StringBuilder();
+        for (int i = 0; i < all.length();) {
+            int end = all.offsetByCodePoints(i, Math.min(997, all.codePointCount(i, all.length())));
+            String piece = all.substring(i, end);
+            w.add(piece);
+            back.append(kelvo_005fmysql_jsp.fromWire(kelvo_005fmysql_jsp.toWire(piece)));
+            i = end;
+        }
+        check("every scalar value to the wire, in pieces", firstDifference(w.toByteArray(), gb), "");
+        check("every scalar value from the wire, in pieces", back.toString().equals(all), true);
+        check("bytes that are no character from the wire",
+            kelvo_005fmysql_jsp.fromWire(sweepFile(dir, "badwire.gb18030")),
+            new String(sweepFile(dir, "badwire.utf8"), StandardCharsets.UTF_8));
+    }
+
+    private static String firstDifference(byte[] got, byte[] want) {
+        int n = Math.min(got.length, want.length);
+        int i = 0;
+        while (i < n && got[i] == want[i]) {
+            i++;
+        }
+        if (i == got.length && i == want.length) {
+            return "";
+        }
+        int from = Math.max(0, i - 8);
+        return "at byte " + i + " (of " + got.length + ", want " + want.length + "): got "
+            + show(Arrays.copyOfRange(got, from, Math.min(got.length, from + 24))) + ", want "
+            + show(Arrays.copyOfRange(want, from, Math.min(want.length, from + 24)));
+    }
+
     public static void main(String[] args) {
         // The wire is GB18030: GBK's bytes for GBK's characters, four bytes for the rest.
         check("to wire ascii", kelvo_005fmysql_jsp.toWire("a<b>"), "a<b>".getBytes(StandardCharsets.US_ASCII));
         check("to wire chinese", kelvo_005fmysql_jsp.toWire("中"), bytes(0xD6, 0xD0));
         check("to wire emoji", kelvo_005fmysql_jsp.toWire("😀"), bytes(0x94, 0x39, 0xFC, 0x36));
-        check("to wire lone surrogate", kelvo_005fmysql_jsp.toWire("a\uD800b"), "a?b".getBytes(StandardCharsets.US_ASCII));
+        // A lone surrogate is a lost character: U+FFFD, which the browser tells from a real "?".
+        check("to wire lone surrogates", kelvo_005fmysql_jsp.toWire("a\uD800b\uDC00"),
+            bytes('a', 0x84, 0x31, 0xA4, 0x37, 'b', 0x84, 0x31, 0xA4, 0x37));
         for (String s : new String[] {"中文 GBK", "表情😀𠀀 한 ع", "€", ""}) {
             check("round trip " + s, kelvo_005fmysql_jsp.fromWire(kelvo_005fmysql_jsp.toWire(s)), s);
         }
         check("from wire euro byte", kelvo_005fmysql_jsp.fromWire(bytes(0x80)), "€");
-        check("from wire broken", kelvo_005fmysql_jsp.fromWire(bytes(0xFF, 'a', 0xD6, 0xD0)), "?a中");
-        check("from wire cut", kelvo_005fmysql_jsp.fromWire(bytes('a', 0xD6)), "a?");
+        check("from wire broken", kelvo_005fmysql_jsp.fromWire(bytes(0xFF, 'a', 0xD6, 0xD0)), "\uFFFDa中");
+        check("from wire cut", kelvo_005fmysql_jsp.fromWire(bytes('a', 0xD6)), "a\uFFFD");
+        codePageSweep();
 
         // Form values: "+" is a blank, "%" and two hex digits a byte, anything else stays.
         byte[] form = "a+b%41%zz%4".getBytes(StandardCharsets.US_ASCII);
@@ -120,10 +179,13 @@ public class JspCoreTest {
         for (String v : new String[] {"</~0_>", "<~1_>", "a</RowValue>"}) {
             check("marker " + v, failure(() -> w.row(new String[] {v, null})).contains("marker of the answer"), true);
         }
-        check("fields with a repeated name", kelvo_005fmysql_jsp.fieldsText(new kelvo_005fmysql_jsp.KelvoField[] {
-                new kelvo_005fmysql_jsp.KelvoField("N\"a>", 3, 11), new kelvo_005fmysql_jsp.KelvoField("n'a)", 3, 11)}),
-            "<Fields><Field Name=\"N'a)\" Type=\"3\" DefinedSize=\"11\"><Field Name=\"n'a)_2\" Type=\"3\" "
-                + "DefinedSize=\"11\"></Fields>");
+        // Names travel exactly: escaped as XML attribute values; a repeated one gets a number.
+        check("fields with quotes and a repeated name", kelvo_005fmysql_jsp.fieldsText(new kelvo_005fmysql_jsp.KelvoField[] {
+                new kelvo_005fmysql_jsp.KelvoField("N\"a>", 3, 11), new kelvo_005fmysql_jsp.KelvoField("n'a)", 3, 11),
+                new kelvo_005fmysql_jsp.KelvoField("&lt;</Fields>", 200, 1), new kelvo_005fmysql_jsp.KelvoField("n\"A>", 3, 11)}),
+            "<Fields><Field Name=\"N&quot;a&gt;\" Type=\"3\" DefinedSize=\"11\"><Field Name=\"n'a)\" Type=\"3\" "
+                + "DefinedSize=\"11\"><Field Name=\"&amp;lt;&lt;/Fields&gt;\" Type=\"200\" DefinedSize=\"1\">"
+                + "<Field Name=\"n&quot;A&gt;_2\" Type=\"3\" DefinedSize=\"11\"></Fields>");
 
         // Failure records: what expired is left out; the text reads back.
         long now = System.currentTimeMillis() / 1000;

@@ -17,6 +17,8 @@ compiler), so this check reads them as text:
   Using/End Using, SyncLock/End SyncLock, Property/End Property);
 - in the VBScript page, every name is declared (with Option Explicit an
   undeclared one stops the page at run time, on the line that uses it);
+- field names go out escaped as XML attribute values (&amp; first, then
+  &quot;, &lt; and &gt;), as the other gateways write them;
 - the files are ASCII only.
 
 With --self-test it also makes broken copies of both pages and fails
@@ -444,6 +446,30 @@ def check_fields(code, fields, errors):
             errors.append("request field %s is never read" % f.rstrip("*"))
 
 
+def check_field_names(code, errors):
+    """Each field's name passes an escaping function on its way into the
+    field description, and that function escapes "&" before the other
+    three (else "&quot;" would become "&amp;quot;")."""
+    text = "\n".join(strip_comment_only(line) for _, line in code)
+    m = re.search(r'<Field Name=""".*?(?<![.\w])(?!Append\b)(\w+)\(\s*nm\s*\)', text)
+    if not m:
+        errors.append("field names are not written through an escaping function (<Field Name=... Fn(nm))")
+        return
+    fn = m.group(1)
+    body = re.search(r"^\s*(?:Shared\s+)?Function\s+%s\b(.*?)^\s*End\s+Function" % re.escape(fn), text,
+                     re.S | re.M | re.I)
+    if not body:
+        errors.append("the escaping function %s of field names is not defined" % fn)
+        return
+    pairs = ['"&", "&amp;"', '"""", "&quot;"', '"<", "&lt;"', '">", "&gt;"']
+    at = [body.group(1).find(p) for p in pairs]
+    for p, i in zip(pairs, at):
+        if i < 0:
+            errors.append("the escaping function %s of field names does not replace %s" % (fn, p))
+    if min(at) >= 0 and at[0] != min(at):
+        errors.append('the escaping function %s of field names does not escape "&" first' % fn)
+
+
 def strip_comment_only(line):
     """The line without its comment (strings kept)."""
     i = 0
@@ -487,6 +513,7 @@ def check_page(name, data, fields):
         check_vbscript_names(code, errors)
     check_dispatch(code, errors)
     check_fields(code, fields, errors)
+    check_field_names(code, errors)
     return errors
 
 
@@ -519,6 +546,8 @@ def mutations(name, data):
     first_line_replace("field MoveRows not read", r'"MoveRows"', '"MoveRowz"', 0)
     first_line_replace("field Rest not read", r'"Rest"', '"Rezt"', 0)
     first_line_replace("the page directive removed", r"\A<%@[^\n]*\n", "")
+    first_line_replace("field names written unescaped", r'(<Field Name=""".*?)\w+\(nm\)', r"\1nm")
+    first_line_replace("the double quote of a name turned into an apostrophe", r'"&quot;"', '"\'"')
     if KINDS[name]["lang"] == "VBScript":
         first_line_replace("a variable left out of its Dim", r"^([ \t]+Dim [\w, ()]+), \w+[ \t]*$", r"\1")
     out.append(("a character beyond ASCII", data.replace(b"' ", "' \u00e9 ".encode("utf-8"), 1)))

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <iconv.h>
 #include <random>
 #include <string>
@@ -36,7 +37,152 @@ bool ThroughGbk(const char* to, const char* from, const std::string& in, std::st
     out.assign(buf, static_cast<std::size_t>(dst - buf));
     return ok;
 }
+// The characters whose GB18030-2005 code the C library's converter does
+// not give: private-use characters it has no code for (their two-byte codes
+// go to later Unicode characters there), and those later characters, which
+// have four-byte codes of their own in GB18030-2005.
+const struct {
+    unsigned long cp;
+    std::string code;
+} k2005[] = {
+    {0xE78D, "\xA6\xD9"}, {0xE78E, "\xA6\xDA"}, {0xE78F, "\xA6\xDB"}, {0xE790, "\xA6\xDC"},
+    {0xE791, "\xA6\xDD"}, {0xE792, "\xA6\xDE"}, {0xE793, "\xA6\xDF"}, {0xE794, "\xA6\xEC"},
+    {0xE795, "\xA6\xED"}, {0xE796, "\xA6\xF3"}, {0xE816, "\xFE\x51"}, {0xE817, "\xFE\x52"},
+    {0xE818, "\xFE\x53"}, {0xE81E, "\xFE\x59"}, {0xE826, "\xFE\x61"}, {0xE82B, "\xFE\x66"},
+    {0xE82C, "\xFE\x67"}, {0xE831, "\xFE\x6C"}, {0xE832, "\xFE\x6D"}, {0xE83B, "\xFE\x76"},
+    {0xE843, "\xFE\x7E"}, {0xE854, "\xFE\x90"}, {0xE855, "\xFE\x91"}, {0xE864, "\xFE\xA0"},
+    {0x9FB4, "\x82\x35\x90\x37"}, {0x9FB5, "\x82\x35\x90\x38"}, {0x9FB6, "\x82\x35\x90\x39"},
+    {0x9FB7, "\x82\x35\x91\x30"}, {0x9FB8, "\x82\x35\x91\x31"}, {0x9FB9, "\x82\x35\x91\x32"},
+    {0x9FBA, "\x82\x35\x91\x33"}, {0x9FBB, "\x82\x35\x91\x34"}, {0xFE10, "\x84\x31\x82\x36"},
+    {0xFE11, "\x84\x31\x82\x37"}, {0xFE12, "\x84\x31\x82\x38"}, {0xFE13, "\x84\x31\x82\x39"},
+    {0xFE14, "\x84\x31\x83\x30"}, {0xFE15, "\x84\x31\x83\x31"}, {0xFE16, "\x84\x31\x83\x32"},
+    {0xFE17, "\x84\x31\x83\x33"}, {0xFE18, "\x84\x31\x83\x34"}, {0xFE19, "\x84\x31\x83\x35"},
+    {0x20087, "\x95\x32\x90\x31"}, {0x20089, "\x95\x32\x90\x33"}, {0x200CC, "\x95\x32\x97\x30"},
+    {0x215D7, "\x95\x36\xB9\x37"}, {0x2298F, "\x96\x30\xBA\x35"}, {0x241FE, "\x96\x35\xB6\x30"},
+};
+
+const std::string* Code2005(unsigned long cp) {
+    for (const auto& f : k2005)
+        if (f.cp == cp) return &f.code;
+    return nullptr;
+}
+
+// The C library's converter over all of a text, one character per line of
+// the output (empty for one it refuses).
+std::vector<std::string> ThroughLibc(const char* to, const char* from, const std::string& lines) {
+    iconv_t cd = iconv_open(to, from);
+    std::vector<std::string> out;
+    std::string cur;
+    std::size_t pos = 0;
+    char buf[65536];
+    auto take = [&](const char* b, std::size_t k) {
+        for (std::size_t i = 0; i < k; ++i) {
+            if (b[i] == '\n') {
+                out.push_back(cur);
+                cur.clear();
+            } else {
+                cur += b[i];
+            }
+        }
+    };
+    while (pos < lines.size()) {
+        char* src = const_cast<char*>(lines.data() + pos);
+        std::size_t srcLeft = lines.size() - pos, dstLeft = sizeof buf;
+        char* dst = buf;
+        std::size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+        take(buf, static_cast<std::size_t>(dst - buf));
+        pos = static_cast<std::size_t>(src - lines.data());
+        if (r != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        cur.clear();
+        pos = lines.find('\n', pos);
+    }
+    iconv_close(cd);
+    return out;
+}
+
+std::string HexBytes(std::string_view b) {
+    std::string h;
+    char x[4];
+    for (unsigned char c : b) {
+        std::snprintf(x, sizeof x, "%02X", c);
+        h += x;
+    }
+    return h;
+}
+
+std::string FourByte(unsigned long linear) {
+    std::string b(4, '\0');
+    b[3] = static_cast<char>(0x30 + linear % 10);
+    linear /= 10;
+    b[2] = static_cast<char>(0x81 + linear % 126);
+    linear /= 126;
+    b[1] = static_cast<char>(0x30 + linear % 10);
+    b[0] = static_cast<char>(0x81 + linear / 10);
+    return b;
+}
 }  // namespace
+
+TEST(CodePage, EveryScalarValueBothWaysAsGb18030Of2005) {
+    // Every Unicode scalar value but the line break, one per line, through
+    // the C library's converter: what GB18030 writes for it, but for the
+    // characters of the table above, where GB18030-2005 says otherwise.
+    std::string lines;
+    std::vector<unsigned long> cps;
+    for (unsigned long cp = 0; cp <= 0x10FFFF; ++cp) {
+        if ((cp >= 0xD800 && cp <= 0xDFFF) || cp == '\n') continue;
+        AppendUtf8(lines, cp);
+        lines += '\n';
+        cps.push_back(cp);
+    }
+    const std::vector<std::string> libc = ThroughLibc("GB18030", "UTF-8", lines);
+    ASSERT_EQ(libc.size(), cps.size());
+    std::size_t fixed = 0, refused = 0;
+    std::string all;
+    for (std::size_t k = 0; k < cps.size(); ++k) {
+        const unsigned long cp = cps[k];
+        std::string u;
+        AppendUtf8(u, cp);
+        const std::string* fix = Code2005(cp);
+        if (fix) ++fixed;
+        if (libc[k].empty()) ++refused;
+        const std::string want = fix ? *fix : libc[k];
+        ASSERT_FALSE(want.empty()) << std::hex << "U+" << cp;
+        const std::string got = Utf8ToGb18030(u);
+        ASSERT_EQ(got, want) << std::hex << "U+" << cp;
+        ASSERT_EQ(Gb18030ToUtf8(got), u) << std::hex << "U+" << cp;
+        if (cp >= 0x10000) ASSERT_EQ(got, FourByte(189000 + (cp - 0x10000))) << std::hex << cp;
+        all += got;
+    }
+    EXPECT_EQ(fixed, std::size(k2005));
+    EXPECT_EQ(refused, 24u) << "the private-use characters the C library has no code for";
+    // Whole texts convert as their characters do.
+    std::string text;
+    for (unsigned long cp : cps) AppendUtf8(text, cp);
+    EXPECT_TRUE(Utf8ToGb18030(text) == all);
+    EXPECT_TRUE(Gb18030ToUtf8(all) == text);
+}
+
+TEST(CodePage, EveryCodeReadsAsTheCharacterThatWritesIt) {
+    // Every two-byte code and every four-byte code of the basic plane is a
+    // character, and that character is written with the same code: the
+    // mapping is one to one. So are the codes of U+10000 … U+10FFFF; the
+    // four-byte codes between and beyond are no character.
+    auto check = [](const std::string& code) {
+        const std::string u = Gb18030ToUtf8(code);
+        ASSERT_TRUE(IsValidUtf8(u) && Utf8CharCount(u) == 1 && u != "?")
+            << "code " << HexBytes(code);
+        ASSERT_EQ(Utf8ToGb18030(u), code);
+    };
+    for (int lead = 0x81; lead <= 0xFE; ++lead)
+        for (int trail = 0x40; trail <= 0xFE; ++trail)
+            if (trail != 0x7F) check(std::string{static_cast<char>(lead), static_cast<char>(trail)});
+    for (unsigned long linear = 0; linear < 39420; ++linear) check(FourByte(linear));
+    for (unsigned long linear = 189000; linear < 189000 + 0x100000; linear += 97) check(FourByte(linear));
+    check(FourByte(189000 + 0xFFFFF));
+    for (unsigned long linear : {39420ul, 100000ul, 188999ul, 189000ul + 0x100000, 1587599ul})
+        EXPECT_EQ(Gb18030ToUtf8(FourByte(linear)), "?") << linear;
+}
 
 TEST(CodePage, EveryCharacterRoundTrips) {
     struct Case {
@@ -94,10 +240,10 @@ TEST(CodePage, GbkBytesReadAndCountAsBefore) {
 }
 
 TEST(CodePage, ReadingMatchesTheConverterOnAnyBytes) {
-    // The reader takes ASCII and two-byte characters without the converter;
-    // on any mix of bytes it must read exactly what one pass of the C
-    // library's converter over the whole text reads (with the euro byte
-    // and "?" for what it refuses).
+    // The reader works from tables; on any mix of bytes it must read what
+    // one pass of the C library's converter over the whole text reads (with
+    // the euro byte and "?" for what it refuses), but for the codes of the
+    // table above, which read as GB18030-2005 has them.
     auto reference = [](const std::string& in) {
         iconv_t cd = iconv_open("UTF-8", "GB18030");
         std::string out;
@@ -123,9 +269,29 @@ TEST(CodePage, ReadingMatchesTheConverterOnAnyBytes) {
         iconv_close(cd);
         return out;
     };
+    // Where the text holds a code of the table, the parts around it are
+    // read apart and the code as the table says.
+    auto reference2005 = [&](const std::string& in) {
+        std::string out;
+        std::size_t from = 0;
+        for (std::size_t i = 0; i < in.size();) {
+            const std::size_t w = Gb18030CharLen(in, i);
+            const std::string code = in.substr(i, w);
+            for (const auto& f : k2005) {
+                if (f.code != code) continue;
+                out += reference(in.substr(from, i - from));
+                AppendUtf8(out, f.cp);
+                from = i + w;
+                break;
+            }
+            i += w;
+        }
+        return out + reference(in.substr(from));
+    };
     std::mt19937 rng(20261213);
     const std::string pieces[] = {"a", "<~0_>", "\xD6\xD0", "\xA2\xE3", "\x94\x39\xFC\x36", "\x80", "\x81",
-                                  "\xFF", "\x84\x31\x82\x36", "\x81\x30", "9", "\xFE\xFE", "\x81\x40"};
+                                  "\xFF", "\x84\x31\x82\x36", "\x81\x30", "9", "\xFE\xFE", "\x81\x40",
+                                  "\xA6\xD9", "\xFE\x51", "\x95\x32\x90\x31", "\x84\x31\xA5\x30"};
     for (int round = 0; round < 3000; ++round) {
         std::string in;
         const int n = static_cast<int>(rng() % 24);
@@ -136,24 +302,45 @@ TEST(CodePage, ReadingMatchesTheConverterOnAnyBytes) {
                 in += pieces[rng() % std::size(pieces)];
             }
         }
-        ASSERT_EQ(Gb18030ToUtf8(in), reference(in)) << "round " << round;
+        ASSERT_EQ(Gb18030ToUtf8(in), reference2005(in)) << "round " << round;
     }
 }
 
-TEST(CodePage, MalformedInputBecomesQuestionMarks) {
+TEST(CodePage, MalformedInputBecomesQuestionMarksOrTheReplacementCharacter) {
+    // "?" in files and byte counts; U+FFFD on the gateway wire, where a lost
+    // character must not pass for a real "?".
+    const std::string fffd = "\xEF\xBF\xBD", fffdGb = "\x84\x31\xA4\x37";
+    const auto wire = paxBadInput_Replacement;
     struct Case {
         const char* what;
         std::string got, want;
     } cases[] = {
         {"broken UTF-8", Utf8ToGb18030("a\xFF" "b"), "a?b"},
         {"surrogate in UTF-8", Utf8ToGb18030("a\xED\xA0\x80" "b"), "a?b"},
+        {"overlong UTF-8 and a cut character", Utf8ToGb18030("\xC0\x80\xE4\xB8"), "???"},
         {"half a two-byte character at the end", Gb18030ToUtf8("a\xD6"), "a?"},
         {"a lead byte before a blank", Gb18030ToUtf8("\x81 x"), "? x"},
-        {"a four-byte code with no character", Gb18030ToUtf8("a\x84\x31\x82\x36" "b"), "a?b"},
+        {"a four-byte code after U+FFFF", Gb18030ToUtf8("a\x84\x31\xA5\x30" "b"), "a?b"},
         {"a four-byte code beyond U+10FFFF", Gb18030ToUtf8("\xE3\x32\x9A\x36"), "?"},
         {"0xFF", Gb18030ToUtf8("\xFF"), "?"},
+        {"wire: broken UTF-8", Utf8ToGb18030("a\xFF" "b", wire), "a" + fffdGb + "b"},
+        {"wire: surrogate in UTF-8", Utf8ToGb18030("\xED\xA0\x80", wire), fffdGb},
+        {"wire: a real question mark", Utf8ToGb18030("?", wire), "?"},
+        {"wire: 0xFF and a cut character", Gb18030ToUtf8("\xFF" "a\xD6", wire), fffd + "a" + fffd},
+        {"wire: no such four-byte code", Gb18030ToUtf8("\x84\x31\xA5\x30", wire), fffd},
+        {"wire: the euro byte of old GBK writers", Gb18030ToUtf8("\x80", wire), "€"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
+}
+
+TEST(CodePage, WhatCanTravelExactly) {
+    // Well-formed UTF-8 reaches the database as it is, every character
+    // included; a text that is not, or that holds U+FFFD (where a gateway or
+    // its driver lost a character), does not.
+    for (const char* ok : {"", "plain", "中文 😀 \xEE\x9E\x8D \xEF\xB8\x90 \xF0\xA0\x82\x87", "?", "\x7F"})
+        EXPECT_TRUE(CanTravelExactly(ok)) << ok;
+    for (const char* bad : {"a\xFF", "\xED\xA0\x80", "\xC0\x80", "\xE4\xB8", "a\xEF\xBF\xBD" "b", "\xF4\x90\x80\x80"})
+        EXPECT_FALSE(CanTravelExactly(bad)) << HexBytes(bad);
 }
 
 TEST(CodePage, CharacterWidths) {

@@ -243,7 +243,11 @@ static final class Wire extends ByteArrayOutputStream {
     Wire() { super(256); }
     Wire(int size) { super(size); }
     byte[] bytes() { return buf; }
-    /** Appends a text in GB18030. */
+    /**
+     * Appends a text in GB18030 as of 2005 (see GB_FIXES): the one place
+     * where the page's text becomes the wire's bytes. A lone surrogate is a
+     * lost character and travels as U+FFFD.
+     */
     void add(String s) {
         int n = s.length();
         boolean ascii = true;
@@ -260,11 +264,34 @@ static final class Wire extends ByteArrayOutputStream {
             }
             return;
         }
+        int from = 0;
+        for (int i = 0; i < n;) {
+            if (s.charAt(i) < 0x1E3F) {
+                i++;
+                continue;
+            }
+            int cp = s.codePointAt(i);
+            int w = Character.charCount(cp);
+            byte[] fix = (cp >= 0xD800 && cp <= 0xDFFF) ? REPLACEMENT_ON_WIRE : gbFix(cp);
+            if (fix != null) {
+                encode(s, from, i);
+                write(fix, 0, fix.length);
+                from = i + w;
+            }
+            i += w;
+        }
+        encode(s, from, n);
+    }
+    private void encode(String s, int from, int to) {
+        if (from >= to) {
+            return;
+        }
         if (enc == null) {
-            enc = wireEncoder();
+            enc = WIRE.newEncoder().onMalformedInput(CodingErrorAction.REPLACE)
+                .onUnmappableCharacter(CodingErrorAction.REPLACE).replaceWith(REPLACEMENT_ON_WIRE);
         }
         try {
-            ByteBuffer b = enc.reset().encode(CharBuffer.wrap(s));
+            ByteBuffer b = enc.reset().encode(CharBuffer.wrap(s, from, to));
             write(b.array(), b.arrayOffset() + b.position(), b.remaining());
         } catch (CharacterCodingException e) {
             throw new KelvoFail("A text could not be converted to GB18030");
@@ -480,34 +507,85 @@ static String message(Throwable e) {
 }
 
 // ---------------------------------------------------------------------------
-// The code page of the wire: GB18030. Its one- and two-byte characters are
-// those of GBK, so older clients read every GBK character as before.
+// The code page of the wire: GB18030 as of 2005, which the browser and the
+// other gateways speak byte for byte. Its one- and two-byte characters are
+// those of GBK, so older clients read every GBK character as before. A
+// character that is lost on the way (a lone surrogate, bytes that are no
+// GB18030) travels as U+FFFD, never as "?": the browser then knows that
+// value for one it cannot use to find a row.
 
 static final Charset WIRE = Charset.forName("GB18030");
+static final byte[] REPLACEMENT_ON_WIRE = {(byte) 0x84, 0x31, (byte) 0xA4, 0x37};
 
-static CharsetEncoder wireEncoder() {
-    return WIRE.newEncoder().onMalformedInput(CodingErrorAction.REPLACE)
-        .onUnmappableCharacter(CodingErrorAction.REPLACE).replaceWith(new byte[] {'?'});
+/**
+ * The characters whose GB18030-2005 code Java's converter does not give,
+ * each followed by that code (two or four bytes, the first byte highest).
+ * Java's converter of GB18030-2022 gives the private-use ones four-byte
+ * codes and their two-byte codes to later Unicode characters (the vertical
+ * forms U+FE10 …, U+9FB4 …); the C library's differs for six more (CJK
+ * Extension B); one of 2000 differs for U+1E3F. Both sides of each pair are
+ * set by hand, so the page maps them the same on any platform.
+ */
+static final int[] GB_FIXES = {
+    0xE78D, 0xA6D9, 0xE78E, 0xA6DA, 0xE78F, 0xA6DB, 0xE790, 0xA6DC, 0xE791, 0xA6DD, 0xE792, 0xA6DE,
+    0xE793, 0xA6DF, 0xE794, 0xA6EC, 0xE795, 0xA6ED, 0xE796, 0xA6F3, 0xE816, 0xFE51, 0xE817, 0xFE52,
+    0xE818, 0xFE53, 0xE81E, 0xFE59, 0xE826, 0xFE61, 0xE82B, 0xFE66, 0xE82C, 0xFE67, 0xE831, 0xFE6C,
+    0xE832, 0xFE6D, 0xE83B, 0xFE76, 0xE843, 0xFE7E, 0xE854, 0xFE90, 0xE855, 0xFE91, 0xE864, 0xFEA0,
+    0x9FB4, 0x82359037, 0x9FB5, 0x82359038, 0x9FB6, 0x82359039, 0x9FB7, 0x82359130,
+    0x9FB8, 0x82359131, 0x9FB9, 0x82359132, 0x9FBA, 0x82359133, 0x9FBB, 0x82359134,
+    0xFE10, 0x84318236, 0xFE11, 0x84318237, 0xFE12, 0x84318238, 0xFE13, 0x84318239, 0xFE14, 0x84318330,
+    0xFE15, 0x84318331, 0xFE16, 0x84318332, 0xFE17, 0x84318333, 0xFE18, 0x84318334, 0xFE19, 0x84318335,
+    0x20087, 0x95329031, 0x20089, 0x95329033, 0x200CC, 0x95329730, 0x215D7, 0x9536B937,
+    0x2298F, 0x9630BA35, 0x241FE, 0x9635B630, 0x1E3F, 0xA8BC, 0xE7C7, 0x8135F437,
+};
+static final HashMap<Integer, byte[]> GB_FIX_OUT = new HashMap<Integer, byte[]>();
+static final HashMap<Integer, Integer> GB_FIX_IN = new HashMap<Integer, Integer>();
+static {
+    for (int i = 0; i < GB_FIXES.length; i += 2) {
+        int cp = GB_FIXES[i];
+        int code = GB_FIXES[i + 1];
+        byte[] b = (code & 0xFFFF0000) != 0
+            ? new byte[] {(byte) (code >>> 24), (byte) (code >>> 16), (byte) (code >>> 8), (byte) code}
+            : new byte[] {(byte) (code >>> 8), (byte) code};
+        GB_FIX_OUT.put(cp, b);
+        GB_FIX_IN.put(code, cp);
+    }
 }
 
-/** Text to GB18030; a character that has no code there (a lone surrogate) becomes "?". */
+/** The GB18030-2005 code of a character of GB_FIXES, else null. */
+static byte[] gbFix(int cp) {
+    boolean near = cp == 0x1E3F || (cp >= 0x9FB4 && cp <= 0x9FBB) || (cp >= 0xE78D && cp <= 0xE864)
+        || (cp >= 0xFE10 && cp <= 0xFE19) || (cp >= 0x20087 && cp <= 0x241FE);
+    return near ? GB_FIX_OUT.get(cp) : null;
+}
+
+/** Text to GB18030 (see Wire.add). */
 static byte[] toWire(String s) {
-    boolean ascii = true;
-    for (int i = 0; i < s.length() && ascii; i++) {
-        ascii = s.charAt(i) < 0x80;
-    }
-    if (ascii) {
-        return s.getBytes(StandardCharsets.ISO_8859_1);
-    }
-    try {
-        ByteBuffer b = wireEncoder().encode(CharBuffer.wrap(s));
-        return Arrays.copyOfRange(b.array(), b.arrayOffset() + b.position(), b.arrayOffset() + b.limit());
-    } catch (CharacterCodingException e) {
-        return s.replaceAll("[^\\x00-\\x7F]", "?").getBytes(StandardCharsets.ISO_8859_1);
-    }
+    Wire w = new Wire(s.length() + 16);
+    w.add(s);
+    return w.toByteArray();
 }
 
-/** GB18030 to text; a byte sequence that is not GB18030 becomes "?". */
+/** Width of the GB18030 character at s[i]: 4, 2, or 1 (ASCII or no character). */
+static int gbWidth(byte[] s, int i) {
+    int n = s.length;
+    int o = s[i] & 0xff;
+    if (o < 0x81 || o > 0xFE || i + 1 >= n) {
+        return 1;
+    }
+    int t = s[i + 1] & 0xff;
+    if (t >= 0x30 && t <= 0x39) {
+        return i + 3 < n && (s[i + 2] & 0xff) >= 0x81 && (s[i + 2] & 0xff) <= 0xFE && (s[i + 3] & 0xff) >= 0x30
+            && (s[i + 3] & 0xff) <= 0x39 ? 4 : 1;
+    }
+    return t >= 0x40 && t <= 0xFE && t != 0x7F ? 2 : 1;
+}
+
+/**
+ * GB18030 to text, as of 2005 (see GB_FIXES). Bytes that are no character
+ * become U+FFFD; the single byte 0x80 reads as the euro sign, as older GBK
+ * writers send it.
+ */
 static String fromWire(byte[] s) {
     boolean ascii = true;
     for (int i = 0; i < s.length && ascii; i++) {
@@ -518,43 +596,76 @@ static String fromWire(byte[] s) {
     }
     CharsetDecoder dec = WIRE.newDecoder().onMalformedInput(CodingErrorAction.REPORT)
         .onUnmappableCharacter(CodingErrorAction.REPORT);
+    // Any code of GB_FIXES reads as one of its characters (the right one or
+    // another) or not at all, so a text without them came through the
+    // converter as GB18030-2005 reads it.
     try {
-        return dec.decode(ByteBuffer.wrap(s)).toString();
+        String t = dec.decode(ByteBuffer.wrap(s)).toString();
+        boolean clean = true;
+        for (int i = 0; i < t.length() && clean; ) {
+            int cp = t.codePointAt(i);
+            clean = gbFix(cp) == null;
+            i += Character.charCount(cp);
+        }
+        if (clean) {
+            return t;
+        }
     } catch (CharacterCodingException e) {
         // Character by character below.
     }
     StringBuilder out = new StringBuilder(s.length);
     int n = s.length;
+    int from = 0;   // the run of codes the converter reads
     for (int i = 0; i < n;) {
         int o = s[i] & 0xff;
         if (o < 0x80) {
-            out.append((char) o);
             i++;
             continue;
         }
-        if (o == 0x80) {
-            out.append('\u20AC');   // the euro sign as older GBK writers send it
-            i++;
-            continue;
+        int w = gbWidth(s, i);
+        Integer fix = null;
+        if (w == 2) {
+            fix = GB_FIX_IN.get(o << 8 | (s[i + 1] & 0xff));
+        } else if (w == 4) {
+            fix = GB_FIX_IN.get(o << 24 | (s[i + 1] & 0xff) << 16 | (s[i + 2] & 0xff) << 8 | (s[i + 3] & 0xff));
         }
-        int w = (i + 1 < n && (s[i + 1] & 0xff) >= 0x30 && (s[i + 1] & 0xff) <= 0x39) ? 4 : 2;
-        String c = null;
-        if (i + w <= n) {
-            try {
-                c = dec.reset().decode(ByteBuffer.wrap(s, i, w)).toString();
-            } catch (CharacterCodingException e) {
-                c = null;
+        if (fix != null || w == 1) {
+            decodeRun(dec, s, from, i, out);
+            if (fix != null) {
+                out.appendCodePoint(fix);
+            } else {
+                out.append(o == 0x80 ? '\u20AC' : '\uFFFD');
             }
+            from = i + w;
         }
-        if (c == null || c.isEmpty()) {
-            out.append('?');
-            i++;
-        } else {
-            out.append(c);
-            i += w;
-        }
+        i += w;
     }
+    decodeRun(dec, s, from, n, out);
     return out.toString();
+}
+
+/** s[from, to) in one call of the converter, else character by character. */
+static void decodeRun(CharsetDecoder dec, byte[] s, int from, int to, StringBuilder out) {
+    if (from >= to) {
+        return;
+    }
+    try {
+        out.append(dec.reset().decode(ByteBuffer.wrap(s, from, to - from)));
+        return;
+    } catch (CharacterCodingException e) {
+        // One by one below.
+    }
+    for (int i = from; i < to;) {
+        int w = Math.min(gbWidth(s, i), to - i);
+        String c = null;
+        try {
+            c = dec.reset().decode(ByteBuffer.wrap(s, i, w)).toString();
+        } catch (CharacterCodingException e) {
+            c = null;
+        }
+        out.append(c == null || c.isEmpty() ? "\uFFFD" : c);
+        i += w;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -1481,15 +1592,18 @@ static String head(long affected, boolean eof, boolean next) {
 }
 
 /**
- * Field descriptions. A name may not hold a double quote or ">" (they end
- * the attribute or the element); names that repeat get a number, since the
- * client keys its fields by name.
+ * Field descriptions. Attribute values are escaped as in XML (&amp; &quot;
+ * &lt; &gt;), so that a name holding a double quote or ">" neither ends the
+ * attribute or the element nor changes: the client reads every name
+ * exactly, and a name without those four characters reads as it always
+ * did. Names that repeat get a number, since the client keys its fields by
+ * name.
  */
 static String fieldsText(KelvoField[] fields) {
     StringBuilder t = new StringBuilder("<Fields>");
     Set<String> seen = new HashSet<String>();
     for (KelvoField f : fields) {
-        String name = f.name.replace('"', '\'').replace('>', ')');
+        String name = f.name;
         String key = name.toLowerCase(Locale.ROOT);
         if (seen.contains(key)) {
             int k = 2;
@@ -1500,10 +1614,26 @@ static String fieldsText(KelvoField[] fields) {
             key = name.toLowerCase(Locale.ROOT);
         }
         seen.add(key);
-        t.append("<Field Name=\"").append(name).append("\" Type=\"").append(f.type).append("\" DefinedSize=\"")
+        t.append("<Field Name=\"").append(escapeAttr(name)).append("\" Type=\"").append(f.type).append("\" DefinedSize=\"")
             .append(f.size).append("\">");
     }
     return t.append("</Fields>").toString();
+}
+
+/** An attribute value as XML escapes it: &amp; &quot; &lt; &gt;. */
+static String escapeAttr(String v) {
+    StringBuilder b = new StringBuilder(v.length() + 8);
+    for (int i = 0; i < v.length(); i++) {
+        char c = v.charAt(i);
+        switch (c) {
+            case '&': b.append("&amp;"); break;
+            case '"': b.append("&quot;"); break;
+            case '<': b.append("&lt;"); break;
+            case '>': b.append("&gt;"); break;
+            default: b.append(c);
+        }
+    }
+    return b.toString();
 }
 
 static KelvoFail tooLarge() {
