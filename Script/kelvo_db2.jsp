@@ -699,10 +699,8 @@ static Map<String, byte[]> readRequest(Ctx c, HttpServletRequest rq) throws IOEx
                 spoolOut.write(b, 0, n);
             }
             String opt = gf.opt();
-            if (!passed && opt != null && gf.found.containsKey("HandKey")) {
-                if (!opt.equals("T")) {
-                    gate(c, gf.found);
-                }
+            if (!passed && opt != null && !opt.equals("T") && gf.found.containsKey("HandKey")) {
+                gate(c, gf.found);
                 passed = true;
             }
         }
@@ -711,6 +709,9 @@ static Map<String, byte[]> readRequest(Ctx c, HttpServletRequest rq) throws IOEx
             String opt = gf.opt();
             if (opt == null || !opt.equals("T")) {
                 gate(c, gf.found);
+            } else if (spool != null) {
+                // The version question has no gate and needs no large field.
+                throw new KelvoFail("The version question (\"Opt=T\") takes no large fields");
             }
         }
         if (spool != null) {

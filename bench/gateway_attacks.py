@@ -174,11 +174,14 @@ def attack_guess(front):
           (free, "rows returned" if "<RowValue>" in a else a[:60]))
 
 
-def silent_server():
+def listener(speak=None):
+    """A loopback server that takes every connection and keeps it (handing it
+    to speak in a thread of its own when given): the socket and the list of
+    connections it took."""
     s = socket.socket()
     s.bind(("127.0.0.1", 0))
     s.listen(256)
-    held = []
+    conns = []
 
     def run():
         while True:
@@ -186,14 +189,16 @@ def silent_server():
                 c, _ = s.accept()
             except OSError:
                 return
-            held.append(c)
+            conns.append(c)
+            if speak:
+                threading.Thread(target=speak, args=(c,), daemon=True).start()
     threading.Thread(target=run, daemon=True).start()
-    return s, held
+    return s, conns
 
 
 def attack_silent(front):
     url = front.copy("silent", limit=1000)
-    srv, _ = silent_server()
+    srv, _ = listener()
     n = {"php": 4, "fpm": 8, "jsp": 64}[front.front] + 2
     times = []
 
@@ -242,20 +247,7 @@ def fake_mysql(conn):
 
 def attack_links(front):
     url = front.copy("links", limit=1000)
-    s = socket.socket()
-    s.bind(("127.0.0.1", 0))
-    s.listen(256)
-    conns = []
-
-    def run():
-        while True:
-            try:
-                c, _ = s.accept()
-            except OSError:
-                return
-            conns.append(c)
-            threading.Thread(target=fake_mysql, args=(c,), daemon=True).start()
-    threading.Thread(target=run, daemon=True).start()
+    s, conns = listener(fake_mysql)
     for i in range(60):
         post(url, fields(front, "C", user="user%d" % i, pwd="x", Conn=front.conn(s.getsockname()[1]), ConnTimeout="5"))
     time.sleep(0.5)

@@ -333,43 +333,11 @@ TEST(GatewayPhpSafety, LockoutCountsPerAddressAndAccountAndNoSuccessResetsIt) {
 TEST(GatewayPhpSafety, ManySlowLoginsAtOnceCannotPassTheLimit) {
     // A "database server" that accepts connections, says nothing and hangs
     // up after a while: every login attempt against it is slow and fails.
-    int srv = socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(srv, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(srv, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    ASSERT_EQ(listen(srv, 64), 0);
-    socklen_t len = sizeof addr;
-    getsockname(srv, reinterpret_cast<sockaddr*>(&addr), &len);
-    const int port = ntohs(addr.sin_port);
-    std::atomic<int> accepted{0};
-    std::atomic<bool> stop{false};
-    std::thread server([&] {
-        std::vector<std::pair<int, std::chrono::steady_clock::time_point>> open;
-        while (!stop) {
-            timeval tv{0, 50000};
-            fd_set rd;
-            FD_ZERO(&rd);
-            FD_SET(srv, &rd);
-            if (select(srv + 1, &rd, nullptr, nullptr, &tv) > 0) {
-                int c = accept(srv, nullptr, nullptr);
-                if (c >= 0) {
-                    ++accepted;
-                    open.emplace_back(c, std::chrono::steady_clock::now());
-                }
-            }
-            for (auto it = open.begin(); it != open.end();) {
-                if (std::chrono::steady_clock::now() - it->second > std::chrono::milliseconds(1500)) {
-                    close(it->first);
-                    it = open.erase(it);
-                } else {
-                    ++it;
-                }
-            }
-        }
-        for (auto& c : open) close(c.first);
+    TestServer server([](int c) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        shutdown(c, SHUT_RDWR);
     });
+    const int port = server.Port();
 
     const std::string url = FreshGateway("slow", 3);
     Fields f = Connect("nobody", "x");
@@ -381,11 +349,8 @@ TEST(GatewayPhpSafety, ManySlowLoginsAtOnceCannotPassTheLimit) {
     std::vector<std::thread> clients;
     for (auto& a : answers) clients.emplace_back([&] { a = PostWithin(url, body, 60); });
     for (auto& t : clients) t.join();
-    stop = true;
-    server.join();
-    close(srv);
 
-    EXPECT_LE(accepted.load(), 3) << "attempts that reached the server";
+    EXPECT_LE(server.Accepted(), 3) << "attempts that reached the server";
     int refused = 0;
     for (auto& a : answers) {
         refused += a == "~ConnErrTomore~";
@@ -893,4 +858,8 @@ TEST(GatewayPhpSafety, BeforeTheGateALargeBodyIsNotHeldInMemory) {
     // After the gate the large limit holds: a 10 MB statement text is read whole.
     Fields f = ExecFields("E", "", "SELECT 3 AS n -- " + std::string(10 << 20, 'y'));
     EXPECT_EQ(Tag(Post(url, f), "~0_"), "3");
+    // The version question has no gate: it takes no large body at all.
+    const std::string a = Post(url, {{"Opt", "T"}, {"HandKey", "x"}, {"Pad", std::string(1 << 20, 'z')}});
+    EXPECT_NE(Tag(a, "KelvoErr").find("takes no large fields"), std::string::npos) << a.substr(0, 200);
+    EXPECT_EQ(Post(url, {{"Opt", "T"}}).rfind("OK<Version>", 0), 0u);
 }
