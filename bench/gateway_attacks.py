@@ -24,6 +24,8 @@ It prints one figure per attack:
   5  behind a proxy on this computer: three wrong handshakes of one client
      (X-Forwarded-For), then the right handshake of another, on a copy
      with a limit of 3, without and with the trusted-proxy setting
+  8  many addresses: one wrong handshake from each of 2000 loopback
+     addresses (127.1.x.y): files and bytes of the failure counts, seconds
 """
 import argparse
 import hashlib
@@ -275,6 +277,37 @@ def attack_proxy(front):
               (name, "OK" if a.startswith("OK") else a[:40]))
 
 
+def post_from(url, fields_, source):
+    import http.client
+    u = urllib.parse.urlparse(url)
+    c = http.client.HTTPConnection(u.hostname, u.port, timeout=60, source_address=(source, 0))
+    c.request("POST", u.path, urllib.parse.urlencode(fields_), {"Content-Type": "application/x-www-form-urlencoded"})
+    a = c.getresponse().read()
+    c.close()
+    return a
+
+
+def attack_addresses(front):
+    url = front.copy("many", limit=3)
+    sources = ["127.1.%d.%d" % (i // 250, i % 250 + 1) for i in range(2000)]
+    t = time.time()
+    threads = [threading.Thread(target=lambda part: [post_from(url, {"Opt": "P", "HandKey": "wrong"}, a) for a in part],
+                                args=(sources[k::8],)) for k in range(8)]
+    for th in threads:
+        th.start()
+    for th in threads:
+        th.join()
+    seconds = time.time() - t
+    state = front.state(url) or ""
+    files = nbytes = 0
+    for sub in ("failures", "guard"):
+        d = os.path.join(state, sub)
+        for n in os.listdir(d) if os.path.isdir(d) else []:
+            files += 1
+            nbytes += os.stat(os.path.join(d, n)).st_blocks * 512
+    print("8  2000 addresses with a wrong handshake: %d files, %.1f MB on disk (%.1f s)" % (files, nbytes / 2**20, seconds))
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("stack_dir")
@@ -283,7 +316,8 @@ def main():
     ap.add_argument("--only", default="1,2,3,4,5")
     a = ap.parse_args()
     front = Front(load_env(a.stack_dir), a.front, a.scripts)
-    attacks = {"1": attack_kept, "2": attack_guess, "3": attack_silent, "4": attack_links, "5": attack_proxy}
+    attacks = {"1": attack_kept, "2": attack_guess, "3": attack_silent, "4": attack_links, "5": attack_proxy,
+               "8": attack_addresses}
     print("front %s, gateway %s" % (a.front, os.path.join(a.scripts, front.file)))
     try:
         for k in a.only.split(","):
