@@ -136,7 +136,8 @@ stop_stack() {
 
 # The database servers the stack's PHP gateway copies may reach: the
 # stack's own, by address and name and through its socket (a gateway takes
-# a socket path only when its list names it).
+# a socket path only when its list names it; an older gateway without the
+# list is copied as it is).
 stack_db_hosts=""
 
 write_gateway_copy() {
@@ -145,7 +146,6 @@ write_gateway_copy() {
     mkdir -p "$(dirname "$dst")"
     grep -q 'define ("HAND_KEY","")' "$src" || die "$src: handshake constant not found in its shipped form"
     grep -q 'define ("MAX_CONN_ERR",30)' "$src" || die "$src: failure-limit constant not found in its shipped form"
-    grep -q 'define("KELVO_DB_HOSTS", "");' "$src" || die "$src: database-host list not found in its shipped form"
     sed -e "s/define (\"HAND_KEY\",\"\")/define (\"HAND_KEY\",\"$key\")/" \
         -e "s/define (\"MAX_CONN_ERR\",30)/define (\"MAX_CONN_ERR\",$limit)/" \
         -e "s|define(\"KELVO_DB_HOSTS\", \"\");|define(\"KELVO_DB_HOSTS\", \"$stack_db_hosts\");|" "$src" >"$dst"
