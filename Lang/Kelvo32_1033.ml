@@ -36,7 +36,11 @@
 [__HandKeyNotText]=The handshake is not valid text.
 [__HandKeyTooLong]=The handshake is too long (200 characters at most).
 [__HandKeyAsciiOnly]=This script file is not UTF-8; its handshake may only use English letters, digits and signs.
+[__HandKeyShort]=The handshake has only %1 characters: a short handshake is easily guessed; use %2 characters or more.
 [__InstBackupFail]=Cannot keep a backup of the existing file: %1
+[__InstModeAll]=%1: written %2, readable by every user of this computer (its handshake too). Give the target folder the web server's group (www-data, for one) to have the script written 0640.
+[__InstModeGroup]=%1: written 0640, readable by its owner and the web server's group (%2) only.
+[__InstModeKept]=%1: written %2 (the mode of the file it replaced).
 [__InstNoFiles]=There are no files to install.
 [__InstNoType]=No way of installing is chosen (local disk or FTP).
 [__InstNotOverwritten]=A file exists at the target and was not replaced: %1

@@ -36,7 +36,11 @@
 [__HandKeyNotText]=握手串不是有效的文字。
 [__HandKeyTooLong]=握手串太长（最多200个字符）。
 [__HandKeyAsciiOnly]=这个脚本文件不是 UTF-8 编码，握手串只能使用英文字母、数字和符号。
+[__HandKeyShort]=握手串只有%1个字符：短的握手串容易被猜中，建议至少使用%2个字符。
 [__InstBackupFail]=无法保存原有文件的备份：%1
+[__InstModeAll]=%1：权限 %2，本机的每个用户都能读取它（包括其中的握手串）。把目标文件夹的组设为网站服务器的组（如 www-data），脚本就会以 0640 写入。
+[__InstModeGroup]=%1：权限 0640，只有文件主人和网站服务器的组（%2）可以读取。
+[__InstModeKept]=%1：权限 %2（原有文件的权限）。
 [__InstNoFiles]=没有要安装的文件。
 [__InstNoType]=没有选择安装方式（本地磁盘或FTP）。
 [__InstNotOverwritten]=目标位置已有文件，未覆盖：%1

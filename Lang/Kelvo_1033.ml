@@ -198,6 +198,7 @@
 [_TestUrlFail]=The URL test failed
 [_Copied]= copied
 [_InstNotComplete]=The installation is not complete. Give it up?
+[_ShortHandKeyAsk]=Use this handshake all the same? Choose "No" to change it, or "Random" for a long one.
 [_EmptyHandKeyAsk]=<!--The handshake is empty: the deployed script will answer only requests from the web server's own computer; connections from every other computer are refused.
 
 Keep the handshake empty?

@@ -13,7 +13,9 @@
  * Always set a handshake (HAND_KEY) on a server that others can reach: the
  * same text goes into the connection settings of the browser. Without one
  * the script answers only requests from this computer (see
- * KELVO_OPEN_WITHOUT_HANDKEY below).
+ * KELVO_OPEN_WITHOUT_HANDKEY below). Behind a reverse proxy or balancer,
+ * name it in KELVO_TRUSTED_PROXIES; KELVO_DB_HOSTS limits the database
+ * servers that connections may reach (both below, beside the handshake).
  *
  * This file is generated from Script/src (kelvo_core.php and the part for
  * this database system); change those and rebuild.
@@ -26,13 +28,37 @@ define ("MAX_CONN_ERR",30);
 // script would otherwise let anyone on the internet try logins, probe hosts
 // and ports through "Conn", and run statements. Set this to true only if a
 // front server already keeps strangers out (and note that behind a reverse
-// proxy on the same computer every request looks local).
+// proxy on the same computer every request looks local, unless
+// KELVO_TRUSTED_PROXIES below names the proxy).
 define("KELVO_OPEN_WITHOUT_HANDKEY", false);
 
+// Reverse proxies (a front server on this computer, the balancer of a web
+// farm) whose X-Forwarded-For header is believed: "" (none) or a list of
+// addresses and networks, e.g. "127.0.0.1, ::1, 10.1.0.0/16". A request
+// from one of them counts as coming from the last address in
+// X-Forwarded-For that is not itself a trusted proxy; every other request
+// as coming from its own address, whatever its headers say. Behind such a
+// front, without this setting every client looks like the front: a few
+// wrong handshakes lock out everyone, and "this computer only" (no
+// handshake) lets every client in.
+define("KELVO_TRUSTED_PROXIES", "");
+// The database servers that "Conn" may name: "" (any host; no socket
+// path) or a list of hosts, host:port pairs and socket paths, e.g.
+// "127.0.0.1, db1.example.com:3306, /run/mysqld/mysqld.sock". When it is
+// set, anything else is refused before a connection is tried, so the
+// gateway cannot be used to probe other hosts and ports. Names are
+// compared as written (no name is looked up).
+define("KELVO_DB_HOSTS", "");
+
 // Failed attempts (wrong handshakes, failed database logins) of one client
-// address count within this many seconds; past MAX_CONN_ERR of either kind
-// the address is refused until its failures are older than that.
+// address (an IPv6 client by its /64 network) count within this many
+// seconds; past MAX_CONN_ERR of either kind the address is refused until
+// its failures are older than that.
 define("KELVO_CONN_ERR_WINDOW", 900);
+// The failure counts of at most this many client addresses are kept (in
+// 256 small files); past that the address that failed longest ago is
+// forgotten first.
+define("KELVO_GUARD_MAX_ADDRESSES", 8192);
 // The longest time limit a request may ask for ("CmdTimeout", seconds), and
 // the longest connect time-out ("ConnTimeout").
 define("KELVO_MAX_TIME", 600);
@@ -44,18 +70,27 @@ define("KELVO_MAX_ANSWER_BYTES", 32 * 1024 * 1024);
 // Rows kept between the requests of one result (the rest of a read in
 // slices, or every result of a statement text that cannot run twice): each
 // result up to KELVO_KEEP_RESULT_MAX_BYTES, all of them together up to
-// KELVO_KEEP_TOTAL_MAX_BYTES (the least recently used go first), each for
-// KELVO_KEEP_TTL seconds after its last use.
+// KELVO_KEEP_TOTAL_MAX_BYTES in at most KELVO_KEEP_MAX_FILES files (the
+// least recently used go first; every file counts at least 4 KB, as it
+// does on disk), each for KELVO_KEEP_TTL seconds after its last use. One
+// request may keep no more than these totals either: a statement text
+// whose results would pass them fails with a message. A text may give at
+// most KELVO_KEEP_MAX_RESULTS results.
 define("KELVO_KEEP_TTL", 600);
 define("KELVO_KEEP_RESULT_MAX_BYTES", 64 * 1024 * 1024);
 define("KELVO_KEEP_TOTAL_MAX_BYTES", 256 * 1024 * 1024);
+define("KELVO_KEEP_MAX_FILES", 1000);
+define("KELVO_KEEP_MAX_RESULTS", 100000);
 define("KELVO_KEEP_MAX_ROWS", 1000000);
 // Database connections stay open between requests in the web server's
 // worker; each reuse logs in again with the request's own credentials. A
-// worker keeps one connection per login it served (mysqli.max_persistent
-// in php.ini bounds them); set false where the database server allows
-// few connections.
+// connection is kept only for a login that worked before against a server
+// that answered as a database, and a worker keeps at most
+// KELVO_REUSE_MAX_LINKS of them (further logins get a connection of their
+// own, closed after the request). Set false where the database server
+// allows few connections.
 define("KELVO_REUSE_CONNECTIONS", true);
+define("KELVO_REUSE_MAX_LINKS", 4);
 // Asking for this many rows or more means "all rows in one answer".
 define("KELVO_ALL_ROWS", 65535);
 // With "AllRS=1" a statement text of several results answers all of them
@@ -763,23 +798,127 @@ function kelvo_secret() {
 // ---------------------------------------------------------------------------
 // The gate in front of every request but "T": the address's lockout, the
 // handshake, and (without a handshake) this computer only. Failures are
-// counted per client address in one small file each: wrong handshakes
-// ("h"), failed logins per account ("d": host and user), and the logins
-// under way ("p"), which count as failures until they succeed, so that
-// many slow attempts at once cannot pass the limit.
+// counted per client address: wrong handshakes ("h"), failed logins per
+// account ("d": host and user), and the logins under way ("p"), which
+// count as failures until they succeed, so that many slow attempts at once
+// cannot pass the limit.
 
+/**
+ * An address as 4 (IPv4) or 16 (IPv6) bytes, or null when the text is no
+ * address. "[v6]", "[v6]:port" and "v4:port" are read too (forwarded-for
+ * hops may carry a port); an IPv4 address in IPv6 form counts as IPv4.
+ */
+function kelvo_addr_bytes($text) {
+    $t = trim((string)$text);
+    if ($t !== '' && $t[0] === '[') {
+        $e = strpos($t, ']');
+        if ($e === false || ($e + 1 < strlen($t) && !preg_match('/^:\d{1,5}$/', substr($t, $e + 1)))) {
+            return null;
+        }
+        $t = substr($t, 1, $e - 1);
+    } elseif (preg_match('/^(\d{1,3}(?:\.\d{1,3}){3}):\d{1,5}$/', $t, $m)) {
+        $t = $m[1];
+    }
+    if ($t === '' || filter_var($t, FILTER_VALIDATE_IP) === false) {
+        return null;
+    }
+    $b = inet_pton($t);
+    if (strlen($b) === 16 && strncmp($b, "\0\0\0\0\0\0\0\0\0\0\xff\xff", 12) === 0) {
+        $b = substr($b, 12);
+    }
+    return $b;
+}
+
+/** Whether address bytes lie in one of the addresses or networks ("a/bits") of a list. */
+function kelvo_addr_listed($b, $list) {
+    foreach (preg_split('/[\s,;]+/', (string)$list, -1, PREG_SPLIT_NO_EMPTY) as $item) {
+        $bits = -1;
+        if (($slash = strrpos($item, '/')) !== false) {
+            if (!preg_match('/^\d{1,3}$/', substr($item, $slash + 1))) {
+                continue;
+            }
+            $bits = (int)substr($item, $slash + 1);
+            $item = substr($item, 0, $slash);
+        }
+        $n = kelvo_addr_bytes($item);
+        if ($n === null || strlen($n) !== strlen($b)) {
+            continue;
+        }
+        if (strlen($n) === 4 && $bits > 32 && stripos($item, '::ffff:') !== false) {
+            $bits -= 96;   // an IPv4 network written in IPv6 form
+        }
+        if ($bits < 0 || $bits > 8 * strlen($n)) {
+            $bits = 8 * strlen($n);
+        }
+        if (kelvo_addr_prefix($b, $bits) === kelvo_addr_prefix($n, $bits)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+/** The first $bits bits of address bytes (the rest cut off). */
+function kelvo_addr_prefix($b, $bits) {
+    $full = intdiv($bits, 8);
+    $p = substr($b, 0, $full);
+    if ($bits % 8 !== 0) {
+        $p .= chr(ord($b[$full]) & (0xFF << (8 - $bits % 8)) & 0xFF);
+    }
+    return $p;
+}
+
+/**
+ * The client's address. It is the peer's own, unless the peer is one of
+ * KELVO_TRUSTED_PROXIES: then X-Forwarded-For is read from its end, where
+ * each trusted proxy wrote the address it got the request from, to the
+ * first address that is not a trusted proxy. What a client wrote into the
+ * header itself lies before that and is never read.
+ */
 function kelvo_client_addr() {
-    return isset($_SERVER['REMOTE_ADDR']) ? (string)$_SERVER['REMOTE_ADDR'] : '-';
+    static $addr = null;
+    if ($addr !== null) {
+        return $addr;
+    }
+    $peer = isset($_SERVER['REMOTE_ADDR']) ? (string)$_SERVER['REMOTE_ADDR'] : '';
+    $b = kelvo_addr_bytes($peer);
+    $addr = $b === null ? ($peer === '' ? '-' : $peer) : inet_ntop($b);
+    if (KELVO_TRUSTED_PROXIES === '' || $b === null || !kelvo_addr_listed($b, KELVO_TRUSTED_PROXIES)) {
+        return $addr;
+    }
+    $hops = explode(',', isset($_SERVER['HTTP_X_FORWARDED_FOR']) ? (string)$_SERVER['HTTP_X_FORWARDED_FOR'] : '');
+    for ($i = count($hops) - 1, $seen = 0; $i >= 0 && $seen < 64; $i--, $seen++) {
+        $h = kelvo_addr_bytes($hops[$i]);
+        if ($h === null) {
+            break;   // no proxy of ours wrote this: the hop after it is the last one known
+        }
+        $addr = inet_ntop($h);
+        if (!kelvo_addr_listed($h, KELVO_TRUSTED_PROXIES)) {
+            break;
+        }
+    }
+    return $addr;
 }
 
 function kelvo_is_local($addr) {
-    if ($addr === '::1') {
-        return true;
+    $b = kelvo_addr_bytes($addr);
+    if ($b === null) {
+        return false;
     }
-    if (strncasecmp($addr, '::ffff:', 7) === 0) {
-        $addr = substr($addr, 7);
+    return strlen($b) === 4 ? ord($b[0]) === 127 : $b === str_repeat("\0", 15) . "\1";
+}
+
+/**
+ * Whose failures a request counts under: the client address, an IPv6
+ * client by its /64 network (one site holds a whole /64 and could change
+ * its address for every attempt).
+ */
+function kelvo_guard_who() {
+    $addr = kelvo_client_addr();
+    $b = kelvo_addr_bytes($addr);
+    if ($b !== null && strlen($b) === 16) {
+        return inet_ntop(substr($b, 0, 8) . str_repeat("\0", 8)) . '/64';
     }
-    return preg_match('/^127\.\d{1,3}\.\d{1,3}\.\d{1,3}$/', $addr) === 1;
+    return $addr;
 }
 
 /** Compares the handshake in constant time (also its length). */
@@ -792,11 +931,110 @@ function kelvo_handkey_ok(array $req) {
     return hash_equals(hash('sha256', kelvo_to_wire(HAND_KEY)), hash('sha256', $given));
 }
 
-function kelvo_guard_path($addr) {
-    return kelvo_state_sub('guard') . DIRECTORY_SEPARATOR . sha1($addr);
+/**
+ * Where the failure counts live. The gate asks whether an address has a
+ * record at all (the quick path of an address that never failed) and
+ * changes a record under a lock. Records are texts (kelvo_guard_encode);
+ * a store may drop records whose failures are older than the window.
+ */
+interface KelvoGuardStore {
+    public function has($who);
+    /**
+     * Runs $fn($text, &$result) with the record's text ('' for none) under
+     * its lock, stores the text it returns ('' removes the record) and
+     * returns $result.
+     */
+    public function update($who, callable $fn);
 }
 
-/** The address's record with what has expired left out. */
+/**
+ * The records in a bounded number of small files in the state folder, each
+ * holding the records of the addresses whose keys share its first byte: a
+ * client that comes from many addresses makes no more files, and never
+ * more than KELVO_GUARD_MAX_ADDRESSES records in all.
+ */
+final class KelvoGuardFolder implements KelvoGuardStore {
+    private function id($who) {
+        return substr(hash_hmac('sha256', (string)$who, kelvo_secret()), 0, 32);
+    }
+
+    private function path($id) {
+        return kelvo_state_sub('failures') . DIRECTORY_SEPARATOR . substr($id, 0, 2);
+    }
+
+    public function has($who) {
+        $id = $this->id($who);
+        $fh = @fopen($this->path($id), 'rb');
+        if ($fh === false) {
+            return false;
+        }
+        flock($fh, LOCK_SH);
+        $text = stream_get_contents($fh);
+        flock($fh, LOCK_UN);
+        fclose($fh);
+        return strpos("\n" . $text, "\n" . $id . ' ') !== false;
+    }
+
+    public function update($who, callable $fn) {
+        $id = $this->id($who);
+        $fh = kelvo_state_lock($this->path($id));
+        try {
+            $raw = stream_get_contents($fh);
+            // One line a record: key, time of its last change, 1 when it
+            // must not be forgotten early (locked out, or logins under
+            // way), the record. Lines of records that expired are dropped.
+            $lines = array();
+            $old = time() - KELVO_CONN_ERR_WINDOW - KELVO_MAX_CONN_TIME - 120;
+            $mine = '';
+            foreach (explode("\n", $raw) as $line) {
+                $p = explode(' ', trim($line), 4);
+                if (count($p) !== 4 || (int)$p[1] < $old) {
+                    continue;
+                }
+                if ($p[0] === $id) {
+                    $mine = $p[3];
+                } else {
+                    $lines[$p[0]] = $p;
+                }
+            }
+            $result = null;
+            $text = $fn($mine, $result);
+            $per = max(1, intdiv(KELVO_GUARD_MAX_ADDRESSES, 256)) - ($text !== '' ? 1 : 0);
+            if (count($lines) > $per) {
+                // Others make room, those that may go first and then the
+                // oldest first; never this record, or an address could
+                // fail for ever once the file is full of locked ones.
+                uasort($lines, function ($a, $b) {
+                    return ((int)$a[2] <=> (int)$b[2]) ?: ((int)$a[1] <=> (int)$b[1]);
+                });
+                $lines = array_slice($lines, count($lines) - $per, null, true);
+            }
+            if ($text !== '') {
+                $lines[$id] = array($id, time(), kelvo_guard_pinned($text) ? 1 : 0, $text);
+            }
+            $out = '';
+            foreach ($lines as $p) {
+                $out .= implode(' ', $p) . "\n";
+            }
+            if ($out !== rtrim($raw, ' ')) {
+                kelvo_state_rewrite($fh, $out, strlen($raw));
+            }
+        } finally {
+            kelvo_state_unlock($fh);
+        }
+        return $result;
+    }
+}
+
+function kelvo_guard_store() {
+    static $store = null;
+    if ($store === null) {
+        $store = new KelvoGuardFolder();
+    }
+    return $store;
+}
+
+/** A record's text as its parts, with what has expired left out. */
 function kelvo_guard_decode($text) {
     $s = json_decode((string)$text, true);
     $now = time();
@@ -821,6 +1059,20 @@ function kelvo_guard_decode($text) {
     return $st;
 }
 
+/** The record as text; '' when nothing is left to remember. */
+function kelvo_guard_encode(array $st) {
+    if ($st['h'][0] === 0 && !$st['d'] && !$st['p']) {
+        return '';
+    }
+    return json_encode(array('h' => $st['h'], 'd' => (object)$st['d'], 'p' => (object)$st['p']));
+}
+
+/** Whether a record must outlive others: its address is locked out or has logins under way. */
+function kelvo_guard_pinned($text) {
+    $st = kelvo_guard_decode($text);
+    return $st['p'] || kelvo_guard_blocked($st);
+}
+
 function kelvo_guard_logins_failed(array $st) {
     $n = 0;
     foreach ($st['d'] as $e) {
@@ -833,46 +1085,13 @@ function kelvo_guard_blocked(array $st) {
     return $st['h'][0] >= MAX_CONN_ERR || kelvo_guard_logins_failed($st) >= MAX_CONN_ERR;
 }
 
-/** Runs $fn(&$state) on the address's record under its lock and saves what it changed. */
-function kelvo_guard_update($addr, callable $fn) {
-    $path = kelvo_guard_path($addr);
-    $fh = kelvo_state_lock($path);
-    try {
-        $raw = stream_get_contents($fh);
-        $st = kelvo_guard_decode($raw);
+/** Runs $fn(&$state) on the client's record under its lock and saves what it changed. */
+function kelvo_guard_update(callable $fn) {
+    return kelvo_guard_store()->update(kelvo_guard_who(), function ($text, &$result) use ($fn) {
+        $st = kelvo_guard_decode($text);
         $result = $fn($st);
-        $text = json_encode($st);
-        if ($text !== rtrim($raw)) {
-            kelvo_state_rewrite($fh, $text, strlen($raw));
-        }
-    } finally {
-        kelvo_state_unlock($fh);
-    }
-    if (mt_rand(0, 199) === 0) {
-        kelvo_guard_sweep();
-    }
-    return $result;
-}
-
-/** Now and then, removes the records of addresses that have not come back. */
-function kelvo_guard_sweep() {
-    $old = time() - KELVO_CONN_ERR_WINDOW - KELVO_MAX_CONN_TIME - 120;
-    foreach (glob(kelvo_state_sub('guard') . DIRECTORY_SEPARATOR . '*') ?: array() as $f) {
-        if ((int)@filemtime($f) < $old) {
-            $fh = @fopen($f, 'r');
-            if ($fh === false) {
-                continue;
-            }
-            if (flock($fh, LOCK_EX | LOCK_NB)) {
-                clearstatcache(true, $f);
-                if ((int)@filemtime($f) < $old) {
-                    @unlink($f);
-                }
-                flock($fh, LOCK_UN);
-            }
-            fclose($fh);
-        }
-    }
+        return kelvo_guard_encode($st);
+    });
 }
 
 function kelvo_gate(array $req) {
@@ -889,10 +1108,10 @@ function kelvo_gate(array $req) {
         }
         return;
     }
-    if ($ok && !is_file(kelvo_guard_path($addr))) {
+    if ($ok && !kelvo_guard_store()->has(kelvo_guard_who())) {
         return;   // this address never failed nor logged in
     }
-    $verdict = kelvo_guard_update($addr, function (array &$st) use ($ok) {
+    $verdict = kelvo_guard_update(function (array &$st) use ($ok) {
         if (kelvo_guard_blocked($st)) {
             return '~ConnErrTomore~';
         }
@@ -921,11 +1140,10 @@ function kelvo_connect(KelvoDbBase $db, array $req) {
         $db->connect($req);
         return;
     }
-    $addr = kelvo_client_addr();
-    $account = sha1($db->accountKey($req));
+    $account = substr(sha1($db->accountKey($req)), 0, 20);
     $token = bin2hex(random_bytes(8));
     $until = time() + kelvo_timeout($req, 'ConnTimeout', 12, KELVO_MAX_CONN_TIME) + 120;
-    $admitted = kelvo_guard_update($addr, function (array &$st) use ($token, $until) {
+    $admitted = kelvo_guard_update(function (array &$st) use ($token, $until) {
         if (kelvo_guard_blocked($st) || kelvo_guard_logins_failed($st) + count($st['p']) >= MAX_CONN_ERR) {
             return false;
         }
@@ -943,7 +1161,7 @@ function kelvo_connect(KelvoDbBase $db, array $req) {
         $failed = $db->isLoginFailure($e);
         throw $e;
     } finally {
-        kelvo_guard_update($addr, function (array &$st) use ($token, $account, $failed) {
+        kelvo_guard_update(function (array &$st) use ($token, $account, $failed) {
             unset($st['p'][$token]);
             if ($failed) {
                 if (!isset($st['d'][$account])) {
@@ -955,6 +1173,78 @@ function kelvo_connect(KelvoDbBase $db, array $req) {
             }
         });
     }
+}
+
+/**
+ * For the parts whose "Conn" names a server in a text of their own (a net
+ * service name, an easy-connect text, a server name): with KELVO_DB_HOSTS
+ * set, the text must be listed as it stands, or the hosts and ports in it.
+ */
+function kelvo_check_db_target($text, $defaultPort) {
+    if (trim(KELVO_DB_HOSTS) === '') {
+        return;
+    }
+    $t = trim((string)$text);
+    foreach (preg_split('/[\s,;]+/', KELVO_DB_HOSTS, -1, PREG_SPLIT_NO_EMPTY) as $item) {
+        if (strcasecmp($item, $t) === 0) {
+            return;
+        }
+    }
+    if (preg_match_all('/\(\s*HOST\s*=\s*([^)\s]+)\s*\)(?:\s*\(\s*PORT\s*=\s*(\d+)\s*\))?/i', $t, $all,
+        PREG_SET_ORDER)) {
+        foreach ($all as $m) {
+            kelvo_check_db_host($m[1], isset($m[2]) && $m[2] !== '' ? (int)$m[2] : $defaultPort);
+        }
+        return;
+    }
+    if (preg_match('#^(?://)?(\[[^\]]+\]|[^:/\s]+)(?::(\d+))?(?:/.*)?$#', $t, $m)) {
+        kelvo_check_db_host($m[1], isset($m[2]) && $m[2] !== '' ? (int)$m[2] : $defaultPort);
+        return;
+    }
+    kelvo_check_db_host($t, $defaultPort);
+}
+
+/**
+ * Refuses a database server that KELVO_DB_HOSTS does not name, before any
+ * connection is tried; a socket path is refused unless the list names it.
+ * $host and $port as the connection would use them; $socket a path or null.
+ */
+function kelvo_check_db_host($host, $port, $socket = null) {
+    $list = preg_split('/[\s,;]+/', KELVO_DB_HOSTS, -1, PREG_SPLIT_NO_EMPTY);
+    if ($socket !== null && $socket !== '') {
+        if (!in_array((string)$socket, $list, true)) {
+            throw new KelvoFail('This gateway does not connect through the socket named in "Conn"; '
+                . 'a socket must be named in KELVO_DB_HOSTS in the script on the web server');
+        }
+        return;
+    }
+    if (!$list) {
+        return;
+    }
+    $host = strtolower(trim((string)$host, " []"));
+    $b = kelvo_addr_bytes($host);
+    foreach ($list as $item) {
+        if ($item[0] === '/') {
+            continue;
+        }
+        $p = null;
+        if (preg_match('/^\[([^\]]+)\](?::(\d+))?$/', $item, $m)) {
+            $h = $m[1];
+            $p = isset($m[2]) ? (int)$m[2] : null;
+        } elseif (preg_match('/^([^:]+):(\d+)$/', $item, $m)) {
+            $h = $m[1];
+            $p = (int)$m[2];
+        } else {
+            $h = $item;
+        }
+        $hb = kelvo_addr_bytes($h);
+        $same = $hb !== null && $b !== null ? $hb === $b : strtolower($h) === $host;
+        if ($same && ($p === null || $p === (int)$port)) {
+            return;
+        }
+    }
+    throw new KelvoFail('This gateway does not connect to the database server named in "Conn"; '
+        . 'the servers it may reach are listed in KELVO_DB_HOSTS in the script on the web server');
 }
 
 function kelvo_web_site() {
@@ -1293,10 +1583,11 @@ final class KelvoRowWriter {
 
 // ---------------------------------------------------------------------------
 // Kept results: rows that later requests of the same result will ask for,
-// one file per result in the state folder, named by a keyed hash of who
-// asked what (address, connection, credentials, statement texts). A file
-// holds a header, the fields text, the row texts and a table of their
-// offsets, so that any slice is read with two seeks.
+// keyed by a keyed hash of who asked what (address, connection,
+// credentials, statement texts). A result with rows is kept with its
+// fields text, its row texts and a table of their offsets, so that any
+// slice is read with two seeks; the results of a text that only counted
+// rows are kept together, as numbers.
 
 define("KELVO_KEEP_HEAD", 48);
 
@@ -1311,55 +1602,177 @@ function kelvo_keep_key(array $req, $opt) {
     return hash_hmac('sha256', serialize($parts), kelvo_secret());
 }
 
-/** $which: "p" for the rest of a plain read, or the number of a result. */
-function kelvo_keep_path($key, $which) {
-    return kelvo_state_sub('results') . DIRECTORY_SEPARATOR . $key . '-' . $which . '.kr';
-}
-
-function kelvo_keep_drop($key) {
-    foreach (glob(kelvo_state_sub('results') . DIRECTORY_SEPARATOR . $key . '-*.kr') ?: array() as $f) {
-        @unlink($f);
-    }
+/** The room a kept file of $size bytes takes: whole blocks of 4 KB, at least one. */
+function kelvo_keep_cost($size) {
+    return max(1, intdiv((int)$size + 4095, 4096)) * 4096;
 }
 
 /**
- * Keeps the kept results within their bounds: what was not used for
- * KELVO_KEEP_TTL goes, then the least recently used until all of them fit
- * in KELVO_KEEP_TOTAL_MAX_BYTES. The files of $key, just written, stay.
+ * What one request keeps: at most the totals that all kept results share,
+ * so that one statement text with many results cannot pass them with
+ * files that the bound on all of them never removes (they are the newest).
  */
-function kelvo_keep_evict($key) {
-    $now = time();
-    $files = array();
-    $sizes = array();
-    $total = 0;
-    foreach (glob(kelvo_state_sub('results') . DIRECTORY_SEPARATOR . '*') ?: array() as $f) {
-        $st = @stat($f);
-        if ($st === false) {
-            continue;
+final class KelvoKeepBudget {
+    private $bytes = 0;
+    private $files = 0;
+
+    public function charge($bytes, $files) {
+        $this->bytes += $bytes;
+        $this->files += $files;
+        if ($this->bytes > KELVO_KEEP_TOTAL_MAX_BYTES || $this->files > KELVO_KEEP_MAX_FILES) {
+            throw kelvo_keep_too_much();
         }
-        if ($now - $st['mtime'] > KELVO_KEEP_TTL) {
+    }
+}
+
+function kelvo_keep_too_much() {
+    return new KelvoFail('The results of this statement text need more room than the gateway keeps for one request ('
+        . (KELVO_KEEP_TOTAL_MAX_BYTES >> 20) . ' MB, ' . KELVO_KEEP_MAX_FILES . ' results with rows, '
+        . KELVO_KEEP_MAX_RESULTS . ' results in all), so none of them is kept; run the statements in smaller '
+        . 'parts, and read a large result with a statement of its own');
+}
+
+/**
+ * Where kept results live. A request writes its results through writer()
+ * and keepCounts(), a later request reads them through open(); drop()
+ * removes a key's results, evict() brings all of them back within their
+ * bounds (the results of the given key stay).
+ */
+interface KelvoKeepStore {
+    /** A KelvoKeepWriter for result $which ("p" or a number) of $key; its room is charged to $budget. */
+    public function writer($key, $which, $fieldsText, $start, ?KelvoRowWriter $w, ?KelvoKeepBudget $budget);
+    /** Results without rows: result number => array(rows affected, whether another result follows). */
+    public function keepCounts($key, array $counts, KelvoKeepBudget $budget);
+    /** Result $which of $key as a KelvoKept, or null when it is not kept (or no longer). */
+    public function open($key, $which);
+    public function forget($key, $which);
+    public function drop($key);
+    public function evict($key);
+}
+
+/** The kept results as files in the state folder ("results"), one per result with rows. */
+final class KelvoKeepFolder implements KelvoKeepStore {
+    private function path($key, $which) {
+        return kelvo_state_sub('results') . DIRECTORY_SEPARATOR . $key . '-' . $which . '.kr';
+    }
+
+    public function writer($key, $which, $fieldsText, $start, ?KelvoRowWriter $w, ?KelvoKeepBudget $budget) {
+        return new KelvoKeepWriter($this->path($key, $which), $fieldsText, $start, $w, $budget);
+    }
+
+    public function keepCounts($key, array $counts, KelvoKeepBudget $budget) {
+        if (!$counts) {
+            return;
+        }
+        ksort($counts);
+        $text = 'KLC1';
+        foreach ($counts as $no => $c) {
+            $text .= pack('VVq', $no, $c[1] ? 1 : 0, $c[0]);
+        }
+        $budget->charge(kelvo_keep_cost(strlen($text)), 1);
+        $path = $this->path($key, 'c');
+        $tmp = $path . '.' . bin2hex(random_bytes(6)) . '.tmp';
+        $old = umask(077);
+        $ok = @file_put_contents($tmp, $text) === strlen($text);
+        umask($old);
+        if (!$ok || !@rename($tmp, $path)) {
+            @unlink($tmp);
+            throw new KelvoFail('The gateway cannot keep the results (disk full?)');
+        }
+    }
+
+    public function open($key, $which) {
+        $k = KelvoKept::open($this->path($key, $which));
+        if ($k !== null || !is_int($which)) {
+            return $k;
+        }
+        $path = $this->path($key, 'c');
+        $text = @file_get_contents($path);
+        if (!is_string($text) || substr($text, 0, 4) !== 'KLC1' || (strlen($text) - 4) % 16 !== 0) {
+            return null;
+        }
+        clearstatcache(true, $path);
+        if (time() - (int)@filemtime($path) > KELVO_KEEP_TTL) {
+            return null;
+        }
+        // Numbered in order: a binary search.
+        for ($lo = 0, $hi = intdiv(strlen($text) - 4, 16) - 1; $lo <= $hi;) {
+            $mid = intdiv($lo + $hi, 2);
+            $e = unpack('Vno/Vnext/qaffected', substr($text, 4 + 16 * $mid, 16));
+            if ($e['no'] === $which) {
+                @touch($path);   // recently used: evicted last
+                return KelvoKept::counted($e['affected'], $e['next'] !== 0);
+            }
+            if ($e['no'] < $which) {
+                $lo = $mid + 1;
+            } else {
+                $hi = $mid - 1;
+            }
+        }
+        return null;
+    }
+
+    public function forget($key, $which) {
+        @unlink($this->path($key, $which));
+    }
+
+    public function drop($key) {
+        foreach (glob(kelvo_state_sub('results') . DIRECTORY_SEPARATOR . $key . '-*.kr') ?: array() as $f) {
             @unlink($f);
-            continue;
-        }
-        $total += $st['size'];
-        if (strncmp(basename($f), $key . '-', strlen($key) + 1) === 0) {
-            continue;
-        }
-        $files[$f] = $st['mtime'];
-        $sizes[$f] = $st['size'];
-    }
-    if ($total <= KELVO_KEEP_TOTAL_MAX_BYTES) {
-        return;
-    }
-    asort($files);
-    foreach ($files as $f => $t) {
-        if (@unlink($f)) {
-            $total -= $sizes[$f];
-        }
-        if ($total <= KELVO_KEEP_TOTAL_MAX_BYTES) {
-            break;
         }
     }
+
+    /**
+     * What was not used for KELVO_KEEP_TTL goes, then the least recently
+     * used until the rest fit in KELVO_KEEP_TOTAL_MAX_BYTES and
+     * KELVO_KEEP_MAX_FILES, each file counted at the room it takes.
+     */
+    public function evict($key) {
+        $now = time();
+        $files = array();
+        $costs = array();
+        $total = 0;
+        $count = 0;
+        foreach (glob(kelvo_state_sub('results') . DIRECTORY_SEPARATOR . '*') ?: array() as $f) {
+            $st = @stat($f);
+            if ($st === false) {
+                continue;
+            }
+            if ($now - $st['mtime'] > KELVO_KEEP_TTL) {
+                @unlink($f);
+                continue;
+            }
+            $cost = kelvo_keep_cost($st['size']);
+            $total += $cost;
+            $count++;
+            if (strncmp(basename($f), $key . '-', strlen($key) + 1) === 0) {
+                continue;
+            }
+            $files[$f] = $st['mtime'];
+            $costs[$f] = $cost;
+        }
+        if ($total <= KELVO_KEEP_TOTAL_MAX_BYTES && $count <= KELVO_KEEP_MAX_FILES) {
+            return;
+        }
+        asort($files);
+        foreach ($files as $f => $t) {
+            if (@unlink($f)) {
+                $total -= $costs[$f];
+                $count--;
+            }
+            if ($total <= KELVO_KEEP_TOTAL_MAX_BYTES && $count <= KELVO_KEEP_MAX_FILES) {
+                break;
+            }
+        }
+    }
+}
+
+function kelvo_keep_store() {
+    static $store = null;
+    if ($store === null) {
+        $store = new KelvoKeepFolder();
+    }
+    return $store;
 }
 
 /** Writes one kept result: rows are added as they are read, the file appears whole when finished. */
@@ -1370,18 +1783,25 @@ final class KelvoKeepWriter {
     private $fieldsText;
     private $start;
     private $writer;
+    private $budget;
+    private $charged = 0;
     private $buf = '';
     private $bufRows = 0;
     private $offsets;
     private $pos = 0;
     public $rows = 0;
 
-    public function __construct($path, $fieldsText, $start, ?KelvoRowWriter $writer) {
+    public function __construct($path, $fieldsText, $start, ?KelvoRowWriter $writer, ?KelvoKeepBudget $budget) {
         $this->path = $path;
         $this->tmp = $path . '.' . bin2hex(random_bytes(6)) . '.tmp';
         $this->fieldsText = (string)$fieldsText;
         $this->start = (int)$start;
         $this->writer = $writer;
+        $this->budget = $budget;
+        if ($budget !== null) {
+            $this->charged = kelvo_keep_cost(KELVO_KEEP_HEAD + strlen($this->fieldsText) + 8);
+            $budget->charge($this->charged, 1);
+        }
         $old = umask(077);
         $this->fh = @fopen($this->tmp, 'xb');
         umask($old);
@@ -1392,6 +1812,17 @@ final class KelvoKeepWriter {
         $this->offsets = pack('P', 0);
     }
 
+    /** Charges the file's growth, block by block. */
+    private function grown() {
+        $size = KELVO_KEEP_HEAD + strlen($this->fieldsText) + $this->pos + 8 * ($this->rows + 1);
+        if ($this->budget === null || $size <= $this->charged) {
+            return;
+        }
+        $cost = kelvo_keep_cost($size);
+        $this->budget->charge($cost - $this->charged, 0);
+        $this->charged = $cost;
+    }
+
     /** Rows that the caller has checked already, as one text, with the length of each. */
     public function addText($text, array $lengths) {
         $this->flush();
@@ -1400,6 +1831,7 @@ final class KelvoKeepWriter {
             $this->offsets .= pack('P', $this->pos);
         }
         $this->rows += count($lengths);
+        $this->grown();
         if ($text !== '' && fwrite($this->fh, $text) !== strlen($text)) {
             throw new KelvoFail('The gateway cannot keep the rest of the result (disk full?)');
         }
@@ -1411,6 +1843,7 @@ final class KelvoKeepWriter {
         $this->pos += strlen($rowText);
         $this->offsets .= pack('P', $this->pos);
         $this->rows++;
+        $this->grown();
         if (strlen($this->buf) >= 1048576) {
             $this->flush();
         }
@@ -1474,6 +1907,19 @@ final class KelvoKept {
     private $fh;
     private $data;
     private $table;
+
+    /** A kept result without rows. */
+    public static function counted($affected, $next) {
+        $k = new KelvoKept();
+        $k->complete = true;
+        $k->next = (bool)$next;
+        $k->hasFields = false;
+        $k->start = 0;
+        $k->rows = 0;
+        $k->affected = (int)$affected;
+        $k->fieldsText = '';
+        return $k;
+    }
 
     public static function open($path) {
         $fh = @fopen($path, 'rb');
@@ -1580,10 +2026,11 @@ function kelvo_exec(KelvoDbBase $db, array $req, $opt) {
     // page asked for again without field descriptions is such a request too:
     // running the text again would repeat what it changed.
     $key = kelvo_keep_key($req, $opt);
+    $store = kelvo_keep_store();
     $continuation = $move > 0 || $begin > 1;
     if ($continuation || $noFields) {
-        $kept = KelvoKept::open(kelvo_keep_path($key, $begin));
-        if ($kept === null && $begin > 1 && ($first = KelvoKept::open(kelvo_keep_path($key, 1))) !== null) {
+        $kept = $store->open($key, $begin);
+        if ($kept === null && $begin > 1 && ($first = $store->open($key, 1)) !== null) {
             $first->close();
             kelvo_connect($db, $req);
             return 'OK' . kelvo_head(0, true, false);   // no such result
@@ -1601,6 +2048,17 @@ function kelvo_exec(KelvoDbBase $db, array $req, $opt) {
             }
         }
         if ($continuation) {
+            // The key holds the password: a continuation that finds nothing
+            // may be a guess. It logs in like any request, so that a wrong
+            // password counts as a failed login, and is answered alike
+            // whether the password was wrong or the result is gone.
+            try {
+                kelvo_connect($db, $req);
+            } catch (KelvoRefusal $e) {
+                throw $e;
+            } catch (Throwable $e) {
+                // The same answer as for a result no longer kept.
+            }
             throw new KelvoFail('The rest of this result is no longer kept by the gateway (it is kept for '
                 . (KELVO_KEEP_TTL / 60) . ' minutes after its last use); run the statement again');
         }
@@ -1662,16 +2120,15 @@ function kelvo_run_listed(KelvoDbBase $db, $sql, $no) {
  */
 function kelvo_exec_read(KelvoDbBase $db, array $req, KelvoSqlScan $scan, array $list, $trans, $begin, $move, $count,
                          $withFields, $trim) {
-    $keepPath = null;
     $key = null;
     if ($begin === 1 && $count > 0) {
         $key = kelvo_keep_key($req, 'E');
-        $keepPath = kelvo_keep_path($key, 'p');
+        $store = kelvo_keep_store();
         if ($move === 0) {
-            @unlink($keepPath);   // a new statement, or its first page again: read afresh
-            $keepPath = null;
+            $store->forget($key, 'p');   // a new statement, or its first page again: read afresh
+            $key = null;
         } else {
-            $kept = KelvoKept::open($keepPath);
+            $kept = $store->open($key, 'p');
             if ($kept !== null) {
                 try {
                     if ($kept->covers($move, $count)) {
@@ -1689,12 +2146,12 @@ function kelvo_exec_read(KelvoDbBase $db, array $req, KelvoSqlScan $scan, array 
         return kelvo_read_stream($db, $scan, $move, $withFields, $trim);
     }
     $answer = kelvo_after_list($db, $list, $trans,
-        function () use ($db, $scan, $begin, $move, $count, $withFields, $trim, $keepPath) {
+        function () use ($db, $scan, $begin, $move, $count, $withFields, $trim, $key) {
             return $begin > 1 ? 'OK' . kelvo_head(0, true, false)
-                : kelvo_read_slice($db, $scan, $move, $count, $withFields, $trim, $keepPath);
+                : kelvo_read_slice($db, $scan, $move, $count, $withFields, $trim, $key);
         });
-    if ($keepPath !== null) {
-        kelvo_keep_evict($key);
+    if ($key !== null) {
+        kelvo_keep_store()->evict($key);
     }
     return $answer;
 }
@@ -1703,13 +2160,13 @@ function kelvo_exec_read(KelvoDbBase $db, array $req, KelvoSqlScan $scan, array 
  * Rows $move+1 … $move+$count of a plain read ($count -1: all of them).
  * Where the system can skip rows itself the statement is limited;
  * otherwise the rows before the slice are passed over unformatted. With
- * $keepPath, the rows from $move on are also kept there, up to the bounds.
+ * $keepKey, the rows from $move on are also kept under it, up to the bounds.
  */
-function kelvo_read_slice(KelvoDbBase $db, KelvoSqlScan $scan, $move, $count, $withFields, $trim, $keepPath) {
+function kelvo_read_slice(KelvoDbBase $db, KelvoSqlScan $scan, $move, $count, $withFields, $trim, $keepKey) {
     $sql = $scan->statements ? $scan->statements[0] : '';
     $query = null;
     if ($count >= 0 && kelvo_is_limitable($scan)) {
-        $query = $db->limitSql($sql, $move, ($keepPath !== null ? max($count, KELVO_KEEP_MAX_ROWS) : $count) + 1);
+        $query = $db->limitSql($sql, $move, ($keepKey !== null ? max($count, KELVO_KEEP_MAX_ROWS) : $count) + 1);
     }
     $limited = $query !== null;
     $res = $db->query($limited ? $query : $sql, false);
@@ -1746,10 +2203,10 @@ function kelvo_read_slice(KelvoDbBase $db, KelvoSqlScan $scan, $move, $count, $w
         $w->check($out, $n);
         if (!$eof && $count === 0) {
             $eof = true;
-        } elseif (!$eof && $keepPath === null) {
+        } elseif (!$eof && $keepKey === null) {
             $eof = $res->fetch() === null;
         } elseif (!$eof) {
-            $keep = new KelvoKeepWriter($keepPath, $fieldsText, $move, $w);
+            $keep = kelvo_keep_store()->writer($keepKey, 'p', $fieldsText, $move, $w, null);
             $keep->addText($out, $lengths);
             $complete = false;
             $more = 0;
@@ -1910,18 +2367,23 @@ function kelvo_send_stream(KelvoStream $stream) {
  * joined column by column into one row.
  */
 function kelvo_run_once(KelvoDbBase $db, $sql, $trim, $vertical, $key, $want, $withFields, $allResults = false) {
-    kelvo_keep_drop($key);   // results of an earlier run of the same text
+    $store = kelvo_keep_store();
+    $store->drop($key);   // results of an earlier run of the same text
     if (trim($sql) === '') {
         return 'OK' . kelvo_head(0, true, false);
     }
     $answer = null;
     $no = 0;
     $keep = null;
+    $budget = new KelvoKeepBudget();
+    $counts = array();
     $res = $db->query($sql, false);
     try {
         $more = true;
         while ($more) {
-            $no++;
+            if (++$no > KELVO_KEEP_MAX_RESULTS) {
+                throw kelvo_keep_too_much();
+            }
             $fields = $res->fields();
             if ($fields === null) {
                 $affected = $res->affected();
@@ -1932,9 +2394,7 @@ function kelvo_run_once(KelvoDbBase $db, $sql, $trim, $vertical, $key, $want, $w
                     $answer .= KELVO_NEXT_RS . kelvo_head($affected, true, $more);
                 }
                 if ($more || $no > 1) {
-                    $keep = new KelvoKeepWriter(kelvo_keep_path($key, $no), '', 0, null);
-                    $keep->finish(true, $more, $affected);
-                    $keep = null;
+                    $counts[$no] = array($affected, $more);
                 }
                 continue;
             }
@@ -1945,7 +2405,7 @@ function kelvo_run_once(KelvoDbBase $db, $sql, $trim, $vertical, $key, $want, $w
                 while ($res->next()) {}
                 break;
             }
-            $keep = new KelvoKeepWriter(kelvo_keep_path($key, $no), $fieldsText, 0, $w);
+            $keep = $store->writer($key, $no, $fieldsText, 0, $w, $budget);
             $out = '';
             $n = 0;
             $complete = true;
@@ -1974,17 +2434,18 @@ function kelvo_run_once(KelvoDbBase $db, $sql, $trim, $vertical, $key, $want, $w
             }
             $keep = null;
         }
+        $store->keepCounts($key, $counts, $budget);
     } catch (Throwable $e) {
         if ($keep !== null) {
             $keep->abort();
         }
-        kelvo_keep_drop($key);
+        $store->drop($key);
         throw new KelvoFail(($no > 1 ? 'Result ' . $no . ': ' : '') . kelvo_message($e));
     } finally {
         $res->close();
     }
     if ($no > 0) {
-        kelvo_keep_evict($key);
+        $store->evict($key);
     }
     return $answer === null ? 'OK' . kelvo_head(0, true, false) : $answer;
 }
@@ -2317,10 +2778,21 @@ final class KelvoDb extends KelvoPdoDb {
         $conn = trim(isset($req['Conn']) ? (string)$req['Conn'] : '');
         if (strpos($conn, '=') !== false) {
             $dsn = self::checkedDsn($conn);
+            $kv = array();
+            foreach (explode(';', $dsn) as $p) {
+                $eq = strpos($p, '=');
+                if ($eq !== false) {
+                    $kv[strtolower(trim(substr($p, 0, $eq)))] = trim(substr($p, $eq + 1));
+                }
+            }
+            $service = isset($kv['service']) ? $kv['service'] : '';
+            kelvo_check_db_target(isset($kv['host']) ? $kv['host'] . (preg_match('/^\d{1,5}$/', $service) ? ':' . $service : '')
+                : (isset($kv['server']) ? $kv['server'] : ''), 9088);
         } else {
             $at = strpos($conn, '@');
             $db = kelvo_plain_conn_value('Conn', $at === false ? $conn : substr($conn, 0, $at));
             $server = kelvo_plain_conn_value('Conn', $at === false ? '' : substr($conn, $at + 1));
+            kelvo_check_db_target($server, 9088);
             $dsn = 'database=' . $db . ';server=' . $server . ';protocol=onsoctcp';
         }
         if (stripos($dsn, 'CLIENT_LOCALE=') === false) {

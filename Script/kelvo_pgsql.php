@@ -13,7 +13,9 @@
  * Always set a handshake (HAND_KEY) on a server that others can reach: the
  * same text goes into the connection settings of the browser. Without one
  * the script answers only requests from this computer (see
- * KELVO_OPEN_WITHOUT_HANDKEY below).
+ * KELVO_OPEN_WITHOUT_HANDKEY below). Behind a reverse proxy or balancer,
+ * name it in KELVO_TRUSTED_PROXIES; KELVO_DB_HOSTS limits the database
+ * servers that connections may reach (both below, beside the handshake).
  *
  * This file is generated from Script/src (kelvo_core.php and the part for
  * this database system); change those and rebuild.
@@ -26,13 +28,37 @@ define ("MAX_CONN_ERR",30);
 // script would otherwise let anyone on the internet try logins, probe hosts
 // and ports through "Conn", and run statements. Set this to true only if a
 // front server already keeps strangers out (and note that behind a reverse
-// proxy on the same computer every request looks local).
+// proxy on the same computer every request looks local, unless
+// KELVO_TRUSTED_PROXIES below names the proxy).
 define("KELVO_OPEN_WITHOUT_HANDKEY", false);
 
+// Reverse proxies (a front server on this computer, the balancer of a web
+// farm) whose X-Forwarded-For header is believed: "" (none) or a list of
+// addresses and networks, e.g. "127.0.0.1, ::1, 10.1.0.0/16". A request
+// from one of them counts as coming from the last address in
+// X-Forwarded-For that is not itself a trusted proxy; every other request
+// as coming from its own address, whatever its headers say. Behind such a
+// front, without this setting every client looks like the front: a few
+// wrong handshakes lock out everyone, and "this computer only" (no
+// handshake) lets every client in.
+define("KELVO_TRUSTED_PROXIES", "");
+// The database servers that "Conn" may name: "" (any host; no socket
+// path) or a list of hosts, host:port pairs and socket paths, e.g.
+// "127.0.0.1, db1.example.com:3306, /run/mysqld/mysqld.sock". When it is
+// set, anything else is refused before a connection is tried, so the
+// gateway cannot be used to probe other hosts and ports. Names are
+// compared as written (no name is looked up).
+define("KELVO_DB_HOSTS", "");
+
 // Failed attempts (wrong handshakes, failed database logins) of one client
-// address count within this many seconds; past MAX_CONN_ERR of either kind
-// the address is refused until its failures are older than that.
+// address (an IPv6 client by its /64 network) count within this many
+// seconds; past MAX_CONN_ERR of either kind the address is refused until
+// its failures are older than that.
 define("KELVO_CONN_ERR_WINDOW", 900);
+// The failure counts of at most this many client addresses are kept (in
+// 256 small files); past that the address that failed longest ago is
+// forgotten first.
+define("KELVO_GUARD_MAX_ADDRESSES", 8192);
 // The longest time limit a request may ask for ("CmdTimeout", seconds), and
 // the longest connect time-out ("ConnTimeout").
 define("KELVO_MAX_TIME", 600);
@@ -44,18 +70,27 @@ define("KELVO_MAX_ANSWER_BYTES", 32 * 1024 * 1024);
 // Rows kept between the requests of one result (the rest of a read in
 // slices, or every result of a statement text that cannot run twice): each
 // result up to KELVO_KEEP_RESULT_MAX_BYTES, all of them together up to
-// KELVO_KEEP_TOTAL_MAX_BYTES (the least recently used go first), each for
-// KELVO_KEEP_TTL seconds after its last use.
+// KELVO_KEEP_TOTAL_MAX_BYTES in at most KELVO_KEEP_MAX_FILES files (the
+// least recently used go first; every file counts at least 4 KB, as it
+// does on disk), each for KELVO_KEEP_TTL seconds after its last use. One
+// request may keep no more than these totals either: a statement text
+// whose results would pass them fails with a message. A text may give at
+// most KELVO_KEEP_MAX_RESULTS results.
 define("KELVO_KEEP_TTL", 600);
 define("KELVO_KEEP_RESULT_MAX_BYTES", 64 * 1024 * 1024);
 define("KELVO_KEEP_TOTAL_MAX_BYTES", 256 * 1024 * 1024);
+define("KELVO_KEEP_MAX_FILES", 1000);
+define("KELVO_KEEP_MAX_RESULTS", 100000);
 define("KELVO_KEEP_MAX_ROWS", 1000000);
 // Database connections stay open between requests in the web server's
 // worker; each reuse logs in again with the request's own credentials. A
-// worker keeps one connection per login it served (mysqli.max_persistent
-// in php.ini bounds them); set false where the database server allows
-// few connections.
+// connection is kept only for a login that worked before against a server
+// that answered as a database, and a worker keeps at most
+// KELVO_REUSE_MAX_LINKS of them (further logins get a connection of their
+// own, closed after the request). Set false where the database server
+// allows few connections.
 define("KELVO_REUSE_CONNECTIONS", true);
+define("KELVO_REUSE_MAX_LINKS", 4);
 // Asking for this many rows or more means "all rows in one answer".
 define("KELVO_ALL_ROWS", 65535);
 // With "AllRS=1" a statement text of several results answers all of them
@@ -336,57 +371,219 @@ function kelvo_message(Throwable $e) {
 }
 
 // ---------------------------------------------------------------------------
-// The code page of the wire: GB18030. Its one- and two-byte characters are
-// those of GBK, so older clients read every GBK character as before.
+// The code page of the wire: GB18030 as of 2005, which the browser and the
+// other gateways speak byte for byte. Its one- and two-byte characters are
+// those of GBK, so older clients read every GBK character as before. A
+// character that is lost on the way (bytes that are no UTF-8 or no GB18030)
+// travels as U+FFFD, never as "?": the browser then knows that value for
+// one it cannot use to find a row.
 
-/** UTF-8 to GB18030; a byte that is not UTF-8 becomes "?". */
+/**
+ * The characters whose GB18030-2005 code the platform's converter does not
+ * give, with that code. glibc has no code for these private-use characters
+ * and gives their two-byte codes to later Unicode characters (the vertical
+ * forms U+FE10 …, U+9FB4 …, and six of CJK Extension B), whose own codes in
+ * GB18030-2005 are four-byte ones; other converters differ for some of
+ * them the other way round. Both sides of each pair are set here, so the
+ * page maps them the same on any platform. Returns the map (UTF-8 => GB18030),
+ * its inverse and a pattern that finds any of its characters in UTF-8.
+ */
+function kelvo_gb_fixes() {
+    static $fixes = null;
+    if ($fixes === null) {
+        $map = array(
+            "\u{E78D}" => "\xA6\xD9", "\u{E78E}" => "\xA6\xDA", "\u{E78F}" => "\xA6\xDB", "\u{E790}" => "\xA6\xDC",
+            "\u{E791}" => "\xA6\xDD", "\u{E792}" => "\xA6\xDE", "\u{E793}" => "\xA6\xDF", "\u{E794}" => "\xA6\xEC",
+            "\u{E795}" => "\xA6\xED", "\u{E796}" => "\xA6\xF3", "\u{E816}" => "\xFE\x51", "\u{E817}" => "\xFE\x52",
+            "\u{E818}" => "\xFE\x53", "\u{E81E}" => "\xFE\x59", "\u{E826}" => "\xFE\x61", "\u{E82B}" => "\xFE\x66",
+            "\u{E82C}" => "\xFE\x67", "\u{E831}" => "\xFE\x6C", "\u{E832}" => "\xFE\x6D", "\u{E83B}" => "\xFE\x76",
+            "\u{E843}" => "\xFE\x7E", "\u{E854}" => "\xFE\x90", "\u{E855}" => "\xFE\x91", "\u{E864}" => "\xFE\xA0",
+            "\u{9FB4}" => "\x82\x35\x90\x37", "\u{9FB5}" => "\x82\x35\x90\x38", "\u{9FB6}" => "\x82\x35\x90\x39",
+            "\u{9FB7}" => "\x82\x35\x91\x30", "\u{9FB8}" => "\x82\x35\x91\x31", "\u{9FB9}" => "\x82\x35\x91\x32",
+            "\u{9FBA}" => "\x82\x35\x91\x33", "\u{9FBB}" => "\x82\x35\x91\x34", "\u{FE10}" => "\x84\x31\x82\x36",
+            "\u{FE11}" => "\x84\x31\x82\x37", "\u{FE12}" => "\x84\x31\x82\x38", "\u{FE13}" => "\x84\x31\x82\x39",
+            "\u{FE14}" => "\x84\x31\x83\x30", "\u{FE15}" => "\x84\x31\x83\x31", "\u{FE16}" => "\x84\x31\x83\x32",
+            "\u{FE17}" => "\x84\x31\x83\x33", "\u{FE18}" => "\x84\x31\x83\x34", "\u{FE19}" => "\x84\x31\x83\x35",
+            "\u{20087}" => "\x95\x32\x90\x31", "\u{20089}" => "\x95\x32\x90\x33", "\u{200CC}" => "\x95\x32\x97\x30",
+            "\u{215D7}" => "\x95\x36\xB9\x37", "\u{2298F}" => "\x96\x30\xBA\x35", "\u{241FE}" => "\x96\x35\xB6\x30",
+            // The one change from GB18030-2000, for converters of 2000.
+            "\u{1E3F}" => "\xA8\xBC", "\u{E7C7}" => "\x81\x35\xF4\x37",
+        );
+        // The pattern groups the characters by all but their last byte:
+        // a dozen alternatives rather than fifty, which matters on long texts.
+        $last = array();
+        foreach ($map as $u => $g) {
+            $last[substr($u, 0, -1)][] = sprintf('\\x%02X', ord(substr($u, -1)));
+        }
+        $alt = array();
+        foreach ($last as $head => $ends) {
+            $alt[] = preg_replace_callback('/./s', function ($m) {
+                return sprintf('\\x%02X', ord($m[0]));
+            }, $head) . '[' . implode('', $ends) . ']';
+        }
+        $codes = array();
+        foreach ($map as $g) {
+            $codes[] = preg_replace_callback('/./s', function ($m) {
+                return sprintf('\\x%02X', ord($m[0]));
+            }, $g);
+        }
+        $fixes = array($map, array_flip($map), '/(' . implode('|', $alt) . ')/',
+            '/(?=(' . implode('|', $codes) . '))/');
+    }
+    return $fixes;
+}
+
+/**
+ * Whether a UTF-8 text may hold a character of kelvo_gb_fixes: the bytes
+ * that begin them, found by memchr-speed searches, before the pattern.
+ */
+function kelvo_gb_fix_in($s) {
+    if (strpos($s, "\xEE") === false && strpos($s, "\xF0") === false && strpos($s, "\xEF\xB8") === false
+        && strpos($s, "\xE9\xBE") === false && strpos($s, "\xE1\xB8") === false) {
+        return false;
+    }
+    list(, , $re) = kelvo_gb_fixes();
+    return preg_match($re, $s) === 1;
+}
+
+/**
+ * Text of the page (UTF-8) to the wire (GB18030). Every sequence that is no
+ * UTF-8 character becomes U+FFFD. Every answer passes here, so the common
+ * case (no character of kelvo_gb_fixes) is one call of the converter.
+ */
 function kelvo_to_wire($s) {
     $s = (string)$s;
     if (!preg_match('/[\x80-\xFF]/', $s)) {
         return $s;
     }
-    $out = @iconv('UTF-8', 'GB18030', $s);
-    if ($out !== false) {
-        return $out;
+    // The converter refuses every text that is no UTF-8.
+    if (!kelvo_gb_fix_in($s)) {
+        $out = @iconv('UTF-8', 'GB18030', $s);
+        if ($out !== false) {
+            return $out;
+        }
     }
-    $s = preg_replace_callback('/((?:[\x00-\x7F]|[\xC2-\xDF][\x80-\xBF]|\xE0[\xA0-\xBF][\x80-\xBF]'
-        . '|[\xE1-\xEC\xEE\xEF][\x80-\xBF]{2}|\xED[\x80-\x9F][\x80-\xBF]|\xF0[\x90-\xBF][\x80-\xBF]{2}'
-        . '|[\xF1-\xF3][\x80-\xBF]{3}|\xF4[\x80-\x8F][\x80-\xBF]{2})+)|./s', function ($m) {
-            return isset($m[1]) && $m[1] !== '' ? $m[1] : '?';
-        }, $s);
-    $out = @iconv('UTF-8', 'GB18030', $s);
-    return $out === false ? preg_replace('/[\x80-\xFF]/', '?', $s) : $out;
+    if (!preg_match('//u', $s)) {
+        // A well-formed run stays; any other lead byte with its continuation
+        // bytes, or a lone byte, is one lost character.
+        $s = preg_replace_callback('/((?:[\x00-\x7F]|[\xC2-\xDF][\x80-\xBF]|\xE0[\xA0-\xBF][\x80-\xBF]'
+            . '|[\xE1-\xEC\xEE\xEF][\x80-\xBF]{2}|\xED[\x80-\x9F][\x80-\xBF]|\xF0[\x90-\xBF][\x80-\xBF]{2}'
+            . '|[\xF1-\xF3][\x80-\xBF]{3}|\xF4[\x80-\x8F][\x80-\xBF]{2})++)'
+            . '|[\xC0-\xDF][\x80-\xBF]|[\xE0-\xEF][\x80-\xBF]{2}|[\xF0-\xF7][\x80-\xBF]{3}|./s', function ($m) {
+                return isset($m[1]) && $m[1] !== '' ? $m[1] : "\u{FFFD}";
+            }, $s);
+    }
+    list($map, , $re) = kelvo_gb_fixes();
+    // The characters of the table by hand, the runs between them through
+    // the converter, and character by character what it still refuses.
+    $out = '';
+    foreach (preg_split($re, $s, -1, PREG_SPLIT_DELIM_CAPTURE) as $i => $part) {
+        if ($i % 2 === 1) {
+            $out .= $map[$part];
+        } elseif ($part !== '') {
+            $g = @iconv('UTF-8', 'GB18030', $part);
+            if ($g === false) {
+                $g = '';
+                foreach (preg_split('//u', $part, -1, PREG_SPLIT_NO_EMPTY) as $c) {
+                    $one = @iconv('UTF-8', 'GB18030', $c);
+                    $g .= $one === false ? "\x84\x31\xA4\x37" : $one;
+                }
+            }
+            $out .= $g;
+        }
+    }
+    return $out;
 }
 
-/** GB18030 to UTF-8; a byte sequence that is not GB18030 becomes "?". */
+/**
+ * The wire (GB18030) to text of the page (UTF-8). Bytes that are no
+ * character become U+FFFD; the single byte 0x80 reads as the euro sign, as
+ * older GBK writers send it.
+ */
 function kelvo_from_wire($s) {
     $s = (string)$s;
     if (!preg_match('/[\x80-\xFF]/', $s)) {
         return $s;
     }
+    // Any code of the table reads as one of the table's characters (the
+    // right one or another) or not at all, so a text without them came
+    // through the converter as GB18030-2005 reads it.
     $out = @iconv('GB18030', 'UTF-8', $s);
-    if ($out !== false) {
+    if ($out !== false && !kelvo_gb_fix_in($out)) {
         return $out;
     }
+    // Where a code of the table begins a character, it is read by hand; the
+    // runs between go through the converter.
+    list(, $back, , $codes) = kelvo_gb_fixes();
     $out = '';
-    $n = strlen($s);
-    for ($i = 0; $i < $n;) {
-        $o = ord($s[$i]);
-        if ($o < 0x80) {
-            $out .= $s[$i++];
-            continue;
+    $from = 0;   // read up to here
+    $pos = 0;    // a character begins here
+    if (preg_match_all($codes, $s, $m, PREG_OFFSET_CAPTURE)) {
+        foreach ($m[1] as $hit) {
+            list($code, $at) = $hit;
+            if ($at < $pos || !kelvo_gb_char_at($s, $pos, $at)) {
+                continue;   // inside a character
+            }
+            $out .= kelvo_from_wire_run(substr($s, $from, $at - $from)) . $back[$code];
+            $from = $pos = $at + strlen($code);
         }
-        if ($o === 0x80) {
-            $out .= "\xE2\x82\xAC";   // the euro sign as older GBK writers send it
-            $i++;
-            continue;
-        }
-        $w = ($i + 1 < $n && ord($s[$i + 1]) >= 0x30 && ord($s[$i + 1]) <= 0x39) ? 4 : 2;
-        $c = @iconv('GB18030', 'UTF-8', substr($s, $i, $w));
-        $out .= ($c === false || $c === '') ? '?' : $c;
-        $i += ($c === false || $c === '') ? 1 : $w;
     }
-    return $out;
+    return $out . kelvo_from_wire_run(substr($s, $from));
+}
+
+/**
+ * Whether a GB18030 character begins at $at, walking whole characters from
+ * $pos (where one begins) and leaving $pos at the first beginning at or
+ * after $at. Bytes below 0x81 (and 0x80, 0xFF) at a beginning are
+ * characters of their own; a run of bytes 0x81-0xFE pairs off into
+ * two-byte characters; the byte ending such a run decides by what follows.
+ */
+function kelvo_gb_char_at($s, &$pos, $at) {
+    static $one = null, $high = null;
+    if ($one === null) {
+        $one = implode('', array_map('chr', range(0x00, 0x80))) . "\xFF";
+        $high = implode('', array_map('chr', range(0x81, 0xFE)));
+    }
+    while ($pos < $at) {
+        $pos += strspn($s, $one, $pos, $at - $pos);
+        if ($pos >= $at) {
+            break;
+        }
+        $r = strspn($s, $high, $pos, $at - $pos + 1);
+        if ($pos + $r > $at) {
+            $pos = $at + (($at - $pos) & 1);
+            break;
+        }
+        $pos += $r & ~1;
+        if ($r & 1) {
+            $pos += preg_match('/[\x81-\xFE](?:[\x30-\x39][\x81-\xFE][\x30-\x39]|[\x40-\x7E])/A', $s, $w, 0, $pos)
+                ? strlen($w[0]) : 1;
+        }
+    }
+    return $pos === $at;
+}
+
+/**
+ * Bytes of the wire without a code of kelvo_gb_fixes, in one call of the
+ * converter; what it refuses, character by character as GB18030 divides
+ * bytes (four-byte codes, two-byte codes, ASCII runs, any other byte alone).
+ */
+function kelvo_from_wire_run($g) {
+    if ($g === '') {
+        return '';
+    }
+    $u = @iconv('GB18030', 'UTF-8', $g);
+    if ($u !== false) {
+        return $u;
+    }
+    preg_match_all('/[\x81-\xFE][\x30-\x39][\x81-\xFE][\x30-\x39]|[\x81-\xFE][\x40-\x7E\x80-\xFE]|[\x00-\x7F]+|[\x80-\xFF]/',
+        $g, $m);
+    $u = '';
+    foreach ($m[0] as $c) {
+        $one = strlen($c) === 1 && ord($c) >= 0x80 ? false : @iconv('GB18030', 'UTF-8', $c);
+        $u .= $one !== false && $one !== '' ? $one : ($c === "\x80" ? "\u{20AC}" : "\u{FFFD}");
+    }
+    return $u;
 }
 
 // ---------------------------------------------------------------------------
@@ -601,23 +798,127 @@ function kelvo_secret() {
 // ---------------------------------------------------------------------------
 // The gate in front of every request but "T": the address's lockout, the
 // handshake, and (without a handshake) this computer only. Failures are
-// counted per client address in one small file each: wrong handshakes
-// ("h"), failed logins per account ("d": host and user), and the logins
-// under way ("p"), which count as failures until they succeed, so that
-// many slow attempts at once cannot pass the limit.
+// counted per client address: wrong handshakes ("h"), failed logins per
+// account ("d": host and user), and the logins under way ("p"), which
+// count as failures until they succeed, so that many slow attempts at once
+// cannot pass the limit.
 
+/**
+ * An address as 4 (IPv4) or 16 (IPv6) bytes, or null when the text is no
+ * address. "[v6]", "[v6]:port" and "v4:port" are read too (forwarded-for
+ * hops may carry a port); an IPv4 address in IPv6 form counts as IPv4.
+ */
+function kelvo_addr_bytes($text) {
+    $t = trim((string)$text);
+    if ($t !== '' && $t[0] === '[') {
+        $e = strpos($t, ']');
+        if ($e === false || ($e + 1 < strlen($t) && !preg_match('/^:\d{1,5}$/', substr($t, $e + 1)))) {
+            return null;
+        }
+        $t = substr($t, 1, $e - 1);
+    } elseif (preg_match('/^(\d{1,3}(?:\.\d{1,3}){3}):\d{1,5}$/', $t, $m)) {
+        $t = $m[1];
+    }
+    if ($t === '' || filter_var($t, FILTER_VALIDATE_IP) === false) {
+        return null;
+    }
+    $b = inet_pton($t);
+    if (strlen($b) === 16 && strncmp($b, "\0\0\0\0\0\0\0\0\0\0\xff\xff", 12) === 0) {
+        $b = substr($b, 12);
+    }
+    return $b;
+}
+
+/** Whether address bytes lie in one of the addresses or networks ("a/bits") of a list. */
+function kelvo_addr_listed($b, $list) {
+    foreach (preg_split('/[\s,;]+/', (string)$list, -1, PREG_SPLIT_NO_EMPTY) as $item) {
+        $bits = -1;
+        if (($slash = strrpos($item, '/')) !== false) {
+            if (!preg_match('/^\d{1,3}$/', substr($item, $slash + 1))) {
+                continue;
+            }
+            $bits = (int)substr($item, $slash + 1);
+            $item = substr($item, 0, $slash);
+        }
+        $n = kelvo_addr_bytes($item);
+        if ($n === null || strlen($n) !== strlen($b)) {
+            continue;
+        }
+        if (strlen($n) === 4 && $bits > 32 && stripos($item, '::ffff:') !== false) {
+            $bits -= 96;   // an IPv4 network written in IPv6 form
+        }
+        if ($bits < 0 || $bits > 8 * strlen($n)) {
+            $bits = 8 * strlen($n);
+        }
+        if (kelvo_addr_prefix($b, $bits) === kelvo_addr_prefix($n, $bits)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+/** The first $bits bits of address bytes (the rest cut off). */
+function kelvo_addr_prefix($b, $bits) {
+    $full = intdiv($bits, 8);
+    $p = substr($b, 0, $full);
+    if ($bits % 8 !== 0) {
+        $p .= chr(ord($b[$full]) & (0xFF << (8 - $bits % 8)) & 0xFF);
+    }
+    return $p;
+}
+
+/**
+ * The client's address. It is the peer's own, unless the peer is one of
+ * KELVO_TRUSTED_PROXIES: then X-Forwarded-For is read from its end, where
+ * each trusted proxy wrote the address it got the request from, to the
+ * first address that is not a trusted proxy. What a client wrote into the
+ * header itself lies before that and is never read.
+ */
 function kelvo_client_addr() {
-    return isset($_SERVER['REMOTE_ADDR']) ? (string)$_SERVER['REMOTE_ADDR'] : '-';
+    static $addr = null;
+    if ($addr !== null) {
+        return $addr;
+    }
+    $peer = isset($_SERVER['REMOTE_ADDR']) ? (string)$_SERVER['REMOTE_ADDR'] : '';
+    $b = kelvo_addr_bytes($peer);
+    $addr = $b === null ? ($peer === '' ? '-' : $peer) : inet_ntop($b);
+    if (KELVO_TRUSTED_PROXIES === '' || $b === null || !kelvo_addr_listed($b, KELVO_TRUSTED_PROXIES)) {
+        return $addr;
+    }
+    $hops = explode(',', isset($_SERVER['HTTP_X_FORWARDED_FOR']) ? (string)$_SERVER['HTTP_X_FORWARDED_FOR'] : '');
+    for ($i = count($hops) - 1, $seen = 0; $i >= 0 && $seen < 64; $i--, $seen++) {
+        $h = kelvo_addr_bytes($hops[$i]);
+        if ($h === null) {
+            break;   // no proxy of ours wrote this: the hop after it is the last one known
+        }
+        $addr = inet_ntop($h);
+        if (!kelvo_addr_listed($h, KELVO_TRUSTED_PROXIES)) {
+            break;
+        }
+    }
+    return $addr;
 }
 
 function kelvo_is_local($addr) {
-    if ($addr === '::1') {
-        return true;
+    $b = kelvo_addr_bytes($addr);
+    if ($b === null) {
+        return false;
     }
-    if (strncasecmp($addr, '::ffff:', 7) === 0) {
-        $addr = substr($addr, 7);
+    return strlen($b) === 4 ? ord($b[0]) === 127 : $b === str_repeat("\0", 15) . "\1";
+}
+
+/**
+ * Whose failures a request counts under: the client address, an IPv6
+ * client by its /64 network (one site holds a whole /64 and could change
+ * its address for every attempt).
+ */
+function kelvo_guard_who() {
+    $addr = kelvo_client_addr();
+    $b = kelvo_addr_bytes($addr);
+    if ($b !== null && strlen($b) === 16) {
+        return inet_ntop(substr($b, 0, 8) . str_repeat("\0", 8)) . '/64';
     }
-    return preg_match('/^127\.\d{1,3}\.\d{1,3}\.\d{1,3}$/', $addr) === 1;
+    return $addr;
 }
 
 /** Compares the handshake in constant time (also its length). */
@@ -630,11 +931,110 @@ function kelvo_handkey_ok(array $req) {
     return hash_equals(hash('sha256', kelvo_to_wire(HAND_KEY)), hash('sha256', $given));
 }
 
-function kelvo_guard_path($addr) {
-    return kelvo_state_sub('guard') . DIRECTORY_SEPARATOR . sha1($addr);
+/**
+ * Where the failure counts live. The gate asks whether an address has a
+ * record at all (the quick path of an address that never failed) and
+ * changes a record under a lock. Records are texts (kelvo_guard_encode);
+ * a store may drop records whose failures are older than the window.
+ */
+interface KelvoGuardStore {
+    public function has($who);
+    /**
+     * Runs $fn($text, &$result) with the record's text ('' for none) under
+     * its lock, stores the text it returns ('' removes the record) and
+     * returns $result.
+     */
+    public function update($who, callable $fn);
 }
 
-/** The address's record with what has expired left out. */
+/**
+ * The records in a bounded number of small files in the state folder, each
+ * holding the records of the addresses whose keys share its first byte: a
+ * client that comes from many addresses makes no more files, and never
+ * more than KELVO_GUARD_MAX_ADDRESSES records in all.
+ */
+final class KelvoGuardFolder implements KelvoGuardStore {
+    private function id($who) {
+        return substr(hash_hmac('sha256', (string)$who, kelvo_secret()), 0, 32);
+    }
+
+    private function path($id) {
+        return kelvo_state_sub('failures') . DIRECTORY_SEPARATOR . substr($id, 0, 2);
+    }
+
+    public function has($who) {
+        $id = $this->id($who);
+        $fh = @fopen($this->path($id), 'rb');
+        if ($fh === false) {
+            return false;
+        }
+        flock($fh, LOCK_SH);
+        $text = stream_get_contents($fh);
+        flock($fh, LOCK_UN);
+        fclose($fh);
+        return strpos("\n" . $text, "\n" . $id . ' ') !== false;
+    }
+
+    public function update($who, callable $fn) {
+        $id = $this->id($who);
+        $fh = kelvo_state_lock($this->path($id));
+        try {
+            $raw = stream_get_contents($fh);
+            // One line a record: key, time of its last change, 1 when it
+            // must not be forgotten early (locked out, or logins under
+            // way), the record. Lines of records that expired are dropped.
+            $lines = array();
+            $old = time() - KELVO_CONN_ERR_WINDOW - KELVO_MAX_CONN_TIME - 120;
+            $mine = '';
+            foreach (explode("\n", $raw) as $line) {
+                $p = explode(' ', trim($line), 4);
+                if (count($p) !== 4 || (int)$p[1] < $old) {
+                    continue;
+                }
+                if ($p[0] === $id) {
+                    $mine = $p[3];
+                } else {
+                    $lines[$p[0]] = $p;
+                }
+            }
+            $result = null;
+            $text = $fn($mine, $result);
+            $per = max(1, intdiv(KELVO_GUARD_MAX_ADDRESSES, 256)) - ($text !== '' ? 1 : 0);
+            if (count($lines) > $per) {
+                // Others make room, those that may go first and then the
+                // oldest first; never this record, or an address could
+                // fail for ever once the file is full of locked ones.
+                uasort($lines, function ($a, $b) {
+                    return ((int)$a[2] <=> (int)$b[2]) ?: ((int)$a[1] <=> (int)$b[1]);
+                });
+                $lines = array_slice($lines, count($lines) - $per, null, true);
+            }
+            if ($text !== '') {
+                $lines[$id] = array($id, time(), kelvo_guard_pinned($text) ? 1 : 0, $text);
+            }
+            $out = '';
+            foreach ($lines as $p) {
+                $out .= implode(' ', $p) . "\n";
+            }
+            if ($out !== rtrim($raw, ' ')) {
+                kelvo_state_rewrite($fh, $out, strlen($raw));
+            }
+        } finally {
+            kelvo_state_unlock($fh);
+        }
+        return $result;
+    }
+}
+
+function kelvo_guard_store() {
+    static $store = null;
+    if ($store === null) {
+        $store = new KelvoGuardFolder();
+    }
+    return $store;
+}
+
+/** A record's text as its parts, with what has expired left out. */
 function kelvo_guard_decode($text) {
     $s = json_decode((string)$text, true);
     $now = time();
@@ -659,6 +1059,20 @@ function kelvo_guard_decode($text) {
     return $st;
 }
 
+/** The record as text; '' when nothing is left to remember. */
+function kelvo_guard_encode(array $st) {
+    if ($st['h'][0] === 0 && !$st['d'] && !$st['p']) {
+        return '';
+    }
+    return json_encode(array('h' => $st['h'], 'd' => (object)$st['d'], 'p' => (object)$st['p']));
+}
+
+/** Whether a record must outlive others: its address is locked out or has logins under way. */
+function kelvo_guard_pinned($text) {
+    $st = kelvo_guard_decode($text);
+    return $st['p'] || kelvo_guard_blocked($st);
+}
+
 function kelvo_guard_logins_failed(array $st) {
     $n = 0;
     foreach ($st['d'] as $e) {
@@ -671,46 +1085,13 @@ function kelvo_guard_blocked(array $st) {
     return $st['h'][0] >= MAX_CONN_ERR || kelvo_guard_logins_failed($st) >= MAX_CONN_ERR;
 }
 
-/** Runs $fn(&$state) on the address's record under its lock and saves what it changed. */
-function kelvo_guard_update($addr, callable $fn) {
-    $path = kelvo_guard_path($addr);
-    $fh = kelvo_state_lock($path);
-    try {
-        $raw = stream_get_contents($fh);
-        $st = kelvo_guard_decode($raw);
+/** Runs $fn(&$state) on the client's record under its lock and saves what it changed. */
+function kelvo_guard_update(callable $fn) {
+    return kelvo_guard_store()->update(kelvo_guard_who(), function ($text, &$result) use ($fn) {
+        $st = kelvo_guard_decode($text);
         $result = $fn($st);
-        $text = json_encode($st);
-        if ($text !== rtrim($raw)) {
-            kelvo_state_rewrite($fh, $text, strlen($raw));
-        }
-    } finally {
-        kelvo_state_unlock($fh);
-    }
-    if (mt_rand(0, 199) === 0) {
-        kelvo_guard_sweep();
-    }
-    return $result;
-}
-
-/** Now and then, removes the records of addresses that have not come back. */
-function kelvo_guard_sweep() {
-    $old = time() - KELVO_CONN_ERR_WINDOW - KELVO_MAX_CONN_TIME - 120;
-    foreach (glob(kelvo_state_sub('guard') . DIRECTORY_SEPARATOR . '*') ?: array() as $f) {
-        if ((int)@filemtime($f) < $old) {
-            $fh = @fopen($f, 'r');
-            if ($fh === false) {
-                continue;
-            }
-            if (flock($fh, LOCK_EX | LOCK_NB)) {
-                clearstatcache(true, $f);
-                if ((int)@filemtime($f) < $old) {
-                    @unlink($f);
-                }
-                flock($fh, LOCK_UN);
-            }
-            fclose($fh);
-        }
-    }
+        return kelvo_guard_encode($st);
+    });
 }
 
 function kelvo_gate(array $req) {
@@ -727,10 +1108,10 @@ function kelvo_gate(array $req) {
         }
         return;
     }
-    if ($ok && !is_file(kelvo_guard_path($addr))) {
+    if ($ok && !kelvo_guard_store()->has(kelvo_guard_who())) {
         return;   // this address never failed nor logged in
     }
-    $verdict = kelvo_guard_update($addr, function (array &$st) use ($ok) {
+    $verdict = kelvo_guard_update(function (array &$st) use ($ok) {
         if (kelvo_guard_blocked($st)) {
             return '~ConnErrTomore~';
         }
@@ -759,11 +1140,10 @@ function kelvo_connect(KelvoDbBase $db, array $req) {
         $db->connect($req);
         return;
     }
-    $addr = kelvo_client_addr();
-    $account = sha1($db->accountKey($req));
+    $account = substr(sha1($db->accountKey($req)), 0, 20);
     $token = bin2hex(random_bytes(8));
     $until = time() + kelvo_timeout($req, 'ConnTimeout', 12, KELVO_MAX_CONN_TIME) + 120;
-    $admitted = kelvo_guard_update($addr, function (array &$st) use ($token, $until) {
+    $admitted = kelvo_guard_update(function (array &$st) use ($token, $until) {
         if (kelvo_guard_blocked($st) || kelvo_guard_logins_failed($st) + count($st['p']) >= MAX_CONN_ERR) {
             return false;
         }
@@ -781,7 +1161,7 @@ function kelvo_connect(KelvoDbBase $db, array $req) {
         $failed = $db->isLoginFailure($e);
         throw $e;
     } finally {
-        kelvo_guard_update($addr, function (array &$st) use ($token, $account, $failed) {
+        kelvo_guard_update(function (array &$st) use ($token, $account, $failed) {
             unset($st['p'][$token]);
             if ($failed) {
                 if (!isset($st['d'][$account])) {
@@ -793,6 +1173,78 @@ function kelvo_connect(KelvoDbBase $db, array $req) {
             }
         });
     }
+}
+
+/**
+ * For the parts whose "Conn" names a server in a text of their own (a net
+ * service name, an easy-connect text, a server name): with KELVO_DB_HOSTS
+ * set, the text must be listed as it stands, or the hosts and ports in it.
+ */
+function kelvo_check_db_target($text, $defaultPort) {
+    if (trim(KELVO_DB_HOSTS) === '') {
+        return;
+    }
+    $t = trim((string)$text);
+    foreach (preg_split('/[\s,;]+/', KELVO_DB_HOSTS, -1, PREG_SPLIT_NO_EMPTY) as $item) {
+        if (strcasecmp($item, $t) === 0) {
+            return;
+        }
+    }
+    if (preg_match_all('/\(\s*HOST\s*=\s*([^)\s]+)\s*\)(?:\s*\(\s*PORT\s*=\s*(\d+)\s*\))?/i', $t, $all,
+        PREG_SET_ORDER)) {
+        foreach ($all as $m) {
+            kelvo_check_db_host($m[1], isset($m[2]) && $m[2] !== '' ? (int)$m[2] : $defaultPort);
+        }
+        return;
+    }
+    if (preg_match('#^(?://)?(\[[^\]]+\]|[^:/\s]+)(?::(\d+))?(?:/.*)?$#', $t, $m)) {
+        kelvo_check_db_host($m[1], isset($m[2]) && $m[2] !== '' ? (int)$m[2] : $defaultPort);
+        return;
+    }
+    kelvo_check_db_host($t, $defaultPort);
+}
+
+/**
+ * Refuses a database server that KELVO_DB_HOSTS does not name, before any
+ * connection is tried; a socket path is refused unless the list names it.
+ * $host and $port as the connection would use them; $socket a path or null.
+ */
+function kelvo_check_db_host($host, $port, $socket = null) {
+    $list = preg_split('/[\s,;]+/', KELVO_DB_HOSTS, -1, PREG_SPLIT_NO_EMPTY);
+    if ($socket !== null && $socket !== '') {
+        if (!in_array((string)$socket, $list, true)) {
+            throw new KelvoFail('This gateway does not connect through the socket named in "Conn"; '
+                . 'a socket must be named in KELVO_DB_HOSTS in the script on the web server');
+        }
+        return;
+    }
+    if (!$list) {
+        return;
+    }
+    $host = strtolower(trim((string)$host, " []"));
+    $b = kelvo_addr_bytes($host);
+    foreach ($list as $item) {
+        if ($item[0] === '/') {
+            continue;
+        }
+        $p = null;
+        if (preg_match('/^\[([^\]]+)\](?::(\d+))?$/', $item, $m)) {
+            $h = $m[1];
+            $p = isset($m[2]) ? (int)$m[2] : null;
+        } elseif (preg_match('/^([^:]+):(\d+)$/', $item, $m)) {
+            $h = $m[1];
+            $p = (int)$m[2];
+        } else {
+            $h = $item;
+        }
+        $hb = kelvo_addr_bytes($h);
+        $same = $hb !== null && $b !== null ? $hb === $b : strtolower($h) === $host;
+        if ($same && ($p === null || $p === (int)$port)) {
+            return;
+        }
+    }
+    throw new KelvoFail('This gateway does not connect to the database server named in "Conn"; '
+        . 'the servers it may reach are listed in KELVO_DB_HOSTS in the script on the web server');
 }
 
 function kelvo_web_site() {
@@ -1022,15 +1474,19 @@ function kelvo_head($affected, $eof, $next) {
 }
 
 /**
- * Field descriptions. A name may not hold a double quote or ">" (they end
- * the attribute or the element); names that repeat get a number, since the
- * client keys its fields by name.
+ * Field descriptions. Attribute values are escaped as in XML (&amp; &quot;
+ * &lt; &gt;), so that a name holding a double quote or ">" neither ends the
+ * attribute or the element nor changes: the client reads every name
+ * exactly, and a name without those four characters reads as it always
+ * did. Names that repeat get a number, since the client keys its fields by
+ * name.
  */
 function kelvo_fields_text(array $fields) {
     $t = '<Fields>';
     $seen = array();
+    $escape = array('&' => '&amp;', '"' => '&quot;', '<' => '&lt;', '>' => '&gt;');
     foreach ($fields as $f) {
-        $name = strtr($f->name, array('"' => "'", '>' => ')'));
+        $name = (string)$f->name;
         $key = strtolower($name);
         if (isset($seen[$key])) {
             $k = 2;
@@ -1041,7 +1497,7 @@ function kelvo_fields_text(array $fields) {
             $key = strtolower($name);
         }
         $seen[$key] = true;
-        $t .= '<Field Name="' . $name . '" Type="' . $f->type . '" DefinedSize="' . $f->size . '">';
+        $t .= '<Field Name="' . strtr($name, $escape) . '" Type="' . $f->type . '" DefinedSize="' . $f->size . '">';
     }
     return $t . '</Fields>';
 }
@@ -1127,10 +1583,11 @@ final class KelvoRowWriter {
 
 // ---------------------------------------------------------------------------
 // Kept results: rows that later requests of the same result will ask for,
-// one file per result in the state folder, named by a keyed hash of who
-// asked what (address, connection, credentials, statement texts). A file
-// holds a header, the fields text, the row texts and a table of their
-// offsets, so that any slice is read with two seeks.
+// keyed by a keyed hash of who asked what (address, connection,
+// credentials, statement texts). A result with rows is kept with its
+// fields text, its row texts and a table of their offsets, so that any
+// slice is read with two seeks; the results of a text that only counted
+// rows are kept together, as numbers.
 
 define("KELVO_KEEP_HEAD", 48);
 
@@ -1145,55 +1602,177 @@ function kelvo_keep_key(array $req, $opt) {
     return hash_hmac('sha256', serialize($parts), kelvo_secret());
 }
 
-/** $which: "p" for the rest of a plain read, or the number of a result. */
-function kelvo_keep_path($key, $which) {
-    return kelvo_state_sub('results') . DIRECTORY_SEPARATOR . $key . '-' . $which . '.kr';
-}
-
-function kelvo_keep_drop($key) {
-    foreach (glob(kelvo_state_sub('results') . DIRECTORY_SEPARATOR . $key . '-*.kr') ?: array() as $f) {
-        @unlink($f);
-    }
+/** The room a kept file of $size bytes takes: whole blocks of 4 KB, at least one. */
+function kelvo_keep_cost($size) {
+    return max(1, intdiv((int)$size + 4095, 4096)) * 4096;
 }
 
 /**
- * Keeps the kept results within their bounds: what was not used for
- * KELVO_KEEP_TTL goes, then the least recently used until all of them fit
- * in KELVO_KEEP_TOTAL_MAX_BYTES. The files of $key, just written, stay.
+ * What one request keeps: at most the totals that all kept results share,
+ * so that one statement text with many results cannot pass them with
+ * files that the bound on all of them never removes (they are the newest).
  */
-function kelvo_keep_evict($key) {
-    $now = time();
-    $files = array();
-    $sizes = array();
-    $total = 0;
-    foreach (glob(kelvo_state_sub('results') . DIRECTORY_SEPARATOR . '*') ?: array() as $f) {
-        $st = @stat($f);
-        if ($st === false) {
-            continue;
+final class KelvoKeepBudget {
+    private $bytes = 0;
+    private $files = 0;
+
+    public function charge($bytes, $files) {
+        $this->bytes += $bytes;
+        $this->files += $files;
+        if ($this->bytes > KELVO_KEEP_TOTAL_MAX_BYTES || $this->files > KELVO_KEEP_MAX_FILES) {
+            throw kelvo_keep_too_much();
         }
-        if ($now - $st['mtime'] > KELVO_KEEP_TTL) {
+    }
+}
+
+function kelvo_keep_too_much() {
+    return new KelvoFail('The results of this statement text need more room than the gateway keeps for one request ('
+        . (KELVO_KEEP_TOTAL_MAX_BYTES >> 20) . ' MB, ' . KELVO_KEEP_MAX_FILES . ' results with rows, '
+        . KELVO_KEEP_MAX_RESULTS . ' results in all), so none of them is kept; run the statements in smaller '
+        . 'parts, and read a large result with a statement of its own');
+}
+
+/**
+ * Where kept results live. A request writes its results through writer()
+ * and keepCounts(), a later request reads them through open(); drop()
+ * removes a key's results, evict() brings all of them back within their
+ * bounds (the results of the given key stay).
+ */
+interface KelvoKeepStore {
+    /** A KelvoKeepWriter for result $which ("p" or a number) of $key; its room is charged to $budget. */
+    public function writer($key, $which, $fieldsText, $start, ?KelvoRowWriter $w, ?KelvoKeepBudget $budget);
+    /** Results without rows: result number => array(rows affected, whether another result follows). */
+    public function keepCounts($key, array $counts, KelvoKeepBudget $budget);
+    /** Result $which of $key as a KelvoKept, or null when it is not kept (or no longer). */
+    public function open($key, $which);
+    public function forget($key, $which);
+    public function drop($key);
+    public function evict($key);
+}
+
+/** The kept results as files in the state folder ("results"), one per result with rows. */
+final class KelvoKeepFolder implements KelvoKeepStore {
+    private function path($key, $which) {
+        return kelvo_state_sub('results') . DIRECTORY_SEPARATOR . $key . '-' . $which . '.kr';
+    }
+
+    public function writer($key, $which, $fieldsText, $start, ?KelvoRowWriter $w, ?KelvoKeepBudget $budget) {
+        return new KelvoKeepWriter($this->path($key, $which), $fieldsText, $start, $w, $budget);
+    }
+
+    public function keepCounts($key, array $counts, KelvoKeepBudget $budget) {
+        if (!$counts) {
+            return;
+        }
+        ksort($counts);
+        $text = 'KLC1';
+        foreach ($counts as $no => $c) {
+            $text .= pack('VVq', $no, $c[1] ? 1 : 0, $c[0]);
+        }
+        $budget->charge(kelvo_keep_cost(strlen($text)), 1);
+        $path = $this->path($key, 'c');
+        $tmp = $path . '.' . bin2hex(random_bytes(6)) . '.tmp';
+        $old = umask(077);
+        $ok = @file_put_contents($tmp, $text) === strlen($text);
+        umask($old);
+        if (!$ok || !@rename($tmp, $path)) {
+            @unlink($tmp);
+            throw new KelvoFail('The gateway cannot keep the results (disk full?)');
+        }
+    }
+
+    public function open($key, $which) {
+        $k = KelvoKept::open($this->path($key, $which));
+        if ($k !== null || !is_int($which)) {
+            return $k;
+        }
+        $path = $this->path($key, 'c');
+        $text = @file_get_contents($path);
+        if (!is_string($text) || substr($text, 0, 4) !== 'KLC1' || (strlen($text) - 4) % 16 !== 0) {
+            return null;
+        }
+        clearstatcache(true, $path);
+        if (time() - (int)@filemtime($path) > KELVO_KEEP_TTL) {
+            return null;
+        }
+        // Numbered in order: a binary search.
+        for ($lo = 0, $hi = intdiv(strlen($text) - 4, 16) - 1; $lo <= $hi;) {
+            $mid = intdiv($lo + $hi, 2);
+            $e = unpack('Vno/Vnext/qaffected', substr($text, 4 + 16 * $mid, 16));
+            if ($e['no'] === $which) {
+                @touch($path);   // recently used: evicted last
+                return KelvoKept::counted($e['affected'], $e['next'] !== 0);
+            }
+            if ($e['no'] < $which) {
+                $lo = $mid + 1;
+            } else {
+                $hi = $mid - 1;
+            }
+        }
+        return null;
+    }
+
+    public function forget($key, $which) {
+        @unlink($this->path($key, $which));
+    }
+
+    public function drop($key) {
+        foreach (glob(kelvo_state_sub('results') . DIRECTORY_SEPARATOR . $key . '-*.kr') ?: array() as $f) {
             @unlink($f);
-            continue;
-        }
-        $total += $st['size'];
-        if (strncmp(basename($f), $key . '-', strlen($key) + 1) === 0) {
-            continue;
-        }
-        $files[$f] = $st['mtime'];
-        $sizes[$f] = $st['size'];
-    }
-    if ($total <= KELVO_KEEP_TOTAL_MAX_BYTES) {
-        return;
-    }
-    asort($files);
-    foreach ($files as $f => $t) {
-        if (@unlink($f)) {
-            $total -= $sizes[$f];
-        }
-        if ($total <= KELVO_KEEP_TOTAL_MAX_BYTES) {
-            break;
         }
     }
+
+    /**
+     * What was not used for KELVO_KEEP_TTL goes, then the least recently
+     * used until the rest fit in KELVO_KEEP_TOTAL_MAX_BYTES and
+     * KELVO_KEEP_MAX_FILES, each file counted at the room it takes.
+     */
+    public function evict($key) {
+        $now = time();
+        $files = array();
+        $costs = array();
+        $total = 0;
+        $count = 0;
+        foreach (glob(kelvo_state_sub('results') . DIRECTORY_SEPARATOR . '*') ?: array() as $f) {
+            $st = @stat($f);
+            if ($st === false) {
+                continue;
+            }
+            if ($now - $st['mtime'] > KELVO_KEEP_TTL) {
+                @unlink($f);
+                continue;
+            }
+            $cost = kelvo_keep_cost($st['size']);
+            $total += $cost;
+            $count++;
+            if (strncmp(basename($f), $key . '-', strlen($key) + 1) === 0) {
+                continue;
+            }
+            $files[$f] = $st['mtime'];
+            $costs[$f] = $cost;
+        }
+        if ($total <= KELVO_KEEP_TOTAL_MAX_BYTES && $count <= KELVO_KEEP_MAX_FILES) {
+            return;
+        }
+        asort($files);
+        foreach ($files as $f => $t) {
+            if (@unlink($f)) {
+                $total -= $costs[$f];
+                $count--;
+            }
+            if ($total <= KELVO_KEEP_TOTAL_MAX_BYTES && $count <= KELVO_KEEP_MAX_FILES) {
+                break;
+            }
+        }
+    }
+}
+
+function kelvo_keep_store() {
+    static $store = null;
+    if ($store === null) {
+        $store = new KelvoKeepFolder();
+    }
+    return $store;
 }
 
 /** Writes one kept result: rows are added as they are read, the file appears whole when finished. */
@@ -1204,18 +1783,25 @@ final class KelvoKeepWriter {
     private $fieldsText;
     private $start;
     private $writer;
+    private $budget;
+    private $charged = 0;
     private $buf = '';
     private $bufRows = 0;
     private $offsets;
     private $pos = 0;
     public $rows = 0;
 
-    public function __construct($path, $fieldsText, $start, ?KelvoRowWriter $writer) {
+    public function __construct($path, $fieldsText, $start, ?KelvoRowWriter $writer, ?KelvoKeepBudget $budget) {
         $this->path = $path;
         $this->tmp = $path . '.' . bin2hex(random_bytes(6)) . '.tmp';
         $this->fieldsText = (string)$fieldsText;
         $this->start = (int)$start;
         $this->writer = $writer;
+        $this->budget = $budget;
+        if ($budget !== null) {
+            $this->charged = kelvo_keep_cost(KELVO_KEEP_HEAD + strlen($this->fieldsText) + 8);
+            $budget->charge($this->charged, 1);
+        }
         $old = umask(077);
         $this->fh = @fopen($this->tmp, 'xb');
         umask($old);
@@ -1226,6 +1812,17 @@ final class KelvoKeepWriter {
         $this->offsets = pack('P', 0);
     }
 
+    /** Charges the file's growth, block by block. */
+    private function grown() {
+        $size = KELVO_KEEP_HEAD + strlen($this->fieldsText) + $this->pos + 8 * ($this->rows + 1);
+        if ($this->budget === null || $size <= $this->charged) {
+            return;
+        }
+        $cost = kelvo_keep_cost($size);
+        $this->budget->charge($cost - $this->charged, 0);
+        $this->charged = $cost;
+    }
+
     /** Rows that the caller has checked already, as one text, with the length of each. */
     public function addText($text, array $lengths) {
         $this->flush();
@@ -1234,6 +1831,7 @@ final class KelvoKeepWriter {
             $this->offsets .= pack('P', $this->pos);
         }
         $this->rows += count($lengths);
+        $this->grown();
         if ($text !== '' && fwrite($this->fh, $text) !== strlen($text)) {
             throw new KelvoFail('The gateway cannot keep the rest of the result (disk full?)');
         }
@@ -1245,6 +1843,7 @@ final class KelvoKeepWriter {
         $this->pos += strlen($rowText);
         $this->offsets .= pack('P', $this->pos);
         $this->rows++;
+        $this->grown();
         if (strlen($this->buf) >= 1048576) {
             $this->flush();
         }
@@ -1308,6 +1907,19 @@ final class KelvoKept {
     private $fh;
     private $data;
     private $table;
+
+    /** A kept result without rows. */
+    public static function counted($affected, $next) {
+        $k = new KelvoKept();
+        $k->complete = true;
+        $k->next = (bool)$next;
+        $k->hasFields = false;
+        $k->start = 0;
+        $k->rows = 0;
+        $k->affected = (int)$affected;
+        $k->fieldsText = '';
+        return $k;
+    }
 
     public static function open($path) {
         $fh = @fopen($path, 'rb');
@@ -1414,10 +2026,11 @@ function kelvo_exec(KelvoDbBase $db, array $req, $opt) {
     // page asked for again without field descriptions is such a request too:
     // running the text again would repeat what it changed.
     $key = kelvo_keep_key($req, $opt);
+    $store = kelvo_keep_store();
     $continuation = $move > 0 || $begin > 1;
     if ($continuation || $noFields) {
-        $kept = KelvoKept::open(kelvo_keep_path($key, $begin));
-        if ($kept === null && $begin > 1 && ($first = KelvoKept::open(kelvo_keep_path($key, 1))) !== null) {
+        $kept = $store->open($key, $begin);
+        if ($kept === null && $begin > 1 && ($first = $store->open($key, 1)) !== null) {
             $first->close();
             kelvo_connect($db, $req);
             return 'OK' . kelvo_head(0, true, false);   // no such result
@@ -1435,6 +2048,17 @@ function kelvo_exec(KelvoDbBase $db, array $req, $opt) {
             }
         }
         if ($continuation) {
+            // The key holds the password: a continuation that finds nothing
+            // may be a guess. It logs in like any request, so that a wrong
+            // password counts as a failed login, and is answered alike
+            // whether the password was wrong or the result is gone.
+            try {
+                kelvo_connect($db, $req);
+            } catch (KelvoRefusal $e) {
+                throw $e;
+            } catch (Throwable $e) {
+                // The same answer as for a result no longer kept.
+            }
             throw new KelvoFail('The rest of this result is no longer kept by the gateway (it is kept for '
                 . (KELVO_KEEP_TTL / 60) . ' minutes after its last use); run the statement again');
         }
@@ -1496,16 +2120,15 @@ function kelvo_run_listed(KelvoDbBase $db, $sql, $no) {
  */
 function kelvo_exec_read(KelvoDbBase $db, array $req, KelvoSqlScan $scan, array $list, $trans, $begin, $move, $count,
                          $withFields, $trim) {
-    $keepPath = null;
     $key = null;
     if ($begin === 1 && $count > 0) {
         $key = kelvo_keep_key($req, 'E');
-        $keepPath = kelvo_keep_path($key, 'p');
+        $store = kelvo_keep_store();
         if ($move === 0) {
-            @unlink($keepPath);   // a new statement, or its first page again: read afresh
-            $keepPath = null;
+            $store->forget($key, 'p');   // a new statement, or its first page again: read afresh
+            $key = null;
         } else {
-            $kept = KelvoKept::open($keepPath);
+            $kept = $store->open($key, 'p');
             if ($kept !== null) {
                 try {
                     if ($kept->covers($move, $count)) {
@@ -1523,12 +2146,12 @@ function kelvo_exec_read(KelvoDbBase $db, array $req, KelvoSqlScan $scan, array 
         return kelvo_read_stream($db, $scan, $move, $withFields, $trim);
     }
     $answer = kelvo_after_list($db, $list, $trans,
-        function () use ($db, $scan, $begin, $move, $count, $withFields, $trim, $keepPath) {
+        function () use ($db, $scan, $begin, $move, $count, $withFields, $trim, $key) {
             return $begin > 1 ? 'OK' . kelvo_head(0, true, false)
-                : kelvo_read_slice($db, $scan, $move, $count, $withFields, $trim, $keepPath);
+                : kelvo_read_slice($db, $scan, $move, $count, $withFields, $trim, $key);
         });
-    if ($keepPath !== null) {
-        kelvo_keep_evict($key);
+    if ($key !== null) {
+        kelvo_keep_store()->evict($key);
     }
     return $answer;
 }
@@ -1537,13 +2160,13 @@ function kelvo_exec_read(KelvoDbBase $db, array $req, KelvoSqlScan $scan, array 
  * Rows $move+1 … $move+$count of a plain read ($count -1: all of them).
  * Where the system can skip rows itself the statement is limited;
  * otherwise the rows before the slice are passed over unformatted. With
- * $keepPath, the rows from $move on are also kept there, up to the bounds.
+ * $keepKey, the rows from $move on are also kept under it, up to the bounds.
  */
-function kelvo_read_slice(KelvoDbBase $db, KelvoSqlScan $scan, $move, $count, $withFields, $trim, $keepPath) {
+function kelvo_read_slice(KelvoDbBase $db, KelvoSqlScan $scan, $move, $count, $withFields, $trim, $keepKey) {
     $sql = $scan->statements ? $scan->statements[0] : '';
     $query = null;
     if ($count >= 0 && kelvo_is_limitable($scan)) {
-        $query = $db->limitSql($sql, $move, ($keepPath !== null ? max($count, KELVO_KEEP_MAX_ROWS) : $count) + 1);
+        $query = $db->limitSql($sql, $move, ($keepKey !== null ? max($count, KELVO_KEEP_MAX_ROWS) : $count) + 1);
     }
     $limited = $query !== null;
     $res = $db->query($limited ? $query : $sql, false);
@@ -1580,10 +2203,10 @@ function kelvo_read_slice(KelvoDbBase $db, KelvoSqlScan $scan, $move, $count, $w
         $w->check($out, $n);
         if (!$eof && $count === 0) {
             $eof = true;
-        } elseif (!$eof && $keepPath === null) {
+        } elseif (!$eof && $keepKey === null) {
             $eof = $res->fetch() === null;
         } elseif (!$eof) {
-            $keep = new KelvoKeepWriter($keepPath, $fieldsText, $move, $w);
+            $keep = kelvo_keep_store()->writer($keepKey, 'p', $fieldsText, $move, $w, null);
             $keep->addText($out, $lengths);
             $complete = false;
             $more = 0;
@@ -1744,18 +2367,23 @@ function kelvo_send_stream(KelvoStream $stream) {
  * joined column by column into one row.
  */
 function kelvo_run_once(KelvoDbBase $db, $sql, $trim, $vertical, $key, $want, $withFields, $allResults = false) {
-    kelvo_keep_drop($key);   // results of an earlier run of the same text
+    $store = kelvo_keep_store();
+    $store->drop($key);   // results of an earlier run of the same text
     if (trim($sql) === '') {
         return 'OK' . kelvo_head(0, true, false);
     }
     $answer = null;
     $no = 0;
     $keep = null;
+    $budget = new KelvoKeepBudget();
+    $counts = array();
     $res = $db->query($sql, false);
     try {
         $more = true;
         while ($more) {
-            $no++;
+            if (++$no > KELVO_KEEP_MAX_RESULTS) {
+                throw kelvo_keep_too_much();
+            }
             $fields = $res->fields();
             if ($fields === null) {
                 $affected = $res->affected();
@@ -1766,9 +2394,7 @@ function kelvo_run_once(KelvoDbBase $db, $sql, $trim, $vertical, $key, $want, $w
                     $answer .= KELVO_NEXT_RS . kelvo_head($affected, true, $more);
                 }
                 if ($more || $no > 1) {
-                    $keep = new KelvoKeepWriter(kelvo_keep_path($key, $no), '', 0, null);
-                    $keep->finish(true, $more, $affected);
-                    $keep = null;
+                    $counts[$no] = array($affected, $more);
                 }
                 continue;
             }
@@ -1779,7 +2405,7 @@ function kelvo_run_once(KelvoDbBase $db, $sql, $trim, $vertical, $key, $want, $w
                 while ($res->next()) {}
                 break;
             }
-            $keep = new KelvoKeepWriter(kelvo_keep_path($key, $no), $fieldsText, 0, $w);
+            $keep = $store->writer($key, $no, $fieldsText, 0, $w, $budget);
             $out = '';
             $n = 0;
             $complete = true;
@@ -1808,17 +2434,18 @@ function kelvo_run_once(KelvoDbBase $db, $sql, $trim, $vertical, $key, $want, $w
             }
             $keep = null;
         }
+        $store->keepCounts($key, $counts, $budget);
     } catch (Throwable $e) {
         if ($keep !== null) {
             $keep->abort();
         }
-        kelvo_keep_drop($key);
+        $store->drop($key);
         throw new KelvoFail(($no > 1 ? 'Result ' . $no . ': ' : '') . kelvo_message($e));
     } finally {
         $res->close();
     }
     if ($no > 0) {
-        kelvo_keep_evict($key);
+        $store->evict($key);
     }
     return $answer === null ? 'OK' . kelvo_head(0, true, false) : $answer;
 }

@@ -13,7 +13,10 @@
  * keep their form exactly as it is. Always set a handshake (HAND_KEY) on a
  * server that others can reach: the same text goes into the connection
  * settings of the browser. Without one the script answers only requests
- * from this computer (see KELVO_OPEN_WITHOUT_HANDKEY below).
+ * from this computer (see KELVO_OPEN_WITHOUT_HANDKEY below). Behind a
+ * reverse proxy or balancer, name it in KELVO_TRUSTED_PROXIES;
+ * KELVO_DB_HOSTS limits the database servers that connections may reach
+ * (both below, beside the handshake).
  *
  * This file is generated from Script/src/jsp (kelvo_core.jsp and the part
  * for this database system); change those and rebuild.
@@ -26,31 +29,66 @@ final int MAX_CONN_ERR = 30;
 // script would otherwise let anyone on the internet try logins, probe hosts
 // and ports through "Conn", and run statements. Set this to true only if a
 // front server already keeps strangers out (and note that behind a reverse
-// proxy on the same computer every request looks local).
+// proxy on the same computer every request looks local, unless
+// KELVO_TRUSTED_PROXIES below names the proxy).
 static final boolean KELVO_OPEN_WITHOUT_HANDKEY = false;
 
+// Reverse proxies (a front server on this computer, the balancer of a web
+// farm) whose X-Forwarded-For header is believed: "" (none) or a list of
+// addresses and networks, e.g. "127.0.0.1, ::1, 10.1.0.0/16". A request
+// from one of them counts as coming from the last address in
+// X-Forwarded-For that is not itself a trusted proxy; every other request
+// as coming from its own address, whatever its headers say. Behind such a
+// front, without this setting every client looks like the front: a few
+// wrong handshakes lock out everyone, and "this computer only" (no
+// handshake) lets every client in.
+static final String KELVO_TRUSTED_PROXIES = "";
+// The database servers that "Conn" may name: "" (any) or a list of hosts
+// and host:port pairs, e.g. "127.0.0.1, db1.example.com:3306". When it is
+// set, anything else is refused before a connection is tried, so the
+// gateway cannot be used to probe other hosts and ports. Names are
+// compared as written (no name is looked up).
+static final String KELVO_DB_HOSTS = "";
+
 // Failed attempts (wrong handshakes, failed database logins) of one client
-// address count within this many seconds; past MAX_CONN_ERR of either kind
-// the address is refused until its failures are older than that.
+// address (an IPv6 client by its /64 network) count within this many
+// seconds; past MAX_CONN_ERR of either kind the address is refused until
+// its failures are older than that.
 static final int KELVO_CONN_ERR_WINDOW = 900;
+// The failure counts of at most this many client addresses are kept (in
+// 256 small files); past that the address that failed longest ago is
+// forgotten first.
+static final int KELVO_GUARD_MAX_ADDRESSES = 8192;
 // The longest time limit a request may ask for ("CmdTimeout", seconds), and
 // the longest connect time-out ("ConnTimeout").
 static final int KELVO_MAX_TIME = 600;
 static final int KELVO_MAX_CONN_TIME = 60;
 // A statement list ("TotalSQL", "SQL1" ...) holds at most this many statements.
 static final int KELVO_MAX_LIST = 20000;
-// The largest request body read; a longer one is refused unread.
+// The largest request body read; a longer one is refused unread. Until the
+// handshake has been checked, no more than KELVO_GATE_BODY_BYTES of it are
+// held in memory (the rest waits in a private file, at most
+// KELVO_GATE_SPOOL_BYTES for all requests at once), so that strangers
+// cannot fill the memory that the requests of others need.
 static final long KELVO_MAX_REQUEST_BYTES = 64L * 1024 * 1024;
+static final int KELVO_GATE_BODY_BYTES = 64 * 1024;
+static final long KELVO_GATE_SPOOL_BYTES = 256L * 1024 * 1024;
 // One answer may not be larger than this; a larger result is read in slices.
 static final long KELVO_MAX_ANSWER_BYTES = 32L * 1024 * 1024;
 // Rows kept between the requests of one result (the rest of a read in
 // slices, or every result of a statement text that cannot run twice): each
 // result up to KELVO_KEEP_RESULT_MAX_BYTES, all of them together up to
-// KELVO_KEEP_TOTAL_MAX_BYTES (the least recently used go first), each for
-// KELVO_KEEP_TTL seconds after its last use.
+// KELVO_KEEP_TOTAL_MAX_BYTES in at most KELVO_KEEP_MAX_FILES files (the
+// least recently used go first; every file counts at least 4 KB, as it
+// does on disk), each for KELVO_KEEP_TTL seconds after its last use. One
+// request may keep no more than these totals either: a statement text
+// whose results would pass them fails with a message. A text may give at
+// most KELVO_KEEP_MAX_RESULTS results.
 static final int KELVO_KEEP_TTL = 600;
 static final long KELVO_KEEP_RESULT_MAX_BYTES = 64L * 1024 * 1024;
 static final long KELVO_KEEP_TOTAL_MAX_BYTES = 256L * 1024 * 1024;
+static final int KELVO_KEEP_MAX_FILES = 1000;
+static final int KELVO_KEEP_MAX_RESULTS = 100000;
 static final long KELVO_KEEP_MAX_ROWS = 1000000;
 // Asking for this many rows or more means "all rows in one answer".
 static final long KELVO_ALL_ROWS = 65535;
@@ -675,23 +713,156 @@ static void decodeRun(CharsetDecoder dec, byte[] s, int from, int to, StringBuil
 // values stay in the wire's code page until the gate is passed
 // (requestText): nobody gets the work of converting them for free.
 
-static Map<String, byte[]> readRequest(HttpServletRequest rq) throws IOException {
-    long declared = rq.getContentLengthLong();
-    if (declared > KELVO_MAX_REQUEST_BYTES) {
-        throw new KelvoFail("The request was larger than the gateway accepts (" + (KELVO_MAX_REQUEST_BYTES >> 20)
-            + " MB)");
-    }
-    // Grown as the body arrives: a length claimed before the gate reserves nothing.
-    Wire body = new Wire(declared > 0 ? (int) Math.min(declared, 1 << 20) : 1024);
-    InputStream in = rq.getInputStream();
-    byte[] b = new byte[65536];
-    for (int n; (n = in.read(b)) > 0;) {
-        body.write(b, 0, n);
-        if (body.size() > KELVO_MAX_REQUEST_BYTES) {
-            throw new KelvoFail("The request was larger than the gateway accepts (" + (KELVO_MAX_REQUEST_BYTES >> 20)
-                + " MB)");
+/** Bytes of request bodies waiting in files before their handshake was checked, all requests together. */
+static final java.util.concurrent.atomic.AtomicLong SPOOLED = new java.util.concurrent.atomic.AtomicLong();
+
+/**
+ * The two fields that the gate needs ("Opt", "HandKey"), picked out of the
+ * body while it arrives; any other field is only passed over here.
+ */
+static final class GateFields {
+    final Map<String, byte[]> found = new HashMap<String, byte[]>();
+    private final Wire name = new Wire(64);
+    private final Wire value = new Wire(256);
+    private boolean inValue = false;
+    private boolean wanted = false;
+
+    void feed(byte[] b, int n) {
+        for (int i = 0; i < n; i++) {
+            byte x = b[i];
+            if (x == '&') {
+                end();
+            } else if (!inValue && x == '=') {
+                inValue = true;
+                String k = new String(urlDecode(name.bytes(), 0, name.size()), StandardCharsets.ISO_8859_1);
+                wanted = k.equals("Opt") || k.equals("HandKey");
+            } else if (!inValue) {
+                if (name.size() < 64) {
+                    name.write(x);
+                }
+            } else if (wanted && value.size() <= 4096) {
+                value.write(x);
+            }
         }
     }
+
+    void end() {
+        if (inValue && wanted) {
+            String k = new String(urlDecode(name.bytes(), 0, name.size()), StandardCharsets.ISO_8859_1);
+            // A handshake longer than any the page holds is a wrong one whole.
+            found.put(k, value.size() > 4096 ? new byte[] {0} : urlDecode(value.bytes(), 0, value.size()));
+        }
+        name.reset();
+        value.reset();
+        inValue = false;
+        wanted = false;
+    }
+
+    String opt() {
+        byte[] o = found.get("Opt");
+        return o == null ? null : new String(o, StandardCharsets.ISO_8859_1).trim().toUpperCase(Locale.ROOT);
+    }
+}
+
+static KelvoFail requestTooLarge() {
+    return new KelvoFail("The request was larger than the gateway accepts (" + (KELVO_MAX_REQUEST_BYTES >> 20) + " MB)");
+}
+
+/**
+ * Reads the body and passes it through the gate (but for "Opt=T"). The
+ * client sends the handshake after the statement text, so a large text
+ * arrives before it: until the gate is passed at most
+ * KELVO_GATE_BODY_BYTES of the body are held in memory and the rest waits
+ * in a private file. The gate is passed as soon as "Opt" and "HandKey"
+ * have arrived (at the end of the body otherwise): a wrong handshake or a
+ * locked-out address is answered without reading the rest, and only a
+ * request that passed is read whole (KELVO_MAX_REQUEST_BYTES at most).
+ */
+static Map<String, byte[]> readRequest(Ctx c, HttpServletRequest rq) throws IOException {
+    long declared = rq.getContentLengthLong();
+    if (declared > KELVO_MAX_REQUEST_BYTES) {
+        throw requestTooLarge();
+    }
+    // Grown as the body arrives: a length claimed before the gate reserves nothing.
+    Wire body = new Wire(declared > 0 ? (int) Math.min(declared, KELVO_GATE_BODY_BYTES) : 1024);
+    GateFields gf = new GateFields();
+    boolean passed = false;
+    Path spool = null;
+    OutputStream spoolOut = null;
+    int before = 0;   // bytes in memory before those in the file
+    long spooled = 0;
+    long total = 0;
+    try {
+        InputStream in = rq.getInputStream();
+        byte[] b = new byte[65536];
+        for (int n; (n = in.read(b)) > 0;) {
+            total += n;
+            if (total > KELVO_MAX_REQUEST_BYTES) {
+                throw requestTooLarge();
+            }
+            if (!passed) {
+                gf.feed(b, n);
+            }
+            if (passed || (spool == null && body.size() + n <= KELVO_GATE_BODY_BYTES)) {
+                body.write(b, 0, n);
+            } else {
+                if (SPOOLED.addAndGet(n) > KELVO_GATE_SPOOL_BYTES) {
+                    SPOOLED.addAndGet(-n);
+                    throw new KelvoFail("The gateway is reading too many large requests at once; try again in a moment");
+                }
+                spooled += n;
+                if (spool == null) {
+                    before = body.size();
+                    spool = Files.createTempFile(stateSub(c.self, "bodies"), "body", ".tmp", privateAttrs(false));
+                    spoolOut = new BufferedOutputStream(Files.newOutputStream(spool, StandardOpenOption.WRITE), 1 << 16);
+                }
+                spoolOut.write(b, 0, n);
+            }
+            String opt = gf.opt();
+            if (!passed && opt != null && !opt.equals("T") && gf.found.containsKey("HandKey")) {
+                gate(c, gf.found);
+                passed = true;
+            }
+        }
+        if (!passed) {
+            gf.end();
+            String opt = gf.opt();
+            if (opt == null || !opt.equals("T")) {
+                gate(c, gf.found);
+            } else if (spool != null) {
+                // The version question has no gate and needs no large field.
+                throw new KelvoFail("The version question (\"Opt=T\") takes no large fields");
+            }
+        }
+        if (spool != null) {
+            // Passed: the body is the request's now, held whole like any other.
+            spoolOut.close();
+            spoolOut = null;
+            Wire whole = new Wire((int) Math.min(total, KELVO_MAX_REQUEST_BYTES) + 16);
+            whole.write(body.bytes(), 0, before);
+            byte[] waiting = Files.readAllBytes(spool);
+            whole.write(waiting, 0, waiting.length);
+            whole.write(body.bytes(), before, body.size() - before);
+            body = whole;
+        }
+    } finally {
+        if (spoolOut != null) {
+            try {
+                spoolOut.close();
+            } catch (IOException e) {
+                // Removed below.
+            }
+        }
+        if (spool != null) {
+            Files.deleteIfExists(spool);
+        }
+        SPOOLED.addAndGet(-spooled);
+    }
+    return parseForm(body);
+}
+
+/** The fields of a form body, values still in the wire's code page. */
+static Map<String, byte[]> parseForm(Wire body) {
     Map<String, byte[]> req = new HashMap<String, byte[]>();
     byte[] s = body.bytes();
     int len = body.size();
@@ -1055,10 +1226,10 @@ static long now() { return System.currentTimeMillis() / 1000; }
 // ---------------------------------------------------------------------------
 // The gate in front of every request but "T": the address's lockout, the
 // handshake, and (without a handshake) this computer only. Failures are
-// counted per client address in one small file each: wrong handshakes
-// ("h"), failed logins per account ("d": host and user), and the logins
-// under way ("p"), which count as failures until they succeed, so that
-// many slow attempts at once cannot pass the limit.
+// counted per client address: wrong handshakes ("h"), failed logins per
+// account ("d": host and user), and the logins under way ("p"), which
+// count as failures until they succeed, so that many slow attempts at once
+// cannot pass the limit.
 
 /** What one request needs to know: the page's handshake and limit, where it came from and where it runs. */
 static final class Ctx {
@@ -1073,8 +1244,7 @@ static final class Ctx {
         this.handKey = handKey;
         this.maxConnErr = maxConnErr;
         this.rq = rq;
-        String a = rq.getRemoteAddr();
-        this.addr = a == null ? "-" : a;
+        this.addr = clientAddr(rq);
         String p = app.getRealPath(rq.getServletPath());
         this.self = p != null ? p : "ctx:" + rq.getContextPath() + rq.getServletPath();
         String r = app.getRealPath("/");
@@ -1086,19 +1256,243 @@ static final class Ctx {
     }
 }
 
-static final Pattern LOCAL_V4 = Pattern.compile("^127\\.\\d{1,3}\\.\\d{1,3}\\.\\d{1,3}$");
+static final Pattern V4_RE = Pattern.compile("^(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})$");
+static final Pattern V4_PORT_RE = Pattern.compile("^(\\d{1,3}(?:\\.\\d{1,3}){3}):\\d{1,5}$");
 
-static boolean isLocal(String addr) {
-    if (addr.equals("::1") || addr.equals("0:0:0:0:0:0:0:1")) {
-        return true;
-    }
-    String a = addr.toLowerCase(Locale.ROOT);
-    for (String pre : new String[] {"::ffff:", "0:0:0:0:0:ffff:"}) {
-        if (a.startsWith(pre)) {
-            a = a.substring(pre.length());
+/**
+ * An address as 4 (IPv4) or 16 (IPv6) bytes, or null when the text is no
+ * address; read without any name lookup. "[v6]", "[v6]:port" and
+ * "v4:port" are read too (forwarded-for hops may carry a port); an IPv4
+ * address in IPv6 form counts as IPv4.
+ */
+static byte[] addrBytes(String text) {
+    String t = text == null ? "" : text.trim();
+    if (t.startsWith("[")) {
+        int e = t.indexOf(']');
+        if (e < 0 || (e + 1 < t.length() && !t.substring(e + 1).matches(":\\d{1,5}"))) {
+            return null;
+        }
+        t = t.substring(1, e);
+    } else {
+        Matcher m = V4_PORT_RE.matcher(t);
+        if (m.matches()) {
+            t = m.group(1);
         }
     }
-    return LOCAL_V4.matcher(a).matches();
+    byte[] b = t.indexOf(':') >= 0 ? v6Bytes(t) : v4Bytes(t);
+    if (b != null && b.length == 16) {
+        boolean mapped = b[10] == (byte) 0xff && b[11] == (byte) 0xff;
+        for (int i = 0; i < 10 && mapped; i++) {
+            mapped = b[i] == 0;
+        }
+        if (mapped) {
+            b = Arrays.copyOfRange(b, 12, 16);
+        }
+    }
+    return b;
+}
+
+static byte[] v4Bytes(String t) {
+    Matcher m = V4_RE.matcher(t);
+    if (!m.matches()) {
+        return null;
+    }
+    byte[] b = new byte[4];
+    for (int i = 0; i < 4; i++) {
+        int v = Integer.parseInt(m.group(i + 1));
+        if (v > 255 || (m.group(i + 1).length() > 1 && m.group(i + 1).charAt(0) == '0')) {
+            return null;
+        }
+        b[i] = (byte) v;
+    }
+    return b;
+}
+
+static byte[] v6Bytes(String t) {
+    if (t.length() > 45 || t.indexOf('%') >= 0) {
+        return null;
+    }
+    byte[] tail = null;
+    int dot = t.indexOf('.');
+    if (dot >= 0) {
+        // An IPv4 address as the last 32 bits.
+        int c = t.lastIndexOf(':');
+        tail = v4Bytes(t.substring(c + 1));
+        if (tail == null) {
+            return null;
+        }
+        t = t.substring(0, c + 1) + "0:0";
+    }
+    int gap = t.indexOf("::");
+    if (gap >= 0 && t.indexOf("::", gap + 1) >= 0) {
+        return null;
+    }
+    String[] head = gap >= 0 ? splitGroups(t.substring(0, gap)) : splitGroups(t);
+    String[] rest = gap >= 0 ? splitGroups(t.substring(gap + 2)) : new String[0];
+    if (head == null || rest == null || head.length + rest.length > (gap >= 0 ? 7 : 8)
+        || (gap < 0 && head.length != 8)) {
+        return null;
+    }
+    byte[] b = new byte[16];
+    for (int i = 0; i < head.length; i++) {
+        int v = Integer.parseInt(head[i], 16);
+        b[2 * i] = (byte) (v >> 8);
+        b[2 * i + 1] = (byte) v;
+    }
+    for (int i = 0; i < rest.length; i++) {
+        int v = Integer.parseInt(rest[i], 16);
+        int at = 16 - 2 * (rest.length - i);
+        b[at] = (byte) (v >> 8);
+        b[at + 1] = (byte) v;
+    }
+    if (tail != null) {
+        System.arraycopy(tail, 0, b, 12, 4);
+    }
+    return b;
+}
+
+static String[] splitGroups(String s) {
+    if (s.isEmpty()) {
+        return new String[0];
+    }
+    String[] g = s.split(":", -1);
+    for (String x : g) {
+        if (!x.matches("[0-9A-Fa-f]{1,4}")) {
+            return null;
+        }
+    }
+    return g;
+}
+
+/** An address as text: IPv4 dotted, IPv6 in its short form. */
+static String addrText(byte[] b) {
+    if (b.length == 4) {
+        return (b[0] & 255) + "." + (b[1] & 255) + "." + (b[2] & 255) + "." + (b[3] & 255);
+    }
+    int best = -1;
+    int bestLen = 1;
+    for (int i = 0; i < 8;) {
+        int j = i;
+        while (j < 8 && b[2 * j] == 0 && b[2 * j + 1] == 0) {
+            j++;
+        }
+        if (j - i > bestLen) {
+            best = i;
+            bestLen = j - i;
+        }
+        i = j == i ? i + 1 : j;
+    }
+    StringBuilder t = new StringBuilder();
+    for (int i = 0; i < 8; i++) {
+        if (i == best) {
+            t.append("::");
+            i += bestLen - 1;
+            continue;
+        }
+        if (t.length() > 0 && t.charAt(t.length() - 1) != ':') {
+            t.append(':');
+        }
+        t.append(Integer.toHexString(((b[2 * i] & 255) << 8) | (b[2 * i + 1] & 255)));
+    }
+    return t.toString();
+}
+
+/** Whether address bytes lie in one of the addresses or networks ("a/bits") of a list. */
+static boolean addrListed(byte[] b, String list) {
+    for (String item : list.split("[\\s,;]+")) {
+        if (item.isEmpty()) {
+            continue;
+        }
+        int bits = -1;
+        int slash = item.lastIndexOf('/');
+        if (slash >= 0) {
+            if (!item.substring(slash + 1).matches("\\d{1,3}")) {
+                continue;
+            }
+            bits = Integer.parseInt(item.substring(slash + 1));
+            item = item.substring(0, slash);
+        }
+        byte[] n = addrBytes(item);
+        if (n == null || n.length != b.length) {
+            continue;
+        }
+        if (n.length == 4 && bits > 32 && item.toLowerCase(Locale.ROOT).contains("::ffff:")) {
+            bits -= 96;   // an IPv4 network written in IPv6 form
+        }
+        if (bits < 0 || bits > 8 * n.length) {
+            bits = 8 * n.length;
+        }
+        boolean same = true;
+        for (int i = 0; i < bits && same; i += 8) {
+            int mask = bits - i >= 8 ? 0xff : (0xff << (8 - (bits - i))) & 0xff;
+            same = (b[i / 8] & mask) == (n[i / 8] & mask);
+        }
+        if (same) {
+            return true;
+        }
+    }
+    return false;
+}
+
+/**
+ * The client's address. It is the peer's own, unless the peer is one of
+ * KELVO_TRUSTED_PROXIES: then X-Forwarded-For is read from its end, where
+ * each trusted proxy wrote the address it got the request from, to the
+ * first address that is not a trusted proxy. What a client wrote into the
+ * header itself lies before that and is never read.
+ */
+static String clientAddr(HttpServletRequest rq) {
+    String peer = rq.getRemoteAddr();
+    byte[] b = addrBytes(peer);
+    String addr = b == null ? (peer == null || peer.isEmpty() ? "-" : peer) : addrText(b);
+    if (KELVO_TRUSTED_PROXIES.isEmpty() || b == null || !addrListed(b, KELVO_TRUSTED_PROXIES)) {
+        return addr;
+    }
+    List<String> hops = new ArrayList<String>();
+    for (Enumeration<String> h = rq.getHeaders("X-Forwarded-For"); h != null && h.hasMoreElements();) {
+        hops.addAll(Arrays.asList(h.nextElement().split(",", -1)));
+    }
+    for (int i = hops.size() - 1, seen = 0; i >= 0 && seen < 64; i--, seen++) {
+        byte[] hb = addrBytes(hops.get(i));
+        if (hb == null) {
+            break;   // no proxy of ours wrote this: the hop after it is the last one known
+        }
+        addr = addrText(hb);
+        if (!addrListed(hb, KELVO_TRUSTED_PROXIES)) {
+            break;
+        }
+    }
+    return addr;
+}
+
+static boolean isLocal(String addr) {
+    byte[] b = addrBytes(addr);
+    if (b == null) {
+        return false;
+    }
+    if (b.length == 4) {
+        return b[0] == 127;
+    }
+    for (int i = 0; i < 15; i++) {
+        if (b[i] != 0) {
+            return false;
+        }
+    }
+    return b[15] == 1;
+}
+
+/**
+ * Whose failures a request counts under: the client address, an IPv6
+ * client by its /64 network (one site holds a whole /64 and could change
+ * its address for every attempt).
+ */
+static String guardWho(Ctx c) {
+    byte[] b = addrBytes(c.addr);
+    if (b != null && b.length == 16) {
+        Arrays.fill(b, 8, 16, (byte) 0);
+        return addrText(b) + "/64";
+    }
+    return c.addr;
 }
 
 /** Compares the handshake in constant time (also its length). */
@@ -1112,10 +1506,6 @@ static boolean handKeyOk(Ctx c, Map<String, byte[]> raw) {
         digest("SHA-256", given == null ? new byte[0] : given));
 }
 
-static Path guardPath(Ctx c) {
-    return stateSub(c.self, "guard").resolve(sha1Hex(c.addr));
-}
-
 /** One address's record: wrong handshakes, failed logins per account, logins under way. */
 static final class Guard {
     long hCount = 0;
@@ -1127,8 +1517,8 @@ static final class Guard {
     static Guard decode(String text) {
         Guard g = new Guard();
         long now = now();
-        for (String line : text.split("\n")) {
-            String[] w = line.trim().split(" ");
+        for (String item : text.split(",")) {
+            String[] w = item.trim().split(":");
             try {
                 if (w[0].equals("h") && w.length == 3) {
                     long n = Long.parseLong(w[1]);
@@ -1150,23 +1540,24 @@ static final class Guard {
                     }
                 }
             } catch (NumberFormatException e) {
-                // A damaged line counts as nothing.
+                // A damaged item counts as nothing.
             }
         }
         return g;
     }
 
+    /** The record as text (no blanks, no line breaks); "" when nothing is left to remember. */
     String encode() {
         StringBuilder t = new StringBuilder();
         if (hCount > 0) {
-            t.append("h ").append(hCount).append(' ').append(hSince).append('\n');
+            t.append("h:").append(hCount).append(':').append(hSince).append(',');
         }
         for (Map.Entry<String, long[]> e : d.entrySet()) {
-            t.append("d ").append(e.getKey()).append(' ').append(e.getValue()[0]).append(' ')
-                .append(e.getValue()[1]).append('\n');
+            t.append("d:").append(e.getKey()).append(':').append(e.getValue()[0]).append(':')
+                .append(e.getValue()[1]).append(',');
         }
         for (Map.Entry<String, Long> e : p.entrySet()) {
-            t.append("p ").append(e.getKey()).append(' ').append(e.getValue()).append('\n');
+            t.append("p:").append(e.getKey()).append(':').append(e.getValue()).append(',');
         }
         return t.toString();
     }
@@ -1184,32 +1575,138 @@ static final class Guard {
     }
 }
 
+/**
+ * Where the failure counts live. The gate asks whether an address has a
+ * record at all (the quick path of an address that never failed) and
+ * changes a record under a lock. Records are texts (Guard.encode); a store
+ * may drop records whose failures are older than the window.
+ */
+interface GuardStore {
+    boolean has(Ctx c, String who);
+    /** Runs fn on the record's text ("" for none) under its lock and stores the text it returns ("" removes it). */
+    String update(Ctx c, String who, RecordChange fn);
+}
+
+interface RecordChange {
+    String apply(String text);
+}
+
+/**
+ * The records in a bounded number of small files in the state folder, each
+ * holding the records of the addresses whose keys share its first byte: a
+ * client that comes from many addresses makes no more files, and never
+ * more than KELVO_GUARD_MAX_ADDRESSES records in all.
+ */
+static final class GuardFolder implements GuardStore {
+    private static String id(Ctx c, String who) {
+        try {
+            Mac mac = Mac.getInstance("HmacSHA256");
+            mac.init(new SecretKeySpec(secret(c.self), "HmacSHA256"));
+            return hexOf(mac.doFinal(who.getBytes(StandardCharsets.UTF_8))).toLowerCase(Locale.ROOT).substring(0, 32);
+        } catch (KelvoFail e) {
+            throw e;
+        } catch (Exception e) {
+            throw new KelvoFail("The Java runtime lacks HmacSHA256");
+        }
+    }
+
+    private static Path path(Ctx c, String id) {
+        return stateSub(c.self, "failures").resolve(id.substring(0, 2));
+    }
+
+    public boolean has(Ctx c, String who) {
+        String id = id(c, who);
+        Path f = path(c, id);
+        if (!Files.exists(f, LinkOption.NOFOLLOW_LINKS)) {
+            return false;
+        }
+        StateFile s = stateLock(f);
+        try {
+            return ("\n" + s.read()).contains("\n" + id + " ");
+        } catch (IOException e) {
+            throw new KelvoFail("The gateway cannot read its state file");
+        } finally {
+            s.close();
+        }
+    }
+
+    public String update(Ctx c, String who, RecordChange fn) {
+        String id = id(c, who);
+        StateFile f = stateLock(path(c, id));
+        try {
+            String raw = f.read();
+            // One line a record: key, time of its last change, 1 when it
+            // must not be forgotten early (locked out, or logins under
+            // way), the record. Lines of records that expired are dropped.
+            long old = now() - KELVO_CONN_ERR_WINDOW - KELVO_MAX_CONN_TIME - 120;
+            LinkedHashMap<String, String[]> lines = new LinkedHashMap<String, String[]>();
+            String mine = "";
+            for (String line : raw.split("\n")) {
+                String[] p = line.trim().split(" ", 4);
+                if (p.length != 4 || !p[1].matches("\\d{1,18}") || Long.parseLong(p[1]) < old) {
+                    continue;
+                }
+                if (p[0].equals(id)) {
+                    mine = p[3];
+                } else {
+                    lines.put(p[0], p);
+                }
+            }
+            String text = fn.apply(mine);
+            int per = Math.max(1, KELVO_GUARD_MAX_ADDRESSES / 256) - (text.isEmpty() ? 0 : 1);
+            if (lines.size() > per) {
+                // Others make room, those that may go first and then the
+                // oldest first; never this record, or an address could
+                // fail for ever once the file is full of locked ones.
+                List<String[]> order = new ArrayList<String[]>(lines.values());
+                Collections.sort(order, new Comparator<String[]>() {
+                    public int compare(String[] a, String[] b) {
+                        int x = a[2].compareTo(b[2]);
+                        return x != 0 ? x : Long.compare(Long.parseLong(a[1]), Long.parseLong(b[1]));
+                    }
+                });
+                for (int i = 0; i < order.size() - per; i++) {
+                    lines.remove(order.get(i)[0]);
+                }
+            }
+            if (!text.isEmpty()) {
+                Guard g = Guard.decode(text);
+                lines.put(id, new String[] {id, Long.toString(now()), !g.p.isEmpty() || g.blocked(c.maxConnErr) ? "1" : "0",
+                    text});
+            }
+            StringBuilder out = new StringBuilder();
+            for (String[] p : lines.values()) {
+                out.append(p[0]).append(' ').append(p[1]).append(' ').append(p[2]).append(' ').append(p[3]).append('\n');
+            }
+            if (!out.toString().equals(raw.trim().isEmpty() ? "" : rtrim(raw))) {
+                f.rewrite(out.toString(), raw.length());
+            }
+            return text;
+        } catch (IOException e) {
+            throw new KelvoFail("The gateway cannot write its state file");
+        } finally {
+            f.close();
+        }
+    }
+}
+
+static final GuardStore GUARD_STORE = new GuardFolder();
+
 interface GuardChange<T> {
     T apply(Guard g);
 }
 
-/** Runs fn on the address's record under its lock and saves what it changed. */
-static <T> T guardUpdate(Ctx c, GuardChange<T> fn) {
-    Path path = guardPath(c);
-    T result;
-    StateFile f = stateLock(path);
-    try {
-        String raw = f.read();
-        Guard g = Guard.decode(raw);
-        result = fn.apply(g);
-        String text = g.encode();
-        if (!text.equals(raw.trim().isEmpty() ? "" : rtrim(raw))) {
-            f.rewrite(text, raw.length());
+/** Runs fn on the client's record under its lock and saves what it changed. */
+static <T> T guardUpdate(final Ctx c, final GuardChange<T> fn) {
+    final List<T> result = new ArrayList<T>(1);
+    GUARD_STORE.update(c, guardWho(c), new RecordChange() {
+        public String apply(String text) {
+            Guard g = Guard.decode(text);
+            result.add(fn.apply(g));
+            return g.encode();
         }
-    } catch (IOException e) {
-        throw new KelvoFail("The gateway cannot write its state file");
-    } finally {
-        f.close();
-    }
-    if (RANDOM.nextInt(200) == 0) {
-        guardSweep(c);
-    }
-    return result;
+    });
+    return result.get(0);
 }
 
 static String rtrim(String s) {
@@ -1217,41 +1714,8 @@ static String rtrim(String s) {
     while (e > 0 && s.charAt(e - 1) <= ' ') {
         e--;
     }
-    // Keep the final line feed that encode() writes.
+    // Keep the final line feed that the writer wrote.
     return e < s.length() && s.charAt(e) == '\n' ? s.substring(0, e + 1) : s.substring(0, e);
-}
-
-/** Now and then, removes the records of addresses that have not come back. */
-static void guardSweep(Ctx c) {
-    long old = (now() - KELVO_CONN_ERR_WINDOW - KELVO_MAX_CONN_TIME - 120) * 1000;
-    try (DirectoryStream<Path> ds = Files.newDirectoryStream(stateSub(c.self, "guard"))) {
-        for (Path f : ds) {
-            try {
-                if (Files.getLastModifiedTime(f, LinkOption.NOFOLLOW_LINKS).toMillis() >= old) {
-                    continue;
-                }
-                ReentrantLock tl = threadLock(f);
-                if (!tl.tryLock()) {
-                    continue;
-                }
-                try (FileChannel ch = FileChannel.open(f, StandardOpenOption.WRITE, LinkOption.NOFOLLOW_LINKS)) {
-                    FileLock fl = ch.tryLock();
-                    if (fl != null) {
-                        if (Files.getLastModifiedTime(f, LinkOption.NOFOLLOW_LINKS).toMillis() < old) {
-                            Files.deleteIfExists(f);
-                        }
-                        fl.release();
-                    }
-                } finally {
-                    tl.unlock();
-                }
-            } catch (IOException e) {
-                // Another request's file; left for the next sweep.
-            }
-        }
-    } catch (IOException e) {
-        // Nothing to sweep.
-    }
 }
 
 static void gate(Ctx c, Map<String, byte[]> raw) {
@@ -1268,7 +1732,7 @@ static void gate(Ctx c, Map<String, byte[]> raw) {
         }
         return;
     }
-    if (ok && !Files.exists(guardPath(c), LinkOption.NOFOLLOW_LINKS)) {
+    if (ok && !GUARD_STORE.has(c, guardWho(c))) {
         return;   // this address never failed nor logged in
     }
     String verdict = guardUpdate(c, new GuardChange<String>() {
@@ -1304,7 +1768,7 @@ static void connect(Ctx c, KelvoDbBase db, Map<String, String> req) throws Excep
         db.connect(req);
         return;
     }
-    final String account = sha1Hex(db.accountKey(req));
+    final String account = sha1Hex(db.accountKey(req)).substring(0, 20);
     byte[] tb = new byte[8];
     RANDOM.nextBytes(tb);
     final String token = hexOf(tb).toLowerCase(Locale.ROOT);
@@ -1347,6 +1811,44 @@ static void connect(Ctx c, KelvoDbBase db, Map<String, String> req) throws Excep
             }
         });
     }
+}
+
+/**
+ * Refuses a database server that KELVO_DB_HOSTS does not name, before any
+ * connection is tried: host and port as the connection would use them.
+ */
+static void checkDbHost(String host, int port) {
+    if (KELVO_DB_HOSTS.trim().isEmpty()) {
+        return;
+    }
+    String h0 = host.trim().toLowerCase(Locale.ROOT);
+    if (h0.startsWith("[") && h0.endsWith("]")) {
+        h0 = h0.substring(1, h0.length() - 1);
+    }
+    byte[] b = addrBytes(h0);
+    for (String item : KELVO_DB_HOSTS.split("[\\s,;]+")) {
+        if (item.isEmpty() || item.startsWith("/")) {
+            continue;
+        }
+        String h = item;
+        int p = -1;
+        Matcher m = Pattern.compile("^\\[([^\\]]+)\\](?::(\\d{1,5}))?$").matcher(item);
+        Matcher hp = Pattern.compile("^([^:]+):(\\d{1,5})$").matcher(item);
+        if (m.matches()) {
+            h = m.group(1);
+            p = m.group(2) == null ? -1 : Integer.parseInt(m.group(2));
+        } else if (hp.matches()) {
+            h = hp.group(1);
+            p = Integer.parseInt(hp.group(2));
+        }
+        byte[] hb = addrBytes(h);
+        boolean same = hb != null && b != null ? Arrays.equals(hb, b) : h.toLowerCase(Locale.ROOT).equals(h0);
+        if (same && (p < 0 || p == port)) {
+            return;
+        }
+    }
+    throw new KelvoFail("This gateway does not connect to the database server named in \"Conn\"; "
+        + "the servers it may reach are listed in KELVO_DB_HOSTS in the script on the web server");
 }
 
 static String webSite(Ctx c) {
@@ -1731,10 +2233,11 @@ static final class KelvoRowWriter {
 
 // ---------------------------------------------------------------------------
 // Kept results: rows that later requests of the same result will ask for,
-// one file per result in the state folder, named by a keyed hash of who
-// asked what (address, connection, credentials, statement texts). A file
-// holds a header, the fields text, the row texts and a table of their
-// offsets, so that any slice is read with two seeks.
+// keyed by a keyed hash of who asked what (address, connection,
+// credentials, statement texts). A result with rows is kept with its
+// fields text, its row texts and a table of their offsets, so that any
+// slice is read with two seeks; the results of a text that only counted
+// rows are kept together, as numbers.
 
 static final int KEEP_HEAD = 48;
 
@@ -1763,74 +2266,215 @@ static String keepKey(Ctx c, Map<String, String> req, String opt) {
     }
 }
 
-/** which: "p" for the rest of a plain read, or the number of a result. */
-static Path keepPath(Ctx c, String key, String which) {
-    return stateSub(c.self, "results").resolve(key + "-" + which + ".kr");
-}
-
-static void keepDrop(Ctx c, String key) {
-    try (DirectoryStream<Path> ds = Files.newDirectoryStream(stateSub(c.self, "results"), key + "-*.kr")) {
-        for (Path f : ds) {
-            Files.deleteIfExists(f);
-        }
-    } catch (IOException e) {
-        // What stays is ignored: a kept result is read only when it is whole.
-    }
+/** The room a kept file of size bytes takes: whole blocks of 4 KB, at least one. */
+static long keepCost(long size) {
+    return Math.max(1, (size + 4095) / 4096) * 4096;
 }
 
 /**
- * Keeps the kept results within their bounds: what was not used for
- * KELVO_KEEP_TTL goes, then the least recently used until all of them fit
- * in KELVO_KEEP_TOTAL_MAX_BYTES. The files of key, just written, stay.
+ * What one request keeps: at most the totals that all kept results share,
+ * so that one statement text with many results cannot pass them with
+ * files that the bound on all of them never removes (they are the newest).
  */
-static void keepEvict(Ctx c, String key) {
-    long nowMs = System.currentTimeMillis();
-    final Map<Path, Long> files = new HashMap<Path, Long>();
-    Map<Path, Long> sizes = new HashMap<Path, Long>();
-    long total = 0;
-    try (DirectoryStream<Path> ds = Files.newDirectoryStream(stateSub(c.self, "results"))) {
-        for (Path f : ds) {
-            BasicFileAttributes a;
-            try {
-                a = Files.readAttributes(f, BasicFileAttributes.class, LinkOption.NOFOLLOW_LINKS);
-            } catch (IOException e) {
-                continue;
-            }
-            long mtime = a.lastModifiedTime().toMillis();
-            if (nowMs - mtime > KELVO_KEEP_TTL * 1000L) {
-                Files.deleteIfExists(f);
-                continue;
-            }
-            total += a.size();
-            if (f.getFileName().toString().startsWith(key + "-")) {
-                continue;
-            }
-            files.put(f, mtime);
-            sizes.put(f, a.size());
-        }
-    } catch (IOException e) {
-        return;
-    }
-    if (total <= KELVO_KEEP_TOTAL_MAX_BYTES) {
-        return;
-    }
-    List<Path> order = new ArrayList<Path>(files.keySet());
-    Collections.sort(order, new Comparator<Path>() {
-        public int compare(Path a, Path b) { return Long.compare(files.get(a), files.get(b)); }
-    });
-    for (Path f : order) {
-        try {
-            if (Files.deleteIfExists(f)) {
-                total -= sizes.get(f);
-            }
-        } catch (IOException e) {
-            // Taken by another request.
-        }
-        if (total <= KELVO_KEEP_TOTAL_MAX_BYTES) {
-            break;
+static final class KeepBudget {
+    private long bytes = 0;
+    private long files = 0;
+
+    void charge(long b, long f) {
+        bytes += b;
+        files += f;
+        if (bytes > KELVO_KEEP_TOTAL_MAX_BYTES || files > KELVO_KEEP_MAX_FILES) {
+            throw keepTooMuch();
         }
     }
 }
+
+static KelvoFail keepTooMuch() {
+    return new KelvoFail("The results of this statement text need more room than the gateway keeps for one request ("
+        + (KELVO_KEEP_TOTAL_MAX_BYTES >> 20) + " MB, " + KELVO_KEEP_MAX_FILES + " results with rows, "
+        + KELVO_KEEP_MAX_RESULTS + " results in all), so none of them is kept; run the statements in smaller parts, "
+        + "and read a large result with a statement of its own");
+}
+
+/**
+ * Where kept results live. A request writes its results through writer()
+ * and keepCounts(), a later request reads them through open(); drop()
+ * removes a key's results, evict() brings all of them back within their
+ * bounds (the results of the given key stay).
+ */
+interface KeepStore {
+    /** A writer for result which ("p" or a number) of key; its room is charged to budget (null: none). */
+    KelvoKeepWriter writer(Ctx c, String key, String which, String fieldsText, long start, boolean hasFields,
+                           KeepBudget budget);
+    /** Results without rows: result number to {rows affected, 1 when another result follows}. */
+    void keepCounts(Ctx c, String key, TreeMap<Integer, long[]> counts, KeepBudget budget);
+    /** Result which of key, or null when it is not kept (or no longer). */
+    KelvoKept open(Ctx c, String key, String which);
+    void forget(Ctx c, String key, String which);
+    void drop(Ctx c, String key);
+    void evict(Ctx c, String key);
+}
+
+/** The kept results as files in the state folder ("results"), one per result with rows. */
+static final class KeepFolder implements KeepStore {
+    private static Path path(Ctx c, String key, String which) {
+        return stateSub(c.self, "results").resolve(key + "-" + which + ".kr");
+    }
+
+    public KelvoKeepWriter writer(Ctx c, String key, String which, String fieldsText, long start, boolean hasFields,
+                                  KeepBudget budget) {
+        return new KelvoKeepWriter(path(c, key, which), fieldsText, start, hasFields, budget);
+    }
+
+    public void keepCounts(Ctx c, String key, TreeMap<Integer, long[]> counts, KeepBudget budget) {
+        if (counts.isEmpty()) {
+            return;
+        }
+        ByteBuffer b = ByteBuffer.allocate(4 + 16 * counts.size()).order(ByteOrder.LITTLE_ENDIAN);
+        b.put(new byte[] {'K', 'L', 'C', '1'});
+        for (Map.Entry<Integer, long[]> e : counts.entrySet()) {
+            b.putInt(e.getKey()).putInt((int) e.getValue()[1]).putLong(e.getValue()[0]);
+        }
+        budget.charge(keepCost(b.capacity()), 1);
+        Path target = path(c, key, "c");
+        byte[] r = new byte[6];
+        RANDOM.nextBytes(r);
+        Path tmp = target.resolveSibling(target.getFileName() + "." + hexOf(r).toLowerCase(Locale.ROOT) + ".tmp");
+        try {
+            Files.write(Files.createFile(tmp, privateAttrs(false)), b.array());
+            Files.move(tmp, target, StandardCopyOption.REPLACE_EXISTING, StandardCopyOption.ATOMIC_MOVE);
+        } catch (IOException e) {
+            try {
+                Files.deleteIfExists(tmp);
+            } catch (IOException e2) {
+                // Swept with the old results.
+            }
+            throw new KelvoFail("The gateway cannot keep the results (disk full?)");
+        }
+    }
+
+    public KelvoKept open(Ctx c, String key, String which) {
+        KelvoKept k = KelvoKept.open(path(c, key, which));
+        if (k != null || !which.matches("\\d{1,9}")) {
+            return k;
+        }
+        Path p = path(c, key, "c");
+        byte[] t;
+        try {
+            if (System.currentTimeMillis() - Files.getLastModifiedTime(p, LinkOption.NOFOLLOW_LINKS).toMillis()
+                > KELVO_KEEP_TTL * 1000L) {
+                return null;
+            }
+            t = Files.readAllBytes(p);
+        } catch (IOException e) {
+            return null;
+        }
+        if (t.length < 4 || t[0] != 'K' || t[1] != 'L' || t[2] != 'C' || t[3] != '1' || (t.length - 4) % 16 != 0) {
+            return null;
+        }
+        ByteBuffer b = ByteBuffer.wrap(t).order(ByteOrder.LITTLE_ENDIAN);
+        int no = Integer.parseInt(which);
+        // Numbered in order: a binary search.
+        for (int lo = 0, hi = (t.length - 4) / 16 - 1; lo <= hi;) {
+            int mid = (lo + hi) >>> 1;
+            int at = 4 + 16 * mid;
+            int n = b.getInt(at);
+            if (n == no) {
+                try {
+                    // Recently used: evicted last.
+                    Files.setLastModifiedTime(p, FileTime.fromMillis(System.currentTimeMillis()));
+                } catch (IOException e) {
+                    // Evicted a little earlier then.
+                }
+                return KelvoKept.counted(b.getLong(at + 8), b.getInt(at + 4) != 0);
+            }
+            if (n < no) {
+                lo = mid + 1;
+            } else {
+                hi = mid - 1;
+            }
+        }
+        return null;
+    }
+
+    public void forget(Ctx c, String key, String which) {
+        try {
+            Files.deleteIfExists(path(c, key, which));
+        } catch (IOException e) {
+            // Read afresh anyway: the slice asked for is the first.
+        }
+    }
+
+    public void drop(Ctx c, String key) {
+        try (DirectoryStream<Path> ds = Files.newDirectoryStream(stateSub(c.self, "results"), key + "-*.kr")) {
+            for (Path f : ds) {
+                Files.deleteIfExists(f);
+            }
+        } catch (IOException e) {
+            // What stays is ignored: a kept result is read only when it is whole.
+        }
+    }
+
+    /**
+     * What was not used for KELVO_KEEP_TTL goes, then the least recently
+     * used until the rest fit in KELVO_KEEP_TOTAL_MAX_BYTES and
+     * KELVO_KEEP_MAX_FILES, each file counted at the room it takes.
+     */
+    public void evict(Ctx c, String key) {
+        long nowMs = System.currentTimeMillis();
+        final Map<Path, Long> files = new HashMap<Path, Long>();
+        Map<Path, Long> costs = new HashMap<Path, Long>();
+        long total = 0;
+        long count = 0;
+        try (DirectoryStream<Path> ds = Files.newDirectoryStream(stateSub(c.self, "results"))) {
+            for (Path f : ds) {
+                BasicFileAttributes a;
+                try {
+                    a = Files.readAttributes(f, BasicFileAttributes.class, LinkOption.NOFOLLOW_LINKS);
+                } catch (IOException e) {
+                    continue;
+                }
+                long mtime = a.lastModifiedTime().toMillis();
+                if (nowMs - mtime > KELVO_KEEP_TTL * 1000L) {
+                    Files.deleteIfExists(f);
+                    continue;
+                }
+                long cost = keepCost(a.size());
+                total += cost;
+                count++;
+                if (f.getFileName().toString().startsWith(key + "-")) {
+                    continue;
+                }
+                files.put(f, mtime);
+                costs.put(f, cost);
+            }
+        } catch (IOException e) {
+            return;
+        }
+        if (total <= KELVO_KEEP_TOTAL_MAX_BYTES && count <= KELVO_KEEP_MAX_FILES) {
+            return;
+        }
+        List<Path> order = new ArrayList<Path>(files.keySet());
+        Collections.sort(order, new Comparator<Path>() {
+            public int compare(Path a, Path b) { return Long.compare(files.get(a), files.get(b)); }
+        });
+        for (Path f : order) {
+            try {
+                if (Files.deleteIfExists(f)) {
+                    total -= costs.get(f);
+                    count--;
+                }
+            } catch (IOException e) {
+                // Taken by another request.
+            }
+            if (total <= KELVO_KEEP_TOTAL_MAX_BYTES && count <= KELVO_KEEP_MAX_FILES) {
+                break;
+            }
+        }
+    }
+}
+
+static final KeepStore KEEP_STORE = new KeepFolder();
 
 static byte[] le64(long v) {
     return ByteBuffer.allocate(8).order(ByteOrder.LITTLE_ENDIAN).putLong(v).array();
@@ -1845,10 +2489,12 @@ static final class KelvoKeepWriter {
     private final long start;
     private final boolean hasFields;
     private final Wire offsets = new Wire(8192);
+    private final KeepBudget budget;
+    private long charged = 0;
     private long pos = 0;
     long rows = 0;
 
-    KelvoKeepWriter(Path path, String fieldsText, long start, boolean hasFields) {
+    KelvoKeepWriter(Path path, String fieldsText, long start, boolean hasFields, KeepBudget budget) {
         this.path = path;
         byte[] r = new byte[6];
         RANDOM.nextBytes(r);
@@ -1856,6 +2502,11 @@ static final class KelvoKeepWriter {
         this.fieldsText = toWire(fieldsText);
         this.start = start;
         this.hasFields = hasFields;
+        this.budget = budget;
+        if (budget != null) {
+            charged = keepCost(KEEP_HEAD + this.fieldsText.length + 8);
+            budget.charge(charged, 1);
+        }
         try {
             out = new BufferedOutputStream(Files.newOutputStream(Files.createFile(tmp, privateAttrs(false)),
                 StandardOpenOption.WRITE), 1 << 20);
@@ -1869,12 +2520,24 @@ static final class KelvoKeepWriter {
     }
 
     /** Rows already in the wire's code page, as one buffer, with the length of each. */
+    /** Charges the file's growth, block by block. */
+    private void grown() {
+        long size = KEEP_HEAD + fieldsText.length + pos + 8 * (rows + 1);
+        if (budget == null || size <= charged) {
+            return;
+        }
+        long cost = keepCost(size);
+        budget.charge(cost - charged, 0);
+        charged = cost;
+    }
+
     void addText(Wire text, long[] lengths, int n) {
         for (int i = 0; i < n; i++) {
             pos += lengths[i];
             offsets.write(le64(pos), 0, 8);
         }
         rows += n;
+        grown();
         try {
             out.write(text.bytes(), 0, text.size());
         } catch (IOException e) {
@@ -1891,6 +2554,7 @@ static final class KelvoKeepWriter {
         pos += rowText.length;
         offsets.write(le64(pos), 0, 8);
         rows++;
+        grown();
     }
 
     boolean full() {
@@ -1948,6 +2612,17 @@ static final class KelvoKept {
     private FileChannel ch;
     private long data;
     private long table;
+
+    /** A kept result without rows. */
+    static KelvoKept counted(long affected, boolean next) {
+        KelvoKept k = new KelvoKept();
+        k.complete = true;
+        k.next = next;
+        k.hasFields = false;
+        k.affected = affected;
+        k.fieldsText = "";
+        return k;
+    }
 
     static KelvoKept open(Path path) {
         FileChannel ch;
@@ -2105,9 +2780,9 @@ static Answer exec(final Ctx c, final KelvoDbBase db, Map<String, String> req, f
     final String key = keepKey(c, req, opt);
     boolean continuation = move > 0 || begin > 1;
     if (continuation || noFields) {
-        KelvoKept kept = KelvoKept.open(keepPath(c, key, Long.toString(begin)));
+        KelvoKept kept = KEEP_STORE.open(c, key, Long.toString(begin));
         if (kept == null && begin > 1) {
-            KelvoKept first = KelvoKept.open(keepPath(c, key, "1"));
+            KelvoKept first = KEEP_STORE.open(c, key, "1");
             if (first != null) {
                 first.close();
                 connect(c, db, req);
@@ -2127,6 +2802,17 @@ static Answer exec(final Ctx c, final KelvoDbBase db, Map<String, String> req, f
             }
         }
         if (continuation) {
+            // The key holds the password: a continuation that finds nothing
+            // may be a guess. It logs in like any request, so that a wrong
+            // password counts as a failed login, and is answered alike
+            // whether the password was wrong or the result is gone.
+            try {
+                connect(c, db, req);
+            } catch (KelvoRefusal e) {
+                throw e;
+            } catch (Throwable e) {
+                // The same answer as for a result no longer kept.
+            }
             throw new KelvoFail("The rest of this result is no longer kept by the gateway (it is kept for "
                 + (KELVO_KEEP_TTL / 60) + " minutes after its last use); run the statement again");
         }
@@ -2191,16 +2877,14 @@ static void runListed(KelvoDbBase db, String sql, int no) {
 static Answer execRead(Ctx c, final KelvoDbBase db, Map<String, String> req, final KelvoSqlScan scan,
                        List<String> list, boolean trans, final long begin, final long move, final long count,
                        final boolean withFields, final boolean trim) throws Exception {
-    Path keep = null;
     String key = null;
     if (begin == 1 && count > 0) {
         key = keepKey(c, req, "E");
-        keep = keepPath(c, key, "p");
         if (move == 0) {
-            Files.deleteIfExists(keep);   // a new statement, or its first page again: read afresh
-            keep = null;
+            KEEP_STORE.forget(c, key, "p");   // a new statement, or its first page again: read afresh
+            key = null;
         } else {
-            KelvoKept kept = KelvoKept.open(keep);
+            KelvoKept kept = KEEP_STORE.open(c, key, "p");
             if (kept != null) {
                 try {
                     if (kept.covers(move, count)) {
@@ -2217,15 +2901,16 @@ static Answer execRead(Ctx c, final KelvoDbBase db, Map<String, String> req, fin
     if (count < 0 && begin == 1 && !trans && list.isEmpty() && !acceptedCoding(c.rq).isEmpty()) {
         return readStream(db, scan, move, withFields, trim);
     }
-    final Path keepPath = keep;
+    final String keepKey = key;
+    final Ctx cc = c;
     Answer answer = afterList(db, list, trans, new Work() {
         public Answer run() throws Exception {
             return begin > 1 ? Answer.ok(head(0, true, false))
-                : readSlice(db, scan, move, count, withFields, trim, keepPath);
+                : readSlice(cc, db, scan, move, count, withFields, trim, keepKey);
         }
     });
-    if (keepPath != null) {
-        keepEvict(c, key);
+    if (keepKey != null) {
+        KEEP_STORE.evict(c, keepKey);
     }
     return answer;
 }
@@ -2234,14 +2919,14 @@ static Answer execRead(Ctx c, final KelvoDbBase db, Map<String, String> req, fin
  * Rows move+1 ... move+count of a plain read (count -1: all of them).
  * Where the system can skip rows itself the statement is limited;
  * otherwise the rows before the slice are passed over unformatted. With
- * keepPath, the rows from move on are also kept there, up to the bounds.
+ * keepKey, the rows from move on are also kept under it, up to the bounds.
  */
-static Answer readSlice(KelvoDbBase db, KelvoSqlScan scan, long move, long count, boolean withFields, boolean trim,
-                        Path keepPath) throws Exception {
+static Answer readSlice(Ctx c, KelvoDbBase db, KelvoSqlScan scan, long move, long count, boolean withFields, boolean trim,
+                        String keepKey) throws Exception {
     String sql = scan.statements.isEmpty() ? "" : scan.statements.get(0);
     String query = null;
     if (count >= 0 && isLimitable(scan)) {
-        query = db.limitSql(sql, move, (keepPath != null ? Math.max(count, KELVO_KEEP_MAX_ROWS) : count) + 1);
+        query = db.limitSql(sql, move, (keepKey != null ? Math.max(count, KELVO_KEEP_MAX_ROWS) : count) + 1);
     }
     boolean limited = query != null;
     KelvoResults res = db.query(limited ? query : sql, false);
@@ -2280,10 +2965,10 @@ static Answer readSlice(KelvoDbBase db, KelvoSqlScan scan, long move, long count
         }
         if (!eof && count == 0) {
             eof = true;
-        } else if (!eof && keepPath == null) {
+        } else if (!eof && keepKey == null) {
             eof = res.fetch() == null;
         } else if (!eof) {
-            keep = new KelvoKeepWriter(keepPath, fieldsText, move, true);
+            keep = KEEP_STORE.writer(c, keepKey, "p", fieldsText, move, true, null);
             keep.addText(out, lengths, n);
             boolean complete = false;
             long more = 0;
@@ -2420,7 +3105,7 @@ static final class KelvoStream {
  */
 static Answer runOnce(Ctx c, KelvoDbBase db, String sql, boolean trim, boolean vertical, String key, long want,
                       boolean withFields, boolean allResults) throws Exception {
-    keepDrop(c, key);   // results of an earlier run of the same text
+    KEEP_STORE.drop(c, key);   // results of an earlier run of the same text
     if (sql.trim().isEmpty()) {
         return Answer.ok(head(0, true, false));
     }
@@ -2428,12 +3113,16 @@ static Answer runOnce(Ctx c, KelvoDbBase db, String sql, boolean trim, boolean v
     long answerBytes = 0;   // of the results before the one being read
     int no = 0;
     KelvoKeepWriter keep = null;
+    KeepBudget budget = new KeepBudget();
+    TreeMap<Integer, long[]> counts = new TreeMap<Integer, long[]>();
     KelvoResults res = null;
     try {
         res = db.query(sql, false);
         boolean more = true;
         while (more) {
-            no++;
+            if (++no > KELVO_KEEP_MAX_RESULTS) {
+                throw keepTooMuch();
+            }
             KelvoField[] fields = res.fields();
             if (fields == null) {
                 long affected = res.affected();
@@ -2444,9 +3133,7 @@ static Answer runOnce(Ctx c, KelvoDbBase db, String sql, boolean trim, boolean v
                     answer.add(KELVO_NEXT_RS + head(affected, true, more));
                 }
                 if (more || no > 1) {
-                    keep = new KelvoKeepWriter(keepPath(c, key, Integer.toString(no)), "", 0, false);
-                    keep.finish(true, more, affected);
-                    keep = null;
+                    counts.put(no, new long[] {affected, more ? 1 : 0});
                 }
                 continue;
             }
@@ -2457,7 +3144,7 @@ static Answer runOnce(Ctx c, KelvoDbBase db, String sql, boolean trim, boolean v
                 while (res.next()) { }
                 break;
             }
-            keep = new KelvoKeepWriter(keepPath(c, key, Integer.toString(no)), fieldsText, 0, true);
+            keep = KEEP_STORE.writer(c, key, Integer.toString(no), fieldsText, 0, true, budget);
             Wire out = new Wire(8192);
             long n = 0;
             boolean complete = true;
@@ -2488,11 +3175,12 @@ static Answer runOnce(Ctx c, KelvoDbBase db, String sql, boolean trim, boolean v
             answerBytes += out.size();
             keep = null;
         }
+        KEEP_STORE.keepCounts(c, key, counts, budget);
     } catch (Throwable e) {
         if (keep != null) {
             keep.abort();
         }
-        keepDrop(c, key);
+        KEEP_STORE.drop(c, key);
         throw new KelvoFail((no > 1 ? "Result " + no + ": " : "") + message(e));
     } finally {
         if (res != null) {
@@ -2500,7 +3188,7 @@ static Answer runOnce(Ctx c, KelvoDbBase db, String sql, boolean trim, boolean v
         }
     }
     if (no > 0) {
-        keepEvict(c, key);
+        KEEP_STORE.evict(c, key);
     }
     return answer == null ? Answer.ok(head(0, true, false)) : answer;
 }
@@ -2583,12 +3271,11 @@ void kelvoMain(KelvoDbBase db, HttpServletRequest request, HttpServletResponse r
         if (!"POST".equals(request.getMethod())) {
             throw new KelvoFail("Kelvo gateway: requests are form posts");
         }
-        Map<String, byte[]> raw = readRequest(request);
+        Map<String, byte[]> raw = readRequest(c, request);
         byte[] o = raw.get("Opt");
         String opt = o == null ? "" : new String(o, StandardCharsets.ISO_8859_1).trim().toUpperCase(Locale.ROOT);
         Map<String, String> req = null;
         if (!opt.equals("T")) {
-            gate(c, raw);
             req = requestText(raw);
             db.cmdTimeout = timeout(req, "CmdTimeout", 120, KELVO_MAX_TIME);
             db.connTimeout = timeout(req, "ConnTimeout", 12, KELVO_MAX_CONN_TIME);
@@ -3032,6 +3719,14 @@ static int checkedPort(String port, int def) {
     return Integer.parseInt(port);
 }
 
+/** "host:port" for a connection address: both checked, and the server one that KELVO_DB_HOSTS allows. */
+static String hostPort(String host, String port, int def) {
+    String h = checkedHost(host);
+    int p = checkedPort(port, def);
+    checkDbHost(h, p);
+    return h + ":" + p;
+}
+
 /** A database, server or service name that can go into a connection address. */
 static String checkedName(String what, String v) {
     if (!NAME_RE.matcher(v).matches()) {
@@ -3082,6 +3777,7 @@ static final class KelvoDb extends KelvoJdbcDb {
         }
         String host = checkedHost(m.group(1));
         int port = checkedPort(m.group(2), 5000);
+        checkDbHost(host, port);
         String db = str(req, "DB").trim().isEmpty() ? (m.group(3) == null ? "" : m.group(3)) : str(req, "DB").trim();
         if (!db.isEmpty()) {
             checkedName("database", db);

@@ -12,10 +12,21 @@ final class KelvoDb extends KelvoPdoDb {
         $conn = trim(isset($req['Conn']) ? (string)$req['Conn'] : '');
         if (strpos($conn, '=') !== false) {
             $dsn = self::checkedDsn($conn);
+            $kv = array();
+            foreach (explode(';', $dsn) as $p) {
+                $eq = strpos($p, '=');
+                if ($eq !== false) {
+                    $kv[strtolower(trim(substr($p, 0, $eq)))] = trim(substr($p, $eq + 1));
+                }
+            }
+            $service = isset($kv['service']) ? $kv['service'] : '';
+            kelvo_check_db_target(isset($kv['host']) ? $kv['host'] . (preg_match('/^\d{1,5}$/', $service) ? ':' . $service : '')
+                : (isset($kv['server']) ? $kv['server'] : ''), 9088);
         } else {
             $at = strpos($conn, '@');
             $db = kelvo_plain_conn_value('Conn', $at === false ? $conn : substr($conn, 0, $at));
             $server = kelvo_plain_conn_value('Conn', $at === false ? '' : substr($conn, $at + 1));
+            kelvo_check_db_target($server, 9088);
             $dsn = 'database=' . $db . ';server=' . $server . ';protocol=onsoctcp';
         }
         if (stripos($dsn, 'CLIENT_LOCALE=') === false) {

@@ -249,6 +249,88 @@ function kelvo_my_ado_type($dataType, $columnType) {
     }
 }
 
+/**
+ * The connections that this worker process keeps open between requests
+ * (mysqli's persistent links). mysqli keeps one for every host, port,
+ * socket, user and password it was asked for, and a link that is not in
+ * use cannot be closed from a script; so the gateway decides before each
+ * login whether its connection may be kept: only for a login that worked
+ * before against a server that answered as a database, and only while the
+ * worker holds fewer than KELVO_REUSE_MAX_LINKS. The logins it keeps are
+ * listed (as keyed hashes) in a small file per worker process.
+ */
+final class KelvoMyLinks {
+    private $path;
+
+    public function __construct() {
+        $this->path = kelvo_state_sub('links') . DIRECTORY_SEPARATOR . getmypid();
+    }
+
+    /** Persistent links this process holds, whichever gateway copy made them. */
+    private static function held() {
+        $s = mysqli_get_links_stats();
+        return (int)$s['active_plinks'] + (int)$s['cached_plinks'];
+    }
+
+    /** The listed logins; none when the process holds no link (a new process with an old number). */
+    private static function decode($text) {
+        $ids = array();
+        foreach (explode("\n", (string)$text) as $l) {
+            $l = trim($l);
+            if ($l !== '') {
+                $ids[$l] = true;
+            }
+        }
+        return $ids && self::held() === 0 ? array() : $ids;
+    }
+
+    public function known($id) {
+        return isset(self::decode(@file_get_contents($this->path))[$id]);
+    }
+
+    /** Lists the login as kept when there is room; false when its connection must close after the request. */
+    public function admit($id) {
+        return $this->change(function (array &$ids) use ($id) {
+            if (!isset($ids[$id])) {
+                if (count($ids) >= KELVO_REUSE_MAX_LINKS || self::held() >= KELVO_REUSE_MAX_LINKS) {
+                    return false;
+                }
+                $ids[$id] = true;
+            }
+            return true;
+        });
+    }
+
+    public function forget($id) {
+        $this->change(function (array &$ids) use ($id) {
+            unset($ids[$id]);
+            return true;
+        });
+    }
+
+    private function change(callable $fn) {
+        $fh = kelvo_state_lock($this->path);
+        try {
+            $raw = stream_get_contents($fh);
+            $ids = self::decode($raw);
+            $result = $fn($ids);
+            kelvo_state_rewrite($fh, implode("\n", array_keys($ids)) . "\n", strlen($raw));
+        } finally {
+            kelvo_state_unlock($fh);
+        }
+        if (mt_rand(0, 99) === 0) {
+            // The lists of workers that ended: their links ended with them.
+            foreach (glob(dirname($this->path) . DIRECTORY_SEPARATOR . '*') ?: array() as $f) {
+                if (ctype_digit(basename($f)) && !file_exists('/proc/' . basename($f))
+                    && time() - (int)@filemtime($f) > 3600) {
+                    @unlink($f);
+                }
+            }
+        }
+        return $result;
+    }
+}
+
 final class KelvoDb extends KelvoDbBase {
     /** @var mysqli|null */
     private $m = null;
@@ -313,20 +395,15 @@ final class KelvoDb extends KelvoDbBase {
     public function connect(array $req) {
         mysqli_report(MYSQLI_REPORT_ERROR | MYSQLI_REPORT_STRICT);
         list($host, $port, $socket, $db) = self::parseConn(isset($req['Conn']) ? $req['Conn'] : '');
+        kelvo_check_db_host($host, $port, $socket);
         if (isset($req['DB']) && trim($req['DB']) !== '') {
             $db = trim($req['DB']);
         }
         $uid = isset($req['Uid']) ? (string)$req['Uid'] : '';
         $pwd = isset($req['Pwd']) ? (string)$req['Pwd'] : '';
-        $m = mysqli_init();
-        $m->options(MYSQLI_OPT_CONNECT_TIMEOUT, kelvo_timeout($req, 'ConnTimeout', 12, KELVO_MAX_CONN_TIME));
-        if (defined('MYSQLI_OPT_READ_TIMEOUT')) {
-            // The client gives up after CmdTimeout; so does this worker.
-            $m->options(MYSQLI_OPT_READ_TIMEOUT, kelvo_timeout($req, 'CmdTimeout', 120, KELVO_MAX_TIME) + 10);
-        }
-        // Never let a server make this script read a local file.
-        $m->options(MYSQLI_OPT_LOCAL_INFILE, false);
-        $m->options(MYSQLI_SET_CHARSET_NAME, 'utf8mb4');
+        $connTime = kelvo_timeout($req, 'ConnTimeout', 12, KELVO_MAX_CONN_TIME);
+        $links = KELVO_REUSE_CONNECTIONS ? new KelvoMyLinks() : null;
+        $link = hash_hmac('sha256', serialize(array(strtolower($host), $port, $socket, $uid, $pwd)), kelvo_secret());
         try {
             // A kept connection is taken up again with a new login (mysqli
             // changes its user with the request's password), so a dropped
@@ -334,11 +411,30 @@ final class KelvoDb extends KelvoDbBase {
             // database is chosen afterwards, not in the login: mysqli keeps
             // one connection per login and database, and a worker would
             // otherwise keep one for every database it was ever asked for.
-            // An UPDATE reports the rows it matched, not only those whose
-            // value changed: the browser takes one row as "done", and a row
-            // saved with the value it already had is still the row it meant.
-            $m->real_connect((KELVO_REUSE_CONNECTIONS ? 'p:' : '') . $host, $uid, $pwd, null, $port, $socket,
-                             MYSQLI_CLIENT_FOUND_ROWS);
+            if ($links !== null && $links->known($link)) {
+                try {
+                    $m = self::login('p:' . $host, $uid, $pwd, $port, $socket, $connTime, KELVO_MAX_TIME + 10);
+                } catch (mysqli_sql_exception $e) {
+                    $links->forget($link);   // mysqli closed it: the login no longer works
+                    throw $e;
+                }
+            } else {
+                // mysqli waits for the server's first words and the login
+                // with its read time-out, which stays the connection's: a
+                // first login with the connect time-out, so that a port
+                // that never answers holds this worker for ConnTimeout
+                // only, then the connection for the statements.
+                $m = self::login($host, $uid, $pwd, $port, $socket, $connTime, $connTime);
+                $r = $m->query('SELECT 1');
+                $answered = $r instanceof mysqli_result && $r->fetch_row() === array('1');
+                $m->close();
+                if (!$answered) {
+                    throw new KelvoFail('The server named in "Conn" took the login but does not answer as a database');
+                }
+                $keep = $links !== null && $links->admit($link);
+                $m = self::login(($keep ? 'p:' : '') . $host, $uid, $pwd, $port, $socket, $connTime,
+                    $keep ? KELVO_MAX_TIME + 10 : kelvo_timeout($req, 'CmdTimeout', 120, KELVO_MAX_TIME) + 10);
+            }
             if ($m->character_set_name() !== 'utf8mb4') {
                 $m->set_charset('utf8mb4');
             }
@@ -349,6 +445,26 @@ final class KelvoDb extends KelvoDbBase {
             throw new KelvoFail('(' . $e->getCode() . ') ' . $e->getMessage(), $e->getCode());
         }
         $this->m = $m;
+    }
+
+    /**
+     * One login; $readTime bounds every wait for the server (the client
+     * gives up after CmdTimeout, and so does this worker). A kept
+     * connection keeps the read time-out it was made with, so it is made
+     * with the longest a request may ask for.
+     */
+    private static function login($host, $uid, $pwd, $port, $socket, $connTime, $readTime) {
+        $m = mysqli_init();
+        $m->options(MYSQLI_OPT_CONNECT_TIMEOUT, $connTime);
+        $m->options(MYSQLI_OPT_READ_TIMEOUT, $readTime);
+        // Never let a server make this script read a local file.
+        $m->options(MYSQLI_OPT_LOCAL_INFILE, false);
+        $m->options(MYSQLI_SET_CHARSET_NAME, 'utf8mb4');
+        // An UPDATE reports the rows it matched, not only those whose
+        // value changed: the browser takes one row as "done", and a row
+        // saved with the value it already had is still the row it meant.
+        $m->real_connect($host, $uid, $pwd, null, $port, $socket, MYSQLI_CLIENT_FOUND_ROWS);
+        return $m;
     }
 
     public function isLoginFailure(Throwable $e) {

@@ -103,6 +103,7 @@ final class KelvoDb extends KelvoDbBase {
         $uid = isset($req['Uid']) ? (string)$req['Uid'] : '';
         $pwd = isset($req['Pwd']) ? (string)$req['Pwd'] : '';
         $conn = trim(isset($req['Conn']) ? (string)$req['Conn'] : '');
+        kelvo_check_db_target($conn, 1521);
         $c = @oci_new_connect($uid, $pwd, $conn, 'AL32UTF8');
         if ($c === false) {
             $e = oci_error();

@@ -9,6 +9,7 @@
 final class KelvoDb extends KelvoPdoDb {
     public function connect(array $req) {
         $server = kelvo_plain_conn_value('Conn', trim(isset($req['Conn']) ? (string)$req['Conn'] : ''));
+        kelvo_check_db_target($server, 5000);
         $dsn = 'dblib:host=' . $server . ';charset=UTF-8;appname=Kelvo';
         $db = kelvo_plain_conn_value('DB', trim(isset($req['DB']) ? (string)$req['DB'] : ''));
         if ($db !== '') {

@@ -75,7 +75,7 @@ die() {
     if [ -n "$starting_dir" ]; then
         local d=$starting_dir
         starting_dir=""
-        tail -n 20 "$d"/log/*.log "$d"/log/*.out "$d"/fpm/log/*.log "$d"/fpm/pool-log/*.log \
+        tail -n 20 "$d"/log/*.log "$d"/log/*.out "$d"/db/*.log "$d"/fpm/log/*.log "$d"/fpm/pool-log/*.log \
             "$d"/tomcat/logs/*.log >&2 2>/dev/null || true
         stop_stack "$d"
     fi
@@ -151,6 +151,12 @@ stop_stack() {
     fi
 }
 
+# The database servers the stack's PHP gateway copies may reach: the
+# stack's own, by address and name and through its socket (a gateway takes
+# a socket path only when its list names it; an older gateway without the
+# list is copied as it is).
+stack_db_hosts=""
+
 write_gateway_copy() {
     # $1 source file, $2 target file, $3 handshake, $4 failure limit
     local src=$1 dst=$2 key=$3 limit=$4
@@ -158,7 +164,8 @@ write_gateway_copy() {
     grep -q 'define ("HAND_KEY","")' "$src" || die "$src: handshake constant not found in its shipped form"
     grep -q 'define ("MAX_CONN_ERR",30)' "$src" || die "$src: failure-limit constant not found in its shipped form"
     sed -e "s/define (\"HAND_KEY\",\"\")/define (\"HAND_KEY\",\"$key\")/" \
-        -e "s/define (\"MAX_CONN_ERR\",30)/define (\"MAX_CONN_ERR\",$limit)/" "$src" >"$dst"
+        -e "s/define (\"MAX_CONN_ERR\",30)/define (\"MAX_CONN_ERR\",$limit)/" \
+        -e "s|define(\"KELVO_DB_HOSTS\", \"\");|define(\"KELVO_DB_HOSTS\", \"$stack_db_hosts\");|" "$src" >"$dst"
 }
 
 # The PHP settings of both web fronts; $1 the file, $2 PHP's error log.
@@ -229,7 +236,7 @@ start_fpm() {
         # the gateway then has no rights beyond reading its web root and
         # writing its temporary folder, and its checks of the owner of its
         # state folder run as a user that owns none of the stack's files.
-        # For that, nobody may pass through DIR, DIR/run (the MariaDB socket
+        # For that, nobody may pass through DIR, DIR/db (the MariaDB socket
         # that the socket form of a connection text names) and DIR/fpm (the
         # pool's socket), all 0711 (no listing), and read the web root
         # through its group; it owns only the pool's socket, temporary
@@ -720,7 +727,7 @@ start_stack() {
     mkdir -p "$dir"
     chmod 700 "$dir"
     dir=$(cd "$dir" && pwd)
-    mkdir -m 700 "$dir/data" "$dir/run" "$dir/tmp" "$dir/web" "$dir/log"
+    mkdir -m 700 "$dir/run" "$dir/tmp" "$dir/web" "$dir/log"
 
     # From here on a failure stops everything started so far, also one
     # inside a function (errtrace).
@@ -728,14 +735,34 @@ start_stack() {
     set -E
     trap 'die "start failed (line $LINENO)"' ERR
 
-    local user_opt=()
-    [ "$(id -u)" -eq 0 ] && user_opt=(--user=root)
+    # MariaDB lives in a folder of its own, DIR/db: data, socket, log, its
+    # temporary files, and files/, the only folder where statements may read
+    # or write files (secure_file_priv; nothing of the web servers lies
+    # there, not their temporary folders with the gateways' secrets).
+    # Started as root, mariadbd runs as mysql, not root, and owns only this
+    # folder; DIR and DIR/db are then 0711, so that it and the web servers'
+    # users reach the socket.
+    local db_user="" user_opt=()
+    if [ "$(id -u)" -eq 0 ]; then
+        db_user=mysql
+        id -u "$db_user" >/dev/null 2>&1 || die "no user $db_user to run mariadbd as (package mariadb-server)"
+        command -v setpriv >/dev/null || die "setpriv not found (package util-linux)"
+        user_opt=(--user="$db_user")
+        chmod 711 "$dir"
+    fi
+    mkdir -m 711 "$dir/db"
+    mkdir -m 700 "$dir/db/tmp" "$dir/db/files"
+    if [ -n "$db_user" ]; then
+        chown "$db_user:" "$dir/db" "$dir/db/tmp" "$dir/db/files"
+        setpriv --reuid="$db_user" --regid="$(id -g "$db_user")" --clear-groups test -x "$dir/db/files" ||
+            die "mariadbd runs as $db_user, which cannot reach $dir: start the stack in a folder that other users may pass through"
+    fi
 
-    mariadb-install-db --no-defaults --datadir="$dir/data" "${user_opt[@]}" \
+    mariadb-install-db --no-defaults --datadir="$dir/db/data" "${user_opt[@]}" \
         --auth-root-authentication-method=normal --skip-test-db --skip-name-resolve \
         >"$dir/log/install-db.log" 2>&1 || die "mariadb-install-db failed"
 
-    local root_pwd db_pwd handkey db_port web_port sock="$dir/run/mysqld.sock"
+    local root_pwd db_pwd handkey db_port web_port sock="$dir/db/mysqld.sock"
     root_pwd=$(random_text 24)
     db_pwd=$(random_text 24)
     handkey=${KELVO_STACK_HANDKEY:-$(random_text 20)}
@@ -746,13 +773,14 @@ start_stack() {
     # two web fronts at once: room for all of them.
     for attempt in 1 2 3; do
         db_port=$(free_port)
-        setsid mariadbd --no-defaults --datadir="$dir/data" "${user_opt[@]}" \
+        setsid mariadbd --no-defaults --datadir="$dir/db/data" "${user_opt[@]}" \
             --bind-address=127.0.0.1 --port="$db_port" --socket="$sock" \
-            --pid-file="$dir/run/mariadbd.pid" --log-error="$dir/log/mariadb.log" \
+            --pid-file="$dir/db/mariadbd.pid" --log-error="$dir/db/mariadb.log" \
             --skip-name-resolve --local-infile=0 --skip-log-bin \
             --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
             --innodb-buffer-pool-size=128M --innodb-flush-log-at-trx-commit=2 \
-            --max-connections=1000 --tmpdir="$dir/tmp" --secure-file-priv="$dir/tmp" </dev/null >/dev/null 2>&1 &
+            --max-connections=1000 --tmpdir="$dir/db/tmp" --secure-file-priv="$dir/db/files" \
+            </dev/null >/dev/null 2>&1 &
         echo $! >"$dir/run/mariadb.pid"
         for i in $(seq 1 300); do
             if mariadb-admin --no-defaults --socket="$sock" -uroot ping >/dev/null 2>&1; then ok=1; break; fi
@@ -762,10 +790,20 @@ start_stack() {
         [ $ok -eq 1 ] && break
         stop_stack "$dir"
         # A port taken between choosing and binding: try another one.
-        grep -q 'Address already in use' "$dir/log/mariadb.log" 2>/dev/null || die "mariadbd did not start"
+        grep -q 'Address already in use' "$dir/db/mariadb.log" 2>/dev/null || die "mariadbd did not start"
     done
     [ $ok -eq 1 ] || die "mariadbd did not start"
 
+    # mariadb-install-db also makes root accounts for 127.0.0.1, ::1 and
+    # this computer's name, without a password: any local user could log in
+    # as root over TCP. Only root@localhost stays, with a password.
+    local others
+    others=$(root_sql "$sock" "" --batch --skip-column-names -e "SELECT GROUP_CONCAT(QUOTE(User), '@', QUOTE(Host))
+        FROM mysql.global_priv WHERE (User = 'root' AND Host <> 'localhost') OR User = ''") ||
+        die "cannot read the accounts of the new MariaDB"
+    if [ -n "$others" ] && [ "$others" != "NULL" ]; then
+        root_sql "$sock" "" -e "DROP USER $others" || die "cannot drop the accounts without a password"
+    fi
     root_sql "$sock" "" <<SQL
 ALTER USER 'root'@'localhost' IDENTIFIED BY '$root_pwd';
 CREATE USER 'kelvo'@'127.0.0.1' IDENTIFIED BY '$db_pwd';
@@ -781,6 +819,7 @@ SQL
     # The gateway copies: the shipped constants replaced as the deployment
     # wizard would. Each copy lives in its own folder, so each keeps its own
     # failure counter.
+    stack_db_hosts="127.0.0.1, localhost, $sock"
     write_gateway_copy "$scripts/kelvo_mysql.php" "$dir/web/kelvo_mysql.php" "$handkey" 30
     write_gateway_copy "$scripts/kelvo_mysql.php" "$dir/web/limit/kelvo_mysql.php" "$handkey" 3
     write_gateway_copy "$scripts/kelvo_mysql.php" "$dir/web/limit2/kelvo_mysql.php" "$handkey" 3

@@ -262,7 +262,8 @@ std::string QueryOkText(long rowsAffected, double seconds) {
 
 bool IsHistorySafe(std::string_view sql) {
     const std::string low = pax::LCaseAscii(sql);
-    for (const char* word : {"identified", "password", "passwd", "pwd"})
+    // Keys of the encryption functions (AES_ENCRYPT, DES_DECRYPT, ENCODE ...) are passwords too.
+    for (const char* word : {"identified", "password", "passwd", "pwd", "encrypt", "decrypt", "encode", "decode"})
         if (low.find(word) != std::string::npos) return false;
     return true;
 }

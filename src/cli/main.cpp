@@ -25,6 +25,7 @@
 #include "KelvoHistory.h"
 #include "KelvoMainSettings.h"
 #include "KelvoSettings.h"
+#include "KelvoSqlText.h"
 #include "KelvoText.h"
 #include "WebRecordset.h"
 #include "export/KelvoExportRun.h"
@@ -636,6 +637,8 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A failed statement's text is printed and logged without its secrets.
+    SetKelvoSecretsMasker(&kelvo::sql::MaskQuotedSecrets);
     std::vector<std::string> args(argv + 1, argv + argc);
     CliOptions o;
     std::string error;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -52,6 +53,28 @@ std::string TempName(const std::string& name) {
 }
 
 std::string ErrnoText(const std::string& path, int err) { return path + ": " + std::strerror(err); }
+
+std::string GroupName(gid_t gid) {
+    std::vector<char> buf(16384);
+    struct group g {};
+    struct group* found = nullptr;
+    if (::getgrgid_r(gid, &g, buf.data(), buf.size(), &found) != 0 || !found) return {};
+    return found->gr_name;
+}
+
+// The groups that web servers and servlet containers run as on the usual systems.
+bool IsWebServerGroup(const std::string& name) {
+    for (const char* g : {"www-data", "apache", "nginx", "http", "httpd", "www", "_www", "wwwrun", "lighttpd",
+                          "tomcat", "tomcat8", "tomcat9", "tomcat10", "tomcat11"})
+        if (name == g) return true;
+    return false;
+}
+
+std::string ModeText(mode_t mode) {
+    char b[8];
+    std::snprintf(b, sizeof b, "%04o", static_cast<unsigned>(mode & 07777));
+    return b;
+}
 
 bool ReadWhole(const std::string& path, std::string& bytes, std::string& error) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -175,6 +198,12 @@ void KelvoInstApp::InstallLocal(const std::string& file, const std::string& name
     const std::string temp = (folder.back() == '/' ? folder : folder + "/") + TempName(name);
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) Fail(ErrnoText(temp, errno), pax::paxErr_PathFileAccess);
+    // In the web server's group, the script is its and its owner's only;
+    // a group this user may not give it leaves the file readable by all,
+    // or the web server could not read it.
+    const std::string group = GroupName(ds.st_gid);
+    const bool webGroup = IsWebServerGroup(group) && ::fchown(fd, static_cast<uid_t>(-1), ds.st_gid) == 0;
+    if (webGroup) mode = 0640;
     int rc = pax::WriteAllFd(fd, bytes);
     if (rc == 0 && ::fchmod(fd, mode) != 0) rc = errno;
     if (rc == 0 && ::fsync(fd) != 0) rc = errno;
@@ -188,6 +217,21 @@ void KelvoInstApp::InstallLocal(const std::string& file, const std::string& name
     if (!ReadWhole(target, back, err) || back != bytes)
         Fail(Replace1(KelvoText("Main", "__InstVerifyFail", "复制后的文件与原文件不一致：%1"), target),
              pax::paxErr_PathFileAccess);
+    std::string note;
+    if (webGroup) {
+        note = Replace1(KelvoText("Main", "__InstModeGroup", "%1：权限 0640，只有文件主人和网站服务器的组（%2）可以读取。"),
+                        target);
+    } else if (mode & 0004) {
+        note = Replace1(KelvoText("Main", "__InstModeAll",
+                                  "%1：权限 %2，本机的每个用户都能读取它（包括其中的握手串）。把目标文件夹的组设为网站服务器的组"
+                                  "（如 www-data），脚本就会以 0640 写入。"),
+                        target);
+    } else {
+        note = Replace1(KelvoText("Main", "__InstModeKept", "%1：权限 %2（原有文件的权限）。"), target);
+    }
+    const std::size_t p2 = note.find("%2");
+    if (p2 != std::string::npos) note.replace(p2, 2, webGroup ? group : ModeText(mode));
+    modeNote_ += (modeNote_.empty() ? "" : "\r\n") + note;
     (void)file;
 }
 
@@ -253,6 +297,7 @@ void KelvoInstApp::InstallFtp(const std::string& file, const std::string& name, 
 void KelvoInstApp::Install() {
     m_Err.SetLogFileName(KelvoLogFile());
     backupPath_.clear();
+    modeNote_.clear();
     RunOpt("Install", [&] {
         if (instType_ != xpKelvoInstType_LocalPath && instType_ != xpKelvoInstType_FTP)
             Fail(KelvoText("Main", "__InstNoType", "没有选择安装方式（本地磁盘或FTP）。"), pax::paxErr_InvalidArgument);

@@ -7,7 +7,11 @@
 // (never beside it: a copy in the web root would be served as text,
 // handshake included). The new file arrives under a temporary name with
 // the script's extension and is then renamed into place, so a web server
-// never serves half a script.
+// never serves half a script. A script holds the handshake: in a folder
+// whose group is a web server's (www-data, apache, nginx ...) it is
+// written 0640 with that group, so that no other local user reads it;
+// elsewhere 0644 (or the mode of the file it replaces), which ModeNote
+// says.
 #pragma once
 
 #include <cstdint>
@@ -77,6 +81,9 @@ public:
 
     // Where the old file went after the last overwrite ("" when none).
     const std::string& BackupPath() const noexcept { return backupPath_; }
+    // Who may read the files of the last local installation: one line a
+    // file, CR LF between them ("" after an FTP installation).
+    const std::string& ModeNote() const noexcept { return modeNote_; }
     // The version the last passed URL test read.
     const std::string& TestedVersion() const noexcept { return testedVersion_; }
     // The FTP item (type 2), for its status; null otherwise.
@@ -94,5 +101,6 @@ private:
     xpKelvoInstType instType_ = xpKelvoInstType_None;
     std::unique_ptr<PAXFtpItem> ftp_;
     std::string backupPath_;
+    std::string modeNote_;
     std::string testedVersion_;
 };

@@ -41,6 +41,12 @@ std::string CheckMaxConnErr(const std::string& text);
 // "" when the text can be a handshake (the empty text included: callers ask
 // before they deploy without one), else why not.
 std::string CheckHandKey(const std::string& text);
+// Handshakes shorter than this are easily guessed: callers deploy one only
+// when the user confirms it.
+constexpr int kHandKeyMinChars = 16;
+// "" for the empty text and a handshake of kHandKeyMinChars characters or
+// more; else the warning to show before asking.
+std::string HandKeyWeakness(const std::string& text);
 // 32 characters of [A-Za-z0-9] from the system's random source.
 std::string RandomHandKey();
 

@@ -1,5 +1,6 @@
 #include "KelvoApp.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "KelvoSettings.h"
@@ -799,12 +800,36 @@ KelvoApp::Form KelvoApp::ExecForm(bool IsTrans, bool IsBatInsert, bool IsVertica
     return f;
 }
 
+namespace {
+std::atomic<KelvoSecretsMasker> g_secretsMasker{nullptr};
+}  // namespace
+
+void SetKelvoSecretsMasker(KelvoSecretsMasker masker) noexcept { g_secretsMasker = masker; }
+
+void KelvoApp::SendStatement(const Form& form, Ahead* ahead, WebRecordset& rs) {
+    auto fail = [&](const std::string& text, int32_t number, int32_t line) {
+        std::string clean = text;
+        if (KelvoSecretsMasker mask = g_secretsMasker.load()) {
+            std::vector<std::string> statements = sqlList_;
+            statements.push_back(sql_);
+            clean = mask(text, statements, pax::GetDBSType(driver_));
+        }
+        throw pax::paxRunError(number, clean, line);
+    };
+    std::string answer;
+    try {
+        answer = ahead ? TakeAhead(*ahead) : Send(form, cmdTimeout_);
+    } catch (const pax::paxRunError& e) {
+        fail(e.what(), e.Number(), e.Line());
+    }
+    rs.FillXmlText(std::move(answer), 2);
+    if (rs.OptStatus() != 0) fail(rs.OptString(), rs.OptStatus(), __LINE__);
+}
+
 std::shared_ptr<WebRecordset> KelvoApp::RunStatement(bool IsTrans, bool IsBatInsert, bool IsVerticalGet) {
     std::shared_ptr<WebRecordset> rs = current_.lock();
     if (!rs) rs = NewRecordset(false);
-    std::string answer = Send(ExecForm(IsTrans, IsBatInsert, IsVerticalGet), cmdTimeout_);
-    rs->FillXmlText(std::move(answer), 2);
-    if (rs->OptStatus() != 0) Fail(rs->OptString(), rs->OptStatus());
+    SendStatement(ExecForm(IsTrans, IsBatInsert, IsVerticalGet), nullptr, *rs);
     ++execCnt_;
     return rs;
 }
@@ -823,10 +848,7 @@ void KelvoApp::ContinueFor(WebRecordset* rs, int32_t moveRows) {
         moveRows_ = moveRows;
         if (moveRows > 0) isNoHeadAndFields_ = 1;
         Form f = ExecForm(false, false, false);
-        Ahead* sent = FindAhead(f.body);
-        std::string answer = sent ? TakeAhead(*sent) : Send(f, cmdTimeout_);
-        rs->FillXmlText(std::move(answer), 2);
-        if (rs->OptStatus() != 0) Fail(rs->OptString(), rs->OptStatus());
+        SendStatement(f, FindAhead(f.body), *rs);
         ++execCnt_;
         // The first continuation may make the gateway keep the rest of the
         // result; the slices after it are asked for once that is done, so

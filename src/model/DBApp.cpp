@@ -4,9 +4,11 @@
 #include <initializer_list>
 #include <iterator>
 
+#include "KelvoApp.h"
 #include "KelvoMainSettings.h"
 #include "KelvoMainText.h"
 #include "KelvoSettings.h"
+#include "KelvoSqlText.h"
 #include "KelvoTxTable.h"
 #include "ZoMLang.h"
 #include "paxAppPath.h"
@@ -62,6 +64,8 @@ std::string InitKelvoMain() {
         pax::ZoOptLogInf(result, log, true);
     }
     KelvoTxItems();
+    // A failed statement's text is kept and logged without its secrets.
+    SetKelvoSecretsMasker(&kelvo::sql::MaskQuotedSecrets);
     return result;
 }
 

@@ -318,9 +318,28 @@ bool EndsWith(const std::u16string& s, std::u16string_view tail) {
 
 }  // namespace
 
-std::string MaskSecrets(const std::string& sql, xpDBSType dbs) {
+namespace {
+
+// The tokens of a statement that hold a secret, as spans of its UTF-16 text.
+struct Secrets {
+    std::u16string text;
+    std::vector<std::pair<size_t, size_t>> spans;  // start, length
+};
+
+// Functions whose arguments from the given one on are keys or passwords.
+int SecretArgsFrom(const std::u16string& name) {
+    if (name == u"ENCRYPT") return 0;
+    if (name == u"AES_ENCRYPT" || name == u"AES_DECRYPT" || name == u"DES_ENCRYPT" || name == u"DES_DECRYPT" ||
+        name == u"ENCODE" || name == u"DECODE")
+        return 1;
+    return -1;
+}
+
+Secrets FindSecrets(const std::string& sql, xpDBSType dbs) {
     const Lexicon lex(dbs);
-    const std::u16string text = ToU16(sql);
+    Secrets out;
+    out.text = ToU16(sql);
+    const std::u16string& text = out.text;
     std::vector<Token> all = TokenizeText(lex, text);
     // Comments say nothing about the shape of the statement.
     std::vector<Token> t;
@@ -332,8 +351,16 @@ std::string MaskSecrets(const std::string& sql, xpDBSType dbs) {
     auto isSym = [&](size_t i, char16_t c) {
         return i < t.size() && t[i].Kind == TokenKind::Symbol && text[t[i].Start] == c;
     };
+    // A text with a character set before it (_utf8mb4'secret') is the text.
+    auto introduced = [&](size_t i) {
+        if (i + 1 < t.size() && t[i].Kind != TokenKind::String && text[t[i].Start] == u'_' &&
+            t[i + 1].Kind == TokenKind::String && t[i].Start + t[i].Length == t[i + 1].Start)
+            return i + 1;
+        return i;
+    };
     std::vector<bool> mask(t.size(), false);
     auto maskValue = [&](size_t i) {
+        i = introduced(i);
         if (i < t.size() && IsValueToken(t[i])) mask[i] = true;
     };
     bool inLoginProc = false;
@@ -361,6 +388,23 @@ std::string MaskSecrets(const std::string& sql, xpDBSType dbs) {
         if (t[i].Kind != TokenKind::Word && t[i].Kind != TokenKind::Keyword && t[i].Kind != TokenKind::Variable &&
             t[i].Kind != TokenKind::DataType)
             continue;
+        if (const int from = SecretArgsFrom(w); from >= 0 && isSym(i + 1, u'(')) {
+            // ENCRYPT('secret'), AES_ENCRYPT(col, 'key'): the literal
+            // texts and numbers of the secret arguments.
+            int depth = 0, arg = 0;
+            for (size_t j = i + 1; j < t.size(); ++j) {
+                if (isSym(j, u'(')) {
+                    ++depth;
+                } else if (isSym(j, u')')) {
+                    if (--depth == 0) break;
+                } else if (depth == 1 && isSym(j, u',')) {
+                    ++arg;
+                } else if (arg >= from && (t[j].Kind == TokenKind::String || t[j].Kind == TokenKind::Number)) {
+                    mask[j] = true;
+                }
+            }
+            continue;
+        }
         if (w == u"IDENTIFIED") {
             // IDENTIFIED [WITH plugin] BY|AS|USING [PASSWORD] secret [REPLACE old]
             size_t j = i + 1;
@@ -370,6 +414,7 @@ std::string MaskSecrets(const std::string& sql, xpDBSType dbs) {
                 if (word(j) == u"PASSWORD" && !isSym(j + 1, u'(')) ++j;
                 if (word(j) == u"PASSWORD" && isSym(j + 1, u'(')) continue;  // PASSWORD(...) below
                 maskValue(j);
+                j = introduced(j);
                 if (word(j + 1) == u"REPLACE") maskValue(j + 2);
             }
             continue;
@@ -382,9 +427,10 @@ std::string MaskSecrets(const std::string& sql, xpDBSType dbs) {
             for (size_t j = i + 2; j < t.size() && !isSym(j, u')'); ++j) maskValue(j);
             continue;
         }
-        if (i + 1 < t.size() && (t[i + 1].Kind == TokenKind::String || t[i + 1].Kind == TokenKind::Number)) {
+        const size_t next = introduced(i + 1);
+        if (next < t.size() && (t[next].Kind == TokenKind::String || t[next].Kind == TokenKind::Number)) {
             // OPTIONS (PASSWORD 'secret')
-            mask[i + 1] = true;
+            mask[next] = true;
             continue;
         }
         // PASSWORD = 'secret', SET PASSWORD FOR 'u'@'h' = 'secret',
@@ -396,27 +442,98 @@ std::string MaskSecrets(const std::string& sql, xpDBSType dbs) {
                 break;
             }
     }
+    for (size_t i = 0; i < t.size(); ++i)
+        if (mask[i]) out.spans.emplace_back(t[i].Start, t[i].Length);
+    return out;
+}
+
+// What a secret token becomes: a quoted one stays quoted, so that the
+// statement keeps its shape.
+std::u16string MaskedToken(const std::u16string& text, size_t start, size_t length) {
+    const char16_t first = text[start];
+    if (first == u'\'' || first == u'"' || first == u'`' || first == u'[') {
+        std::u16string out(1, first);
+        out += u"***";
+        out += first == u'[' ? u']' : first;
+        return out;
+    }
+    if ((first == u'N' || first == u'n') && length > 1 && text[start + 1] == u'\'') return u"N'***'";
+    return u"***";
+}
+
+// The secret's own text, without its quotes (N'x' gives x).
+std::u16string SecretText(const std::u16string& text, size_t start, size_t length) {
+    std::u16string t = text.substr(start, length);
+    if (t.size() >= 3 && (t[0] == u'N' || t[0] == u'n') && t[1] == u'\'') t.erase(0, 1);
+    if (t.size() >= 2 && (t.front() == u'\'' || t.front() == u'"' || t.front() == u'`') && t.back() == t.front())
+        t = t.substr(1, t.size() - 2);
+    return t;
+}
+
+}  // namespace
+
+std::string MaskSecrets(const std::string& sql, xpDBSType dbs) {
+    const Secrets found = FindSecrets(sql, dbs);
+    const std::u16string& text = found.text;
     std::u16string out;
     size_t pos = 0;
-    for (size_t i = 0; i < t.size(); ++i) {
-        if (!mask[i]) continue;
-        out.append(text, pos, t[i].Start - pos);
-        // A quoted secret stays quoted, so that the statement keeps its shape.
-        const char16_t first = text[t[i].Start];
-        if (first == u'\'' || first == u'"' || first == u'`' || first == u'[') {
-            const char16_t close = first == u'[' ? u']' : first;
-            out += first;
-            out += u"***";
-            out += close;
-        } else if ((first == u'N' || first == u'n') && t[i].Length > 1 && text[t[i].Start + 1] == u'\'') {
-            out += u"N'***'";
-        } else {
-            out += u"***";
-        }
-        pos = t[i].Start + t[i].Length;
+    for (const auto& [start, length] : found.spans) {
+        out.append(text, pos, start - pos);
+        out += MaskedToken(text, start, length);
+        pos = start + length;
     }
     out.append(text, pos, std::u16string::npos);
     return ToU8(out);
+}
+
+std::string MaskQuotedSecrets(const std::string& failure, const std::vector<std::string>& statements, xpDBSType dbs) {
+    std::u16string msg = ToU16(failure);
+    bool changed = false;
+    for (const std::string& sql : statements) {
+        const Secrets found = FindSecrets(sql, dbs);
+        if (found.spans.empty()) continue;
+        const std::u16string& text = found.text;
+        // Each quote of the statement in the message ("... near 'x' at line
+        // 1", possibly cut off in the middle of a secret): whatever of a
+        // secret it holds becomes "***".
+        for (size_t q = msg.find(u'\''); q != std::u16string::npos && q + 1 < msg.size(); q = msg.find(u'\'', q + 1)) {
+            size_t best = 0, bestAt = std::u16string::npos;
+            for (size_t p = 0; p < text.size(); ++p) {
+                size_t n = 0;
+                while (q + 1 + n < msg.size() && p + n < text.size() && msg[q + 1 + n] == text[p + n]) ++n;
+                if (n > best) {
+                    best = n;
+                    bestAt = p;
+                }
+            }
+            if (best < 4) continue;
+            std::u16string part = msg.substr(q + 1, best), masked;
+            size_t from = 0;
+            for (const auto& [start, length] : found.spans) {
+                const size_t b = std::max(start, bestAt), e = std::min(start + length, bestAt + best);
+                if (b >= e) continue;
+                masked.append(part, from, b - bestAt - from);
+                // A secret quoted whole keeps its shape; a piece of one is "***".
+                masked += b == start && e == start + length ? MaskedToken(text, start, length) : u"***";
+                from = e - bestAt;
+            }
+            if (masked.empty() && from == 0) continue;
+            masked.append(part, from, std::u16string::npos);
+            msg.replace(q + 1, best, masked);
+            changed = true;
+            q += masked.size();
+        }
+        // And anywhere else, every secret as it stands.
+        for (const auto& [start, length] : found.spans) {
+            const std::u16string secret = SecretText(text, start, length);
+            if (secret.size() < 3) continue;
+            for (size_t p = msg.find(secret); p != std::u16string::npos; p = msg.find(secret, p + 3)) {
+                msg.replace(p, secret.size(), u"***");
+                changed = true;
+            }
+        }
+    }
+    return changed ? ToU8(msg) : failure;
 }
 
 }  // namespace kelvo::sql

@@ -81,8 +81,18 @@ std::vector<Token> TokenizeText(const Lexicon& lex, std::u16string_view text);
 // after IDENTIFIED BY / AS / USING (and REPLACE), inside PASSWORD(...),
 // after PASSWORD or a name ending in PASSWORD (MASTER_PASSWORD, @passwd ...)
 // with or without "=", and every text argument of sp_password,
-// sp_addlogin, sp_addlinkedsrvlogin and sp_addremotelogin. Text is UTF-8.
+// sp_addlogin, sp_addlinkedsrvlogin and sp_addremotelogin; the literal
+// arguments of ENCRYPT() and the keys of AES_ENCRYPT(), AES_DECRYPT(),
+// DES_ENCRYPT(), DES_DECRYPT(), ENCODE() and DECODE(). A text with a
+// character set before it (_utf8mb4'secret') counts as the text. UTF-8.
 std::string MaskSecrets(const std::string& sql, xpDBSType dbs);
+
+// A failure text of the statements run without their secrets (those that
+// MaskSecrets masks): a server's syntax error quotes the statement from
+// where it stopped ("near 'N'secret' ...' at line 1"), possibly cut off
+// in the middle of a password. Whatever of a secret a quote of the
+// statement holds becomes "***", and so does every secret anywhere else.
+std::string MaskQuotedSecrets(const std::string& failure, const std::vector<std::string>& statements, xpDBSType dbs);
 
 // UTF-8 and UTF-16 (invalid UTF-8 bytes become U+FFFD).
 std::u16string ToU16(std::string_view utf8);

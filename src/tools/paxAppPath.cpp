@@ -57,7 +57,10 @@ bool IsInstalledFolder(std::string_view folder) {
 
 bool IsPortableFolder(std::string_view folder) {
     if (folder.empty() || IsInstalledFolder(folder)) return false;
-    return ::access(std::string(folder).c_str(), W_OK) == 0;
+    const std::string f(folder);
+    struct stat st {};
+    return ::access(f.c_str(), W_OK) == 0 && ::stat((f + "/" + kPortableMarker).c_str(), &st) == 0 &&
+           S_ISREG(st.st_mode);
 }
 
 std::string HomeFolder() {

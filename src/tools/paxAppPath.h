@@ -1,9 +1,10 @@
 // Where a program or library finds itself and its writable folders.
 //
-// A copy runs either from its build or unpacked folder (portable: its
-// writable folders sit beside it) or installed as "<prefix>/bin" with its
-// shipped folders under "<prefix>/share/kelvo" (its writable folders then
-// follow the XDG base directories of the user).
+// A copy runs either from its build or unpacked folder with the marker
+// file kPortableMarker beside it (portable: its writable folders sit
+// beside it too), or installed as "<prefix>/bin" with its shipped folders
+// under "<prefix>/share/kelvo", or from any other folder (its writable
+// folders then follow the XDG base directories of the user).
 #pragma once
 
 #include <string>
@@ -20,8 +21,13 @@ std::string ModuleFolder(const void* addr);
 // True when folder is the program folder of an installed copy: its parent
 // holds "share/kelvo".
 bool IsInstalledFolder(std::string_view folder);
+// The file that makes a program folder a portable copy's. A folder that
+// is merely writable is no sign: a program started from a shared or
+// downloaded folder would write its logs and temporary files (which may
+// hold what the user typed) there, where others can read them.
+constexpr const char* kPortableMarker = "kelvo-portable";
 // True when the copy in folder keeps its writable folders beside itself:
-// not installed, and the folder is writable.
+// not installed, the folder writable, and kPortableMarker in it.
 bool IsPortableFolder(std::string_view folder);
 
 // The writable folder name ("Log", "Temp", "Data", ...) of a program or

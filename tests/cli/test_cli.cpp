@@ -236,6 +236,25 @@ TEST_F(CliTest, FailuresAndUsageErrors) {
     }
 }
 
+// A server's syntax error quotes the statement from where it stopped, a
+// password included: the message printed and the error record in Kelvo.log
+// hold none of it.
+TEST_F(CliTest, AFailureQuotesNoPasswordOfTheStatement) {
+    const std::string sql = "CREATE USER u IDENTIFIED BY N'Zq7longSecret' BOGUS";
+    server_.Replay("C", "OK");
+    server_.Replay(GatewayDouble::StatementKey(sql, "d"),
+                   "<KelvoErr>(1064) You have an error in your SQL syntax; check the manual for the right syntax to "
+                   "use near 'N'Zq7longSec' at line 1</KelvoErr>");
+    CliRun r = RunCli(With(Base(), {"-e", sql}));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("near '***' at line 1"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Zq7"), std::string::npos) << r.err;
+    std::ifstream log(std::filesystem::path(KELVO_CLI).parent_path() / "Log" / "Kelvo.log", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("near '***' at line 1"), std::string::npos) << "the error record is there";
+    EXPECT_EQ(text.find("Zq7"), std::string::npos);
+}
+
 // A gateway that refuses the handshake, or an address locked out after too
 // many failures, answers with a bare token; the user reads the system's
 // message for it, in the chosen language, as --connect shows it.

@@ -141,6 +141,7 @@ TEST(CliPromptHistory, StatementsWithPasswordsAreNotKept) {
     EXPECT_TRUE(IsHistorySafe("select * from t"));
     for (const char* sql : {"CREATE USER u IDENTIFIED BY 'x'", "set password for u = password('x')",
                             "ALTER USER u identified with mysql_native_password", "grant all on *.* to u identified by 'p'",
-                            "update conns set Pwd='x'"})
+                            "update conns set Pwd='x'", "select aes_encrypt(c, 'key')", "SELECT ENCRYPT('x')",
+                            "select decode(c, 'k')"})
         EXPECT_FALSE(IsHistorySafe(sql)) << sql;
 }

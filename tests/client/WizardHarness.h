@@ -54,7 +54,7 @@ public:
     }
 
     // Steps 1 and 2 with the disk method and a handshake; stops on step 3.
-    void ToDiskStep(const std::string& handKey = "s3cret-Key") {
+    void ToDiskStep(const std::string& handKey = "s3cret-Key-of-this-test") {
         w->NextStep();
         ASSERT_EQ(w->Wizard().CurrStep(), 2);
         w->LocalOption()->setChecked(true);

@@ -75,7 +75,7 @@ TEST_F(WizardStack, DeploysByDiskAndTestsTheDeployedScriptAtItsUrl) {
     w.NextStep();
     ASSERT_EQ(w.Wizard().CurrStep(), 2);
     w.LocalOption()->setChecked(true);
-    w.HandKeyBox()->setText("wizard-" + ToQ(kelvo_it::TestTag()));
+    w.HandKeyBox()->setText("wizard-key-" + ToQ(kelvo_it::TestTag()));
     w.MaxConnErrBox()->setText("20");
     Shot(&w, 2);
     w.NextButton()->click();

@@ -201,6 +201,45 @@ TEST_F(Wizard, AnEmptyHandshakeIsKeptOnlyWhenTheUserConfirmsWhatItMeans) {
     EXPECT_NE(deployed.find("define (\"HAND_KEY\",\"\")"), std::string::npos);
 }
 
+// A short handshake is guessed in few tries: the wizard says so and
+// deploys it only when the user confirms (No, the default, goes back to
+// the field). The result names who may read the deployed script.
+TEST_F(Wizard, AShortHandshakeIsDeployedOnlyWhenConfirmed) {
+    h_->Load();
+    W().NextStep();
+    W().LocalOption()->setChecked(true);
+    W().HandKeyBox()->setText("short-key");
+    h_->answers = {7};
+    W().NextStep();
+    ASSERT_EQ(h_->boxes.size(), 1u) << h_->Boxes();
+    EXPECT_EQ(h_->boxes[0].Buttons, 4 + 48 + 256);
+    EXPECT_NE(h_->boxes[0].Prompt.find("9"), std::string::npos) << h_->boxes[0].Prompt;
+    EXPECT_EQ(W().Wizard().CurrStep(), 2);
+    EXPECT_TRUE(W().HandKeyBox()->hasFocus());
+    h_->answers = {6};
+    h_->boxes.clear();
+    W().NextStep();
+    ASSERT_EQ(W().Wizard().CurrStep(), 3) << h_->Boxes();
+    h_->folder = dir_ + "/site";
+    fs::create_directories(h_->folder);
+    W().BrowseButton()->click();
+    W().NextStep();
+    ASSERT_TRUE(W().Wizard().IsFinish()) << h_->Boxes();
+    EXPECT_NE(kelvotest::ReadBytes(h_->folder + "/kelvo_mysql.php").find("define (\"HAND_KEY\",\"short-key\")"),
+              std::string::npos);
+    EXPECT_NE(FromQ(W().InstResultBox()->toPlainText()).find("0644"), std::string::npos)
+        << FromQ(W().InstResultBox()->toPlainText());
+    // A changed handshake is asked about again.
+    W().PrevButton()->click();
+    W().PrevButton()->click();
+    W().HandKeyBox()->setText("other-key");
+    h_->answers = {7};
+    h_->boxes.clear();
+    W().NextStep();
+    EXPECT_EQ(W().Wizard().CurrStep(), 2);
+    EXPECT_EQ(h_->boxes.size(), 1u) << h_->Boxes();
+}
+
 TEST_F(Wizard, FtpPathsTakeForwardSlashesAndMustBeAbsolute) {
     struct Case {
         const char* typed;
@@ -215,7 +254,7 @@ TEST_F(Wizard, FtpPathsTakeForwardSlashesAndMustBeAbsolute) {
     }
     h_->Load();
     W().NextStep();
-    W().HandKeyBox()->setText("k3y");
+    W().HandKeyBox()->setText("k3y-of-sixteen-chars");
     W().NextStep();
     ASSERT_EQ(W().Wizard().CurrStep(), 4);  // FTP is the default method
     EXPECT_TRUE(W().FtpServerBox()->hasFocus());
@@ -258,7 +297,7 @@ TEST_F(Wizard, ADiskInstallationDeploysThePreparedCopyAndBackMakesItUnfinished) 
     fs::create_directories(dir_ + "/www");
     W().WebRootCandidates = {dir_ + "/none", dir_ + "/www"};
     h_->Load();
-    h_->ToDiskStep("s3cret-Key");
+    h_->ToDiskStep("s3cret-Key-of-this-test");
     EXPECT_EQ(Text(W().InstPathBox()), dir_ + "/www");
     EXPECT_TRUE(W().StepPanel(2)->isVisible());
     EXPECT_FALSE(W().StepPanel(1)->isVisible());
@@ -271,7 +310,7 @@ TEST_F(Wizard, ADiskInstallationDeploysThePreparedCopyAndBackMakesItUnfinished) 
     ASSERT_EQ(W().Wizard().CurrStep(), 5);
     EXPECT_TRUE(h_->boxes.empty()) << h_->Boxes();
     const std::string deployed = kelvotest::ReadBytes(h_->folder + "/kelvo_mysql.php");
-    EXPECT_NE(deployed.find("define (\"HAND_KEY\",\"s3cret-Key\")"), std::string::npos);
+    EXPECT_NE(deployed.find("define (\"HAND_KEY\",\"s3cret-Key-of-this-test\")"), std::string::npos);
     EXPECT_NE(deployed.find("define (\"MAX_CONN_ERR\",30)"), std::string::npos);
     // The prepared copy was in the private folder and is gone.
     EXPECT_FALSE(W().CopyPath().empty());
@@ -355,7 +394,7 @@ TEST_F(Wizard, AFailedInstallationNamesTheCopyAndKeepsIt) {
     EXPECT_EQ(p.rfind("安装过程发生错误:", 0), 0u) << p;
     EXPECT_NE(p.find("或请手工将下列文件上传到您的网站\r\n" + W().CopyPath()), std::string::npos) << p;
     EXPECT_TRUE(fs::exists(W().CopyPath()));
-    EXPECT_NE(kelvotest::ReadBytes(W().CopyPath()).find("define (\"HAND_KEY\",\"s3cret-Key\")"), std::string::npos);
+    EXPECT_NE(kelvotest::ReadBytes(W().CopyPath()).find("define (\"HAND_KEY\",\"s3cret-Key-of-this-test\")"), std::string::npos);
     EXPECT_FALSE(W().NextButton()->isEnabled());
     EXPECT_TRUE(W().PrevButton()->isEnabled());
     EXPECT_FALSE(W().TestUrlBox()->isVisible());
@@ -422,7 +461,7 @@ TEST_F(Wizard, ClosingBeforeTheInstallationAsksAndReportsCancelled) {
 TEST_F(Wizard, PlainFtpWithAPasswordSaysItTravelsInTheClearAndOffersFtps) {
     h_->Load();
     W().NextStep();
-    W().HandKeyBox()->setText("k3y");
+    W().HandKeyBox()->setText("k3y-of-sixteen-chars");
     W().NextStep();
     ASSERT_EQ(W().Wizard().CurrStep(), 4);
     W().FtpServerBox()->setText("ftp.example.org");
@@ -496,7 +535,8 @@ TEST(WizardTexts, BothShippedDictionariesTextTheWindow) {
         MultiLangApp ml;
         ASSERT_EQ(ml.LoadDictFile(std::string(KELVO_LANG_DIR) + "/", "Kelvo", lang), 0) << ml.OptString();
         for (const char* k : {"_Pass", "_Error", "_ChkUrl", "_Version", "_AskOverwrite", "_InstFileHandicraft",
-                              "_InstOKAndInputTestUrl", "_Copied", "_TestUrl", "_TestUrlFail", "_EmptyHandKeyAsk"})
+                              "_InstOKAndInputTestUrl", "_Copied", "_TestUrl", "_TestUrlFail", "_EmptyHandKeyAsk",
+                              "_ShortHandKeyAsk"})
             EXPECT_TRUE(ml.FindText("Main", k)) << lang << " " << k;
     }
 }

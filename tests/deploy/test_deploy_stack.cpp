@@ -2,21 +2,25 @@
 // its own, over the stack's MariaDB: the handshake chosen at deployment
 // connects and another is refused; the URL test passes it and fails a 404
 // and answers that are not the gateway's; kelvo-cli --deploy and --test-url
-// do the same from the command line, to a folder and by FTP.
+// do the same from the command line, to a folder and by FTP; a short
+// handshake only when confirmed; who may read the deployed script.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <tuple>
 
 #include "FtpFixture.h"
 #include "KelvoInstApp.h"
@@ -193,8 +197,15 @@ TEST(DeployStack, KelvoCliDeploysToAFolderAndTestsTheUrl) {
     EXPECT_EQ(RunCmd(with({"--handkey", ""})).exitCode, 1);
     EXPECT_FALSE(fs::exists(web + "/kelvo_mysql.php"));
 
-    kelvo_it::RunResult r = RunCmd(with({"--handkey", "cli-key", "--max-conn-err", "15"}));
+    // A short handshake only when confirmed.
+    kelvo_it::RunResult r = RunCmd(with({"--handkey", "cli-key"}));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("--yes"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(web + "/kelvo_mysql.php"));
+
+    r = RunCmd(with({"--handkey", "cli-key", "--max-conn-err", "15", "--yes"}));
     ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("0644"), std::string::npos) << "who may read the script: " << r.err;
     const std::string first = kelvotest::ReadBytes(web + "/kelvo_mysql.php");
     ScriptConsts c;
     std::string error;
@@ -203,12 +214,12 @@ TEST(DeployStack, KelvoCliDeploysToAFolderAndTestsTheUrl) {
     EXPECT_EQ(c.MaxConnErr, "15");
 
     // Again: refused without --yes, the deployed file untouched.
-    r = RunCmd(with({"--handkey", "other-key"}));
+    r = RunCmd(with({"--handkey", "other-key-of-this-test"}));
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("--yes"), std::string::npos) << r.err;
     EXPECT_EQ(kelvotest::ReadBytes(web + "/kelvo_mysql.php"), first);
     // With --yes: replaced, the old one in the data folder.
-    r = RunCmd(with({"--handkey", "other-key", "--yes"}));
+    r = RunCmd(with({"--handkey", "other-key-of-this-test", "--yes"}));
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const auto backupAt = r.out.find("backup\t");
     ASSERT_NE(backupAt, std::string::npos) << r.out;
@@ -240,7 +251,7 @@ TEST(DeployStack, KelvoCliDeploysByFtpAndFtps) {
     const std::string env = "KELVO_FTP_PWD=" + kelvo_ftp::Pwd();
     const std::string hostPort = "127.0.0.1:" + kelvo_ftp::Value("KELVO_FTP_PORT");
     kelvo_it::RunResult r = RunCmd({KELVO_CLI, "--deploy", "kelvo_mysql.php", "--to", "ftp://" + hostPort + folder,
-                                    "--ftp-user", kelvo_ftp::User(), "--handkey", "ftp-key", "--data-path",
+                                    "--ftp-user", kelvo_ftp::User(), "--handkey", "ftp-key-of-this-test", "--data-path",
                                     settings.Dir()},
                                    {}, {env});
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -249,12 +260,12 @@ TEST(DeployStack, KelvoCliDeploysByFtpAndFtps) {
     std::string error;
     ASSERT_TRUE(ReadScriptConsts(kelvotest::ReadBytes(kelvo_ftp::Local(folder + "/kelvo_mysql.php")),
                                  *FindKind("kelvo_mysql.php"), c, error));
-    EXPECT_EQ(c.HandKey, "ftp-key");
+    EXPECT_EQ(c.HandKey, "ftp-key-of-this-test");
 
     const std::string tls = kelvo_ftp::OwnFolder("/tls");
     r = RunCmd({KELVO_CLI, "--deploy", "kelvo_mysql.php", "--to",
                 "ftpes://127.0.0.1:" + kelvo_ftp::Value("KELVO_FTPES_PORT") + tls, "--ftp-user", kelvo_ftp::User(),
-                "--ca-file", kelvo_ftp::CA(), "--handkey", "tls-key"},
+                "--ca-file", kelvo_ftp::CA(), "--handkey", "tls-key-of-this-test"},
                {}, {env});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err.find("ftpes://"), std::string::npos) << r.err;
@@ -262,9 +273,56 @@ TEST(DeployStack, KelvoCliDeploysByFtpAndFtps) {
 
     // A wrong password: the hint to check the settings.
     r = RunCmd({KELVO_CLI, "--deploy", "kelvo_mysql.php", "--to", "ftp://" + hostPort + folder + "2", "--ftp-user",
-                kelvo_ftp::User(), "--handkey", "k"},
+                kelvo_ftp::User(), "--handkey", "k", "--yes"},
                {}, {"KELVO_FTP_PWD=wrong"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("FTP"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(kelvo_ftp::Local(folder + "2")));
+}
+
+// A deployed script holds the handshake. In a folder whose group is a web
+// server's it is written 0640 with that group, so that no other local
+// user reads it; elsewhere it stays readable by every user (the web server
+// must read it), and the note says so; a file it replaces keeps its mode.
+TEST(DeployStack, TheDeployedScriptIsReadByTheWebServersGroupOnly) {
+    kelvotest::ScopedSettings settings;
+    const struct group* web = getgrnam("www-data");
+    if (!web) GTEST_SKIP() << "no group www-data on this computer";
+    const std::string site = settings.Dir() + "/site", plain = settings.Dir() + "/plain";
+    fs::create_directories(site);
+    fs::create_directories(plain);
+    if (chown(site.c_str(), static_cast<uid_t>(-1), web->gr_gid) != 0) GTEST_SKIP() << "cannot give a folder www-data";
+    const ScriptKind& k = *FindKind("kelvo_mysql.php");
+    std::string bytes, prepared, error;
+    ASSERT_TRUE(ReadShippedScript(KELVO_SOURCE_SCRIPT_DIR, k, bytes, error)) << error;
+    ASSERT_TRUE(PrepareScript(bytes, k, "a-handshake-of-this-test", "20", prepared, error)) << error;
+    const std::string copy = WritePreparedCopy(KelvoSettings().TempPath, k, prepared, error);
+    ASSERT_FALSE(copy.empty()) << error;
+    struct Yes : KelvoInstEvents {
+        bool AskOverwrite(const std::string&) override { return true; }
+    } yes;
+    auto deploy = [&](const std::string& folder) {
+        KelvoInstApp app;
+        app.SetListener(&yes);
+        app.SetInstType(xpKelvoInstType_LocalPath);
+        app.FileInstPath = folder;
+        app.InstLocalFileList = copy + "\r\n";
+        app.Install();
+        EXPECT_EQ(app.OptStatus(), 0) << app.OptString();
+        struct stat st {};
+        EXPECT_EQ(stat((folder + "/kelvo_mysql.php").c_str(), &st), 0);
+        return std::make_tuple(st.st_mode & 07777, st.st_gid, app.ModeNote());
+    };
+    auto [mode, gid, note] = deploy(site);
+    EXPECT_EQ(mode, 0640u);
+    EXPECT_EQ(gid, web->gr_gid);
+    EXPECT_NE(note.find("www-data"), std::string::npos) << note;
+    std::tie(mode, gid, note) = deploy(plain);
+    EXPECT_EQ(mode, 0644u);
+    EXPECT_NE(note.find("0644"), std::string::npos) << note;
+    // Replaced: the old file's mode stays (here one the user narrowed).
+    ASSERT_EQ(chmod((plain + "/kelvo_mysql.php").c_str(), 0600), 0);
+    std::tie(mode, gid, note) = deploy(plain);
+    EXPECT_EQ(mode, 0600u);
+    EXPECT_NE(note.find("0600"), std::string::npos) << note;
 }

@@ -1,8 +1,10 @@
 // The stack scripts themselves (scripts/stack/kelvo_stack.sh): the demo
 // database loads the same whatever the locale of the shell that starts it,
-// and each web front is the server it stands for.
+// each web front is the server it stands for, and the database server
+// leaves no door open to the computer's other users.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -127,4 +129,52 @@ TEST(StackScripts, PostgreSQLHoldsTheDemoAndRunsPrivately) {
         EXPECT_EQ(user.out, "postgres\n");
     }
     EXPECT_EQ(RunCmd({KELVO_STACK_SCRIPT, "status", dir}).exitCode, 0);
+}
+
+// The stack's MariaDB has no open doors for the computer's other users:
+// every account has a password (or is locked), root cannot log in over TCP
+// without one, mariadbd started as root runs as another user, and the
+// folder where statements may read and write files is its own, so that
+// they cannot read what the web servers keep in their temporary folders.
+TEST(StackScripts, TheDatabaseServerHasNoOpenDoors) {
+    RunResult open = RootSql("SELECT CONCAT(User, '@', Host) FROM mysql.global_priv WHERE"
+                             " IFNULL(JSON_VALUE(Priv, '$.authentication_string'), '') = ''"
+                             " AND IFNULL(JSON_EXTRACT(Priv, '$.account_locked'), 'false') <> 'true'");
+    ASSERT_EQ(open.exitCode, 0) << open.err;
+    EXPECT_EQ(open.out, "") << "accounts without a password";
+    RunResult root = RunCmd({"mariadb", "--no-defaults", "--protocol=TCP", "--host=127.0.0.1",
+                             "--port=" + StackValue("KELVO_STACK_DB_PORT"), "--user=root", "-e", "SELECT 1"});
+    EXPECT_NE(root.exitCode, 0) << root.out;
+
+    const std::string dir = StackValue("KELVO_STACK_DIR");
+    RunResult pid = RunCmd({"cat", dir + "/run/mariadb.pid"});
+    ASSERT_EQ(pid.exitCode, 0) << pid.err;
+    RunResult status = RunCmd({"grep", "^Uid:", "/proc/" + pid.out.substr(0, pid.out.find('\n')) + "/status"});
+    ASSERT_EQ(status.exitCode, 0) << status.err;
+    if (geteuid() == 0) {
+        EXPECT_EQ(status.out.find("\t0\t"), std::string::npos) << "mariadbd runs as root: " << status.out;
+    }
+
+    RunResult priv = Sql("", "SELECT @@secure_file_priv");
+    ASSERT_EQ(priv.exitCode, 0) << priv.err;
+    const std::string files = Lines(priv.out).at(1);
+    for (const std::string& web : {dir + "/tmp", dir + "/web", StackValue("KELVO_STACK_FPM_TMP")})
+        EXPECT_NE(files.rfind(web, 0), 0u) << files << " lies in " << web;
+    // The php -S gateway keeps its secret in its temporary folder; a
+    // statement cannot read it.
+    Post(StackValue("KELVO_STACK_URL"), ExecFields("C", "", ""));
+    RunResult secret = RunCmd({"sh", "-c", "ls " + dir + "/tmp/kelvo-gw-*/secret | head -n 1"});
+    ASSERT_NE(secret.out, "") << "the gateway made no secret";
+    RunResult read = Sql("", "SELECT LOAD_FILE('" + secret.out.substr(0, secret.out.find('\n')) + "') IS NULL AS gone");
+    ASSERT_EQ(read.exitCode, 0) << read.err;
+    EXPECT_EQ(read.out, "gone\n1\n");
+    // What a statement writes there belongs to the server's own user.
+    const std::string out = files + "kelvo-it-" + std::to_string(getpid()) + ".txt";
+    ASSERT_EQ(Sql("", "SELECT 'x' INTO OUTFILE '" + out + "'").exitCode, 0);
+    struct stat st{};
+    ASSERT_EQ(stat(out.c_str(), &st), 0);
+    if (geteuid() == 0) {
+        EXPECT_NE(st.st_uid, 0u) << "a file written by a statement belongs to root";
+    }
+    std::remove(out.c_str());
 }

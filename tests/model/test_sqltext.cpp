@@ -110,11 +110,45 @@ TEST(SqlSecrets, MaskedByTable) {
         {xpDBSType_SyBase, "sp_addlogin 'l', 'secret'", "sp_addlogin '***', '***'"},
         // a comment changes nothing
         {xpDBSType_MySQL, "create user u identified /* c */ by 'x'", "create user u identified /* c */ by '***'"},
+        // a text with its character set before it, as mysqldump and SHOW CREATE USER write it
+        {xpDBSType_MySQL, "CREATE USER 'u'@'%' IDENTIFIED BY _utf8mb4'Pa55w0rd'",
+         "CREATE USER 'u'@'%' IDENTIFIED BY _utf8mb4'***'"},
+        {xpDBSType_MySQL, "SET PASSWORD = _latin1'x' ; SELECT _utf8mb4'kept'", "SET PASSWORD = _latin1'***' ; SELECT _utf8mb4'kept'"},
+        // the texts of ENCRYPT() and the keys of the encryption functions
+        {xpDBSType_MySQL, "SELECT ENCRYPT('secret', 'ab'), ENCRYPT(pwd)", "SELECT ENCRYPT('***', '***'), ENCRYPT(pwd)"},
+        {xpDBSType_MySQL, "SELECT AES_ENCRYPT(card, 'k3y'), aes_decrypt(x, _utf8mb4'k2', 'iv')",
+         "SELECT AES_ENCRYPT(card, '***'), aes_decrypt(x, _utf8mb4'***', '***')"},
+        {xpDBSType_MySQL, "INSERT INTO t VALUES (AES_ENCRYPT('data', UNHEX(SHA2('pass', 512))))",
+         "INSERT INTO t VALUES (AES_ENCRYPT('data', UNHEX(SHA2('***', ***))))"},
+        {xpDBSType_MySQL, "SELECT DES_ENCRYPT('x', 7), DECODE(c, \"k\")", "SELECT DES_ENCRYPT('x', ***), DECODE(c, \"***\")"},
         // nothing to hide
         {xpDBSType_MySQL, "select * from users where password_hint = 'x'", "select * from users where password_hint = 'x'"},
+        {xpDBSType_MySQL, "select encrypted, aes_key from t where e = 'x'", "select encrypted, aes_key from t where e = 'x'"},
         {xpDBSType_MySQL, "select '密码' as t", "select '密码' as t"},
     };
     for (const auto& c : cases) EXPECT_EQ(MaskSecrets(c.sql, c.dbs), c.kept) << c.sql;
+}
+
+// A server's syntax error quotes the statement from where it stopped,
+// possibly cut off inside a password: whatever of a secret it quotes is
+// masked, the rest of the message stays.
+TEST(SqlSecrets, FailureTextsQuoteNoSecret) {
+    const std::string sql = "CREATE USER u IDENTIFIED BY N'Sx9secret!' PASSWORD EXPIRE BOGUS";
+    struct Case {
+        std::string failure, kept;
+    } cases[] = {
+        {"(1064) You have an error in your SQL syntax; check the manual that corresponds to your MariaDB server "
+         "version for the right syntax to use near 'N'Sx9secret!' PASSWORD EXPIRE BOGUS' at line 1",
+         "(1064) You have an error in your SQL syntax; check the manual that corresponds to your MariaDB server "
+         "version for the right syntax to use near 'N'***' PASSWORD EXPIRE BOGUS' at line 1"},
+        {"near 'N'Sx9sec' at line 1", "near '***' at line 1"},
+        {"near 'ecret!' PASSWORD EXPIRE BOGUS' at line 1", "near '*** PASSWORD EXPIRE BOGUS' at line 1"},
+        {"Unknown password Sx9secret! here", "Unknown password *** here"},
+        {"near 'BOGUS' at line 1", "near 'BOGUS' at line 1"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MaskQuotedSecrets(c.failure, {"SET NAMES utf8mb4", sql}, xpDBSType_MySQL), c.kept) << c.failure;
+    EXPECT_EQ(MaskQuotedSecrets("near 'x' at line 1", {"select 'x'"}, xpDBSType_MySQL), "near 'x' at line 1");
 }
 
 // Not knowing the system, a secret in either reading is masked.

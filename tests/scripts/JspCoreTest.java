@@ -189,14 +189,36 @@ public class JspCoreTest {
 
         // Failure records: what expired is left out; the text reads back.
         long now = System.currentTimeMillis() / 1000;
-        kelvo_005fmysql_jsp.Guard g = kelvo_005fmysql_jsp.Guard.decode("h 2 " + now + "\nd acc 3 " + now + "\nd old 9 "
-            + (now - 100000) + "\np tok " + (now + 60) + "\np gone " + (now - 1) + "\nrubbish\nh x y\n   ");
+        kelvo_005fmysql_jsp.Guard g = kelvo_005fmysql_jsp.Guard.decode("h:2:" + now + ",d:acc:3:" + now + ",d:old:9:"
+            + (now - 100000) + ",p:tok:" + (now + 60) + ",p:gone:" + (now - 1) + ",rubbish,h:x:y,   ");
         check("guard handshakes", g.hCount, 2);
         check("guard logins", g.loginsFailed(), 3);
         check("guard under way", g.p.keySet(), "[tok]");
         check("guard blocked at 3", g.blocked(3), true);
         check("guard open at 4", g.blocked(4), false);
         check("guard round trip", kelvo_005fmysql_jsp.Guard.decode(g.encode()).encode(), g.encode());
+        check("guard record is one word", g.encode().matches("[^\\s]+"), true);
+        check("guard nothing left", new kelvo_005fmysql_jsp.Guard().encode(), "");
+
+        // Client addresses, read without any name lookup; lists of addresses and networks.
+        Object[][] addrs = {{"127.0.0.1", "127.0.0.1"}, {"::ffff:10.1.2.3", "10.1.2.3"}, {"[2001:db8::1]:443", "2001:db8::1"},
+            {"10.0.0.7:8080", "10.0.0.7"}, {"2001:DB8:0:0:1:0:0:1", "2001:db8::1:0:0:1"}, {"::", "::"},
+            {"1::", "1::"}, {"::ffff:1.2.3.4", "1.2.3.4"}, {"64:ff9b::1.2.3.4", "64:ff9b::102:304"},
+            {"256.1.1.1", null}, {"01.2.3.4", null}, {"1:2:3:4:5:6:7:8:9", null}, {"1::2::3", null},
+            {"fe80::1%eth0", null}, {"example.com", null}, {"", null}, {"unknown", null}};
+        for (Object[] a : addrs) {
+            byte[] b = kelvo_005fmysql_jsp.addrBytes((String) a[0]);
+            check("address " + a[0], b == null ? null : kelvo_005fmysql_jsp.addrText(b), a[1]);
+        }
+        Object[][] listed = {{"10.1.2.3", "10.0.0.0/8", true}, {"11.1.2.3", "10.0.0.0/8", false},
+            {"192.168.1.7", "127.0.0.1, 192.168.1.0/25", true}, {"192.168.1.200", "192.168.1.0/25", false},
+            {"2001:db8::5", "::1 2001:db8::/32", true}, {"2001:db9::5", "2001:db8::/32", false},
+            {"10.1.2.3", "::ffff:10.0.0.0/104", true}, {"10.1.2.3", "10.1.2.3", true}, {"10.1.2.4", "10.1.2.3", false},
+            {"10.1.2.3", "rubbish, 10.1.2.3/x, 10.1.2.0/24", true}, {"::1", "127.0.0.1", false}};
+        for (Object[] l : listed) {
+            check("listed " + l[0] + " in " + l[1],
+                kelvo_005fmysql_jsp.addrListed(kelvo_005fmysql_jsp.addrBytes((String) l[0]), (String) l[1]), l[2]);
+        }
 
         // Content codings the client accepts.
         Object[][] codings = {{"gzip, deflate", "gzip"}, {"deflate, gzip", "gzip"}, {"gzip;q=0.5, deflate", "deflate"},

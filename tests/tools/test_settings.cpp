@@ -559,6 +559,15 @@ TEST_F(Settings, RootsFollowTheirVariablesAndTheProgramFolder) {
     fs::create_directories(dir / "prefix" / "share" / "kelvo");
     EXPECT_TRUE(IsInstalledFolder((dir / "prefix" / "bin").string()));
     EXPECT_FALSE(IsPortableFolder((dir / "prefix" / "bin").string()));
+    // A writable folder alone is no portable copy: the marker file makes one.
     fs::create_directories(dir / "p");
+    EXPECT_FALSE(IsPortableFolder((dir / "p").string()));
+    EXPECT_NE(RunTimeFolder((dir / "p").string(), "Log"), (dir / "p" / "Log").string());
+    EXPECT_NE(RunTimeFolder((dir / "p").string(), "Temp").rfind((dir / "p").string(), 0), 0u);
+    fs::create_directories(dir / "p" / kPortableMarker);
+    EXPECT_FALSE(IsPortableFolder((dir / "p").string())) << "a folder of that name is no marker";
+    fs::remove(dir / "p" / kPortableMarker);
+    std::ofstream(dir / "p" / kPortableMarker) << "";
+    EXPECT_TRUE(IsPortableFolder((dir / "p").string()));
     EXPECT_EQ(RunTimeFolder((dir / "p").string(), "Log"), (dir / "p" / "Log").string()) << "a portable copy";
 }

@@ -158,6 +158,7 @@ private:
     bool checking_ = false;
     bool closing_ = false;
     bool emptyKeyConfirmed_ = false;
+    bool shortKeyConfirmed_ = false;
     int testCounter_ = 0;
     bool testPassed_ = false;
     std::string testAnswer_;  // what a failed test got instead of the gateway's answer
