@@ -56,10 +56,13 @@ std::string RandomHandKey();
 bool PrepareScript(const std::string& bytes, const ScriptKind& k, const std::string& handKey,
                    const std::string& maxConnErr, std::string& out, std::string& error);
 
-// Writes the prepared copy as tempDir/<the kind's file> (the folder private,
-// 0700; the file 0600), reads it back, and returns its path ("" with error).
+// Writes the prepared copy as <the kind's file> in a new private folder of
+// its own inside tempDir (0700; the file 0600), reads it back, and returns
+// its path ("" with error).
 std::string WritePreparedCopy(const std::string& tempDir, const ScriptKind& k, const std::string& bytes,
                               std::string& error);
+// Removes a copy written by WritePreparedCopy, and its folder.
+void RemovePreparedCopy(const std::string& path);
 
 // The folder of the shipped scripts: "Script" beside the library, or
 // share/kelvo/Script of an installed copy.

@@ -314,7 +314,8 @@ TEST_F(Wizard, ADiskInstallationDeploysThePreparedCopyAndBackMakesItUnfinished) 
     EXPECT_NE(deployed.find("define (\"MAX_CONN_ERR\",30)"), std::string::npos);
     // The prepared copy was in the private folder and is gone.
     EXPECT_FALSE(W().CopyPath().empty());
-    EXPECT_EQ(fs::path(W().CopyPath()).parent_path(), fs::path(dir_ + "/temp"));
+    EXPECT_EQ(fs::path(W().CopyPath()).parent_path().parent_path(), fs::path(dir_ + "/temp"));
+    EXPECT_FALSE(fs::exists(fs::path(W().CopyPath()).parent_path()));
     EXPECT_FALSE(fs::exists(W().CopyPath()));
     // Finished: the finish button, the test URL, Next and Back on.
     EXPECT_TRUE(W().Wizard().IsFinish());
