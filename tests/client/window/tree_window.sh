@@ -15,6 +15,7 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 bin=$(cd "${1:?usage: tree_window.sh BIN_DIR [SHOT]}" && pwd)
 shot=${2:-}
+[ -z "$shot" ] || mkdir -p "$(dirname "$shot")"
 # shellcheck disable=SC1090
 . "${KELVO_STACK_ENV:?KELVO_STACK_ENV names the stack settings}"
 
