@@ -45,6 +45,12 @@ fi
 rm -f "$work"/kelvo_*.deb "$work"/kelvo-dbgsym_*.deb "$work"/kelvo_*.changes "$work"/kelvo_*.buildinfo
 args=(-us -uc -b)
 [ $incremental -eq 1 ] && args+=(--no-pre-clean)
+# All cores unless the caller chose: in a test run the package build starts
+# first and outlasts the other tests, so it would leave cores idle.
+case " ${DEB_BUILD_OPTIONS:-} " in
+    *" parallel="*) ;;
+    *) export DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:+$DEB_BUILD_OPTIONS }parallel=$(nproc 2>/dev/null || echo 1)" ;;
+esac
 echo "== dpkg-buildpackage ${args[*]} in $copy"
 (cd "$copy" && dpkg-buildpackage "${args[@]}") >"$work/build.log" 2>&1 ||
     { tail -n 60 "$work/build.log" >&2; echo "make_deb: dpkg-buildpackage failed (log: $work/build.log)" >&2; exit 1; }
