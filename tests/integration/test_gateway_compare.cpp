@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "stack.h"
 
 using namespace kelvo_it;
@@ -90,11 +92,13 @@ struct Request {
     std::string opt = "E";
 };
 
-// One stack database for the whole comparison, both gateways on it.
+// One stack database for the whole comparison, both gateways on it. CTest
+// runs each test in a process of its own, several at once: each process
+// has a database of its own, or one would drop the table another reads.
 class GatewayCompare : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        db_ = new std::string(FreshDatabase("compare"));
+        db_ = new std::string(FreshDatabase("compare_" + std::to_string(::getpid())));
         RunResult r = Sql(*db_,
                           "CREATE TABLE v ("
                           " id INT PRIMARY KEY, i INT, big BIGINT, ubig BIGINT UNSIGNED, tiny TINYINT(1),"
@@ -120,6 +124,7 @@ protected:
         ASSERT_EQ(r.exitCode, 0) << r.err;
     }
     static void TearDownTestSuite() {
+        Sql("", "DROP DATABASE IF EXISTS " + *db_);
         delete db_;
         db_ = nullptr;
     }
