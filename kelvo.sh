@@ -3,7 +3,7 @@
 #   ./kelvo.sh test [--sanitize] [ctest args...]   set up, build, run every test
 #   ./kelvo.sh build [--sanitize]                  set up and build only
 #   ./kelvo.sh run                                 set up, build, start the demo gateway stack
-#   ./kelvo.sh package                             set up, build, make the Debian package (build/package/)
+#   ./kelvo.sh package                             set up, make the Debian package (build/package/)
 set -euo pipefail
 
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -69,11 +69,17 @@ case "$cmd" in
         configure_and_build
         ;;
     package)
+        # dpkg-buildpackage from debian/, in a copy of the tree under
+        # build/package, checked by lintian. The user guide's screenshots
+        # go in when a test run took them.
         ensure_packages
-        configure_and_build
-        cd "$BUILD_DIR"
-        cpack -G DEB
-        ls -1 "$BUILD_DIR"/package/*.deb
+        pictures="$top/build/bin/Lang/Help/pictures"
+        if [ -d "$pictures" ]; then
+            export KELVO_GUIDE_PICTURES=$pictures
+        else
+            echo "note: no screenshots for the user guide yet (./kelvo.sh test takes them); the package's guide shows none" >&2
+        fi
+        "$top/scripts/package/make_deb.sh" "$top" "$top/build/package"
         ;;
     run)
         ensure_packages

@@ -13,8 +13,17 @@
 #   kelvo_stack.sh status DIR          exit 0 when every server answers
 #   kelvo_stack.sh demo DIR            (re)load the demo database into a running stack
 #
+# Run as root, the web servers run as nobody, who must reach their sockets,
+# web roots and temporary folders; DIR may lie in a folder nobody can pass
+# (a clone in root's home or in a folder made by mktemp -d). The stack then
+# lives in a runtime folder made for the run where nobody may pass through
+# (kelvo-stack.XXXXXX in KELVO_STACK_RUNTIME_BASE, TMPDIR, /tmp or /var/tmp,
+# the first that nobody can reach), mode 0711, and DIR is a symbolic link to
+# it; the folders above DIR are never opened. stop removes both.
+#
 # start writes DIR/stack.env (mode 0600), shell assignments that tests and
 # scripts read:
+#   KELVO_STACK_DIR         the stack's own folder (the runtime folder when DIR links to one)
 #   KELVO_STACK_URL         gateway URL (handshake KELVO_STACK_HANDKEY, failure limit 30)
 #   KELVO_STACK_LIMIT_URL   a second copy of the gateway with a failure limit of
 #                           KELVO_STACK_LIMIT_MAX and its own failure counter
@@ -151,6 +160,51 @@ stop_stack() {
     fi
 }
 
+# The folder below which the runtime folder of a stack run as root is made:
+# the first candidate that nobody can pass through (every folder above it
+# included) and we can write to.
+runtime_base() {
+    local group base
+    group=$(id -gn nobody 2>/dev/null) || return 1
+    for base in "${KELVO_STACK_RUNTIME_BASE:-}" "${TMPDIR:-}" /tmp /var/tmp; do
+        [ -n "$base" ] && [ -d "$base" ] && [ -w "$base" ] || continue
+        if setpriv --reuid=nobody --regid="$group" --clear-groups --inh-caps=-all test -x "$base" 2>/dev/null; then
+            (cd "$base" && pwd -P)
+            return 0
+        fi
+    done
+    return 1
+}
+
+# Makes DIR ($1) a link to a new runtime folder (see the note at the top).
+make_runtime_dir() {
+    local link=$1 base rt
+    command -v setpriv >/dev/null || die "setpriv not found (package util-linux)"
+    base=$(runtime_base) || die "no folder that the user nobody can reach for the stack's runtime folder"
+    mkdir -p "$(dirname "$link")"
+    rt=$(mktemp -d "$base/kelvo-stack.XXXXXX") || die "cannot make a runtime folder in $base"
+    chmod 711 "$rt"
+    ln -s "$rt" "$link" || { rm -rf "$rt"; die "cannot link $link to $rt"; }
+}
+
+# Removes the stack folder DIR ($1): a runtime folder it links to goes with
+# it, but only one this script made (named kelvo-stack.*, ours); the link
+# itself goes in any case.
+remove_stack_dir() {
+    local dir=$1 target
+    if [ -L "$dir" ]; then
+        target=$(readlink "$dir")
+        if [ -d "$target" ] && [ ! -L "$target" ] && [ -O "$target" ]; then
+            case $(basename "$target") in
+                kelvo-stack.??????) rm -rf "$target" ;;
+            esac
+        fi
+        rm -f "$dir"
+    else
+        rm -rf "$dir"
+    fi
+}
+
 # The database servers the stack's PHP gateway copies may reach: the
 # stack's own, by address and name and through its socket (a gateway takes
 # a socket path only when its list names it; an older gateway without the
@@ -236,9 +290,10 @@ start_fpm() {
         # the gateway then has no rights beyond reading its web root and
         # writing its temporary folder, and its checks of the owner of its
         # state folder run as a user that owns none of the stack's files.
-        # For that, nobody may pass through DIR, DIR/db (the MariaDB socket
-        # that the socket form of a connection text names) and DIR/fpm (the
-        # pool's socket), all 0711 (no listing), and read the web root
+        # For that, nobody may pass through DIR (the runtime folder, see the
+        # note at the top), DIR/db (the MariaDB socket that the socket form
+        # of a connection text names) and DIR/fpm (the pool's socket), all
+        # 0711 (no listing), and read the web root
         # through its group; it owns only the pool's socket, temporary
         # folders and PHP error log. Everything else (data, logs, php -S's
         # web root, stack.env) stays 0700 or 0600.
@@ -720,13 +775,19 @@ start_stack() {
     command -v php >/dev/null || die "php not found (package php-cli)"
     [ -f "$scripts/kelvo_mysql.php" ] || die "no kelvo_mysql.php in $scripts"
 
-    if [ -d "$dir" ]; then
-        stop_stack "$dir"
-        rm -rf "$dir"
+    if [ -d "$dir" ] || [ -L "$dir" ]; then
+        [ -d "$dir" ] && stop_stack "$dir"
+        remove_stack_dir "$dir"
     fi
-    mkdir -p "$dir"
-    chmod 700 "$dir"
-    dir=$(cd "$dir" && pwd)
+    if [ "$(id -u)" -eq 0 ]; then
+        make_runtime_dir "$dir"
+    else
+        mkdir -p "$dir"
+        chmod 700 "$dir"
+    fi
+    # The real folder: the servers' configurations must not lead through
+    # the link (nor through the folders above it).
+    dir=$(cd "$dir" && pwd -P)
     mkdir -m 700 "$dir/run" "$dir/tmp" "$dir/web" "$dir/log"
 
     # From here on a failure stops everything started so far, also one
@@ -931,9 +992,9 @@ case "$cmd" in
     stop)
         keep=0
         [ "${1:-}" = "--keep" ] && keep=1
-        [ -d "$dir" ] || exit 0
-        stop_stack "$dir"
-        [ $keep -eq 1 ] || rm -rf "$dir"
+        [ -d "$dir" ] || [ -L "$dir" ] || exit 0
+        [ -d "$dir" ] && stop_stack "$dir"
+        [ $keep -eq 1 ] || remove_stack_dir "$dir"
         ;;
     status)
         [ -f "$dir/stack.env" ] || exit 1

@@ -88,6 +88,11 @@ KelvoLangFile KelvoSrv::FindHelpFile() const {
     return FindLangFile(settings_.SysText("MLDictFilePath"), "Kelvo", ml_.CurrentLangID(), ".chm");
 }
 
+std::string KelvoSrv::FindHelpOrGuide() const {
+    const int32_t lang = ml_.CurrentLangID() > 0 ? ml_.CurrentLangID() : pax::GetUserLangID();
+    return pax::FindHelpFile(settings_.SysText("MLDictFilePath"), "Kelvo", lang);
+}
+
 KelvoLangFile KelvoSrv::FindTipFile() const {
     return FindLangFile(settings_.SysText("MLDictFilePath"), "Kelvo", ml_.CurrentLangID(), ".tip");
 }

@@ -110,6 +110,9 @@ public:
 
     // The help and tip files of the current language (or its group).
     KelvoLangFile FindHelpFile() const;
+    // The compiled help file or else the HTML user guide of the language (or
+    // of its group); empty when there is neither.
+    std::string FindHelpOrGuide() const;
     KelvoLangFile FindTipFile() const;
     // Stores the tip window's check box and saves the user list.
     int32_t SaveIsShowTips(bool v, std::string& OptString);

@@ -207,6 +207,12 @@ bool frmKelvoSrv::OpenWithDesktop(const QString& path) {
 
 void frmKelvoSrv::ShowHelp() {
     if (!core_) return;
+    // A compiled help file of the language (or of its group) first, else the
+    // user guide that ships with the program; neither: the question.
+    if (const std::string guide = core_->FindHelpOrGuide(); !guide.empty()) {
+        OpenWithDesktop(ToQ(guide));
+        return;
+    }
     const QString path = ChooseLangFile(core_->FindHelpFile(), "_ThisLangChmFileNotFound",
                                         "当前语言版本的帮助文件找不到,是否打开其他语言版本的帮助文件?",
                                         "_OpenHelpFile", "打开帮助文件", "_CHM_File", "CHM文件", "chm");

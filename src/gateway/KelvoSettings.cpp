@@ -21,8 +21,8 @@ KelvoLibSettings KelvoLibSettings::Defaults(const std::string& programFolder) {
     s.DataPath = pax::RunTimeFolder(programFolder, "Data");
     s.TempPath = pax::RunTimeFolder(programFolder, "Temp");
     s.DebugFilePath = s.TempPath + "/KelvoDebug.txt";
-    if (!programFolder.empty() && pax::IsInstalledFolder(programFolder))
-        s.MLDictFilePath = pax::GetFilePart(programFolder, xpFilePart_Path) + "/share/kelvo/Lang";
+    if (const std::string share = pax::InstalledShareFolder(programFolder); !share.empty())
+        s.MLDictFilePath = share + "/Lang";
     else
         s.MLDictFilePath = programFolder + "/Lang";
     return s;

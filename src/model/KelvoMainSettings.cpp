@@ -188,7 +188,7 @@ std::string KelvoConnFileName() { return "Kelvo_" + pax::GetUserName() + ".dat";
 
 std::string KelvoShippedDataFolder() {
     const std::string lib = pax::ModuleFolder(reinterpret_cast<const void*>(&KelvoShippedDataFolder));
-    if (pax::IsInstalledFolder(lib)) return pax::GetFilePart(lib, xpFilePart_Path) + "/share/kelvo/Data";
+    if (const std::string share = pax::InstalledShareFolder(lib); !share.empty()) return share + "/Data";
     return lib + "/Data";
 }
 

@@ -48,12 +48,24 @@ std::string ModuleFolder(const void* addr) {
     return RealFolderOf(info.dli_fname);
 }
 
-bool IsInstalledFolder(std::string_view folder) {
-    if (folder.empty()) return false;
+std::string InstalledShareFolder(std::string_view folder) {
+    if (folder.empty()) return {};
+    auto shareOf = [](const std::string& prefix) {
+        const std::string share = (prefix == "/" ? std::string() : prefix) + "/share/kelvo";
+        return IsDir(share) ? share : std::string();
+    };
     std::string parent = ParentOf(folder);
-    if (parent.empty()) return false;
-    return IsDir((parent == "/" ? std::string() : parent) + "/share/kelvo");
+    if (parent.empty()) return {};
+    std::string share = shareOf(parent);
+    // The private libraries of a packaged copy sit one level deeper.
+    if (share.empty() && folder.substr(folder.find_last_of('/') + 1) == "kelvo") {
+        const std::string prefix = ParentOf(parent);
+        if (!prefix.empty()) share = shareOf(prefix);
+    }
+    return share;
 }
+
+bool IsInstalledFolder(std::string_view folder) { return !InstalledShareFolder(folder).empty(); }
 
 bool IsPortableFolder(std::string_view folder) {
     if (folder.empty() || IsInstalledFolder(folder)) return false;

@@ -18,8 +18,13 @@ std::string ProgramFolder();
 // or object of that file); the empty text when unknown.
 std::string ModuleFolder(const void* addr);
 
-// True when folder is the program folder of an installed copy: its parent
-// holds "share/kelvo".
+// "<prefix>/share/kelvo" when folder is the program or library folder of an
+// installed copy: "<prefix>/bin", "<prefix>/lib" or the private library
+// folder "<prefix>/lib/kelvo", with "<prefix>/share/kelvo" present; else the
+// empty text.
+std::string InstalledShareFolder(std::string_view folder);
+// True when folder is the program or library folder of an installed copy
+// (InstalledShareFolder is not empty).
 bool IsInstalledFolder(std::string_view folder);
 // The file that makes a program folder a portable copy's. A folder that
 // is merely writable is no sign: a program started from a shared or

@@ -637,14 +637,35 @@ std::string GetLangInf(int32_t LangID) {
     return {};
 }
 
+namespace {
+
+std::vector<int32_t> LangGroupOf(int32_t LangID) {
+    for (const auto& g : LangGroups())
+        for (int32_t id : g)
+            if (id == LangID) return g;
+    return {};
+}
+
+}  // namespace
+
 std::string GetAboutLangIDList(int32_t LangID) {
-    for (const auto& g : LangGroups()) {
-        for (int32_t id : g) {
-            if (id != LangID) continue;
-            std::string r;
-            for (int32_t m : g) r += "<" + std::to_string(m) + ">";
-            return r;
-        }
+    std::string r;
+    for (int32_t m : LangGroupOf(LangID)) r += "<" + std::to_string(m) + ">";
+    return r;
+}
+
+std::string FindHelpFile(const std::string& folder, const std::string& title, int32_t LangID) {
+    std::vector<int32_t> ids{LangID};
+    for (int32_t id : LangGroupOf(LangID))
+        if (id != LangID) ids.push_back(id);
+    auto regular = [](const std::string& p) {
+        struct stat st {};
+        return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    };
+    for (int32_t id : ids) {
+        const std::string name = title + "_" + std::to_string(id);
+        for (const std::string& p : {folder + "/" + name + ".chm", folder + "/Help/" + name + ".html"})
+            if (regular(p)) return p;
     }
     return {};
 }

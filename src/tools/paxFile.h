@@ -107,6 +107,11 @@ int32_t LangIDFromLocale(std::string_view posixLocale);
 std::string GetLangInf(int32_t LangID);
 // The language group of LangID as "<id><id>...", empty when in no group.
 std::string GetAboutLangIDList(int32_t LangID);
+// The help of a language in the dictionary folder: for LangID and then each
+// language of its group, the compiled help folder + "/" + title + "_" + id +
+// ".chm" when it exists, else the HTML user guide folder + "/Help/" + title
+// + "_" + id + ".html". The empty text when there is neither.
+std::string FindHelpFile(const std::string& folder, const std::string& title, int32_t LangID);
 
 // Random numbers from one generator seeded once per process.
 int32_t GetRandNum(int32_t BeginNum, int32_t EndNum);

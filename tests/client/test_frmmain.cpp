@@ -1088,3 +1088,56 @@ TEST_F(MainWindow, CtrlSpaceOffersTheColumnsReadWithoutAskingTheGateway) {
     EXPECT_EQ(FromQ(w.CmdEditor()->toPlainText()), "select o. from orders o");
     EXPECT_EQ(conn->Status, xpDBConnStatus_Connected);
 }
+
+// Help opens the language's compiled help file when there is one, else the
+// user guide that ships as HTML, in the desktop's viewer: xdg-open with the
+// file's absolute path as its one argument, no shell. Neither file: the
+// question, and No opens nothing.
+TEST_F(MainWindow, HelpOpensTheGuideWithXdgOpenWhenNoCompiledHelpIsThere) {
+    // An xdg-open of the test's own that writes down its arguments.
+    const std::string bin = dir_ + "/bin", record = dir_ + "/xdg-open.args";
+    fs::create_directories(bin);
+    {
+        std::ofstream s(bin + "/xdg-open");
+        s << "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do echo \"$a\"; done; } >> '" << record << "'\n";
+    }
+    fs::permissions(bin + "/xdg-open", fs::perms::owner_all);
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    setenv("PATH", (bin + ":" + path).c_str(), 1);
+    auto opened = [&](int tries = 100) {
+        // The viewer runs detached: wait for what it wrote.
+        std::string got;
+        for (int i = 0; i < tries && got.empty(); ++i) {
+            QTest::qWait(50);
+            got = kelvotest::ReadBytes(record);
+        }
+        fs::remove(record);
+        return got;
+    };
+
+    frmMain& w = Load();
+    // A dictionary folder whose name a shell would split.
+    const std::string lang = dir_ + "/Lang $(touch x); 'dir'";
+    fs::create_directories(lang + "/Help");
+    w.Settings().MachineSettings.Item("MLDictFilePath")->SetValue(lang);
+    std::ofstream(lang + "/Help/Kelvo_2052.html") << "<html></html>";
+    std::ofstream(lang + "/Help/Kelvo_1033.html") << "<html></html>";
+
+    w.MenuItem("mnuHelp_Topics")->trigger();
+    EXPECT_EQ(opened(), "1\n" + lang + "/Help/Kelvo_2052.html\n");
+    std::ofstream(lang + "/Kelvo_2052.chm") << "chm";
+    w.Button("Help")->trigger();
+    EXPECT_EQ(opened(), "1\n" + lang + "/Kelvo_2052.chm\n");
+    EXPECT_TRUE(boxes_.empty());
+
+    // Only another language's files: the question; No opens nothing.
+    fs::remove(lang + "/Kelvo_2052.chm");
+    fs::remove(lang + "/Help/Kelvo_2052.html");
+    answer_ = 7;
+    w.MenuItem("mnuHelp_Topics")->trigger();
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].Prompt, "当前语言版本的帮助文件找不到,是否打开其他语言版本的帮助文件?");
+    EXPECT_EQ(opened(20), "");
+    EXPECT_FALSE(fs::exists(fs::current_path() / "x"));
+    setenv("PATH", path.c_str(), 1);
+}

@@ -11,6 +11,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <fstream>
+#include <unistd.h>
 
 #include "KelvoSrv.h"
 #include "KelvoTxTable.h"
@@ -126,6 +128,31 @@ TEST_F(SrvUi, TipWindowStepsAndStoresItsCheckBox) {
     form.ShowTips(false);
     EXPECT_FALSE(core.Settings().UserBool("IsShowTips"));
     EXPECT_EQ(TempHome::StoredUser("IsShowTips")->DWord, 0u);
+}
+
+// Help from the tray menu: the language's user guide in the desktop's
+// viewer (xdg-open, the path as its one argument) when no compiled help file
+// is there.
+TEST_F(SrvUi, HelpOpensTheShippedGuide) {
+    const std::string bin = home.LangPath + "/../bin", record = home.LangPath + "/../xdg-open.args";
+    std::filesystem::create_directories(bin);
+    WriteBytes(bin + "/xdg-open", "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" + record + "'\n");
+    std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    setenv("PATH", (bin + ":" + path).c_str(), 1);
+    std::filesystem::create_directories(home.LangPath + "/Help");
+    WriteBytes(home.LangPath + "/Help/Kelvo_1033.html", "<html></html>");
+    core.StartUp();
+    form.ShowHelp();
+    std::string got;
+    for (int i = 0; i < 100 && got.empty(); ++i) {
+        QApplication::processEvents();
+        usleep(50000);
+        std::ifstream f(record);
+        std::getline(f, got);
+    }
+    EXPECT_EQ(got, home.LangPath + "/Help/Kelvo_1033.html");
+    setenv("PATH", path.c_str(), 1);
 }
 
 TEST_F(SrvUi, AnEndRequestClosesAnOpenWindowFirst) {

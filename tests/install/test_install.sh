@@ -25,12 +25,19 @@ for f in bin/Kelvo3 bin/KelvoSrv3 bin/kelvo-cli \
          share/kelvo/Script/kelvo_mysql.php share/kelvo/Script/kelvo.asp \
          share/kelvo/Lang/Kelvo_2052.ml share/kelvo/Lang/Kelvo32_1033.ml share/kelvo/Data/Kelvo.dat \
          share/applications/com.tarvik.Kelvo.desktop share/metainfo/com.tarvik.Kelvo.metainfo.xml \
-         share/icons/hicolor/scalable/apps/kelvo.svg; do
+         share/icons/hicolor/scalable/apps/kelvo.svg \
+         share/kelvo/Lang/Help/Kelvo_1033.html share/kelvo/Lang/Help/Kelvo_2052.html \
+         share/man/man1/kelvo-cli.1 share/man/man1/Kelvo3.1 share/man/man1/KelvoSrv3.1; do
     [ -e "$prefix/$f" ] || fail "missing $f"
 done
+# The libraries are the programs' own: in lib/kelvo, out of the linker's
+# search path, without development links.
 for lib in PAXTools ZoMLang_ Kelvo32_ KelvoMain3; do
-    ls "$prefix"/lib/lib$lib.so.* > /dev/null 2>&1 || fail "missing lib/lib$lib.so.*"
+    ls "$prefix"/lib/kelvo/lib$lib.so.* > /dev/null 2>&1 || fail "missing lib/kelvo/lib$lib.so.*"
+    [ -e "$prefix/lib/kelvo/lib$lib.so" ] && fail "a development link lib/kelvo/lib$lib.so"
 done
+[ -z "$(find "$prefix/lib" -maxdepth 1 -type f)" ] || fail "files directly in lib: $(find "$prefix/lib" -maxdepth 1 -type f)"
+
 for size in 16 24 32 48 64 128 256; do
     png=$prefix/share/icons/hicolor/${size}x${size}/apps/kelvo.png
     [ -s "$png" ] || fail "missing icon $size"
@@ -39,13 +46,13 @@ for size in 16 24 32 48 64 128 256; do
     [ "$dims" = "${size}x$size" ] || fail "icon $size is $dims"
 done
 
-# The programs find their libraries beside them through the RPATH, never
-# through the build folder.
+# The programs find their libraries through the RPATH, never through the
+# build folder.
 for p in kelvo-cli Kelvo3 KelvoSrv3; do
     rp=$(readelf -d "$prefix/bin/$p" | sed -n 's/.*R\(UN\)\{0,1\}PATH.*\[\(.*\)\]/\2/p')
-    case $rp in *'$ORIGIN/../lib'*) ;; *) fail "$p RPATH is '$rp'" ;; esac
+    case $rp in *'$ORIGIN/../lib/kelvo'*) ;; *) fail "$p RPATH is '$rp'" ;; esac
     case $rp in *"$build"*) fail "$p RPATH names the build folder: $rp" ;; esac
-    env -i LD_LIBRARY_PATH= ldd "$prefix/bin/$p" | grep -q "libKelvoMain3.so.* => $prefix/\(bin/\.\./\)\{0,1\}lib/" ||
+    env -i LD_LIBRARY_PATH= ldd "$prefix/bin/$p" | grep -q "libKelvoMain3.so.* => $prefix/\(bin/\.\./\)\{0,1\}lib/kelvo/" ||
         fail "$p does not load the installed libraries"
 done
 

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "pgstack.h"
@@ -177,4 +179,33 @@ TEST(StackScripts, TheDatabaseServerHasNoOpenDoors) {
         EXPECT_NE(st.st_uid, 0u) << "a file written by a statement belongs to root";
     }
     std::remove(out.c_str());
+}
+
+// Run as root, nginx's workers and php-fpm run as nobody. A stack asked to
+// live in a folder that nobody may pass through (a clone in root's home, or
+// in a folder made by mktemp -d) answered 502 on the FPM front: its socket
+// and web root were out of nobody's reach. Now it runs, the private folder
+// is never opened, and stop leaves nothing behind.
+TEST(StackScripts, StartsInsideAFolderNobodyMayPassThrough) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only a stack run as root runs servers as nobody";
+    namespace fs = std::filesystem;
+    std::string tmpl = (fs::temp_directory_path() / "kelvo-private-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    const std::string priv = tmpl;  // mode 0700
+    const std::string dir = priv + "/clone/build/stack";
+    RunResult start = RunCmd({KELVO_STACK_SCRIPT, "start", dir, "--fpm", "--scripts", KELVO_SCRIPT_DIR});
+    EXPECT_EQ(start.exitCode, 0) << start.err;
+    // Every front answers the handshake: php -S, and nginx with php-fpm.
+    EXPECT_EQ(RunCmd({KELVO_STACK_SCRIPT, "status", dir}).exitCode, 0);
+    EXPECT_EQ(fs::status(priv).permissions() & fs::perms::all, fs::perms::owner_all) << "the private folder was opened";
+    std::error_code ec;
+    const fs::path runtime = fs::read_symlink(dir, ec);
+    EXPECT_FALSE(ec) << "the stack folder links to its runtime folder";
+
+    EXPECT_EQ(RunCmd({KELVO_STACK_SCRIPT, "stop", dir}).exitCode, 0);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir)));
+    if (!runtime.empty()) {
+        EXPECT_FALSE(fs::exists(runtime)) << runtime;
+    }
+    fs::remove_all(priv);
 }

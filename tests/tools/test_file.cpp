@@ -265,6 +265,33 @@ TEST(System, NamesAndLanguages) {
     EXPECT_EQ(GetLangInf(77777), "");
 }
 
+// The help of a language: its compiled help file first, else the user guide
+// that ships as HTML, then the same for each language of its group.
+TEST(Languages, HelpFileBeforeGuideThenTheGroup) {
+    struct Case {
+        std::vector<std::string> files;
+        int32_t lang;
+        std::string found;
+    } cases[] = {
+        {{"Kelvo_2052.chm", "Help/Kelvo_2052.html"}, 2052, "Kelvo_2052.chm"},
+        {{"Kelvo_1033.chm", "Help/Kelvo_2052.html", "Help/Kelvo_1033.html"}, 2052, "Help/Kelvo_2052.html"},
+        {{"Help/Kelvo_2052.html"}, 4100, "Help/Kelvo_2052.html"},  // the group stands in
+        {{"Kelvo_4100.chm", "Help/Kelvo_2052.html"}, 2052, "Help/Kelvo_2052.html"},
+        {{"Help/Kelvo_1033.html"}, 2052, ""},  // another group: the caller asks
+        {{"Help/Kelvo_2052.html/x"}, 2052, ""},  // a folder is no guide
+        {{}, 1033, ""},
+    };
+    for (const auto& c : cases) {
+        TempDir d;
+        for (const auto& f : c.files) {
+            fs::create_directories((d.path / f).parent_path());
+            std::ofstream(d / f) << "x";
+        }
+        EXPECT_EQ(FindHelpFile(d.path.string(), "Kelvo", c.lang), c.found.empty() ? "" : d / c.found)
+            << c.lang << " " << (c.files.empty() ? "" : c.files[0]);
+    }
+}
+
 TEST(Random, BoundsAndNoRepeatsWithinOneTick) {
     for (int i = 0; i < 200; ++i) {
         int32_t n = GetRandNum(10, 1);

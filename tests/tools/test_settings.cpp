@@ -559,6 +559,17 @@ TEST_F(Settings, RootsFollowTheirVariablesAndTheProgramFolder) {
     fs::create_directories(dir / "prefix" / "share" / "kelvo");
     EXPECT_TRUE(IsInstalledFolder((dir / "prefix" / "bin").string()));
     EXPECT_FALSE(IsPortableFolder((dir / "prefix" / "bin").string()));
+    // The packaged layout keeps the private libraries in lib/kelvo: they find
+    // share/kelvo too, and never write beside themselves.
+    const std::string share = (dir / "prefix" / "share" / "kelvo").string();
+    for (const char* sub : {"bin", "lib", "lib/kelvo"}) {
+        SCOPED_TRACE(sub);
+        fs::create_directories(dir / "prefix" / sub);
+        EXPECT_EQ(InstalledShareFolder((dir / "prefix" / sub).string()), share);
+        EXPECT_FALSE(IsPortableFolder((dir / "prefix" / sub).string()));
+    }
+    fs::create_directories(dir / "prefix" / "lib" / "other");
+    EXPECT_EQ(InstalledShareFolder((dir / "prefix" / "lib" / "other").string()), "");
     // A writable folder alone is no portable copy: the marker file makes one.
     fs::create_directories(dir / "p");
     EXPECT_FALSE(IsPortableFolder((dir / "p").string()));

@@ -16,8 +16,9 @@ table products: an UPDATE run with Ctrl+E and the rows it reports, a cell
 edited in the browsed grid, a new row and the identity value it gets, a
 delete answered No and then Yes; each checked by what the client reads
 back. Last, Cancel stops a slow statement. With SHOT, screenshots of the
-screen at the end, with the properties window open (SHOT.props.png), after
-the browse (SHOT.browse.png) and after the new row (SHOT.edit.png).
+screen at the end (SHOT.png), with the properties window open
+(SHOT.props.png), after the browse (SHOT.browse.png) and after the new row
+(SHOT.edit.png).
 Exit status 0 when every step showed what it should."""
 import os
 import sys
@@ -269,5 +270,5 @@ print("ready again %.1f s after Ctrl+E" % (time.time() - began), flush=True)
 wait_for("the cancel in the messages", lambda: "被取消!" in since(said), 5)
 
 if SHOT:
-    shot(SHOT)
+    shot(SHOT + ".png")
 print("PASS", flush=True)

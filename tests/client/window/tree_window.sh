@@ -11,6 +11,7 @@
 # remarks store afterwards.
 set -euo pipefail
 shot=${2:-}
+[ -z "$shot" ] || mkdir -p "$(dirname "$shot")"
 # shellcheck source=window_env.sh
 . "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/window_env.sh" "${1:?usage: tree_window.sh BIN_DIR [SHOT]}"
 
