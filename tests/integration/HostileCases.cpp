@@ -333,6 +333,11 @@ std::string Reference(const Table& t, const Edit& e) {
     return {};
 }
 
+std::string CaseName(const CaseParam& param) {
+    return "T" + std::to_string(std::get<0>(param)) +
+           (std::get<1>(param) == Mode::NoBackslashEscapes ? "_NoBackslashEscapes" : "_Default");
+}
+
 std::string CreateSql(const Table& t) {
     std::string sql = "CREATE TABLE " + Name(t.name) + " " + t.body + ";";
     if (!t.rows.empty()) {

@@ -20,6 +20,7 @@
 
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace hostile {
@@ -75,6 +76,12 @@ const std::vector<Table>& Tables();
 
 // The reference statement of an edit on table t (empty for a refused one).
 std::string Reference(const Table& t, const Edit& e);
+
+// The tests run each table in the server's default escaping mode and with
+// NO_BACKSLASH_ESCAPES; a case is named "T<table>_<mode>".
+enum class Mode { Default, NoBackslashEscapes };
+using CaseParam = std::tuple<std::size_t, Mode>;
+std::string CaseName(const CaseParam& param);
 
 // ---- the twin databases (the private stack's MariaDB, as root) ----
 // The statements that make table t with its rows, its neighbours and a

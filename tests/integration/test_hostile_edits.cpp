@@ -26,14 +26,14 @@ using namespace kelvo_it;
 
 namespace {
 
-enum class Mode { Default, NoBackslashEscapes };
+using hostile::Mode;
 
 using hostile::kNbePwd;
 using hostile::kNbeUser;
 using hostile::Root;
 using hostile::Snapshot;
 
-class HostileEdits : public ::testing::TestWithParam<std::tuple<std::size_t, Mode>> {
+class HostileEdits : public ::testing::TestWithParam<hostile::CaseParam> {
 protected:
     const hostile::Table& T() const { return hostile::Tables()[std::get<0>(GetParam())]; }
     bool Nbe() const { return std::get<1>(GetParam()) == Mode::NoBackslashEscapes; }
@@ -183,15 +183,10 @@ TEST_P(HostileEdits, ExactlyTheRowMeantAndTheValueMeant) {
     Root("", "DROP DATABASE `" + dbC + "`;");
 }
 
-std::string CaseName(const ::testing::TestParamInfo<std::tuple<std::size_t, Mode>>& info) {
-    return "T" + std::to_string(std::get<0>(info.param)) +
-           (std::get<1>(info.param) == Mode::NoBackslashEscapes ? "_NoBackslashEscapes" : "_Default");
-}
-
 INSTANTIATE_TEST_SUITE_P(AllTables, HostileEdits,
                          ::testing::Combine(::testing::Range<std::size_t>(0, hostile::Tables().size()),
                                             ::testing::Values(Mode::Default, Mode::NoBackslashEscapes)),
-                         CaseName);
+                         [](const auto& info) { return hostile::CaseName(info.param); });
 
 }  // namespace
 

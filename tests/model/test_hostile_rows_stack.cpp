@@ -29,11 +29,11 @@ using apptest::TempHome;
 
 namespace {
 
-enum class Mode { Default, NoBackslashEscapes };
+using hostile::Mode;
 
 using Rows = std::vector<std::vector<std::string>>;
 
-class HostileWindowEdits : public ::testing::TestWithParam<std::tuple<std::size_t, Mode>> {
+class HostileWindowEdits : public ::testing::TestWithParam<hostile::CaseParam> {
 protected:
     const hostile::Table& T() const { return hostile::Tables()[std::get<0>(GetParam())]; }
     bool Nbe() const { return std::get<1>(GetParam()) == Mode::NoBackslashEscapes; }
@@ -235,14 +235,9 @@ TEST_P(HostileWindowEdits, GeneratedStatementsNameEveryColumnAsItIs) {
     hostile::Root("", "DROP DATABASE " + hostile::Name(dbC) + ";");
 }
 
-std::string CaseName(const ::testing::TestParamInfo<std::tuple<std::size_t, Mode>>& info) {
-    return "T" + std::to_string(std::get<0>(info.param)) +
-           (std::get<1>(info.param) == Mode::NoBackslashEscapes ? "_NoBackslashEscapes" : "_Default");
-}
-
 INSTANTIATE_TEST_SUITE_P(AllTables, HostileWindowEdits,
                          ::testing::Combine(::testing::Range<std::size_t>(0, hostile::Tables().size()),
                                             ::testing::Values(Mode::Default, Mode::NoBackslashEscapes)),
-                         CaseName);
+                         [](const auto& info) { return hostile::CaseName(info.param); });
 
 }  // namespace

@@ -89,25 +89,25 @@ std::string ShortestFloatOfDoubleText(std::string_view Value) {
     return ShortestFloatText(f);
 }
 
-bool ReadFloatValue(std::string_view Value, float& out) {
+namespace {
+
+// A plain number read by strtof or strtod; false beyond the type's range.
+template <class F>
+bool ReadNumber(std::string_view Value, F& out, F (*read)(const char*, char**)) {
     if (!IsStrictNumber(Value)) return false;
     const std::string t = pax::TrimWhite(Value);
     errno = 0;
-    const float f = std::strtof(t.c_str(), nullptr);
-    if (!std::isfinite(f) || (errno == ERANGE && f != 0 && std::fabs(f) > 1)) return false;
-    out = f;
+    const F v = read(t.c_str(), nullptr);
+    if (!std::isfinite(v) || (errno == ERANGE && v != 0 && std::fabs(v) > 1)) return false;
+    out = v;
     return true;
 }
 
-bool ReadDoubleValue(std::string_view Value, double& out) {
-    if (!IsStrictNumber(Value)) return false;
-    const std::string t = pax::TrimWhite(Value);
-    errno = 0;
-    const double d = std::strtod(t.c_str(), nullptr);
-    if (!std::isfinite(d) || (errno == ERANGE && d != 0 && std::fabs(d) > 1)) return false;
-    out = d;
-    return true;
-}
+}  // namespace
+
+bool ReadFloatValue(std::string_view Value, float& out) { return ReadNumber<float>(Value, out, &std::strtof); }
+
+bool ReadDoubleValue(std::string_view Value, double& out) { return ReadNumber<double>(Value, out, &std::strtod); }
 
 std::string ExactDoubleLiteral(double v) {
     // Always with an exponent: MySQL reads a number without one as an
