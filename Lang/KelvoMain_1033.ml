@@ -78,6 +78,7 @@
 [_RemNoSuchDB]=The database to import the remarks into is not listed
 [_RemDBRowMissing]=The remarks store holds no row for this database
 [_RemImportIncomplete]=The remarks imported do not match the remarks file
+[_RemarkTooLong]=The remark is too long for the remarks store and was not saved
 ; table rows and row edits
 [_TabNotHasKey]=The table has no primary key or unique index
 [_CannoGetSQL]=The statement could not be built
@@ -117,6 +118,12 @@
 [_ThisColNeedSpecifyHex]=This column needs hex digits (such as 0x1A2B)
 [_ThisColNeedSpecifyLogic]=This column needs a truth value (true or false)
 [_ThisColNeedSpecifyDate]=This column needs a date or time
+[_ThisColNeedSpecifyInteger]=This column needs a whole number
+[_ThisColNeedSpecifyFloat]=This column needs a number within the range of FLOAT
+[_ThisColNeedSpecifyBit]=This column needs a number or 0x and hex digits (such as 5 or 0x05)
+[_NullMarkerText]=The text "<Null>" stands for NULL in the browser and cannot be written as a text
+[_LimitNotNumber]=The row limit takes a number only (on MySQL also "offset,count")
+[_FloatNotExact]=The MySQL server writes FLOAT values with 6 significant digits, so a value written out may not be the value stored; read the column as CAST(column AS DOUBLE), or export the browsed table content
 [_KeyColNotInTable]=A key column is not a column of the table
 ; table details
 [_GetTabInf]=Reading the details of the table (view, stored procedure)

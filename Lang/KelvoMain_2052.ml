@@ -78,6 +78,7 @@
 [_RemNoSuchDB]=找不到要导入备注的数据库
 [_RemDBRowMissing]=备注数据库中没有当前数据库的记录
 [_RemImportIncomplete]=导入的备注与备注文件不符
+[_RemarkTooLong]=备注太长，备注数据库容纳不下，备注没有保存
 ; table rows and row edits
 [_TabNotHasKey]=表没有唯一索引或主键
 [_CannoGetSQL]=无法生成SQL语句
@@ -117,6 +118,12 @@
 [_ThisColNeedSpecifyHex]=这一列需要指定十六进制值（如 0x1A2B）
 [_ThisColNeedSpecifyLogic]=这一列需要指定逻辑值（true 或 false）
 [_ThisColNeedSpecifyDate]=这一列需要指定日期时间值
+[_ThisColNeedSpecifyInteger]=这一列需要指定整数值
+[_ThisColNeedSpecifyFloat]=这一列需要指定 FLOAT 范围内的数字值
+[_ThisColNeedSpecifyBit]=这一列需要指定数字或以 0x 开头的十六进制值（如 5 或 0x05）
+[_NullMarkerText]=文本 "<Null>" 在浏览器中表示 NULL，不能作为文本写入
+[_LimitNotNumber]=行数限制只能是一个数字（MySQL 也可以是“起始行,行数”）
+[_FloatNotExact]=MySQL 服务器只用 6 位有效数字写出 FLOAT 值，写出的值可能不是存储的值；请用 CAST(列 AS DOUBLE) 读出这一列，或浏览表的内容后导出
 [_KeyColNotInTable]=键列不在表的列中
 ; table details
 [_GetTabInf]=读取表(视图、存储过程)的详细信息

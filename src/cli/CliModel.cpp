@@ -3,6 +3,7 @@
 #include "DBApp.h"
 #include "DCItem.h"
 #include "KelvoRecords.h"
+#include "dialect/KelvoDialect.h"
 
 namespace kelvocli {
 
@@ -14,7 +15,10 @@ std::shared_ptr<DBItem> FindDatabase(ModelCliContext& ctx, const std::string& db
         exitCode = ctx.Fail(ctx.conn.OptString());
         return nullptr;
     }
+    // Found exactly where the system tells case apart: "casedb" is not
+    // "CaseDb" there, even when only one of them exists.
     std::shared_ptr<DBItem> item = ctx.conn.KelvoItems()->TryItem(db);
+    if (item && item->DBName() != db && kelvo::DialectOf(ctx.conn.DBSType()).TellsCaseApart()) item = nullptr;
     if (!item) exitCode = ctx.Fail("kelvo-cli: no database named " + db + " on " + ctx.conn.DBConnName);
     return item;
 }

@@ -34,6 +34,12 @@ const char* UsageText() {
            "          | --count | --browse [--where T] [--order-by T] [--limit T]\n"
            "          | --insert --set COL=V ... | --update --key COL=V ... --set COL=V ... | --delete --key COL=V ...\n"
            "            (with --set-null COL and --dry-run) | --drop\n"
+           "    --set COL=V gives the text V as it stands (\"\" and NULL are texts); --set-null COL gives NULL;\n"
+           "    a column not named keeps its value (an insert leaves it to its default). A binary column\n"
+           "    takes its bytes as 0x and hex digits (0x00275CFF), a BIT column a number or 0x and hex digits;\n"
+           "    --key values are given as --browse shows them. --where and --order-by are SQL, sent as they\n"
+           "    stand (by design: any condition or order the server knows); --limit takes a number of rows\n"
+           "    (on MySQL also OFFSET,COUNT) and nothing else.\n"
            "    --yes answers the model's questions with Yes (else they are printed and answered No);\n"
            "    --verbose prints the model's messages on standard error.\n"
            "    An ACTION prints a table: a header line, then one line per row. --remark prints one row,\n"
@@ -53,14 +59,16 @@ const char* UsageText() {
            "ftpes:// is FTP with TLS, ftps:// implicit TLS.\n"
            "--list and --connect read the user's connection file (never write it); --connect takes the\n"
            "saved password, else KELVO_PWD, else asks on the terminal.\n"
-           "Export: --format csv|json|sql [--output FILE] with -e or -f writes the whole result.\n"
+           "Export: --format csv|json|sql [--output FILE] with -e, -f or --browse writes the whole result.\n"
            "  csv: RFC 4180, CRLF line ends; NULL is an empty field without quotes, empty text is \"\";\n"
            "  binary values as the gateway sends them (0x and hex digits).\n"
            "  json: one {\"fields\",\"rows\",\"rowsAffected\"} object per result; null is NULL; whole and\n"
            "  floating-point numbers are JSON numbers, decimal/numeric/currency values strings (every\n"
            "  digit kept); binary values base64.\n"
            "  sql: INSERT INTO NAME (...) VALUES (...); per row; --table NAME names the table (default: the\n"
-           "  one table a simple SELECT reads); binary values as hex literals (X'..' on MySQL).\n"
+           "  one table a simple SELECT reads); binary values as hex literals (X'..' on MySQL). MySQL writes\n"
+           "  the FLOAT values of a result with six digits, so such a result is refused; --browse reads a\n"
+           "  table's FLOAT values exactly.\n"
            "  --output FILE appears only when the whole result was written (never half a file).\n";
 }
 
@@ -272,7 +280,8 @@ bool ParseArgs(const std::vector<std::string>& args, CliOptions& o, std::string&
     if (o.help) return true;
     // The export forms: INSERT statements need the table they fill.
     if (o.format == "sql") {
-        if (o.action != Action::Sql && o.action != Action::File) return error = "--format sql goes with -e or -f", false;
+        if (o.action != Action::Sql && o.action != Action::File && o.action != Action::Browse)
+            return error = "--format sql goes with -e, -f or --browse", false;
         if (o.table.empty() && o.action == Action::Sql) o.table = kelvo::SingleTableOf(o.sql);
         if (o.table.empty())
             return error = "--format sql needs --table NAME (the statement reads no single table)", false;
@@ -318,6 +327,20 @@ bool ParseArgs(const std::vector<std::string>& args, CliOptions& o, std::string&
         return error = "--for-browse, --is-where and --index go with --gen-sql", false;
     if ((o.where || o.orderBy || o.limit) && o.action != Action::Browse)
         return error = "--where, --order-by and --limit go with --browse", false;
+    if (o.limit) {
+        // A count of rows (MySQL: also OFFSET,COUNT), never SQL.
+        const auto digits = [](std::string_view d) {
+            while (!d.empty() && d.front() == ' ') d.remove_prefix(1);
+            while (!d.empty() && d.back() == ' ') d.remove_suffix(1);
+            return !d.empty() && d.size() <= 18 && d.find_first_not_of("0123456789") == std::string_view::npos;
+        };
+        const std::string& l = *o.limit;
+        const std::size_t comma = l.find(',');
+        const bool ok = comma == std::string::npos ? digits(l)
+                                                   : digits(std::string_view(l).substr(0, comma)) &&
+                                                         digits(std::string_view(l).substr(comma + 1));
+        if (!ok) return error = "--limit takes a number of rows (or OFFSET,COUNT), not \"" + l + "\"", false;
+    }
     const bool rowEdit = o.action == Action::Insert || o.action == Action::Update || o.action == Action::Delete;
     if (!o.sets.empty() && o.action != Action::Insert && o.action != Action::Update)
         return error = "--set goes with --insert or --update", false;

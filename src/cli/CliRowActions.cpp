@@ -110,22 +110,26 @@ public:
         bool vertical = false;
         c_.PutValueToGrid(t_, grid_, vertical);
         if (c_.OptStatus() != 0) return ctx_.Fail(c_.OptString());
-        std::vector<std::string> shown(static_cast<std::size_t>(n) + 1);
-        for (i = 1; i <= n; ++i) shown[i] = grid_.TextMatrix(1, i);
         for (const auto& [name, value] : ctx_.o.sets) grid_.SetTextMatrix(1, Position(name), value);
         for (const auto& name : ctx_.o.setNull) grid_.SetTextMatrix(1, Position(name), "<Null>");
         c_.GetValueFromGrid(t_, grid_, vertical);
         if (c_.OptStatus() != 0) return ctx_.Fail(c_.OptString());
-        // A cell left as it was shown keeps the value as read: the grid shows
-        // some values in another form than they are stored (a time as
-        // hh:mm:ss, a text without outer quotes), and as in the window only
-        // what the user changed is written.
-        if (a != Action::Insert) {
-            i = 0;
-            for (const auto& col : *t_->ColItems()) {
-                ++i;
-                if (grid_.TextMatrix(1, i) == shown[i]) col->SetNewValue(col->Value);
-            }
+        // What the command line says is exact where a grid cell is not:
+        // --set is the text as given ("", "NULL" and "<Null>" included),
+        // --set-null is NULL, a column not named is left out of an insert
+        // and keeps its value in an update (the grid shows some values in
+        // another form than they are stored: a time as hh:mm:ss, a text
+        // without outer quotes).
+        for (const auto& col : *t_->ColItems()) {
+            const std::string* given = nullptr;
+            for (const auto& [name, value] : ctx_.o.sets)
+                if (SameColumn(col->ColName(), name)) given = &value;
+            bool toNull = false;
+            for (const auto& name : ctx_.o.setNull) toNull = toNull || SameColumn(col->ColName(), name);
+            if (given) col->SetNewValueExact(*given, false);
+            else if (toNull) col->SetNewValueExact(std::string(), true);
+            else if (a == Action::Insert) col->SetNewValueUnset();
+            else col->CopyValueToNew();
         }
         if (a == Action::Delete) t_->CopyValues(true);
 
@@ -142,20 +146,27 @@ public:
     }
 
 private:
+    // A column named on the command line: exactly, or else without regard
+    // to letter case when that names one column only (MySQL column names
+    // are not case sensitive; two that differ in case only are told apart).
+    bool SameColumn(const std::string& colName, const std::string& name) const {
+        return Position(name) > 0 && t_->ColItems()->Item(Position(name))->ColName() == colName;
+    }
     int32_t Position(const std::string& name) const {
-        int32_t i = 0;
+        int32_t i = 0, folded = 0, foldedCount = 0;
         for (const auto& col : *t_->ColItems()) {
             ++i;
-            if (pax::IEquals(col->ColName(), name)) return i;
+            if (col->ColName() == name) return i;
+            if (pax::IEquals(col->ColName(), name)) folded = i, ++foldedCount;
         }
-        return 0;
+        return foldedCount == 1 ? folded : 0;
     }
 
     // Every column named exists; the identity column takes no value; a
     // column is either set or set to NULL.
     int CheckNames() {
         const CliOptions& o = ctx_.o;
-        std::map<std::string, int> named;
+        std::map<int32_t, int> named;  // by column position
         auto known = [&](const std::string& name) {
             return Position(name) > 0 ? 0 : ctx_.Fail("kelvo-cli: no column named " + name + " in " + t_->TabName);
         };
@@ -163,18 +174,18 @@ private:
             if (int r = known(name)) return r;
         for (const auto& [name, value] : o.sets) {
             if (int r = known(name)) return r;
-            ++named[pax::LCase(name)];
+            ++named[Position(name)];
         }
         for (const auto& name : o.setNull) {
             if (int r = known(name)) return r;
-            ++named[pax::LCase(name)];
+            ++named[Position(name)];
         }
-        for (const auto& [name, count] : named)
-            if (count > 1) return ctx_.Fail("kelvo-cli: column " + name + " is given more than one value");
-        for (const auto& col : *t_->ColItems()) {
-            if (!col->IsIdentity() || !named.count(pax::LCase(col->ColName()))) continue;
-            return ctx_.Fail(col->ColName() + "\r\n" +
-                             Text(ctx_, "_ThisColNotNeedSpecifyValue", "这一列不需要指定值"));
+        for (const auto& [pos, count] : named) {
+            const auto col = t_->ColItems()->Item(pos);
+            if (count > 1) return ctx_.Fail("kelvo-cli: column " + col->ColName() + " is given more than one value");
+            if (col->IsIdentity())
+                return ctx_.Fail(col->ColName() + "\r\n" +
+                                 Text(ctx_, "_ThisColNotNeedSpecifyValue", "这一列不需要指定值"));
         }
         return 0;
     }
@@ -189,23 +200,28 @@ private:
         std::string keyList;
         for (const auto& k : *keys) keyList += (keyList.empty() ? "" : ", ") + k->ColName();
         bool exact = o.keys.size() == static_cast<std::size_t>(keys->Count());
-        for (const auto& [name, value] : o.keys) exact = exact && keys->TryItem(name) != nullptr;
+        for (const auto& [name, value] : o.keys)
+            exact = exact && Position(name) > 0 && keys->TryItem(t_->ColItems()->Item(Position(name))->ColName());
         if (!exact)
             return ctx_.Fail("kelvo-cli: the key of " + t_->TabName + " is " + keyList +
                              ": give --key COL=VALUE for each of its columns and no other");
         for (const auto& col : *t_->ColItems()) col->Value.clear();
-        for (const auto& [name, value] : o.keys) t_->ColItems()->Item(Position(name))->Value = value;
+        // A key value is the text given: the key "NULL" is the four letters.
+        for (const auto& [name, value] : o.keys) t_->ColItems()->Item(Position(name))->SetValueExact(value, false);
 
         std::string sql, why;
         if (!Statement(ctx_, *t_, xpWhatSQL_SelectTable, "IsWhere", sql, why) || IsMarker(sql)) return ctx_.Fail(why);
         const std::string db = kelvo::DialectOf(c_.DBSType()).SendsDatabase() ? ctx_.o.db : std::string();
         const auto rs = c_.ExecSQL(sql, db, 0, t_->FieldListXml());
         if (c_.OptStatus() != 0 || !rs) return ctx_.Fail(c_.OptStatus() != 0 ? c_.OptString() : "kelvo-cli: no answer");
-        std::vector<std::string> values;
+        // The values as the browse shows them (a FLOAT read as its double
+        // shows as the float's shortest digits).
+        t_->SetBrowseValueForms(*rs);
+        std::vector<std::pair<std::string, bool>> values;
         int rows = 0;
         while (!rs->IsEOF() && rows < 2) {
             if (rows == 0)
-                for (const auto& f : rs->Fields()) values.push_back(f->IsNull() ? std::string("NULL") : f->Value());
+                for (const auto& f : rs->Fields()) values.emplace_back(f->Value(), f->IsNull());
             ++rows;
             rs->MoveNext();
             if (rs->OptStatus() != 0) return ctx_.Fail(rs->OptString());
@@ -215,7 +231,10 @@ private:
         if (values.size() != static_cast<std::size_t>(t_->ColItems()->Count()))
             return ctx_.Fail("kelvo-cli: the row read does not match the columns of " + t_->TabName);
         std::size_t i = 0;
-        for (const auto& col : *t_->ColItems()) col->Value = values[i++];
+        for (const auto& col : *t_->ColItems()) {
+            const auto& [text, isNull] = values[i++];
+            col->SetValueExact(text, isNull);
+        }
         return 0;
     }
 

@@ -1,6 +1,7 @@
 // --gen-sql FORM: the statement a table, view or procedure writes about
-// itself, printed byte for byte (markers such as "~TabNoKey~" included),
-// after its details have been read.
+// itself, printed byte for byte after its details have been read. A browse
+// form that gives a marker instead of a statement prints no statement: the
+// reason goes to standard error and the exit code says it failed.
 #include <cstdio>
 
 #include "CliModel.h"
@@ -46,10 +47,23 @@ int RunGenSqlAction(ModelCliContext& ctx) {
     const std::string appData1 = o.forBrowse ? std::string("ForBrowse") : o.index;
     const std::string appData2 = o.isWhere ? std::string("IsWhere") : std::string();
     const std::string sql = tab->GetSQL(static_cast<xpWhatSQL>(form), appData1, appData2, "");
+    if (o.forBrowse) {
+        auto text = [&](const char* key, const char* def) { return ctx.app.GetMLText(key, def, "Main"); };
+        if (sql == "~TabNoKey~")
+            return ctx.Fail(text("_TabNotHasKey", "表没有唯一索引或主键") + ": " + tab->TabName);
+        // Nothing of a row is given here: the statements that address a row
+        // by its key take the row from the row edits.
+        const bool oneRow = form == xpWhatSQL_DeleteTable || form == xpWhatSQL_UpdateTable ||
+                            (form == xpWhatSQL_SelectTable && o.isWhere);
+        const std::string hint = oneRow ? "\nkelvo-cli: a statement about one row is written for its key and its "
+                                          "new values by --delete or --update --key COL=V [--set COL=V] --dry-run"
+                                        : std::string();
+        if (sql == "~ERROR~" || c.OptStatus() != 0)
+            return ctx.Fail((c.OptStatus() != 0 ? c.OptString() : text("_CannoGetSQL", "无法生成SQL语句")) + hint);
+        if (sql == "~RowNoChange~") return ctx.Fail("kelvo-cli: no value changes: nothing to update" + hint);
+    }
     std::fwrite(sql.data(), 1, sql.size(), stdout);
     const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
-    // A browse form that cannot be built answers "~ERROR~"; the reason goes
-    // to standard error.
     if (c.OptStatus() != 0) return ctx.Fail(c.OptString());
     return written ? 0 : 1;
 }

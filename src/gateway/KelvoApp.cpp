@@ -525,6 +525,17 @@ std::string KelvoApp::Checked(std::string answer) {
     if (kind == xpScriptType_JSP && answer.compare(0, 4, "\r\n\r\n") == 0) answer.erase(0, 4);
     if (kind == xpScriptType_PHP) pax::CutPhpMessages(answer, notices, warnings);
     if (answer.compare(0, 2, "OK") == 0) return answer;
+    // The gateway's own words (a server's message quoting a value, the
+    // "<Null>" of a refusal) are plain text: only a page of the web server
+    // is HTML to be cleaned.
+    if (answer.compare(0, 10, "<KelvoErr>") == 0) {
+        std::string work = CutUtf8(answer, kMaxFailureInput);
+        std::string err = pax::TrimWhite(pax::XmlGetStr(work, "KelvoErr"));
+        if (!err.empty()) {
+            if (err.size() > kMaxFailureText) err = CutUtf8(err, kMaxFailureText) + " ...";
+            throw pax::paxRunError(pax::paxErr_NoNumber, err, __LINE__);
+        }
+    }
     if (kind == xpScriptType_PHP) FailAnswer(pax::PhpFailureText(CutUtf8(answer, kMaxFailureInput), notices, warnings));
     FailAnswer(answer);
 }

@@ -78,6 +78,14 @@ public:
     const std::string& DataType() const noexcept { return dataType_; }
     int32_t DefinedSize() const noexcept { return definedSize_; }
     bool IsNull() const noexcept { return ValueView() == "<Null>"; }
+    // A value that its reader shows in another form than it comes (a FLOAT
+    // that a table's browse reads as the double it widens to): every
+    // row's value of this field, NULL aside, goes through form.
+    using ValueForm = std::string (*)(std::string_view);
+    void SetValueForm(ValueForm form) noexcept {
+        form_ = form;
+        if (!copied_) SetView(view_);  // the current row too
+    }
 
 private:
     friend class WebRecordset;
@@ -86,7 +94,16 @@ private:
     void SetView(std::string_view v) noexcept {
         view_ = v;
         copied_ = false;
+        if (form_ && !v.empty() && v != "<Null>") {
+            try {
+                value_ = form_(v);
+                copied_ = true;
+            } catch (...) {
+                // Out of memory: the value as it came.
+            }
+        }
     }
+    ValueForm form_ = nullptr;
     void Detach() const noexcept;
     std::string name_;
     std::string_view view_;

@@ -74,6 +74,7 @@ void DBApp::GetTabContent(const std::string& OrderBy, bool IsView, bool IsSysTab
             const std::string db = SendsDatabase(conn->DBSType()) ? CurrRightKelvoItemKey : std::string();
             RsExecSQL = conn->ExecSQL(sql, db, 0, fields);
             if (conn->OptStatus() != 0) fail(conn->OptString(), conn->OptStatus());
+            if (RsExecSQL) tab->SetBrowseValueForms(*RsExecSQL);
             RaiseFrmMainShowRightDBConnInf(true);
         }
         RaiseFrmMainSayLetRunStatus(xpRunStatus_Free, "", "");

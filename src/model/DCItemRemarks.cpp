@@ -53,17 +53,43 @@ std::string RTrimBlanks(std::string s) {
 }
 
 // A remark as the store keeps it: "<" and ">" as "&lt;" and "&gt;", an
-// empty remark as "-". Other users of the store read this form.
+// empty remark as "-". Other users of the store read this form. "&" is
+// kept as "&amp;", so that a remark that says "&lt;" reads back as it was
+// written and not as "<".
 std::string StoredRemark(const std::string& remark) {
     if (remark == "<Null>") return "-";
-    std::string s = pax::ReplaceAll(pax::ReplaceAll(remark, "<", "&lt;"), ">", "&gt;");
+    std::string s = pax::ReplaceAll(pax::ReplaceAll(pax::ReplaceAll(remark, "&", "&amp;"), "<", "&lt;"), ">", "&gt;");
     return s.empty() ? std::string("-") : s;
 }
 
-// A remark as the store keeps it, as the user reads it.
+// A remark as the store keeps it, as the user reads it: each of the three
+// forms undone once, in one pass (an "&" of a remark stored before "&amp;"
+// was written stays as it is).
 std::string FromStore(const std::string& stored) {
-    return pax::ReplaceAll(pax::ReplaceAll(stored, "&lt;", "<"), "&gt;", ">");
+    std::string out;
+    out.reserve(stored.size());
+    for (std::size_t i = 0; i < stored.size();) {
+        if (stored[i] == '&') {
+            if (stored.compare(i, 4, "&lt;") == 0) {
+                out += '<', i += 4;
+                continue;
+            }
+            if (stored.compare(i, 4, "&gt;") == 0) {
+                out += '>', i += 4;
+                continue;
+            }
+            if (stored.compare(i, 5, "&amp;") == 0) {
+                out += '&', i += 5;
+                continue;
+            }
+        }
+        out += stored[i++];
+    }
+    return out;
 }
+
+// A stored remark as the remarks file writes it: as stored, "-" for none.
+std::string StoredOrDash(const std::string& stored) { return stored.empty() ? std::string("-") : stored; }
 
 // The file-name part of a database name that is a file path ("X:\...").
 std::string ShortName(const std::string& DBName) {
@@ -980,6 +1006,17 @@ int32_t DCItem::SaveRemInf(xpRemType RemType, const std::string& NewRemark, cons
     RemarkStore s(*this);
     std::shared_ptr<DBItem> where;
     const std::string stored = StoredRemark(NewRemark);
+    // The store's remark column has a size: a remark beyond it is refused
+    // before anything is sent (the server's refusal would otherwise count
+    // as a failing store).
+    if (const std::size_t limit = RemarkLimit(DBSType()); limit && RemarkWidth(DBSType(), stored) > limit) {
+        RunOpt("SaveRemInf", [&] {
+            Fail(T("_RemarkTooLong", "备注太长，备注数据库容纳不下，备注没有保存") + " (" +
+                 std::to_string(RemarkWidth(DBSType(), stored)) + " > " + std::to_string(limit) + ")");
+        });
+        s.Say(xpMsgType_Fail, OptString(), IsShowMsg);
+        return 0;
+    }
     auto body = [&] {
         where = s.DatabaseOf(RemType, oDBItem, oTabItem, oColItem);
         // The record the remark belongs to, and the chain up to its database.
@@ -1032,7 +1069,7 @@ void DCItem::ExportDBRemark(const std::string& DBName, const std::string& DBRemF
                 pax::XMLAddStr(text, "DB", "", xpXMLAddWhere_Left, true);
                 pax::XMLAddStr(text, "DBSType", RemarkStore::Value(rs, "dbstype"), xpXMLAddWhere_Both, true, 1);
                 pax::XMLAddStr(text, "Name", FileValue(RemarkStore::Name(rs, "name")), xpXMLAddWhere_Both, true, 1);
-                pax::XMLAddStr(text, "Remark", FileValue(StoredRemark(s.RemarkOf(rs))), xpXMLAddWhere_Both, true, 1);
+                pax::XMLAddStr(text, "Remark", FileValue(StoredOrDash(s.RemarkOf(rs))), xpXMLAddWhere_Both, true, 1);
                 pax::XMLAddStr(text, "DB", "", xpXMLAddWhere_Right, true);
             });
             if (!found) Fail(T("_RemDBNotCreated", "备注数据库还没有创建!"));
@@ -1046,7 +1083,7 @@ void DCItem::ExportDBRemark(const std::string& DBName, const std::string& DBRemF
                 pax::XMLAddStr(block, "TabType", RemarkStore::Value(rs, "tabtype"), xpXMLAddWhere_Both, true, 1);
                 pax::XMLAddStr(block, "DBUser", FileValue(RemarkStore::Name(rs, "dbuser")), xpXMLAddWhere_Both, true, 1);
                 pax::XMLAddStr(block, "Name", FileValue(RemarkStore::Name(rs, "name")), xpXMLAddWhere_Both, true, 1);
-                pax::XMLAddStr(block, "Remark", FileValue(StoredRemark(s.RemarkOf(rs))), xpXMLAddWhere_Both, true, 1);
+                pax::XMLAddStr(block, "Remark", FileValue(StoredOrDash(s.RemarkOf(rs))), xpXMLAddWhere_Both, true, 1);
                 pax::XMLAddStr(block, "Tab", "", xpXMLAddWhere_Right, true);
                 ++tabs;
                 splash.Step(40);
@@ -1067,7 +1104,7 @@ void DCItem::ExportDBRemark(const std::string& DBName, const std::string& DBRemF
                                    true, 1);
                     pax::XMLAddStr(block, "ColName", FileValue(RemarkStore::Name(rs, "colname")), xpXMLAddWhere_Both,
                                    true, 1);
-                    pax::XMLAddStr(block, "Remark", FileValue(StoredRemark(s.RemarkOf(rs))), xpXMLAddWhere_Both, true,
+                    pax::XMLAddStr(block, "Remark", FileValue(StoredOrDash(s.RemarkOf(rs))), xpXMLAddWhere_Both, true,
                                    1);
                     pax::XMLAddStr(block, "Col", "", xpXMLAddWhere_Right, true);
                     if (++cols % 100 == 0) splash.Step(100);
@@ -1134,7 +1171,8 @@ void DCItem::ImportDBRemark(const std::string& DBName, const std::string& DBRemF
         CreateRemDB(ask, db);
         if (OptStatus() != 0) Fail(OptString(), OptStatus());
         splash.Step();
-        SaveRemInf(xpRemType_DB, f.remark, db, nullptr, nullptr, false, true, true);
+        // The file holds the stored form; the save stores what it is given.
+        SaveRemInf(xpRemType_DB, FromStore(f.remark), db, nullptr, nullptr, false, true, true);
         if (OptStatus() != 0) Fail(OptString(), OptStatus());
         const int32_t dbid = db->RemID;
         if (dbid == 0) Fail(T("_RemDBRowMissing", "备注数据库中没有当前数据库的记录") + ": " + DBName);

@@ -174,18 +174,6 @@ std::string BrowseStatement(DCItem& conn, TabItem& t, xpWhatSQL what) {
     return sql;
 }
 
-// "col=NULL" matches no row: an edit addressed by a NULL key value cannot
-// reach its row.
-void RefuseNullKey(const TabItem& t) {
-    const auto keys = t.GetKeyCols();
-    if (!keys || !t.ColItems()) return;
-    for (const auto& k : *keys) {
-        const auto col = t.ColItems()->TryItem(k->ColName());
-        if (col && (col->Value == "NULL" || col->Value == "<Null>"))
-            Stop(T("_KeyValueIsNull", "这一行的键值为空(NULL)，无法确定要修改或删除的行") + ":" + k->ColName());
-    }
-}
-
 // The gateway's failure of a statement, with the statement texts after it.
 [[noreturn]] void GatewayFailed(KelvoApp& c, const std::string& texts) {
     const int32_t status = c.OptStatus() != 0 ? c.OptStatus() : pax::paxErr_NoNumber;
@@ -200,7 +188,6 @@ void SendKeyedEdit(DCItem& conn, const std::shared_ptr<TabItem>& t, xpWhatSQL wh
         Say(conn, xpMsgType_OK, T("_OK", "成功"));
         return;
     }
-    RefuseNullKey(*t);
     Say(conn, xpMsgType_Text, sql);
     KelvoApp& c = conn.KelvoAppForSchema();
     UseTableDatabase(conn, *t);
@@ -243,7 +230,7 @@ void InsertRow(DCItem& conn, const std::shared_ptr<TabItem>& t) {
         const int32_t idx = t->IdentityColIndex();
         const auto field = rs->Fields().Item(0);
         if (idx > 0 && field && t->ColItems() && idx <= t->ColItems()->Count())
-            t->ColItems()->Item(idx)->SetNewValue(field->IsNull() ? std::string("NULL") : field->Value());
+            t->ColItems()->Item(idx)->SetNewValueExact(field->Value(), field->IsNull());
     }
     t->CommitNewValues();
     Say(conn, xpMsgType_OK, T("_OK", "成功"));
@@ -358,7 +345,12 @@ void DCItem::PutValueToGrid(const std::shared_ptr<TabItem>& oTabItem, KelvoGrid&
         int32_t i = 0;
         for (const auto& c : *oTabItem->ColItems()) {
             ++i;
-            std::string text = pax::ReplaceAll(GetGridText(c->DataTypeID(), c->Value, driver), "\t", "    ");
+            // A value read exactly shows NULL as "<Null>" and the text
+            // "NULL" as that text.
+            std::string text = c->ValueIsNull() ? std::string("<Null>")
+                               : c->Value == "NULL"
+                                   ? c->Value
+                                   : pax::ReplaceAll(GetGridText(c->DataTypeID(), c->Value, driver), "\t", "    ");
             if (trim) text = TrimRightBlanks(std::move(text));
             if (IsVertical) Grid.SetTextMatrix(i, 1, text);
             else Grid.SetTextMatrix(row, i, text);

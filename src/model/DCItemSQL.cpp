@@ -15,6 +15,8 @@
 #include "DCItem.h"
 #include "KelvoMainText.h"
 #include "KelvoRecords.h"
+#include "WebRecordset.h"
+#include "catalogue/KelvoCatalogue.h"
 #include "dialect/KelvoDialect.h"
 #include "paxCodePage.h"
 #include "paxRunError.h"
@@ -47,11 +49,12 @@ private:
     bool old_;
 };
 
-// No value in a row being inserted: an empty cell, a NULL cell, or a
-// column of a new row that was never filled.
-bool IsNoValue(const std::string& v) { return v.empty() || kelvo::IsNullValue(v); }
-
-bool HasDefault(const ColItem& c) { return !IsNoValue(c.DefaValue()); }
+// A column an insert may leave out: the server gives it a value (a
+// default, or a MySQL generated column, whose Extra says GENERATED).
+bool HasDefault(const ColItem& c) {
+    if (!c.DefaValue().empty() && !kelvo::IsNullValue(c.DefaValue())) return true;
+    return pax::UCase(c.AppValue()).find("GENERATED") != std::string::npos;
+}
 
 bool IsBlank(const std::string& s) { return pax::TrimWhite(s).empty(); }
 
@@ -64,23 +67,35 @@ std::string Join(const std::vector<std::string>& parts, const std::string& sep) 
     return out;
 }
 
-// The literal of one value of a column; a value that cannot be written
-// ends the statement with the column's name and the reason. So does one
-// that cannot reach the database as it is (bytes that are no UTF-8, or
-// U+FFFD where a gateway or its driver lost a character): as a key it
-// could find another row, as a new value it would be stored altered.
-std::string LiteralOf(const TabItem& t, const ColItem& c, const std::string& value) {
+// A value that cannot reach the database as it is (bytes that are no
+// UTF-8, or U+FFFD where a gateway or its driver lost a character) ends the
+// statement: as a key it could find another row, as a new value it would
+// be stored altered.
+void RefuseInexact(const ColItem& c, const std::string& value) {
     if (!pax::CanTravelExactly(value))
         Stop(c.ColName() + NL +
              T("_ValueNotExact", "这个值含有无法原样传送的字符（不是有效的UTF-8，或含有代表丢失字符的U+FFFD），"
                                  "不能用它查找或保存行"));
-    const kelvo::Dialect::Literal l = t.SQLDialect().SQLValueText(c.DataTypeID(), value, c.AppValue());
+}
+
+// The literal of one value of a column (NULL or the text as it stands); a
+// value that cannot be written ends the statement with the column's name
+// and the reason.
+std::string LiteralOf(const TabItem& t, const ColItem& c, const std::string& value, bool isNull) {
+    if (isNull) return "NULL";
+    // The answers carry NULL as this text: stored, it would read back as
+    // NULL, and the gateways refuse to send a row holding it.
+    if (value == "<Null>")
+        Stop(c.ColName() + NL + T("_NullMarkerText", "文本 \"<Null>\" 在浏览器中表示 NULL，不能作为文本写入"));
+    RefuseInexact(c, value);
+    const kelvo::Dialect::Literal l = t.SQLDialect().TypedLiteral(c.DataTypeID(), value, c.AppValue());
     if (!l.ok()) Stop(c.ColName() + NL + l.error);
     return l.text;
 }
 
-// " where " and one term per key column, the values as read (Value). A
-// NULL key value refuses the statement: "col=NULL" matches no row.
+// " where " and one term per key column, the values as read (Value), each
+// written so that it matches exactly the value the row holds. A NULL key
+// value refuses the statement: "col=NULL" matches no row.
 std::string KeyCondition(const TabItem& t) {
     const auto keys = t.GetKeyCols();
     if (!keys) return kTabNoKey;
@@ -88,9 +103,12 @@ std::string KeyCondition(const TabItem& t) {
     for (const auto& k : *keys) {
         const auto c = t.ColItems() ? t.ColItems()->TryItem(k->ColName()) : nullptr;
         if (!c) Stop(k->ColName() + NL + T("_KeyColNotInTable", "键列不在表的列中"));
-        if (kelvo::IsNullValue(c->Value))
+        if (c->ValueIsNull())
             Stop(c->ColName() + NL + T("_KeyValueIsNull", "这一行的键值为空(NULL)，无法确定要修改或删除的行"));
-        terms.push_back(c->ColName1() + "=" + LiteralOf(t, *c, c->Value));
+        RefuseInexact(*c, c->Value);
+        const kelvo::Dialect::Literal l = t.SQLDialect().KeyLiteral(c->DataTypeID(), c->Value, c->AppValue());
+        if (!l.ok()) Stop(c->ColName() + NL + l.error);
+        terms.push_back(c->ColName1() + "=" + l.text);
     }
     if (terms.empty()) return kTabNoKey;
     return " where " + Join(terms, " and ");
@@ -102,7 +120,7 @@ bool IsMarker(const std::string& s) { return s == kTabNoKey; }
 // quotes its names, when it is a reserved word, or when it must be.
 std::string KeyName(const TabItem& t, const std::string& name) {
     const kelvo::Dialect& d = t.SQLDialect();
-    return d.NamePart(name, t.IsLeftRight || kelvo::IsQuotedReservedWord(name), t.SQLNameSigns());
+    return d.NamePart(name, t.IsLeftRight || d.IsReservedWord(name), t.SQLNameSigns());
 }
 
 kelvo::Dialect::KeyParts KeyPartsOf(const TabItem& t, const IdxItem& i) {
@@ -266,16 +284,18 @@ std::string BrowseDelete(TabItem& t) {
     return "delete from " + t.TabName1() + where;
 }
 
+// An insert needs no key: a table without one takes new rows too (only
+// finding a row again needs a key).
 std::string BrowseInsert(TabItem& t) {
     LeftRightOn on(t);
-    if (!t.IsHasKey()) return kTabNoKey;
     std::vector<std::string> names, values;
     for (const auto& c : Columns(t)) {
-        // Empty and NULL cells are left out, so that a column's default
-        // applies; the server fills identity columns.
-        if (IsNoValue(c->NewValue()) || c->IsIdentity()) continue;
+        // The server fills identity columns; a column given no value is
+        // left out, so that its default applies. An empty text and a NULL
+        // that were given are written.
+        if (c->IsIdentity() || c->NewValueLeftOut()) continue;
         names.push_back(c->ColName1());
-        values.push_back(LiteralOf(t, *c, c->NewValue()));
+        values.push_back(LiteralOf(t, *c, c->NewValue(), c->NewValueIsNull()));
     }
     return "insert into " + t.TabName1() + "(" + Join(names, ",") + ")" + " values " + "(" + Join(values, ",") + ")";
 }
@@ -285,8 +305,8 @@ std::string BrowseUpdate(TabItem& t) {
     if (!t.IsHasKey()) return kTabNoKey;
     std::vector<std::string> sets;
     for (const auto& c : Columns(t)) {
-        if (c->IsIdentity() || c->NewValue() == c->Value) continue;
-        sets.push_back(c->ColName1() + "=" + LiteralOf(t, *c, c->NewValue()));
+        if (c->IsIdentity() || !c->NewValueChanged()) continue;
+        sets.push_back(c->ColName1() + "=" + LiteralOf(t, *c, c->NewValue(), c->NewValueIsNull()));
     }
     if (sets.empty()) return kRowNoChange;
     const std::string where = KeyCondition(t);
@@ -294,9 +314,37 @@ std::string BrowseUpdate(TabItem& t) {
     return "update " + t.TabName1() + " set " + Join(sets, ",") + where;
 }
 
+// The browse's Limit text is the system's limit word and a number (on
+// MySQL also "offset,count"): the where and order-by texts are SQL by
+// design, but a limit is a count and must never carry a statement.
+void CheckLimit(const TabItem& t) {
+    if (IsBlank(t.Limit)) return;
+    const std::string l = pax::TrimWhite(t.Limit);
+    const std::size_t sp = l.find_first_of(" \t");
+    const std::string word = pax::LCaseAscii(l.substr(0, sp));
+    std::string rest = sp == std::string::npos ? std::string() : pax::TrimWhite(l.substr(sp));
+    auto digits = [](const std::string& x) {
+        return !x.empty() && x.size() <= 18 && x.find_first_not_of("0123456789") == std::string::npos;
+    };
+    const kelvo::Dialect& d = t.SQLDialect();
+    const char* own = d.BrowseLimitPlace() == kelvo::Dialect::LimitPlace::AtEnd ? "limit"
+                      : d.DBSType() == xpDBSType_Informix                      ? "first"
+                                                                                : "top";
+    bool ok = word == own && !rest.empty();
+    if (ok) {
+        const std::size_t comma = rest.find(',');
+        if (comma != std::string::npos && word == "limit")
+            ok = digits(pax::TrimWhite(rest.substr(0, comma))) && digits(pax::TrimWhite(rest.substr(comma + 1)));
+        else
+            ok = digits(rest);
+    }
+    if (!ok) Stop(T("_LimitNotNumber", "行数限制只能是一个数字（MySQL 也可以是“起始行,行数”）") + ":" + l);
+}
+
 std::string BrowseSelect(TabItem& t, bool isWhere) {
     LeftRightOn on(t);
     if (isWhere && !t.IsHasKey()) return kTabNoKey;
+    CheckLimit(t);
     const kelvo::Dialect& d = t.SQLDialect();
     std::string s = "select ";
     if (d.BrowseLimitPlace() == kelvo::Dialect::LimitPlace::AfterSelect && !IsBlank(t.Limit)) {
@@ -327,6 +375,50 @@ std::string NewIdentity(TabItem& t) {
     if (i <= 0 || !t.ColItems()) return {};
     const auto c = t.ColItems()->Item(i);
     return t.SQLDialect().NewIdentityStatement(c->ColName1(), t.TabName1());
+}
+
+// A MySQL table as the server writes it (SHOW CREATE TABLE), under the
+// table's name as this browser writes it: defaults exactly as they are
+// (the text 'CURRENT_TIMESTAMP' and the function, DEFAULT (1+1),
+// DEFAULT ''), AUTO_INCREMENT with its key, generated columns, character
+// sets and table options, none of which the column list carries. Empty
+// where the server writes none (other systems, views, a refusal): the
+// skeleton from the columns then.
+std::string ServerCreateTable(DCItem& conn, const TabItem& t) {
+    const kelvo::Dialect& d = t.SQLDialect();
+    if (d.DBSType() != xpDBSType_MySQL || t.TabType != xpTabType_Table) return {};
+    const auto db = t.Parent();
+    if (!db) return {};
+    kelvo::SqlParams p;
+    p.Id("db", db->DBName()).Id("table", t.TabName);
+    std::string sql, error;
+    if (!kelvo::CatalogueSQL(d, "createtable", "", p, sql, error)) return {};
+    KelvoApp& c = conn.KelvoAppForSchema();
+    if (d.SendsDatabase()) c.SetCurrDatabase(db->DBName());
+    std::string none;
+    const auto rs = c.Execute(sql, none, false, false, false);
+    if (c.OptStatus() != 0 || !rs || rs->IsEOF() || rs->Fields().Count() < 2) return {};
+    const std::string text = rs->Fields().Item(1)->Value();
+    // "CREATE TABLE `name` (...": the name, back-quoted with its back quotes
+    // doubled (or bare), is replaced; everything after it stays as written.
+    static const std::string head = "CREATE TABLE ";
+    if (text.compare(0, head.size(), head) != 0) return {};
+    std::size_t i = head.size();
+    if (i < text.size() && text[i] == '`') {
+        for (++i; i < text.size(); ++i) {
+            if (text[i] != '`') continue;
+            if (i + 1 < text.size() && text[i + 1] == '`') {
+                ++i;
+                continue;
+            }
+            ++i;
+            break;
+        }
+    } else {
+        i = text.find(' ', i);
+        if (i == std::string::npos) return {};
+    }
+    return "CREATE TABLE\t" + t.FullTabName() + text.substr(i);
 }
 
 bool IsBrowseForm(xpWhatSQL w) {
@@ -404,7 +496,10 @@ std::string DCItem::GetSQL(const std::shared_ptr<TabItem>& oTabItem, xpWhatSQL W
         }
         switch (WhatSQL) {
         case xpWhatSQL_CreateKeyAndIndex: return KeyScripts(t, AppData1, true);
-        case xpWhatSQL_CreateTable: return CreateTableScript(t);
+        case xpWhatSQL_CreateTable: {
+            const std::string server = ServerCreateTable(*this, t);
+            return server.empty() ? CreateTableScript(t) : server;
+        }
         case xpWhatSQL_DeleteTable: return browse ? BrowseDelete(t) : "DELETE FROM " + t.FullTabName() + NL;
         case xpWhatSQL_DropKeyAndIndex: return KeyScripts(t, AppData1, false);
         case xpWhatSQL_DropTable: return "DROP TABLE " + t.FullTabName();
@@ -424,22 +519,27 @@ std::string DCItem::ChkColsValueForInsert(const std::shared_ptr<TabItem>& oTabIt
         if (!oTabItem) pax::RaiseRunError(91, "Object variable or With block variable not set");
         const TabItem& t = *oTabItem;
         for (const auto& c : Columns(t)) {
-            const std::string& v = c->NewValue();
+            const bool none = c->NewValueLeftOut(), isNull = !none && c->NewValueIsNull();
             if (c->IsIdentity()) {
-                if (!IsNoValue(v)) return c->ColName() + NL + T("_ThisColNotNeedSpecifyValue", "这一列不需要指定值");
+                if (!none && !isNull)
+                    return c->ColName() + NL + T("_ThisColNotNeedSpecifyValue", "这一列不需要指定值");
                 continue;
             }
-            if (!IsNoValue(v)) {
-                // The same rule as the insert's literal: a value the insert
-                // could not write is refused here with its reason.
-                const kelvo::Dialect::Literal l = t.SQLDialect().SQLValueText(c->DataTypeID(), v, c->AppValue());
-                if (!l.ok()) return c->ColName() + NL + l.error;
+            if (none) {
+                // A column left out takes its default.
+                if (!c->IsNull() && !HasDefault(*c))
+                    return c->ColName() + NL + T("_ThisColNotAllowNull", "这一列不允许空值");
                 continue;
             }
-            // An empty NOT NULL column with a default is left out of the
-            // insert, and the default applies.
-            if (!c->IsNull() && !HasDefault(*c))
-                return c->ColName() + NL + T("_ThisColNotAllowNull", "这一列不允许空值");
+            if (isNull) {
+                if (!c->IsNull()) return c->ColName() + NL + T("_ThisColNotAllowNull", "这一列不允许空值");
+                continue;
+            }
+            // The same rule as the insert's literal: a value the insert
+            // could not write is refused here with its reason.
+            const kelvo::Dialect::Literal l =
+                t.SQLDialect().TypedLiteral(c->DataTypeID(), c->NewValue(), c->AppValue());
+            if (!l.ok()) return c->ColName() + NL + l.error;
         }
         return "OK";
     });

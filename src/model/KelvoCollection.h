@@ -18,12 +18,18 @@ enum class xpMissingKey {
     Error,     // Item(key) raises error 5
 };
 
-template <class T, xpMissingKey Missing>
+// How keys compare: the program's own names (connections, groups,
+// settings) without regard to letter case; the names of a database's
+// objects exactly, since a system may tell "CaseDb" from "casedb" (the keys
+// of these collections are the names as the catalogue gives them).
+enum class xpKeyCase { Fold, Exact };
+
+template <class T, xpMissingKey Missing, xpKeyCase Case = xpKeyCase::Fold>
 class KelvoCollection {
 public:
     using Ptr = std::shared_ptr<T>;
 
-    KelvoCollection() = default;
+    KelvoCollection() { items_.SetExactKeys(Case == xpKeyCase::Exact); }
     KelvoCollection(const KelvoCollection&) = delete;
     KelvoCollection& operator=(const KelvoCollection&) = delete;
     virtual ~KelvoCollection() = default;
@@ -63,8 +69,8 @@ private:
 // The collections whose members the window loads on demand: Expanded is
 // true once it has loaded and shown them, false again when the connection
 // closes.
-template <class T, xpMissingKey Missing>
-class KelvoExpCollection : public KelvoCollection<T, Missing> {
+template <class T, xpMissingKey Missing, xpKeyCase Case = xpKeyCase::Fold>
+class KelvoExpCollection : public KelvoCollection<T, Missing, Case> {
 public:
     bool Expanded() const noexcept { return expanded_; }
     void SetExpanded(bool v) noexcept { expanded_ = v; }

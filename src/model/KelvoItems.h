@@ -22,7 +22,7 @@ public:
     xpMemType MemType = xpMemType_RoleMem;
 };
 
-class MemberItems : public KelvoExpCollection<MemberItem, xpMissingKey::Error> {
+class MemberItems : public KelvoExpCollection<MemberItem, xpMissingKey::Error, xpKeyCase::Exact> {
 public:
     std::shared_ptr<MemberItem> Add(const std::string& ID, const std::string& MemName, xpMemType MemType);
 };
@@ -44,7 +44,7 @@ private:
     std::string id_;
 };
 
-class RoleItems : public KelvoExpCollection<RoleItem, xpMissingKey::Error> {
+class RoleItems : public KelvoExpCollection<RoleItem, xpMissingKey::Error, xpKeyCase::Exact> {
 public:
     std::shared_ptr<RoleItem> Add(const std::string& ID, const std::string& RoleName, const std::string& Remark,
                                   xpRoleType RoleType, const pax::paxDate& CrDate, const pax::paxDate& RefDate);
@@ -63,7 +63,7 @@ public:
     std::shared_ptr<SubStr> ssMSSQL, ssInformix, ssMySQL;
 };
 
-class DBUserItems : public KelvoExpCollection<DBUserItem, xpMissingKey::Error> {
+class DBUserItems : public KelvoExpCollection<DBUserItem, xpMissingKey::Error, xpKeyCase::Exact> {
 public:
     std::shared_ptr<DBUserItem> Add(const std::string& ID, const std::string& UserName, int32_t DBSType,
                                     bool IsDBUser);
@@ -84,7 +84,7 @@ public:
     std::shared_ptr<SubStr> ssMSSQL, ssMSSQL_Status;
 };
 
-class SrvItems : public KelvoExpCollection<SrvItem, xpMissingKey::Error> {
+class SrvItems : public KelvoExpCollection<SrvItem, xpMissingKey::Error, xpKeyCase::Exact> {
 public:
     std::shared_ptr<SrvItem> Add(const std::string& ID, const std::string& SrvName, int32_t DBSType);
 };

@@ -8,6 +8,7 @@
 #include "KelvoMainText.h"
 #include "KelvoNames.h"
 #include "KelvoSettings.h"
+#include "WebRecordset.h"
 #include "dialect/KelvoDialect.h"
 #include "paxRunError.h"
 
@@ -32,8 +33,75 @@ void Raise91() { pax::RaiseRunError(91, "Object variable or With block variable 
 
 // ===================== ColItem =====================
 
+// NULL is kept as the grid's "<Null>", which means NULL in every form: a
+// Value assigned afterwards as a grid's text keeps its meaning.
+void ColItem::SetValueExact(const std::string& text, bool isNull) {
+    Value = isNull ? std::string("<Null>") : text;
+    valueText_ = Value;
+    valueForm_ = isNull ? Form::Null : Form::Text;
+}
+
+void ColItem::SetNewValueExact(const std::string& text, bool isNull) {
+    newValue_ = isNull ? std::string("<Null>") : text;
+    newForm_ = isNull ? Form::Null : Form::Text;
+}
+
+void ColItem::SetNewValueUnset() {
+    newValue_.clear();
+    newForm_ = Form::Unset;
+}
+
+bool ColItem::ValueIsNull() const {
+    switch (ValueForm()) {
+    case Form::Null: return true;
+    case Form::Grid: return Value == "<Null>";
+    default: return false;
+    }
+}
+
+bool ColItem::NewValueIsNull() const {
+    switch (newForm_) {
+    case Form::Null: return true;
+    case Form::Grid: return newValue_ == "<Null>" || newValue_ == "NULL";
+    default: return false;
+    }
+}
+
+bool ColItem::NewValueLeftOut() const {
+    return newForm_ == Form::Unset || (newForm_ == Form::Grid && newValue_.empty());
+}
+
+bool ColItem::NewValueChanged() const {
+    if (newForm_ == Form::Unset) return false;
+    // A cell as it was shown: the window's grid holds the texts it read.
+    if (newForm_ == Form::Grid && newValue_ == Value) return false;
+    const bool n = NewValueIsNull(), v = ValueIsNull();
+    if (n || v) return n != v;
+    return newValue_ != Value;
+}
+
+void ColItem::CopyNewToValue() {
+    if (newForm_ == Form::Text || newForm_ == Form::Null) {
+        SetValueExact(newValue_, newForm_ == Form::Null);
+    } else {
+        Value = newValue_;
+        valueForm_ = Form::Grid;
+    }
+}
+
+void ColItem::CopyValueToNew() {
+    const Form f = ValueForm();
+    if (f == Form::Grid) {
+        SetNewValue(Value);
+    } else {
+        newValue_ = Value;
+        newForm_ = f;
+    }
+}
+
 void ColItem::SetNewValue(const std::string& v) {
     newValue_ = v;
+    newForm_ = Form::Grid;
     if (!isIdentity_) return;
     // A cell that shows an automatic value in parentheses yields the bare
     // value. Without a closing parenthesis the value is kept as typed.
@@ -385,17 +453,32 @@ void TabItem::CopyValues(bool IsNewToOld) {
     if (!colItems_) return;
     for (const auto& c : *colItems_) {
         if (IsNewToOld)
-            c->Value = c->NewValue();
+            c->CopyNewToValue();
         else
-            c->SetNewValue(c->Value);
+            c->CopyValueToNew();
     }
 }
 
 void TabItem::CommitNewValues() {
     if (!colItems_) return;
     for (const auto& c : *colItems_) {
-        c->Value = c->NewValue();
+        // A NULL written is the row's NULL, whatever text stood for it.
+        if (!c->NewValueLeftOut() && c->NewValueIsNull())
+            c->SetValueExact(std::string(), true);
+        else
+            c->CopyNewToValue();
         c->SetNewValue(std::string());
+    }
+}
+
+void TabItem::SetBrowseValueForms(WebRecordset& rs) const {
+    if (!colItems_) return;
+    const kelvo::Dialect& d = SQLDialect();
+    int32_t i = 0;
+    for (const auto& c : *colItems_) {
+        const auto f = rs.Fields().Item(i++);
+        if (!f) break;
+        if (const auto form = d.BrowseValueForm(c->DataTypeID())) f->SetValueForm(form);
     }
 }
 

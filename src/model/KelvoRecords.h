@@ -29,6 +29,7 @@ class DCItem;
 class DBItem;
 class TabItem;
 class ColItem;
+class WebRecordset;
 class IdxItem;
 class TabItems;
 class ColItems;
@@ -53,6 +54,31 @@ public:
     // the text between the first "(" and the next ")".
     const std::string& NewValue() const noexcept { return newValue_; }
     void SetNewValue(const std::string& v);
+
+    // ---- what Value and NewValue mean ----
+    // A text as a grid holds it follows the grid's rules: "<Null>" is NULL
+    // (a text never reads so: the gateways refuse it); typed into a cell,
+    // "NULL" is NULL as well; an empty cell of a new row is left out of
+    // the insert, so that the column's default applies. A caller that knows
+    // exactly what it holds (a value read from a result, a value named on
+    // the command line) says so, and then a text is that text: "NULL" and
+    // "" are texts, and NULL is NULL. Assigning Value or calling
+    // SetNewValue afterwards returns to the grid's rules.
+    void SetValueExact(const std::string& text, bool isNull);
+    void SetNewValueExact(const std::string& text, bool isNull);
+    // The column was not named: an insert leaves it out, an update keeps it.
+    void SetNewValueUnset();
+    bool ValueIsNull() const;
+    bool NewValueIsNull() const;
+    // An insert leaves the column out (nothing given, or an empty cell).
+    bool NewValueLeftOut() const;
+    // An update writes the column: its new value differs from the one read
+    // (a cell left as it was shown never does; NULL and a text differ,
+    // whatever the text).
+    bool NewValueChanged() const;
+    // Value and NewValue with their meaning, from another form.
+    void CopyNewToValue();
+    void CopyValueToNew();
 
     bool IsLong() const noexcept { return isLong_; }
     // MySQL: the Extra attribute; Informix: the AppValue attribute.
@@ -85,6 +111,12 @@ private:
     friend class ColItems;
     std::weak_ptr<TabItem> parent_;
     std::string newValue_;
+    enum class Form : uint8_t { Grid, Text, Null, Unset };
+    Form newForm_ = Form::Grid;
+    // The exact meaning of Value, valid while Value still holds valueText_.
+    Form valueForm_ = Form::Grid;
+    std::string valueText_;
+    Form ValueForm() const noexcept { return valueForm_ != Form::Grid && Value == valueText_ ? valueForm_ : Form::Grid; }
     bool isLong_ = false;
     bool isIdentity_ = false;
     std::string defaValue_;
@@ -96,7 +128,7 @@ private:
     std::string remark_, oldRemark_;  // stored form
 };
 
-class ColItems : public KelvoExpCollection<ColItem, xpMissingKey::NoRecord> {
+class ColItems : public KelvoExpCollection<ColItem, xpMissingKey::NoRecord, xpKeyCase::Exact> {
 public:
     // DataType is kept as DataTypeID; the remark is stored as given.
     std::shared_ptr<ColItem> Add(const std::string& ColName, const std::string& DataType, int32_t DataLen,
@@ -140,7 +172,7 @@ private:
     std::string remark_, oldRemark_;
 };
 
-class IdxItems : public KelvoExpCollection<IdxItem, xpMissingKey::Error> {
+class IdxItems : public KelvoExpCollection<IdxItem, xpMissingKey::Error, xpKeyCase::Exact> {
 public:
     // The new member's parent is the table that owns this collection.
     std::shared_ptr<IdxItem> Add(const std::string& IndexName, bool IsClustered, xpIdxType IdxType, bool IsDesc,
@@ -162,7 +194,7 @@ public:
     std::shared_ptr<IdxItem> FKeyItem;          // the referencing columns
 };
 
-class FKItems : public KelvoExpCollection<FKItem, xpMissingKey::Error> {
+class FKItems : public KelvoExpCollection<FKItem, xpMissingKey::Error, xpKeyCase::Exact> {
 public:
     std::shared_ptr<FKItem> Add(const std::string& FKName, const std::string& FKDBName, const std::string& FKDBUser,
                                 const std::string& FKTabName, const std::shared_ptr<IdxItem>& FKeyItem,
@@ -197,7 +229,7 @@ private:
     std::string id_;
 };
 
-class TriItems : public KelvoExpCollection<TriItem, xpMissingKey::Error> {
+class TriItems : public KelvoExpCollection<TriItem, xpMissingKey::Error, xpKeyCase::Exact> {
 public:
     std::shared_ptr<TriItem> Add(const std::string& ID, const std::string& TriggerName, bool ForInsert,
                                  bool ForDelete, bool ForUpdate, const pax::paxDate& CrDate,
@@ -230,7 +262,7 @@ private:
     std::string id_;
 };
 
-class RuleItems : public KelvoExpCollection<RuleItem, xpMissingKey::Error> {
+class RuleItems : public KelvoExpCollection<RuleItem, xpMissingKey::Error, xpKeyCase::Exact> {
 public:
     std::shared_ptr<RuleItem> Add(const std::string& ID, const std::string& DBUser, const std::string& RuleName,
                                   const std::string& RuleText, const std::string& BindUDTList,
@@ -314,6 +346,9 @@ public:
     void CopyValues(bool IsNewToOld);
     // Every column: Value = NewValue, then NewValue = empty.
     void CommitNewValues();
+    // The fields of a result of the browse select (one per column, in
+    // order) show their values as the table's dialect shows them.
+    void SetBrowseValueForms(WebRecordset& rs) const;
     // Element i holds column i + 1's ColName1, Value or NewValue.
     void GetColNameValues(std::vector<std::string>& Values) const;
     void GetValues(std::vector<std::string>& Values) const;
@@ -358,7 +393,7 @@ private:
 // swallowed by the comment; inside a string literal the break is harmless.
 std::string BrowseConditionText(const std::string& Typed);
 
-class TabItems : public KelvoExpCollection<TabItem, xpMissingKey::NoRecord> {
+class TabItems : public KelvoExpCollection<TabItem, xpMissingKey::NoRecord, xpKeyCase::Exact> {
 public:
     std::string UserTablesList;  // per owner "<owner>count</owner>"
     std::string UserList;        // "<owner>" per owner
@@ -434,7 +469,7 @@ private:
     std::shared_ptr<::DeviceItems> dataDevices_, logDevices_;
 };
 
-class DBItems : public KelvoExpCollection<DBItem, xpMissingKey::NoRecord> {
+class DBItems : public KelvoExpCollection<DBItem, xpMissingKey::NoRecord, xpKeyCase::Exact> {
 public:
     std::shared_ptr<DBItem> Add(const std::string& DBName, int32_t RemID, bool IsDefaultDB, const std::string& Remark,
                                 const pax::paxDate& CrDate, const std::string& Owner,

@@ -72,8 +72,11 @@ std::u16string Upper(std::u16string_view w) {
 }
 
 // The word list files: one or more words a line, "#" starts a note, a
-// line beginning "type:" lists data types.
-void ReadWords(std::string_view text, std::vector<std::u16string>& words, std::vector<std::u16string>& types) {
+// line beginning "type:" lists data types, one beginning "reserved:" words
+// the system reserves that are neither highlighted nor offered (a name that
+// is one of them is quoted all the same).
+void ReadWords(std::string_view text, std::vector<std::u16string>& words, std::vector<std::u16string>& types,
+               std::vector<std::u16string>& reserved) {
     std::istringstream in{std::string(text)};
     std::string line;
     while (std::getline(in, line)) {
@@ -82,6 +85,9 @@ void ReadWords(std::string_view text, std::vector<std::u16string>& words, std::v
         if (line.rfind("type:", 0) == 0) {
             into = &types;
             line.erase(0, 5);
+        } else if (line.rfind("reserved:", 0) == 0) {
+            into = &reserved;
+            line.erase(0, 9);
         }
         std::istringstream ws(line);
         std::string w;
@@ -103,7 +109,7 @@ bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == 
 }  // namespace
 
 Lexicon::Lexicon(xpDBSType dbs) : dbs_(dbs) {
-    ReadWords(SqlWordsFile("common"), keywords_, types_);
+    ReadWords(SqlWordsFile("common"), keywords_, types_, reserved_);
     const char* own = dbs == xpDBSType_MySQL       ? "mysql"
                       : dbs == xpDBSType_SQLServer ? "sqlserver"
                       : dbs == xpDBSType_SyBase    ? "sybase"
@@ -112,9 +118,17 @@ Lexicon::Lexicon(xpDBSType dbs) : dbs_(dbs) {
                       : dbs == xpDBSType_DB2       ? "db2"
                       : dbs == xpDBSType_Access    ? "access"
                                                    : nullptr;
-    if (own) ReadWords(SqlWordsFile(own), keywords_, types_);
+    if (own) ReadWords(SqlWordsFile(own), keywords_, types_, reserved_);
     SortUnique(keywords_);
     SortUnique(types_);
+    SortUnique(reserved_);
+}
+
+bool Lexicon::IsReserved(std::u16string_view word) const {
+    const std::u16string u = Upper(word);
+    return std::binary_search(keywords_.begin(), keywords_.end(), u) ||
+           std::binary_search(types_.begin(), types_.end(), u) ||
+           std::binary_search(reserved_.begin(), reserved_.end(), u);
 }
 
 bool Lexicon::BracketNames() const {

@@ -52,6 +52,9 @@ public:
 
     bool IsKeyword(std::u16string_view word) const;
     bool IsDataType(std::u16string_view word) const;
+    // A keyword, a data type or another word the system reserves: a name
+    // that is one of them must be quoted.
+    bool IsReserved(std::u16string_view word) const;
     // MySQL: "..." is a text, "#" starts a comment, a backslash escapes in
     // texts, `name` is quoted. SQL Server, Sybase, Access: [name].
     bool DoubleQuoteIsString() const { return dbs_ == xpDBSType_MySQL; }
@@ -66,6 +69,7 @@ private:
     xpDBSType dbs_;
     std::vector<std::u16string> keywords_;  // sorted, upper case
     std::vector<std::u16string> types_;     // sorted, upper case
+    std::vector<std::u16string> reserved_;  // sorted, upper case
 };
 
 // The tokens of one line (no line break inside). state: what runs on from

@@ -1,6 +1,7 @@
 // The keyed collection every collection class of the system wraps: members
 // in insertion order, reached by 1-based position or by a key compared
-// without regard to letter case, a key present at most once.
+// without regard to letter case (or exactly, see SetExactKeys), a key
+// present at most once.
 #pragma once
 
 #include <cstdint>
@@ -39,12 +40,19 @@ private:
 
 public:
     int32_t Count() const noexcept { return static_cast<int32_t>(items_.size()); }
-    bool Exists(std::string_view key) const { return index_.count(CollectionKey(key)) != 0; }
+    // Keys compared exactly, for the names of a database's objects where
+    // the database system tells letter case apart: "CaseDb" and "casedb"
+    // are two keys, and each finds only its own member. Set while the
+    // collection is empty.
+    void SetExactKeys(bool v) {
+        if (items_.empty()) exact_ = v;
+    }
+    bool Exists(std::string_view key) const { return Find(key) != nullptr; }
 
     // Appends item under key; a key already present raises error 457 and
     // adds nothing.
     const Ptr& Add(std::string_view key, Ptr item) {
-        std::string k = CollectionKey(key);
+        std::string k = IndexKey(key);
         if (index_.count(k))
             RaiseRunError(paxErr_KeyExists, "This key is already associated with an element of this collection");
         items_.push_back({std::string(key), std::move(item)});
@@ -77,20 +85,18 @@ public:
 
     void Remove(int32_t index) {
         if (index < 1 || index > Count()) RaiseRunError(paxErr_SubscriptRange, "Subscript out of range");
-        auto it = items_.begin() + (index - 1);
-        index_.erase(CollectionKey(it->key));
-        items_.erase(it);
+        Erase(items_.begin() + (index - 1));
     }
     void Remove(std::string_view key) {
-        std::string k = CollectionKey(key);
-        if (!index_.count(k)) RaiseRunError(paxErr_InvalidArgument, "Invalid procedure call or argument");
+        const Ptr* p = Find(key);
+        if (!p) RaiseRunError(paxErr_InvalidArgument, "Invalid procedure call or argument");
+        const Ptr item = *p;
         for (auto it = items_.begin(); it != items_.end(); ++it) {
-            if (CollectionKey(it->key) == k) {
-                items_.erase(it);
+            if (it->item == item) {
+                Erase(it);
                 break;
             }
         }
-        index_.erase(k);
     }
     void Clear() {
         items_.clear();
@@ -117,13 +123,19 @@ public:
     const_iterator end() const { return const_iterator(items_.end()); }
 
 private:
+    std::string IndexKey(std::string_view key) const { return exact_ ? std::string(key) : CollectionKey(key); }
     const Ptr* Find(std::string_view key) const {
-        auto it = index_.find(CollectionKey(key));
+        auto it = index_.find(IndexKey(key));
         return it == index_.end() ? nullptr : &it->second;
+    }
+    void Erase(typename std::vector<Entry>::iterator it) {
+        index_.erase(IndexKey(it->key));
+        items_.erase(it);
     }
 
     std::vector<Entry> items_;
     std::unordered_map<std::string, Ptr> index_;
+    bool exact_ = false;
 };
 
 }  // namespace pax

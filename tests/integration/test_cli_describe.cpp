@@ -56,9 +56,10 @@ TEST_F(CliDescribe, ColumnsByDefault) {
 TEST_F(CliDescribe, TheCreateTableFormKeepsLengths) {
     RunResult r = Cli(db, {"--db", db, "--table", "order", "--gen-sql", "create-table"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.out.find("id int(10) unsigned NOT NULL"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("area varchar(10) NOT NULL"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("amount decimal(10,2) NOT NULL"), std::string::npos) << r.out;
+    // MySQL: the server's own text of the table.
+    EXPECT_NE(r.out.find("`id` int(10) unsigned NOT NULL AUTO_INCREMENT"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("`area` varchar(10) NOT NULL"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("`amount` decimal(10,2) NOT NULL"), std::string::npos) << r.out;
 }
 
 TEST_F(CliDescribe, IndexesForeignKeysAndTriggers) {

@@ -124,9 +124,10 @@ TEST_F(CliRows, RefusedEditsChangeNothing) {
         {"a`b", {"--insert", "--set", "id=5", "--set", "order=z"}, "这一列不需要指定值"},
         {"nokey", {"--update", "--key", "x=1", "--set", "y=b"}, "表没有唯一索引或主键"},
         {"nokey", {"--delete", "--key", "x=1"}, "表没有唯一索引或主键"},
-        {"nokey", {"--insert", "--set", "x=2"}, "表没有唯一索引或主键"},
-        {"nuk", {"--update", "--key", "u=NULL", "--set", "v=z"}, "键值为空"},
-        {"nuk", {"--delete", "--key", "u=NULL"}, "键值为空"},
+        // A key is given as text: "NULL" is no number, and no row has a
+        // key that is NULL to be found.
+        {"nuk", {"--update", "--key", "u=NULL", "--set", "v=z"}, "这一列需要指定数字值"},
+        {"nuk", {"--delete", "--key", "u=NULL"}, "这一列需要指定数字值"},
     };
     for (const auto& c : cases) {
         RunResult r = Tab(c.table, c.args);
@@ -136,6 +137,10 @@ TEST_F(CliRows, RefusedEditsChangeNothing) {
     }
     EXPECT_EQ(Rows(), "1\ta\tb\n");
     EXPECT_EQ(Stored(db, "SELECT x, y FROM nokey;"), "1\ta\n");
+    // An insert needs no key.
+    RunResult ins = Tab("nokey", {"--insert", "--set", "x=2"});
+    ASSERT_EQ(ins.exitCode, 0) << ins.err;
+    EXPECT_EQ(Stored(db, "SELECT x, IFNULL(y, 'null') FROM nokey ORDER BY x;"), "1\ta\n2\tnull\n");
     EXPECT_EQ(Stored(db, "SELECT IFNULL(u, 'null'), v FROM nuk ORDER BY v;"), "null\ta\n5\tc\n");
     // The key value given matters, not the row's: 5 is updated.
     RunResult r = Tab("nuk", {"--update", "--key", "u=5", "--set", "v=d"});
@@ -150,7 +155,8 @@ TEST_F(CliRows, DryRunPrintsAndSendsNothing) {
     RunResult r = Tab("a`b", {"--insert", "--set", "order=O'Brien", "--set", "it's=C:\\new", "--dry-run"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::string tab = "`" + db + "`.`a``b`";
-    EXPECT_EQ(r.out, "insert into " + tab + "(`order`,`it's`) values ('O''Brien','C:\\\\new')\nselect LAST_INSERT_ID()\n");
+    EXPECT_EQ(r.out, "insert into " + tab +
+                         "(`order`,`it's`) values ('O''Brien',_utf8mb4 X'433A5C6E6577')\nselect LAST_INSERT_ID()\n");
     r = Tab("a`b", {"--update", "--key", "id=1", "--set", "order=x'y", "--dry-run"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "update " + tab + " set `order`='x''y' where `id`=1\n");

@@ -135,8 +135,11 @@ TEST(Dialect, QuoteNameAndTextLiteral) {
         // MySQL: the backslash doubled too, so that neither a quote behind a
         // backslash nor a trailing backslash ends the literal.
         {MYSQL, "a`b", "`a``b`", "'a`b'"},
-        {MYSQL, "x\\'; drop table t; --", "`x\\'; drop table t; --`", "'x\\\\''; drop table t; --'"},
-        {MYSQL, "c:\\", "`c:\\`", "'c:\\\\'"},
+        // A backslash reads differently with NO_BACKSLASH_ESCAPES: such a
+        // text is written as its bytes.
+        {MYSQL, "x\\'; drop table t; --", "`x\\'; drop table t; --`",
+         "_utf8mb4 X'785C273B2064726F70207461626C6520743B202D2D'"},
+        {MYSQL, "c:\\", "`c:\\`", "_utf8mb4 X'633A5C'"},
         {MYSQL, "", "``", "''"},
         {FOX, "a'b", "a'b", "'a''b'"},  // no quote characters known: as it is
         {MSSQL, "名称 '甲'", "[名称 '甲']", "'名称 ''甲'''"},
@@ -271,7 +274,7 @@ TEST(SqlTemplate, FillingQuotesNamesAndEscapesValues) {
         {MYSQL, "show tables from {{id:db}}", SqlParams().Id("db", "a`b"), "show tables from `a``b`"},
         // A value holding a quote and a backslash.
         {MYSQL, "select * from mysql.user where User = {{text:u}}", SqlParams().Text("u", "o'k\\"),
-         "select * from mysql.user where User = 'o''k\\\\'"},
+         "select * from mysql.user where User = _utf8mb4 X'6F276B5C'"},
         {MSSQL, "where name = {{text:n}}", SqlParams().Text("n", "o'k\\"), "where name = 'o''k\\'"},
         {IFX, "where tabname = {{text:n}} and tabid = {{int:id}}", SqlParams().Text("n", "x' or '1'='1").Int("id", -7),
          "where tabname = 'x'' or ''1''=''1' and tabid = -7"},

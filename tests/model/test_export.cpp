@@ -109,16 +109,20 @@ TEST(ExportSql, LiteralsAndNamesPerSystem) {
         std::vector<Cell> row;
         const char* statement;
     } cases[] = {
+        // A text holding a backslash reads the same in every escaping mode
+        // of the server as its bytes.
         {MYSQL, {{"1"}, {"O'Brien \\ end\\"}, {"0x00FF"}, {"1.50"}},
-         "INSERT INTO `a``b` (`id`, `it's ``x```, `b`, `d`) VALUES (1, 'O''Brien \\\\ end\\\\', X'00FF', 1.50);\n"},
+         "INSERT INTO `a``b` (`id`, `it's ``x```, `b`, `d`) VALUES (1, _utf8mb4 X'4F27427269656E205C20656E645C', "
+         "X'00FF', 1.50);\n"},
         {MYSQL, {{nullptr}, {"NULL"}, {nullptr}, {"-3"}},
          "INSERT INTO `a``b` (`id`, `it's ``x```, `b`, `d`) VALUES (NULL, 'NULL', NULL, -3);\n"},
         // A value that is no number is quoted, never written bare.
         {MYSQL, {{"1; drop table t"}, {"中文\n😀"}, {"0xZZ"}, {""}},
          "INSERT INTO `a``b` (`id`, `it's ``x```, `b`, `d`) VALUES ('1; drop table t', '中文\n😀', '0xZZ', '');\n"},
-        // The client that reads the file back would drop a CR before a LF.
+        // The client that reads the file back would drop a CR before a LF:
+        // such a text goes as its bytes too.
         {MYSQL, {{"4"}, {"a\r\nb\x1a"}, {"0x"}, {"0"}},
-         "INSERT INTO `a``b` (`id`, `it's ``x```, `b`, `d`) VALUES (4, 'a\\r\nb\\Z', X'', 0);\n"},
+         "INSERT INTO `a``b` (`id`, `it's ``x```, `b`, `d`) VALUES (4, _utf8mb4 X'610D0A621A', X'', 0);\n"},
         {MSSQL, {{"2"}, {"a\\'b"}, {"0xABCD"}, {"0"}},
          "INSERT INTO [a`b] ([id], [it's `x`], [b], [d]) VALUES (2, 'a\\''b', 0xABCD, 0);\n"},
         {ORA, {{"3"}, {""}, {"0x01"}, {nullptr}},
@@ -131,6 +135,14 @@ TEST(ExportSql, LiteralsAndNamesPerSystem) {
     // A system without quote characters takes plain names only.
     EXPECT_EQ(Write(ExportFormat::Sql, {{"id", "3"}}, {}, {"t; drop", 0}).rfind("ERROR: ", 0), 0u);
     EXPECT_EQ(Write(ExportFormat::Sql, {{"id", "3"}}, {{{"7"}}}, {"t1", 0}), "INSERT INTO t1 (id) VALUES (7);\n");
+    // MySQL writes a FLOAT of a result with six digits: no statement would
+    // store the value that is stored.
+    const std::string f = Write(ExportFormat::Sql, {{"f", "4"}}, {{{"16777200"}}}, {"t1", MYSQL});
+    EXPECT_EQ(f.rfind("ERROR: f: ", 0), 0u) << f;
+    // A table's browse names the column's type: its FLOAT is read exactly.
+    EXPECT_EQ(Write(ExportFormat::Sql, {{"f", "float"}, {"b", "varbinary(4)"}, {"n", "bit(8)"}},
+                    {{{"16777216"}, {"0x41"}, {"0x05"}}}, {"t1", MYSQL}),
+              "INSERT INTO `t1` (`f`, `b`, `n`) VALUES (16777216, X'41', 5);\n");
 }
 
 TEST(ExportTable, SingleTableOfASimpleSelect) {

@@ -542,12 +542,13 @@ TEST_F(Principals, MySQLStatementsKeepOneRowPerUserAndNoPasswords) {
     EXPECT_EQ(Attr(web->ssMySQL, "max_connections"), "Y");
     EXPECT_EQ(web->ID, "web");
 
-    // The database name is an escaped literal (MySQL doubles the backslash).
+    // The database name is a literal that reads the same in every escaping
+    // mode (a name with a backslash goes as its bytes).
     auto odd = Db(*my, "it's\\db");
     const std::string users =
         "select User,Host,Select_priv,Insert_priv,Update_priv,Delete_priv,Create_priv,Drop_priv,Grant_priv,"
         "References_priv,Index_priv,Alter_priv,Create_tmp_table_priv,Lock_tables_priv from mysql.db where Db = "
-        "'it''s\\\\db' order by User,Host";
+        "_utf8mb4 X'697427735C6462' order by User,Host";
     std::vector<std::string> uf(f.begin(), f.begin() + 14);
     std::vector<std::string> u1(uf.size(), "Y"), u2(uf.size(), "N");
     u1[0] = u2[0] = "web", u1[1] = "%", u2[1] = "localhost";

@@ -20,9 +20,11 @@ protected:
 // The rules every collection shares, for one collection and a way to add a
 // member under a key.
 // prefix: what the collection puts before the name in its key (owner + ".").
+// exact: the names of a database's objects, where another letter case is
+// another name.
 template <class Coll, class AddFn>
 void CheckCollectionRules(Coll& c, AddFn add, bool missingYieldsNoRecord, const char* what,
-                          const std::string& prefix = "") {
+                          const std::string& prefix = "", bool exact = false) {
     SCOPED_TRACE(what);
     auto a = add("Alpha");
     auto b = add("beta");
@@ -30,11 +32,26 @@ void CheckCollectionRules(Coll& c, AddFn add, bool missingYieldsNoRecord, const 
     EXPECT_EQ(c.Count(), 2);
     EXPECT_EQ(c.Item(1), a);  // 1-based, insertion order
     EXPECT_EQ(c.Item(2), b);
-    EXPECT_EQ(c.Item(prefix + "ALPHA"), a);  // keys without letter case
-    EXPECT_EQ(c.Item(prefix + "Beta"), b);
-    // A duplicate key, in any letter case, is refused and adds nothing.
+    if (exact) {
+        EXPECT_EQ(c.TryItem(prefix + "ALPHA"), nullptr);  // another name
+        EXPECT_EQ(c.Item(prefix + "Alpha"), a);
+        EXPECT_EQ(c.Item(prefix + "beta"), b);
+    } else {
+        EXPECT_EQ(c.Item(prefix + "ALPHA"), a);  // keys without letter case
+        EXPECT_EQ(c.Item(prefix + "Beta"), b);
+    }
+    if (exact) {
+        auto a2 = add("alpha");
+        ASSERT_TRUE(a2);
+        EXPECT_EQ(c.Count(), 3);
+        EXPECT_EQ(c.Item(prefix + "alpha"), a2);
+        EXPECT_EQ(c.Item(prefix + "Alpha"), a);
+        c.Remove(prefix + "alpha");
+    }
+    // A duplicate key (in any letter case, unless exact) is refused and
+    // adds nothing.
     try {
-        add("alpha");
+        add(exact ? "Alpha" : "alpha");
         ADD_FAILURE() << "duplicate accepted";
     } catch (const pax::paxRunError& e) {
         EXPECT_EQ(e.Number(), 457);
@@ -58,7 +75,7 @@ void CheckCollectionRules(Coll& c, AddFn add, bool missingYieldsNoRecord, const 
     for (const auto& m : c) seen.push_back(m);
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0], a);
-    c.Remove(prefix + "ALPHA");
+    c.Remove(prefix + (exact ? "Alpha" : "ALPHA"));
     EXPECT_EQ(c.Count(), 1);
     EXPECT_EQ(c.Item(1), b);
     c.Remove(1);
@@ -85,15 +102,15 @@ TEST_F(RecordsTest, CollectionRules) {
         true, "DCItems");
     DBItems dbs;
     CheckCollectionRules(dbs, [&](const std::string& k) { return dbs.Add(k, 0, false, "", d0, "", conn); }, true,
-                         "DBItems");
+                         "DBItems", "", true);
     TabItems tabs;
     CheckCollectionRules(
         tabs, [&](const std::string& k) { return tabs.Add("o", k, xpTabType_Table, "", 0, 0, d0, d0, db); }, true,
-        "TabItems", "O.");
+        "TabItems", "o.", true);
     ColItems cols;
     CheckCollectionRules(
         cols, [&](const std::string& k) { return cols.Add(k, "56", 4, 0, 0, true, "", "", false, tab); }, true,
-        "ColItems");
+        "ColItems", "", true);
     DTItems dts;
     CheckCollectionRules(
         dts,
@@ -105,33 +122,34 @@ TEST_F(RecordsTest, CollectionRules) {
     // Collections whose missing key is an error.
     IdxItems idx;
     CheckCollectionRules(idx, [&](const std::string& k) { return idx.Add(k, false, xpIdxType_Index, false, ""); },
-                         false, "IdxItems");
+                         false, "IdxItems", "", true);
     FKItems fks;
     CheckCollectionRules(
         fks, [&](const std::string& k) { return fks.Add(k, "", "", "", nullptr, "", "", "", nullptr); }, false,
-        "FKItems");
+        "FKItems", "", true);
     TriItems tris;
     CheckCollectionRules(
         tris, [&](const std::string& k) { return tris.Add("1", k, false, false, false, d0, d0, "", "", "", tab); },
-        false, "TriItems");
+        false, "TriItems", "", true);
     RuleItems rules;
     CheckCollectionRules(
         rules,
         [&](const std::string& k) {
             return rules.Add("1", "dbo", k, "", "", "", d0, d0, false, false, nullptr);
         },
-        false, "RuleItems", "DBO.");
+        false, "RuleItems", "dbo.", true);
     RoleItems roles;
     CheckCollectionRules(roles, [&](const std::string& k) { return roles.Add("", k, "", xpRoleType_DB, d0, d0); },
-                         false, "RoleItems");
+                         false, "RoleItems", "", true);
     MemberItems mems;
     CheckCollectionRules(mems, [&](const std::string& k) { return mems.Add("", k, xpMemType_RoleMem); }, false,
-                         "MemberItems");
+                         "MemberItems", "", true);
     DBUserItems users;
     CheckCollectionRules(users, [&](const std::string& k) { return users.Add("", k, 1, true); }, false,
-                         "DBUserItems");
+                         "DBUserItems", "", true);
     SrvItems srvs;
-    CheckCollectionRules(srvs, [&](const std::string& k) { return srvs.Add("", k, 2); }, false, "SrvItems");
+    CheckCollectionRules(srvs, [&](const std::string& k) { return srvs.Add("", k, 2); }, false, "SrvItems", "",
+                         true);
     DeviceItems devs;
     CheckCollectionRules(devs, [&](const std::string& k) { return devs.Add("", k, "", 0, 0, xpDeviceType_File); },
                          false, "DeviceItems");
@@ -150,7 +168,8 @@ TEST_F(RecordsTest, CollectionRules) {
 
     // Keys that are built: owner + "." + name, ConnType + "." + Driver.
     EXPECT_EQ(rules.Add("1", "dbo", "r1", "", "", "", d0, d0, false, false, nullptr)->Key(), "dbo.r1");
-    EXPECT_TRUE(rules.Exists("DBO.R1"));
+    EXPECT_TRUE(rules.Exists("dbo.r1"));
+    EXPECT_FALSE(rules.Exists("DBO.R1"));
     ConnItems drivers;
     auto ci = drivers.Add(xpConnType_ODBC, "SQL Server", "server=?;");
     EXPECT_EQ(ci->Key(), "2.SQL Server");
@@ -344,7 +363,7 @@ TEST_F(RecordsTest, KeysIndexesAndOwnerLists) {
     EXPECT_EQ(l.UserList, "<zed><Abe><->");
     l.GetSortUserList();
     EXPECT_EQ(l.UserList, "<-><Abe><zed>");  // by byte value
-    EXPECT_THROW(l.Add("zed", "V1", xpTabType_View, "", 0, 5, {}, {}, db), pax::paxRunError);
+    EXPECT_THROW(l.Add("zed", "v1", xpTabType_View, "", 0, 5, {}, {}, db), pax::paxRunError);
     EXPECT_EQ(l.UserTablesList, "<Abe>1</Abe><zed>2</zed><->1</->");
 }
 

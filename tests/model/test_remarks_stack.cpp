@@ -128,9 +128,9 @@ TEST_F(StackRemarks, CreateSaveAndReadBackExactly) {
     c->SaveRemInf(xpRemType_Column, "", nullptr, nullptr, t1->ColItems()->Item("c1"), true, true, true);
     ExpectOK(*c);
 
-    // Stored as the other users of the store read it: "<" and ">" as
-    // entities, quotes and backslashes single.
-    const std::string stored = "A&B &lt;x&gt; it's C:\\new 备注，中文 ends\\";
+    // Stored as the other users of the store read it: "<", ">" (and so
+    // "&") as entities, quotes and backslashes single.
+    const std::string stored = "A&amp;B &lt;x&gt; it's C:\\new 备注，中文 ends\\";
     EXPECT_EQ(Query(name, "SELECT HEX(remark) FROM kvdtabinf WHERE name = 't1'"),
               (std::vector<std::string>{Hex(stored)}));
     EXPECT_EQ(Query(name, "SELECT name, HEX(remark) FROM kvdcolinf ORDER BY name"),
@@ -318,11 +318,11 @@ TEST_F(StackRemarks, ExportOneDatabaseAndImportIntoAnother) {
               (std::vector<std::string>{"SayMessage(3,导出表(视图、存储过程)的备注信息:2)",
                                         "SayMessage(3,导出列(存储过程参数)的备注信息:2)"}));
     const std::string want = "<DBRs>\r\n<DB>\r\n\t<DBSType>9</DBSType>\r\n\t<Name>" + from +
-                             "</Name>\r\n\t<Remark>源库 & &lt;db&gt;</Remark>\r\n</DB>\r\n";
+                             "</Name>\r\n\t<Remark>源库 &amp; &lt;db&gt;</Remark>\r\n</DB>\r\n";
     const std::string text = pax::Gb18030ToUtf8(ReadBytes(file));
     EXPECT_EQ(text.substr(0, want.size()), want) << text;
     EXPECT_NE(text.find("<Tabs>\r\n<Tab>\r\n\t<TabType>1</TabType>\r\n\t<DBUser>dbo</DBUser>\r\n\t<Name>t1</Name>\r\n"
-                        "\t<Remark>A&B &lt;x&gt; it's C:\\new 备注，中文 ends\\</Remark>\r\n</Tab>\r\n"),
+                        "\t<Remark>A&amp;B &lt;x&gt; it's C:\\new 备注，中文 ends\\</Remark>\r\n</Tab>\r\n"),
               std::string::npos)
         << text;
     EXPECT_NE(text.find("<Col>\r\n\t<TabType>1</TabType>\r\n\t<DBUser>dbo</DBUser>\r\n\t<TabName>t1</TabName>\r\n"

@@ -183,8 +183,8 @@ TEST_F(StackRows, AnEditIsDoneOnlyForExactlyOneRow) {
     EXPECT_EQ(MustRoot(db, "SELECT id, `order` FROM `a``b` ORDER BY id;"), "1\tsame\n2\tc\n");
 }
 
-// A table without a key and a row whose key is NULL are refused before
-// anything is sent.
+// An update or a delete in a table without a key and in a row whose key is
+// NULL are refused before anything is sent; an insert needs no key.
 TEST_F(StackRows, NoKeyAndANullKeyAreRefused) {
     MustRoot(db, "CREATE TABLE nokey (x INT, y VARCHAR(10)); INSERT INTO nokey VALUES (1,'a');"
                  "CREATE TABLE nuk (u INT NULL, v VARCHAR(10), UNIQUE KEY uu (u));"
@@ -200,11 +200,13 @@ TEST_F(StackRows, NoKeyAndANullKeyAreRefused) {
     Read(*n, {"1", "a"});
     c->DelRow(n);
     EXPECT_NE(c->OptStatus(), 0);
+    EXPECT_EQ(MustRoot(db, "SELECT x, y FROM nokey;"), "1\ta\n");
+    // An insert needs no key.
     for (const auto& col : *n->ColItems()) col->SetNewValue("");
     Set(*n, "x", "2");
     c->AddNewRow(n);
-    EXPECT_NE(c->OptStatus(), 0);
-    EXPECT_EQ(MustRoot(db, "SELECT x, y FROM nokey;"), "1\ta\n");
+    EXPECT_EQ(c->OptStatus(), 0) << c->OptString();
+    EXPECT_EQ(MustRoot(db, "SELECT x, y FROM nokey ORDER BY x;"), "1\ta\n2\tNULL\n");
 
     // The nullable unique key addresses rows, but not one whose key is NULL
     // ("u=NULL" would meet none, "u IS NULL" both).

@@ -3,6 +3,7 @@
 // browse forms that the row edits send (keys, escaping, markers).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <initializer_list>
 #include <string>
 
@@ -104,11 +105,12 @@ const LiteralCase kLiterals[] = {
     {kSybase, "17", "1.25", "1.25"},
     {kSybase, "3", "FF", "0xFF"},
     {kSybase, "3", "FG", kERROR},
-    // MySQL: the quote and the backslash doubled.
+    // MySQL: the quote doubled; a text holding a backslash (or a NUL) as
+    // its bytes, which read the same with and without NO_BACKSLASH_ESCAPES.
     {kMySQL, "varchar", "O'Brien", "'O''Brien'"},
-    {kMySQL, "varchar", "C:\\new", "'C:\\\\new'"},
-    {kMySQL, "text", "ends\\", "'ends\\\\'"},
-    {kMySQL, "text", "\\'; drop table t; --", "'\\\\''; drop table t; --'"},
+    {kMySQL, "varchar", "C:\\new", "_utf8mb4 X'433A5C6E6577'"},
+    {kMySQL, "text", "ends\\", "_utf8mb4 X'656E64735C'"},
+    {kMySQL, "text", "\\'; --", "_utf8mb4 X'5C273B202D2D'"},
     {kMySQL, "longtext", "中文😀", "'中文😀'"},
     {kMySQL, "datetime", "2024-01-02 03:04:05", "'2024-01-02 03:04:05'"},
     {kMySQL, "int", "12", "12"},
@@ -116,6 +118,28 @@ const LiteralCase kLiterals[] = {
     {kMySQL, "decimal", "1.50", "1.50"},
     {kMySQL, "int", "1 where 1=1 -- ", kERROR},
     {kMySQL, "bigint", "0x1F", kERROR},
+    // Exact numbers never pass through a double: an exponent is written out.
+    {kMySQL, "bigint", "9007199254740993", "9007199254740993"},
+    {kMySQL, "int(11) unsigned", "1.5e3", "1500"},
+    {kMySQL, "int", "1.5", kERROR},
+    {kMySQL, "decimal", "1.23456789012345678901234567891e19", "12345678901234567890.1234567891"},
+    {kMySQL, "decimal", "-25e-3", "-0.025"},
+    // FLOAT: the float meant, in its shortest digits; DOUBLE as a double.
+    {kMySQL, "float", "0.1", "0.1"},
+    {kMySQL, "float", "16777217", "16777216"},
+    {kMySQL, "float", "3.5e38", kERROR},
+    {kMySQL, "double", "0.1", "0.1e0"},
+    {kMySQL, "double", "1e400", kERROR},
+    // Binary columns take their bytes; BIT a number or its bytes.
+    {kMySQL, "varbinary", "0x00275CFF", "X'00275CFF'"},
+    {kMySQL, "blob", "0x", "X''"},
+    {kMySQL, "varbinary", "A", kERROR},
+    {kMySQL, "varbinary", "0x123", kERROR},
+    {kMySQL, "longblob", "0x41' or '1", kERROR},
+    {kMySQL, "bit", "5", "5"},
+    {kMySQL, "bit", "0x05", "5"},
+    {kMySQL, "bit", "0xFFFFFFFFFFFFFFFF", "18446744073709551615"},
+    {kMySQL, "bit", "b'1'", kERROR},
     // Access and the other systems: type codes of the platform.
     {kAccess, "202", "O'Brien", "'O''Brien'"},
     {kAccess, "3", "12", "12"},
@@ -140,6 +164,55 @@ TEST(SqlGen, LiteralsPerSystem) {
     for (const LiteralCase& c : kLiterals) {
         EXPECT_EQ(kelvo::SQLValueText(c.type, c.value, c.driver, c.app), c.literal)
             << c.driver << " type " << c.type << " value [" << c.value << "]";
+    }
+}
+
+// A key is matched exactly: a FLOAT column compares as a double, so its
+// key is the float's own value as a double (the FLOAT 0.1 is no double 0.1).
+TEST(SqlGen, MySQLKeyLiteralsMatchExactly) {
+    modeltest::ScopedSettings settings;
+    const kelvo::Dialect& d = kelvo::DialectOf(xpDBSType_MySQL);
+    const struct {
+        const char* type;
+        const char* value;
+        const char* literal;
+    } cases[] = {
+        {"float", "0.1", "0.10000000149011612e0"},
+        {"float", "16777216", "16777216e0"},
+        {"float", "1.6777216e7", "16777216e0"},
+        {"float", "16777200", "16777200e0"},
+        {"float", "3.4e38", "3.3999999521443642e38"},
+        {"double", "0.30000000000000004", "0.30000000000000004e0"},
+        {"double", "5e-324", "5e-324"},
+        {"varbinary", "0x41", "X'41'"},
+        {"varchar", "NULL", "'NULL'"},
+    };
+    for (const auto& c : cases) {
+        const auto l = d.KeyLiteral(c.type, c.value, "");
+        EXPECT_TRUE(l.ok()) << c.value << ": " << l.error;
+        EXPECT_EQ(l.text, c.literal) << c.type << " " << c.value;
+    }
+    EXPECT_FALSE(d.KeyLiteral("float", "nan", "").ok());
+    EXPECT_FALSE(d.KeyLiteral("varbinary", "A", "").ok());
+}
+
+// The shortest digits of a float, and of a FLOAT widened to a double by
+// the browse, are the digits shown; a double that is no float stays.
+TEST(SqlGen, ShortestFloatDigits) {
+    EXPECT_EQ(kelvo::ShortestFloatText(0.1f), "0.1");
+    EXPECT_EQ(kelvo::ShortestFloatText(16777216.0f), "16777216");
+    EXPECT_EQ(kelvo::ShortestFloatText(3.4e38f), "3.4e38");
+    EXPECT_EQ(kelvo::ShortestFloatText(1e-7f), "0.0000001");
+    EXPECT_EQ(kelvo::ShortestFloatText(-1.5f), "-1.5");
+    EXPECT_EQ(kelvo::ShortestFloatOfDoubleText("0.10000000149011612"), "0.1");
+    EXPECT_EQ(kelvo::ShortestFloatOfDoubleText("16777216"), "16777216");
+    EXPECT_EQ(kelvo::ShortestFloatOfDoubleText("3.3999999521443642e38"), "3.4e38");
+    EXPECT_EQ(kelvo::ShortestFloatOfDoubleText("0.1"), "0.1");
+    EXPECT_EQ(kelvo::ShortestFloatOfDoubleText("abc"), "abc");
+    // Every float of a sweep reads back from its digits.
+    for (float f = 1e-30f; f < 1e30f; f *= 1.37f) {
+        const std::string s = kelvo::ShortestFloatText(f);
+        EXPECT_EQ(std::strtof(s.c_str(), nullptr), f) << s;
     }
 }
 
@@ -277,7 +350,7 @@ TEST(SqlGen, ScriptFormsMySQL) {
          "ALTER TABLE `shop`.`order` ADD FULLTEXT ft(`a``b`)\r\n"},
         {xpWhatSQL_CreateTable, "",
          "CREATE TABLE\t`shop`.`order`\r\n(\r\n\tid int(11) NOT NULL,\r\n"
-         "\t`a``b` varchar(20) NOT NULL DEFAULT 'x''y\\\\',\r\n\tn int(11) NOT NULL\r\n)"},
+         "\t`a``b` varchar(20) NOT NULL DEFAULT _utf8mb4 X'7827795C',\r\n\tn int(11) NOT NULL\r\n)"},
         {xpWhatSQL_DropKeyAndIndex, "",
          "ALTER TABLE `shop`.`order` DROP PRIMARY KEY\r\nDROP INDEX `u  k``` ON `shop`.`order`\r\n"
          "DROP INDEX ft ON `shop`.`order`\r\n"},
@@ -398,9 +471,71 @@ TEST(SqlGen, BrowseFormsMySQL) {
     Row(tab, {{"id", "1"}, {"a`b", "x"}, {"n", "5"}});
     tab.t->ColItems()->Item("a`b")->SetNewValue("C:\\new");
     EXPECT_EQ(tab.Sql(xpWhatSQL_UpdateTable, "ForBrowse"),
-              "update `shop`.`order` set `a``b`='C:\\\\new' where `id`=1");
+              "update `shop`.`order` set `a``b`=_utf8mb4 X'433A5C6E6577' where `id`=1");
     tab.t->Limit = "limit 0,10";
     EXPECT_EQ(tab.Sql(xpWhatSQL_SelectTable, "ForBrowse"), "select `id`,`a``b`,`n` from `shop`.`order` limit 0,10");
+    // The limit is a count of rows and nothing else.
+    for (const char* limit : {"limit 1; drop table t", "limit 1 union select 1", "limit x", "top 5"}) {
+        tab.t->Limit = limit;
+        EXPECT_EQ(tab.Sql(xpWhatSQL_SelectTable, "ForBrowse"), kERROR) << limit;
+        EXPECT_NE(tab.conn->OptString().find("行数限制"), std::string::npos) << tab.conn->OptString();
+    }
+}
+
+// What the row edits write: a text as it stands and NULL as NULL where the
+// caller says so exactly (the command line); the grid's rules where the
+// texts are a grid's ("<Null>" is NULL, an empty cell of a new row is left
+// out, "NULL" typed into a cell is NULL, a cell left as shown is no change).
+TEST(SqlGen, ExactValuesAndTheGridsRules) {
+    modeltest::ScopedSettings settings;
+    Table tab(kMySQL, "shop", "dbo", "t");
+    tab.Col("k", "varchar", "varchar(10)", false);
+    tab.Col("v", "varchar", "varchar(10)", true, "x");
+    tab.Col("w", "varchar", "varchar(10)", true, "y");
+    tab.Idx("PRIMARY", xpIdxType_PrimaryKey, false, {"k"});
+    auto col = [&](const char* n) { return tab.t->ColItems()->Item(n); };
+
+    // Insert: an explicit empty text and NULL are written, an unnamed
+    // column is left to its default.
+    col("k")->SetNewValueExact("NULL", false);
+    col("v")->SetNewValueExact("", false);
+    col("w")->SetNewValueUnset();
+    EXPECT_EQ(tab.Sql(xpWhatSQL_InsertTable, "ForBrowse"), "insert into `shop`.`t`(`k`,`v`) values ('NULL','')");
+    col("v")->SetNewValueExact("", true);
+    EXPECT_EQ(tab.Sql(xpWhatSQL_InsertTable, "ForBrowse"), "insert into `shop`.`t`(`k`,`v`) values ('NULL',NULL)");
+    // The grid: an empty cell is left out, "<Null>" and "NULL" are NULL.
+    col("k")->SetNewValue("a");
+    col("v")->SetNewValue("");
+    col("w")->SetNewValue("<Null>");
+    EXPECT_EQ(tab.Sql(xpWhatSQL_InsertTable, "ForBrowse"), "insert into `shop`.`t`(`k`,`w`) values ('a',NULL)");
+    col("w")->SetNewValue("NULL");
+    EXPECT_EQ(tab.Sql(xpWhatSQL_InsertTable, "ForBrowse"), "insert into `shop`.`t`(`k`,`w`) values ('a',NULL)");
+    // The text "<Null>" would read back as NULL: refused.
+    col("w")->SetNewValueExact("<Null>", false);
+    EXPECT_EQ(tab.Sql(xpWhatSQL_InsertTable, "ForBrowse"), kERROR);
+
+    // Update: NULL and the text "NULL" differ; the text key "NULL" is a key.
+    col("k")->SetValueExact("NULL", false);
+    col("v")->SetValueExact("", true);
+    col("w")->SetValueExact("b", false);
+    tab.t->CopyValues(false);
+    EXPECT_EQ(tab.Sql(xpWhatSQL_UpdateTable, "ForBrowse"), "~RowNoChange~");
+    col("v")->SetNewValueExact("NULL", false);
+    EXPECT_EQ(tab.Sql(xpWhatSQL_UpdateTable, "ForBrowse"), "update `shop`.`t` set `v`='NULL' where `k`='NULL'");
+    EXPECT_EQ(tab.Sql(xpWhatSQL_DeleteTable, "ForBrowse"), "delete from `shop`.`t` where `k`='NULL'");
+    col("k")->SetValueExact("", true);
+    EXPECT_EQ(tab.Sql(xpWhatSQL_DeleteTable, "ForBrowse"), kERROR);
+
+    // The grid: the row as shown ("<Null>" for NULL) and the cells as typed.
+    col("k")->Value = "NULL";
+    col("v")->Value = "<Null>";
+    col("w")->Value = "b";
+    tab.t->CopyValues(false);
+    EXPECT_EQ(tab.Sql(xpWhatSQL_UpdateTable, "ForBrowse"), "~RowNoChange~");
+    col("v")->SetNewValue("NULL");
+    EXPECT_EQ(tab.Sql(xpWhatSQL_UpdateTable, "ForBrowse"), "~RowNoChange~");
+    col("w")->SetNewValue("<Null>");
+    EXPECT_EQ(tab.Sql(xpWhatSQL_UpdateTable, "ForBrowse"), "update `shop`.`t` set `w`=NULL where `k`='NULL'");
 }
 
 TEST(SqlGen, BrowseFormsInformixAndOracleDates) {
@@ -448,7 +583,7 @@ TEST(SqlGen, BrowseFailuresRefuseAndRestoreQuoting) {
         SqlServerOrder tab;
         tab.t->IsLeftRight = leftRight;
         // A NULL key matches no row ("id=NULL"): refused.
-        Row(tab, {{"id", "NULL"}, {"a]b", "x"}, {"made", "2024-01-02"}});
+        Row(tab, {{"id", "<Null>"}, {"a]b", "x"}, {"made", "2024-01-02"}});
         EXPECT_EQ(tab.Sql(xpWhatSQL_DeleteTable, "ForBrowse"), kERROR);
         EXPECT_NE(tab.conn->OptStatus(), 0);
         EXPECT_NE(tab.conn->OptString().find("id"), std::string::npos) << tab.conn->OptString();
@@ -482,7 +617,8 @@ TEST(SqlGen, BrowseWithoutKey) {
     tab.Idx("ix", xpIdxType_Index, false, {"msg"});
     Row(tab, {{"msg", "a"}});
     tab.t->ColItems()->Item("msg")->SetNewValue("b");
-    EXPECT_EQ(tab.Sql(xpWhatSQL_InsertTable, "ForBrowse"), "~TabNoKey~");
+    // An insert needs no key.
+    EXPECT_EQ(tab.Sql(xpWhatSQL_InsertTable, "ForBrowse"), "insert into `shop`.`log`(`msg`) values ('b')");
     EXPECT_EQ(tab.Sql(xpWhatSQL_UpdateTable, "ForBrowse"), "~TabNoKey~");
     EXPECT_EQ(tab.Sql(xpWhatSQL_DeleteTable, "ForBrowse"), "~TabNoKey~");
     EXPECT_EQ(tab.Sql(xpWhatSQL_SelectTable, "ForBrowse", "IsWhere"), "~TabNoKey~");
@@ -510,8 +646,11 @@ TEST(SqlGen, KeyColumnsPreferPrimaryThenNotNullUnique) {
     nullable.Idx("u_email", xpIdxType_UniqueIndex, false, {"email"});
     Row(nullable, {{"email", "a@b"}});
     EXPECT_EQ(nullable.Sql(xpWhatSQL_DeleteTable, "ForBrowse"), "delete from `shop`.`only` where `email`='a@b'");
-    Row(nullable, {{"email", "NULL"}});
+    // NULL (shown "<Null>") addresses no row; the text "NULL" is a key.
+    Row(nullable, {{"email", "<Null>"}});
     EXPECT_EQ(nullable.Sql(xpWhatSQL_DeleteTable, "ForBrowse"), kERROR);
+    Row(nullable, {{"email", "NULL"}});
+    EXPECT_EQ(nullable.Sql(xpWhatSQL_DeleteTable, "ForBrowse"), "delete from `shop`.`only` where `email`='NULL'");
 }
 
 // ===================== the check before an insert =====================

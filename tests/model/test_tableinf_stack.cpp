@@ -178,7 +178,7 @@ TEST_F(StackTableInf, TheCreateTableFormMakesTheSameColumnsAgain) {
     auto t = Described(*c, "types");
     ASSERT_TRUE(t);
     const std::string sql = t->GetSQL(xpWhatSQL_CreateTable, "", "", "");
-    ASSERT_NE(sql.find("name varchar(50) NOT NULL"), std::string::npos) << sql;
+    ASSERT_NE(sql.find("`name` varchar(50) NOT NULL"), std::string::npos) << sql;
     // The same text under another name, run by the server.
     std::string copy = sql;
     const std::size_t at = copy.find(t->FullTabName());

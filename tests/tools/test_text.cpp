@@ -687,3 +687,23 @@ TEST(LetterCase, CollectionKeysIgnoreTheCaseOfEveryLetter) {
     EXPECT_FALSE(c.Exists("Банк"));
     EXPECT_EQ(c.Count(), 2);
 }
+
+// Exact keys, for the names of a database's objects: "CaseDb" and "casedb"
+// are two members, and each key finds its own only.
+TEST(LetterCase, ExactCollectionKeysTellCaseApart) {
+    paxCollection<int> c;
+    c.SetExactKeys(true);
+    c.Add("CaseDb", std::make_shared<int>(1));
+    c.Add("casedb", std::make_shared<int>(2));
+    EXPECT_EQ(c.Count(), 2);
+    EXPECT_EQ(*c.Item("CaseDb"), 1);
+    EXPECT_EQ(*c.Item("casedb"), 2);
+    EXPECT_EQ(c.TryItem("CASEDB"), nullptr);
+    EXPECT_FALSE(c.Exists("CASEDB"));
+    EXPECT_THROW(c.Add("casedb", std::make_shared<int>(9)), paxRunError);
+    c.Remove("casedb");
+    EXPECT_EQ(c.Count(), 1);
+    EXPECT_EQ(*c.Item("CaseDb"), 1);
+    c.Remove(1);
+    EXPECT_EQ(c.Count(), 0);
+}

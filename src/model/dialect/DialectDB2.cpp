@@ -16,6 +16,9 @@ public:
                    PartBit(xpWhatDBRefresh_Tables) | PartBit(xpWhatDBRefresh_SysTables) |
                        PartBit(xpWhatDBRefresh_Views) | PartBit(xpWhatDBRefresh_SPs),
                    false, "", false}) {}
+
+    // A quoted name keeps its case.
+    bool TellsCaseApart() const override { return true; }
 };
 
 }  // namespace

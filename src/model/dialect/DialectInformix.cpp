@@ -59,9 +59,8 @@ public:
     // DATETIME and INTERVAL literals carry their value without quotes, so
     // only the characters of a date or a time may stand there, and the
     // column's qualifier only words, digits and parentheses.
-    Literal SQLValueText(std::string_view DataTypeID, std::string_view Value,
+    Literal TypedLiteral(std::string_view DataTypeID, std::string_view Value,
                          std::string_view AppValue) const override {
-        if (IsNullValue(Value)) return Lit("NULL");
         const int32_t id = TypeNumber(DataTypeID);
         if (InList(id, {0, 12, 13, 15})) {
             // Informix takes no line break inside a literal.

@@ -1,11 +1,67 @@
-// MySQL: names in `back quotes`, database.name, type names; the backslash
-// is an escape character inside its string literals.
+// MySQL: names in `back quotes`, database.name, type names. The backslash
+// is an escape character inside its string literals unless the server runs
+// with NO_BACKSLASH_ESCAPES: the literals written here mean the same in
+// both modes.
+#include <cerrno>
+#include <cstdlib>
+
 #include "dialect/KelvoDialects.h"
+#include "KelvoMainText.h"
 #include "paxText.h"
 
 namespace kelvo::dialects {
 
 namespace {
+
+// The value classes the literal writer tells apart.
+enum class Kind { Integer, Decimal, Float, Double, Bit, Binary, Text };
+
+// By the type's name: the catalogue's bare name ("int") or the server's
+// whole text of the type ("int(11) unsigned", "double precision").
+Kind ClassOf(std::string_view DataTypeID) {
+    std::string n = pax::LCase(pax::TrimWhite(DataTypeID));
+    if (const std::size_t p = n.find_first_of("( "); p != std::string::npos) n = n.substr(0, p);
+    if (InNames(n, {"tinyint", "smallint", "mediumint", "int", "integer", "bigint", "bool", "boolean"}))
+        return Kind::Integer;
+    if (InNames(n, {"decimal", "numeric", "dec", "fixed"})) return Kind::Decimal;
+    if (n == "float") return Kind::Float;
+    if (InNames(n, {"double", "real"})) return Kind::Double;
+    if (n == "bit") return Kind::Bit;
+    if (InNames(n, {"binary", "varbinary", "tinyblob", "blob", "mediumblob", "longblob", "geometry", "point",
+                    "linestring", "polygon", "multipoint", "multilinestring", "multipolygon",
+                    "geometrycollection"}))
+        return Kind::Binary;
+    return Kind::Text;
+}
+
+bool IsHex0x(std::string_view v) {
+    return v.size() >= 2 && v[0] == '0' && (v[1] == 'x' || v[1] == 'X') && IsHexValue(v.substr(2));
+}
+
+// A text as its bytes: _utf8mb4 X'..' (the texts of the model are UTF-8).
+std::string HexText(std::string_view value) {
+    static const char* const kHex = "0123456789ABCDEF";
+    std::string out = "_utf8mb4 X'";
+    out.reserve(value.size() * 2 + 13);
+    for (unsigned char c : value) {
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+    }
+    return out + "'";
+}
+
+// A whole number written out in full; refused when it has a fraction.
+Literal IntegerLiteral(std::string_view Value) {
+    const auto d = PlainDecimalText(Value);
+    if (!d) return Refuse("_ThisColNeedSpecifyNumeric", "这一列需要指定数字值");
+    const std::size_t point = d->find('.');
+    if (point != std::string::npos) {
+        if (d->find_first_not_of('0', point + 1) != std::string::npos)
+            return Refuse("_ThisColNeedSpecifyInteger", "这一列需要指定整数值");
+        return Lit(d->substr(0, point));
+    }
+    return Lit(*d);
+}
 
 class MySQLDialect final : public Dialect {
 public:
@@ -13,6 +69,10 @@ public:
         : Dialect({xpDBSType_MySQL, "MySQL", "mysql", "`", "`", "", "", "_$", "_$",
                    PartBit(xpWhatDBRefresh_Tables) | PartBit(xpWhatDBRefresh_DBUsers),
                    PartBit(xpWhatDBRefresh_Tables) | PartBit(xpWhatDBRefresh_DBUsers), true, "", false}) {}
+
+    // Databases and tables are folders and files: on Linux their names
+    // are told apart by case.
+    bool TellsCaseApart() const override { return true; }
 
     std::string TabName1(const TableNameParts& t, const NameSigns& s) const override {
         return Q(t.db, s) + "." + Q(t.name, s);
@@ -42,33 +102,107 @@ public:
         return xpAdoDataTypeType_Other;
     }
 
-    // Type names in lower case; every type but the number types quoted
-    // (backslash doubled too, see TextLiteral).
-    Literal SQLValueText(std::string_view DataTypeID, std::string_view Value,
+    // Type names in lower case. Numbers are written exactly (an integer
+    // or decimal typed with an exponent is written out in full, so no digit
+    // goes through a double on the server); binary columns take their
+    // bytes as 0x and hex digits, BIT columns a number or 0x and hex digits;
+    // every other type is text.
+    Literal TypedLiteral(std::string_view DataTypeID, std::string_view Value,
                          std::string_view AppValue) const override {
         (void)AppValue;
-        if (IsNullValue(Value)) return Lit("NULL");
-        const std::string n = pax::LCase(pax::Trim(DataTypeID));
-        if (InNames(n, {"tinyint", "smallint", "mediumint", "int", "bigint", "float", "double", "decimal"}))
-            return NumberLiteral(Value);
+        switch (ClassOf(DataTypeID)) {
+        case Kind::Integer: return IntegerLiteral(Value);
+        case Kind::Decimal: {
+            const auto d = PlainDecimalText(Value);
+            if (!d) return Refuse("_ThisColNeedSpecifyNumeric", "这一列需要指定数字值");
+            return Lit(*d);
+        }
+        case Kind::Float: {
+            float f = 0;
+            if (!ReadFloatValue(Value, f)) return Refuse("_ThisColNeedSpecifyFloat", "这一列需要指定 FLOAT 范围内的数字值");
+            // The server reads the digits as a double first and then rounds
+            // that to a float: the shortest digits of the float are written
+            // when that double rounding gives the same float, the float's
+            // own value as a double otherwise.
+            const std::string shortest = ShortestFloatText(f);
+            if (static_cast<float>(std::strtod(shortest.c_str(), nullptr)) == f) return Lit(shortest);
+            return Lit(ExactDoubleLiteral(static_cast<double>(f)));
+        }
+        case Kind::Double: {
+            double d = 0;
+            if (!ReadDoubleValue(Value, d)) return Refuse("_ThisColNeedSpecifyNumeric", "这一列需要指定数字值");
+            return Lit(ExactDoubleLiteral(d));
+        }
+        case Kind::Bit: {
+            // Written as its number: a BIT column compares with a number, not
+            // with a hex string (b = X'05' finds no row holding b'101').
+            const std::string v = pax::TrimWhite(Value);
+            std::string digits = IsHex0x(v) ? v.substr(2) : std::string();
+            while (digits.size() > 1 && digits.front() == '0') digits.erase(0, 1);
+            if (IsHex0x(v) && !digits.empty() && digits.size() <= 16)
+                return Lit(std::to_string(std::stoull(digits, nullptr, 16)));
+            if (!v.empty() && v.size() <= 20 && v.find_first_not_of("0123456789") == std::string::npos) {
+                errno = 0;
+                const unsigned long long n = std::strtoull(v.c_str(), nullptr, 10);
+                if (errno != ERANGE) return Lit(std::to_string(n));
+            }
+            return Refuse("_ThisColNeedSpecifyBit", "这一列需要指定数字或以 0x 开头的十六进制值（如 5 或 0x05）");
+        }
+        case Kind::Binary: {
+            if (!IsHex0x(Value) || Value.size() % 2 != 0)
+                return Refuse("_ThisColNeedSpecifyHex", "这一列需要指定十六进制值（如 0x1A2B）");
+            return Lit(BinaryLiteral(Value.substr(2)));
+        }
+        case Kind::Text: break;
+        }
         return Lit(TextLiteral(Value));
     }
-    // Exported INSERT statements are read back mostly by the mysql/mariadb
-    // client, which drops a carriage return before a line feed and refuses
-    // a NUL byte in its input: inside a text literal those become escapes
-    // (the backslash is an escape character here anyway, see TextLiteral).
-    std::string ResultValueLiteral(std::string_view TypeCode, std::string_view Value) const override {
-        std::string lit = Dialect::ResultValueLiteral(TypeCode, Value);
-        if (lit.find_first_of(std::string_view("\r\0\x1a", 3)) == std::string::npos) return lit;
-        std::string out;
-        out.reserve(lit.size() + 8);
-        for (char c : lit) {
-            if (c == '\r') out += "\\r";
-            else if (c == '\0') out += "\\0";
-            else if (c == '\x1a') out += "\\Z";
-            else out += c;
+    // A FLOAT column is compared as a double: the key is the float's own
+    // value as a double, so that exactly the row holding that float
+    // matches (0.1 is no FLOAT value; the FLOAT 0.1 is 0.10000000149011612).
+    Literal KeyLiteral(std::string_view DataTypeID, std::string_view Value,
+                       std::string_view AppValue) const override {
+        if (ClassOf(DataTypeID) == Kind::Float) {
+            float f = 0;
+            if (!ReadFloatValue(Value, f)) return Refuse("_ThisColNeedSpecifyFloat", "这一列需要指定 FLOAT 范围内的数字值");
+            return Lit(ExactDoubleLiteral(static_cast<double>(f)));
         }
-        return out;
+        return TypedLiteral(DataTypeID, Value, AppValue);
+    }
+    // The browse reads a FLOAT column as the double it widens to: the
+    // server writes a FLOAT with six digits only, which may name another
+    // row's value (16777216 reads 16777200).
+    std::string BrowseColumn(std::string_view DataTypeID, const std::string& ColName1) const override {
+        if (ClassOf(DataTypeID) == Kind::Float) return "(" + ColName1 + "+0e0) as " + ColName1;
+        return ColName1;
+    }
+    // ... and shows it as the float's shortest digits again.
+    ValueForm BrowseValueForm(std::string_view DataTypeID) const override {
+        return ClassOf(DataTypeID) == Kind::Float ? &ShortestFloatOfDoubleText : nullptr;
+    }
+    // A column typed by name (the browse's own field list names the
+    // table's types) writes its value as an edit would. Exported INSERT
+    // statements are read back mostly by the mysql/mariadb client, which
+    // drops a carriage return before a line feed and refuses a NUL byte in
+    // its input: such a text travels as its bytes, which read the same
+    // whatever the server's escaping mode (see TextLiteral).
+    std::string ResultValueLiteral(std::string_view TypeCode, std::string_view Value) const override {
+        if (!TypeCode.empty() && !IsStrictNumber(TypeCode) && ClassOf(TypeCode) != Kind::Text) {
+            const Literal l = TypedLiteral(TypeCode, Value, {});
+            if (l.ok()) return l.text;
+        }
+        std::string lit = Dialect::ResultValueLiteral(TypeCode, Value);
+        if (lit.size() < 2 || lit.front() != '\'' || lit.find_first_of(std::string_view("\r\0\x1a", 3)) == std::string::npos)
+            return lit;
+        return HexText(Value);
+    }
+    // The server writes a FLOAT of a result with six significant digits:
+    // 16777216 reads 16777200, which is another FLOAT.
+    std::string InexactResultType(std::string_view TypeCode) const override {
+        if (pax::TrimWhite(TypeCode) != "4") return {};
+        return KelvoMainText("Main", "_FloatNotExact",
+                             "MySQL 服务器只用 6 位有效数字写出 FLOAT 值，写出的值可能不是存储的值；"
+                             "请用 CAST(列 AS DOUBLE) 读出这一列，或浏览表的内容后导出");
     }
     LimitPlace BrowseLimitPlace() const override { return LimitPlace::AtEnd; }
     // "select max(...)" could answer another session's row: the value this
@@ -104,15 +238,16 @@ public:
         return "DROP INDEX " + k.name + " ON " + k.table;
     }
 
-    // Both the quote and the backslash doubled: with the server's default
-    // escaping a backslash would otherwise take the next character with it
-    // (a trailing backslash would swallow the closing quote); with
-    // NO_BACKSLASH_ESCAPES the text still cannot leave its quotes.
+    // The quote doubled. A backslash means something else with and without
+    // NO_BACKSLASH_ESCAPES, so a text holding one (or a NUL byte) is written
+    // as its UTF-8 bytes with the character set named, which reads the same
+    // in both modes and can never leave its quotes.
     std::string TextLiteral(std::string_view value) const override {
+        if (value.find_first_of(std::string_view("\\\0", 2)) != std::string_view::npos) return HexText(value);
         std::string out = "'";
         out.reserve(value.size() + 2);
         for (char c : value) {
-            if (c == '\'' || c == '\\') out += c;
+            if (c == '\'') out += c;
             out += c;
         }
         out += '\'';

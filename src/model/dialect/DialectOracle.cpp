@@ -21,6 +21,9 @@ public:
                        PartBit(xpWhatDBRefresh_Views) | PartBit(xpWhatDBRefresh_SPs),
                    false, "", false}) {}
 
+    // A quoted name keeps its case.
+    bool TellsCaseApart() const override { return true; }
+
     std::string TabName2(const TableNameParts& t, const NameSigns& s) const override {
         return P(t.owner, s) + "." + Q(t.name, s);
     }
@@ -55,10 +58,9 @@ public:
 
     // Names upper-cased: the catalogue gives them as written. LONG is
     // long text, so it is quoted like the other texts.
-    Literal SQLValueText(std::string_view DataTypeID, std::string_view Value,
+    Literal TypedLiteral(std::string_view DataTypeID, std::string_view Value,
                          std::string_view AppValue) const override {
         (void)AppValue;
-        if (IsNullValue(Value)) return Lit("NULL");
         const std::string n = pax::UCase(pax::Trim(DataTypeID));
         if (InNames(n, {"NCHAR", "NVARCHAR2", "NCLOB"})) return Lit("N" + TextLiteral(Value));
         if (InNames(n, {"NUMBER", "DECIMAL", "INTEGER", "FLOAT", "REAL"})) return NumberLiteral(Value);

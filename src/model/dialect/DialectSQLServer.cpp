@@ -62,10 +62,9 @@ public:
     // Unicode columns take N'...' so that characters outside the
     // database's code page are stored as typed. Dates are quoted and
     // escaped like text; numbers must be plain numbers.
-    Literal SQLValueText(std::string_view DataTypeID, std::string_view Value,
+    Literal TypedLiteral(std::string_view DataTypeID, std::string_view Value,
                          std::string_view AppValue) const override {
         (void)AppValue;
-        if (IsNullValue(Value)) return Lit("NULL");
         const int32_t id = TypeNumber(DataTypeID);
         if (InList(id, {99, 231, 239, 256})) return Lit("N" + TextLiteral(Value));
         if (InList(id, {34, 35, 167, 175, 36, 58, 61})) return Lit(TextLiteral(Value));

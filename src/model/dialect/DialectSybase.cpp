@@ -32,10 +32,9 @@ public:
 
     // Dates are quoted and escaped like text; numbers must be plain
     // numbers; binary values hex strings.
-    Literal SQLValueText(std::string_view DataTypeID, std::string_view Value,
+    Literal TypedLiteral(std::string_view DataTypeID, std::string_view Value,
                          std::string_view AppValue) const override {
         (void)AppValue;
-        if (IsNullValue(Value)) return Lit("NULL");
         const int32_t id = TypeNumber(DataTypeID);
         if (InList(id, {1, 2, 18, 19, 24, 25, 12, 15, 22})) return Lit(TextLiteral(Value));
         if (InList(id, {3, 4})) return HexLiteral(Value);

@@ -4,6 +4,7 @@
 
 #include "dialect/KelvoDialects.h"
 #include "KelvoMainText.h"
+#include "KelvoSqlText.h"
 #include "paxText.h"
 
 namespace kelvo {
@@ -174,6 +175,23 @@ bool Dialect::IsPlainIdentifier(std::string_view name) const {
     return true;
 }
 
+bool Dialect::IsReservedWord(std::string_view name) const {
+    if (name.empty()) return false;
+    if (IsQuotedReservedWord(name)) return true;
+    std::u16string w;
+    for (char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        // Every word of the lists is ASCII.
+        if (u >= 0x80) return false;
+        w += static_cast<char16_t>(u);
+    }
+    // One word list per system, read once.
+    static const sql::Lexicon* lexicons[xpDBSType_Excel + 1] = {};
+    const int32_t sys = DBSType() >= 0 && DBSType() <= xpDBSType_Excel ? DBSType() : 0;
+    if (!lexicons[sys]) lexicons[sys] = new sql::Lexicon(static_cast<xpDBSType>(sys));
+    return lexicons[sys]->IsReserved(w);
+}
+
 std::string Dialect::QuoteName(std::string_view name) const {
     if (!CanQuote()) return std::string(name);
     return QuoteIdentifier(name, LeftSign(), RightSign());
@@ -191,13 +209,13 @@ std::string Dialect::NamePart(std::string_view name, bool quoted, const NameSign
 bool Dialect::NeedQuoteTable(const TableNameParts& t, const NameSigns& s) const {
     if (CaseForcesTableQuotes(t)) return true;
     if (HasBlank(t.db) || HasBlank(t.owner) || HasBlank(t.name)) return true;
-    if (IsQuotedReservedWord(t.db) || IsQuotedReservedWord(t.owner) || IsQuotedReservedWord(t.name)) return true;
+    if (IsReservedWord(t.db) || IsReservedWord(t.owner) || IsReservedWord(t.name)) return true;
     if (!WrittenPartsPlain(t)) return true;
     return s.isLeftRight;
 }
 
 std::string Dialect::ColName1(std::string_view col, const NameSigns& s) const {
-    const bool quote = HasBlank(col) || IsQuotedReservedWord(col) || !Plain(col) || s.isLeftRight;
+    const bool quote = HasBlank(col) || IsReservedWord(col) || !Plain(col) || s.isLeftRight;
     return quote ? Q(col, s) : std::string(col);
 }
 
@@ -371,13 +389,18 @@ std::string SQLValueText(std::string_view DataTypeID, std::string_view Value, st
     return l.ok() ? l.text : std::string("~ERROR~");
 }
 
+Dialect::Literal Dialect::SQLValueText(std::string_view DataTypeID, std::string_view Value,
+                                       std::string_view AppValue) const {
+    if (IsNullValue(Value)) return dialects::Lit("NULL");
+    return TypedLiteral(DataTypeID, Value, AppValue);
+}
+
 // The platform's data-access type codes (and, for drivers that name their
 // types, the usual number type names).
-Dialect::Literal Dialect::SQLValueText(std::string_view DataTypeID, std::string_view Value,
+Dialect::Literal Dialect::TypedLiteral(std::string_view DataTypeID, std::string_view Value,
                                        std::string_view AppValue) const {
     using namespace dialects;
     (void)AppValue;
-    if (IsNullValue(Value)) return Lit("NULL");
     const bool named = !DataTypeID.empty() && !IsStrictNumber(DataTypeID);
     if (named) {
         if (InNames(pax::UCase(pax::Trim(DataTypeID)),

@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -97,6 +98,11 @@ public:
     // as letters, except the Unicode blanks; text that is not UTF-8 is never
     // plain. The empty name counts as plain (nothing to quote).
     bool IsPlainIdentifier(std::string_view name) const;
+    // True when name is a keyword or type word of the system (the word
+    // lists of its SQL highlighter) or one of the words every system quotes
+    // (IsQuotedReservedWord); letter case aside. Such a name is quoted
+    // wherever it is written: bare it would read as the word.
+    bool IsReservedWord(std::string_view name) const;
     // The name between the system's own quote characters, the closing one
     // doubled inside. A system without quote characters gets it unchanged;
     // check CanQuote() or IsPlainIdentifier() first where that matters.
@@ -146,6 +152,13 @@ public:
     // and hex digits and become BinaryLiteral; everything else is a text
     // literal. Never refused: a value that fits no typed form is quoted.
     virtual std::string ResultValueLiteral(std::string_view TypeCode, std::string_view Value) const;
+    // Why the values of a result column of this type code are not the
+    // stored values exactly (so an export would store other values); empty
+    // when they are.
+    virtual std::string InexactResultType(std::string_view TypeCode) const {
+        (void)TypeCode;
+        return {};
+    }
     // A binary literal from hex digits (without "0x"): X'...' as standard
     // SQL writes it.
     virtual std::string BinaryLiteral(std::string_view hexDigits) const;
@@ -162,13 +175,32 @@ public:
         std::string error;  // empty when the literal could be written
         bool ok() const noexcept { return error.empty(); }
     };
-    virtual Literal SQLValueText(std::string_view DataTypeID, std::string_view Value,
+    Literal SQLValueText(std::string_view DataTypeID, std::string_view Value, std::string_view AppValue) const;
+    // The literal of a value that is text as it stands: "NULL" here is the
+    // four letters (the caller writes NULL itself for a NULL value).
+    virtual Literal TypedLiteral(std::string_view DataTypeID, std::string_view Value,
                                  std::string_view AppValue) const;
+    // The literal that a key term compares a key column with, so that
+    // exactly the row holding Value matches: TypedLiteral, except where
+    // the system compares a type only approximately (MySQL's FLOAT and
+    // DOUBLE), or refuses a key it cannot compare exactly.
+    virtual Literal KeyLiteral(std::string_view DataTypeID, std::string_view Value,
+                               std::string_view AppValue) const {
+        return TypedLiteral(DataTypeID, Value, AppValue);
+    }
     // How the browse select reads a column (ColName1 as written): dates as
     // the text the grid shows on the systems that need a conversion.
     virtual std::string BrowseColumn(std::string_view DataTypeID, const std::string& ColName1) const {
         (void)DataTypeID;
         return ColName1;
+    }
+    // How a browsed value of a column is shown when the browse reads it in
+    // another form (BrowseColumn): a function from the text read to the
+    // text shown, or null for the value as it came.
+    using ValueForm = std::string (*)(std::string_view);
+    virtual ValueForm BrowseValueForm(std::string_view DataTypeID) const {
+        (void)DataTypeID;
+        return nullptr;
     }
     // Where the table's Limit text goes in the browse select.
     enum class LimitPlace { None, AfterSelect, AtEnd };
@@ -208,6 +240,10 @@ public:
     virtual std::string DropKeyStatement(const KeyParts& k) const;
 
     // ---- what exists ----
+    // True when the system tells names of databases and tables apart by
+    // letter case (MySQL on Linux, Oracle's and DB2's quoted names): a name
+    // given by a user is then found exactly, never by folding its case.
+    virtual bool TellsCaseApart() const { return false; }
     // The system databases (one list, kept where the gateway client's
     // IsSysDB reads it); exact comparison.
     std::span<const std::string_view> SystemDatabases() const { return pax::SysDBNames(t_.dbsType); }
@@ -272,6 +308,26 @@ bool IsStrictNumber(std::string_view Value);
 bool ReadDateValue(std::string_view Value, bool dayFirst, pax::paxDate& out);
 // "MM/DD/YYYY hh:mm:ss" of a date (the form the date literals carry).
 std::string MonthDayYearText(const pax::paxDate& d);
+// ---- numbers that travel exactly (KelvoNumbers.cpp) ----
+// The shortest digits that read back to the same 32-bit float or 64-bit
+// double, laid out as the MySQL server writes numbers ("0.1", "16777216",
+// "3.4e38", "0.0000001").
+std::string ShortestFloatText(float v);
+std::string ShortestDoubleText(double v);
+// A double that is exactly a 32-bit float (a FLOAT widened by the server)
+// as the shortest digits of that float; any other text unchanged.
+std::string ShortestFloatOfDoubleText(std::string_view Value);
+// A plain number read as the nearest float or double; false for anything
+// else or a value beyond the type's range.
+bool ReadFloatValue(std::string_view Value, float& out);
+bool ReadDoubleValue(std::string_view Value, double& out);
+// A double as its shortest digits with an exponent, which reads back as
+// exactly that double (and, in MySQL, as a double, not a decimal).
+std::string ExactDoubleLiteral(double v);
+// A plain number as an exact decimal without an exponent ("1.5e3" ->
+// "1500", "-2.50" -> "-2.50"); nullopt for anything else.
+std::optional<std::string> PlainDecimalText(std::string_view Value);
+
 // The literal writer of a driver's system (the model's SQLValueText): the
 // literal, or "~ERROR~" when the value cannot be written for that type.
 std::string SQLValueText(std::string_view DataTypeID, std::string_view Value, std::string_view Driver,

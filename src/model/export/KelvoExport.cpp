@@ -246,6 +246,10 @@ public:
             if (i) head_ += ", ";
             head_ += col;
             types_.push_back(columns[i].type);
+            // INSERT statements are read back: a value that is not the
+            // stored one would be stored altered.
+            if (const std::string why = d_.InexactResultType(columns[i].type); !why.empty())
+                return Fail(columns[i].name + ": " + why);
         }
         head_ += ") VALUES (";
         return true;
