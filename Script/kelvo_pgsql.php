@@ -802,13 +802,18 @@ function kelvo_secret() {
         // One key for all servers of the farm, or they would not find each
         // other's kept results and failure counts.
         $k = KelvoRedis::ns() . 'secret';
-        $got = KelvoRedis::run(function (Redis $r) use ($k) {
-            return $r->multi()->set($k, bin2hex(random_bytes(32)), array('nx'))->get($k)->exec();
+        $s = KelvoRedis::run(function (Redis $r) use ($k) {
+            $s = $r->get($k);
+            if (!is_string($s)) {   // the first request of the farm: made once, whoever comes first
+                $got = $r->multi()->set($k, bin2hex(random_bytes(32)), array('nx'))->get($k)->exec();
+                $s = is_array($got) ? $got[1] : null;
+            }
+            return $s;
         });
-        if (!is_array($got) || !is_string($got[1]) || strlen($got[1]) < 64) {
+        if (!is_string($s) || strlen($s) < 64) {
             throw new KelvoFail('The gateway cannot read its key from its shared state store (Redis)');
         }
-        $secret = $got[1];
+        $secret = $s;
         return $secret;
     }
     $path = kelvo_state_dir() . DIRECTORY_SEPARATOR . 'secret';
