@@ -49,6 +49,27 @@ define("KELVO_TRUSTED_PROXIES", "");
 // gateway cannot be used to probe other hosts and ports. Names are
 // compared as written (no name is looked up).
 define("KELVO_DB_HOSTS", "");
+// Shared state for a web farm: "" (the default) keeps the failure counts,
+// the kept results and the gateway's own key in this server's temporary
+// folder. Several web servers behind a balancer must share them, or a
+// continuation that lands on another server finds nothing kept and every
+// server counts failures on its own: name the Redis server that all of
+// them reach, as "unix:///run/redis/redis.sock", "tcp://10.1.0.5:6379" or
+// "tls://redis.example.com:6380" (PHP's redis extension, Debian's
+// php-redis), with its password (and ACL user, if any). Every server must
+// name the same Redis and serve this script at the same path (the path
+// keeps apart the state of several copies), or set the same
+// KELVO_REDIS_PREFIX. Give Redis a memory limit (maxmemory) and
+// maxmemory-policy noeviction: the gateway bounds and expires what it
+// keeps itself, and failure counts must never be evicted. When Redis is
+// down or full, requests fail with a message and nobody is let in.
+define("KELVO_REDIS", "");
+define("KELVO_REDIS_PASSWORD", "");
+define("KELVO_REDIS_USER", "");
+// tls:// only: the file (PEM) of the authority that signed Redis's
+// certificate; "" trusts the system's authorities. The name is always checked.
+define("KELVO_REDIS_CA_FILE", "");
+define("KELVO_REDIS_PREFIX", "");
 
 // Failed attempts (wrong handshakes, failed database logins) of one client
 // address (an IPv6 client by its /64 network) count within this many
@@ -777,6 +798,24 @@ function kelvo_secret() {
     if ($secret !== null) {
         return $secret;
     }
+    if (KELVO_REDIS !== '') {
+        // One key for all servers of the farm, or they would not find each
+        // other's kept results and failure counts.
+        $k = KelvoRedis::ns() . 'secret';
+        $s = KelvoRedis::run(function (Redis $r) use ($k) {
+            $s = $r->get($k);
+            if (!is_string($s)) {   // the first request of the farm: made once, whoever comes first
+                $got = $r->multi()->set($k, bin2hex(random_bytes(32)), array('nx'))->get($k)->exec();
+                $s = is_array($got) ? $got[1] : null;
+            }
+            return $s;
+        });
+        if (!is_string($s) || strlen($s) < 64) {
+            throw new KelvoFail('The gateway cannot read its key from its shared state store (Redis)');
+        }
+        $secret = $s;
+        return $secret;
+    }
     $path = kelvo_state_dir() . DIRECTORY_SEPARATOR . 'secret';
     $s = is_file($path) ? (string)@file_get_contents($path) : '';
     if (strlen($s) < 64) {
@@ -793,6 +832,120 @@ function kelvo_secret() {
     }
     $secret = $s;
     return $secret;
+}
+
+// ---------------------------------------------------------------------------
+// Shared state in Redis (KELVO_REDIS): one connection a request, opened when
+// state is first needed. Any failure of Redis (down, full, a wrong
+// password) fails the request with a message; the gate then lets nobody in,
+// as it cannot read the failure counts.
+
+final class KelvoRedis {
+    private static $link = null;
+
+    /** The prefix of this gateway copy's keys. */
+    public static function ns() {
+        static $ns = null;
+        if ($ns === null) {
+            $ns = KELVO_REDIS_PREFIX !== '' ? KELVO_REDIS_PREFIX : 'kelvo:' . substr(sha1(__FILE__), 0, 16) . ':';
+        }
+        return $ns;
+    }
+
+    private static function link() {
+        if (self::$link !== null) {
+            return self::$link;
+        }
+        if (!class_exists('Redis')) {
+            throw new KelvoFail('This gateway keeps its state in Redis (KELVO_REDIS), but PHP\'s redis extension '
+                . 'is not loaded on this web server (Debian package php-redis)');
+        }
+        if (!preg_match('#^(unix|tcp|tls)://(.+)$#', KELVO_REDIS, $m)) {
+            throw new KelvoFail('KELVO_REDIS in the gateway script is not of the form unix:///path, '
+                . 'tcp://host:port or tls://host:port');
+        }
+        $r = new Redis();
+        try {
+            if ($m[1] === 'unix') {
+                $ok = $r->connect($m[2], 0, 2.0, null, 0, 10.0);
+            } else {
+                if (!preg_match('#^(\[[^\]]+\]|[^:/\[\]]+)(?::(\d{1,5}))?/?$#', $m[2], $hp)) {
+                    throw new KelvoFail('KELVO_REDIS in the gateway script names no host');
+                }
+                $host = trim($hp[1], '[]');
+                $port = isset($hp[2]) && $hp[2] !== '' ? (int)$hp[2] : 6379;
+                if ($m[1] === 'tls') {
+                    // Certificate and name checked, as for any other TLS peer.
+                    $tls = array('verify_peer' => true, 'verify_peer_name' => true, 'peer_name' => $host);
+                    if (KELVO_REDIS_CA_FILE !== '') {
+                        $tls['cafile'] = KELVO_REDIS_CA_FILE;
+                    }
+                    $ok = $r->connect('tls://' . $host, $port, 2.0, null, 0, 10.0, array('stream' => $tls));
+                } else {
+                    $ok = $r->connect($host, $port, 2.0, null, 0, 10.0);
+                }
+            }
+            if (!$ok) {
+                throw new RedisException('connect failed');
+            }
+            if (KELVO_REDIS_PASSWORD !== '') {
+                $auth = KELVO_REDIS_USER !== '' ? array(KELVO_REDIS_USER, KELVO_REDIS_PASSWORD) : KELVO_REDIS_PASSWORD;
+                if (!$r->auth($auth)) {
+                    throw new RedisException('WRONGPASS');
+                }
+            }
+        } catch (RedisException $e) {
+            throw self::failure($e);
+        }
+        self::$link = $r;
+        return $r;
+    }
+
+    /**
+     * Runs $fn(Redis). A failure of Redis closes the connection (it may be
+     * left inside a transaction) and becomes a message.
+     */
+    public static function run(callable $fn) {
+        $r = self::link();
+        try {
+            return $fn($r);
+        } catch (RedisException $e) {
+            self::$link = null;
+            try {
+                $r->close();
+            } catch (Throwable $ignored) {
+                // Already broken.
+            }
+            throw self::failure($e);
+        }
+    }
+
+    /** Runs a Lua script; an error of the script is a failure like any other. */
+    public static function script($lua, array $keys, array $args) {
+        return self::run(function (Redis $r) use ($lua, $keys, $args) {
+            $r->clearLastError();
+            $v = $r->eval($lua, array_merge($keys, $args), count($keys));
+            if ($v === false && $r->getLastError() !== null) {
+                throw new RedisException((string)$r->getLastError());
+            }
+            return $v;
+        });
+    }
+
+    private static function failure(Throwable $e) {
+        $m = $e->getMessage();
+        // The details are for the site's administrator, not for the client.
+        error_log('Kelvo gateway: Redis (' . preg_replace('#^(\w+://).*$#', '$1…', KELVO_REDIS) . '): ' . $m);
+        if (stripos($m, 'OOM') !== false) {
+            return new KelvoFail('The gateway\'s shared state store (Redis) is full; try again later (the site may '
+                . 'need to raise Redis\'s memory limit, maxmemory)');
+        }
+        if (stripos($m, 'WRONGPASS') !== false || stripos($m, 'NOAUTH') !== false) {
+            return new KelvoFail('The gateway\'s shared state store (Redis) refused the gateway\'s password '
+                . '(KELVO_REDIS_PASSWORD in the gateway script on the web server)');
+        }
+        return new KelvoFail('The gateway cannot reach its shared state store (Redis); try again later');
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -1026,10 +1179,66 @@ final class KelvoGuardFolder implements KelvoGuardStore {
     }
 }
 
+/**
+ * The records in Redis, one key a client address that expires with its
+ * failures: every server of a farm counts the same failures. A record is
+ * changed under WATCH (check and set): a change that another request made
+ * in the meantime makes this one read and change again, so parallel
+ * logins on several servers cannot pass the limit.
+ */
+final class KelvoGuardRedis implements KelvoGuardStore {
+    private function key($who) {
+        return KelvoRedis::ns() . 'g:' . substr(hash_hmac('sha256', (string)$who, kelvo_secret()), 0, 32);
+    }
+
+    public function has($who) {
+        $k = $this->key($who);
+        return KelvoRedis::run(function (Redis $r) use ($k) {
+            return (int)$r->exists($k) > 0;
+        });
+    }
+
+    public function update($who, callable $fn) {
+        $k = $this->key($who);
+        $ttl = KELVO_CONN_ERR_WINDOW + KELVO_MAX_CONN_TIME + 120;
+        for ($try = 0; $try < 100; $try++) {
+            $result = null;
+            $done = KelvoRedis::run(function (Redis $r) use ($k, $fn, $ttl, &$result) {
+                $r->watch($k);
+                try {
+                    $old = $r->get($k);
+                    $old = is_string($old) ? $old : '';
+                    $text = $fn($old, $result);
+                } catch (Throwable $e) {
+                    $r->unwatch();
+                    throw $e;
+                }
+                if ($text === $old) {
+                    $r->unwatch();
+                    return true;
+                }
+                $r->multi();
+                if ($text === '') {
+                    $r->del($k);
+                } else {
+                    $r->set($k, $text, array('ex' => $ttl));
+                }
+                return $r->exec() !== false;   // false: another request changed it first
+            });
+            if ($done) {
+                return $result;
+            }
+            usleep(random_int(200, 1000 * min($try + 1, 20)));
+        }
+        throw new KelvoFail('The gateway could not record this attempt (too many at once from this address); '
+            . 'try again');
+    }
+}
+
 function kelvo_guard_store() {
     static $store = null;
     if ($store === null) {
-        $store = new KelvoGuardFolder();
+        $store = KELVO_REDIS !== '' ? new KelvoGuardRedis() : new KelvoGuardFolder();
     }
     return $store;
 }
@@ -1657,18 +1866,14 @@ final class KelvoKeepFolder implements KelvoKeepStore {
     }
 
     public function writer($key, $which, $fieldsText, $start, ?KelvoRowWriter $w, ?KelvoKeepBudget $budget) {
-        return new KelvoKeepWriter($this->path($key, $which), $fieldsText, $start, $w, $budget);
+        return new KelvoKeepWriter(new KelvoKeepFileSink($this->path($key, $which)), $fieldsText, $start, $w, $budget);
     }
 
     public function keepCounts($key, array $counts, KelvoKeepBudget $budget) {
         if (!$counts) {
             return;
         }
-        ksort($counts);
-        $text = 'KLC1';
-        foreach ($counts as $no => $c) {
-            $text .= pack('VVq', $no, $c[1] ? 1 : 0, $c[0]);
-        }
+        $text = kelvo_keep_counts_text($counts);
         $budget->charge(kelvo_keep_cost(strlen($text)), 1);
         $path = $this->path($key, 'c');
         $tmp = $path . '.' . bin2hex(random_bytes(6)) . '.tmp';
@@ -1688,28 +1893,15 @@ final class KelvoKeepFolder implements KelvoKeepStore {
         }
         $path = $this->path($key, 'c');
         $text = @file_get_contents($path);
-        if (!is_string($text) || substr($text, 0, 4) !== 'KLC1' || (strlen($text) - 4) % 16 !== 0) {
-            return null;
-        }
         clearstatcache(true, $path);
-        if (time() - (int)@filemtime($path) > KELVO_KEEP_TTL) {
+        if (!is_string($text) || time() - (int)@filemtime($path) > KELVO_KEEP_TTL) {
             return null;
         }
-        // Numbered in order: a binary search.
-        for ($lo = 0, $hi = intdiv(strlen($text) - 4, 16) - 1; $lo <= $hi;) {
-            $mid = intdiv($lo + $hi, 2);
-            $e = unpack('Vno/Vnext/qaffected', substr($text, 4 + 16 * $mid, 16));
-            if ($e['no'] === $which) {
-                @touch($path);   // recently used: evicted last
-                return KelvoKept::counted($e['affected'], $e['next'] !== 0);
-            }
-            if ($e['no'] < $which) {
-                $lo = $mid + 1;
-            } else {
-                $hi = $mid - 1;
-            }
+        $k = kelvo_keep_counted($text, $which);
+        if ($k !== null) {
+            @touch($path);   // recently used: evicted last
         }
-        return null;
+        return $k;
     }
 
     public function forget($key, $which) {
@@ -1767,19 +1959,325 @@ final class KelvoKeepFolder implements KelvoKeepStore {
     }
 }
 
+/** The results without rows of a statement text as one text: "KLC1", then per result its number, whether another follows, rows affected. */
+function kelvo_keep_counts_text(array $counts) {
+    ksort($counts);
+    $text = 'KLC1';
+    foreach ($counts as $no => $c) {
+        $text .= pack('VVq', $no, $c[1] ? 1 : 0, $c[0]);
+    }
+    return $text;
+}
+
+/** Result $which of such a text as a KelvoKept, or null. */
+function kelvo_keep_counted($text, $which) {
+    if (!is_string($text) || substr($text, 0, 4) !== 'KLC1' || (strlen($text) - 4) % 16 !== 0) {
+        return null;
+    }
+    // Numbered in order: a binary search.
+    for ($lo = 0, $hi = intdiv(strlen($text) - 4, 16) - 1; $lo <= $hi;) {
+        $mid = intdiv($lo + $hi, 2);
+        $e = unpack('Vno/Vnext/qaffected', substr($text, 4 + 16 * $mid, 16));
+        if ($e['no'] === $which) {
+            return KelvoKept::counted($e['affected'], $e['next'] !== 0);
+        }
+        if ($e['no'] < $which) {
+            $lo = $mid + 1;
+        } else {
+            $hi = $mid - 1;
+        }
+    }
+    return null;
+}
+
+/**
+ * The kept results in Redis, for a web farm: one string a result, the
+ * kept file's text behind 16 random bytes that tell one writing of it from
+ * the next (a slice is read in several steps, each checking them, so no
+ * answer mixes two runs of a statement). A result is written under a
+ * temporary key and renamed into place when whole, so no request ever
+ * reads a half-written one. The bounds are those of one server: Redis
+ * expires a result KELVO_KEEP_TTL after its last use, and the gateway
+ * keeps the sizes and last uses of all results of this copy (a sorted set
+ * by last use, a hash of sizes, their total) to evict the least recently
+ * used itself; Redis's own eviction would take the failure counts too.
+ * Times are Redis's own, the same for every server.
+ */
+final class KelvoKeepRedis implements KelvoKeepStore {
+    const TOKEN = 16;
+
+    // Removes a result with its entries in the bookkeeping.
+    const DROP_FN = <<<'LUA'
+local function drop(m)
+  redis.call('DEL', m)
+  local c = redis.call('HGET', KEYS[3], m)
+  if c then
+    redis.call('DECRBY', KEYS[4], c)
+    redis.call('HDEL', KEYS[3], m)
+  end
+  redis.call('ZREM', KEYS[1], m)
+  redis.call('ZREM', KEYS[2], m)
+  return tonumber(c or '0')
+end
+local function now()
+  local t = redis.call('TIME')
+  return tonumber(t[1]) * 1000 + math.floor(tonumber(t[2]) / 1000)
+end
+LUA;
+
+    // KEYS: lru, names, sizes, total, result; ARGV: ttl ms, bytes of the
+    // head to read (-1: all). The head and the length, touched; {} when
+    // the result is not kept.
+    const OPEN = <<<'LUA'
+local n = redis.call('STRLEN', KEYS[5])
+if n == 0 then return {} end
+local t = redis.call('TIME')
+redis.call('PEXPIRE', KEYS[5], ARGV[1])
+redis.call('ZADD', KEYS[1], 'XX', tonumber(t[1]) * 1000 + math.floor(tonumber(t[2]) / 1000), KEYS[5])
+return {redis.call('GETRANGE', KEYS[5], 0, tonumber(ARGV[2])), n}
+LUA;
+
+    // KEYS: lru, names, sizes, total, result, temporary; ARGV: ttl ms,
+    // room, head, "set" with the whole text or "rename". The result put in
+    // place and counted; 0 when the temporary key is gone.
+    const PUT = <<<'LUA'
+if ARGV[4] == 'set' then
+  redis.call('SET', KEYS[5], ARGV[5], 'PX', ARGV[1])
+else
+  if redis.call('EXISTS', KEYS[6]) == 0 then return 0 end
+  redis.call('SETRANGE', KEYS[6], 16, ARGV[3])
+  redis.call('RENAME', KEYS[6], KEYS[5])
+  redis.call('PEXPIRE', KEYS[5], ARGV[1])
+end
+local old = redis.call('HGET', KEYS[3], KEYS[5])
+if old then redis.call('DECRBY', KEYS[4], old) end
+redis.call('HSET', KEYS[3], KEYS[5], ARGV[2])
+redis.call('INCRBY', KEYS[4], ARGV[2])
+redis.call('ZADD', KEYS[1], now(), KEYS[5])
+redis.call('ZADD', KEYS[2], 0, KEYS[5])
+return 1
+LUA;
+
+    // KEYS: lru, names, sizes, total; ARGV: a name, "prefix" to remove
+    // every result whose name begins with it.
+    const REMOVE = <<<'LUA'
+if ARGV[2] == 'prefix' then
+  for _, m in ipairs(redis.call('ZRANGEBYLEX', KEYS[2], '[' .. ARGV[1], '(' .. ARGV[1] .. '\255')) do drop(m) end
+else
+  drop(ARGV[1])
+end
+return 1
+LUA;
+
+    // KEYS: lru, names, sizes, total; ARGV: ttl ms, total bytes, results,
+    // a name prefix that stays. What expired goes, then the least recently
+    // used until the rest fit.
+    const EVICT = <<<'LUA'
+for _, m in ipairs(redis.call('ZRANGEBYSCORE', KEYS[1], '-inf', now() - tonumber(ARGV[1]))) do drop(m) end
+local total = tonumber(redis.call('GET', KEYS[4]) or '0')
+local count = redis.call('ZCARD', KEYS[1])
+local maxb, maxf, mine = tonumber(ARGV[2]), tonumber(ARGV[3]), ARGV[4]
+if total <= maxb and count <= maxf then return 0 end
+local n = 0
+for _, m in ipairs(redis.call('ZRANGE', KEYS[1], 0, -1)) do
+  if string.sub(m, 1, #mine) ~= mine then
+    total = total - drop(m)
+    count = count - 1
+    n = n + 1
+    if total <= maxb and count <= maxf then break end
+  end
+end
+return n
+LUA;
+
+    public static function books() {
+        $ns = KelvoRedis::ns();
+        return array($ns . 'keep:lru', $ns . 'keep:names', $ns . 'keep:sizes', $ns . 'keep:total');
+    }
+
+    public static function name($key, $which) {
+        return KelvoRedis::ns() . 'k:' . $key . '-' . $which;
+    }
+
+    // Scripts that only free room run also when Redis is full.
+    private static function freeing($lua) {
+        return "#!lua flags=allow-oom\n" . self::DROP_FN . "\n" . $lua;
+    }
+
+    public function writer($key, $which, $fieldsText, $start, ?KelvoRowWriter $w, ?KelvoKeepBudget $budget) {
+        return new KelvoKeepWriter(new KelvoKeepRedisSink(self::name($key, $which)), $fieldsText, $start, $w, $budget);
+    }
+
+    public function keepCounts($key, array $counts, KelvoKeepBudget $budget) {
+        if (!$counts) {
+            return;
+        }
+        $text = kelvo_keep_counts_text($counts);
+        $budget->charge(kelvo_keep_cost(strlen($text)), 1);
+        self::put(self::name($key, 'c'), '', kelvo_keep_cost(strlen($text)), '', $text);
+    }
+
+    /** Puts a result in place ($tmp renamed, its head written; or $text set) and counts its room. */
+    public static function put($name, $tmp, $cost, $head, $text = null) {
+        $done = KelvoRedis::script(self::DROP_FN . "\n" . self::PUT, array_merge(self::books(), array($name, $tmp !== '' ? $tmp : $name)),
+            array(KELVO_KEEP_TTL * 1000, $cost, $head, $text !== null ? 'set' : 'rename', (string)$text));
+        if ((int)$done !== 1) {
+            throw new KelvoFail('The gateway cannot keep the rest of the result (it took too long to write)');
+        }
+    }
+
+    public function open($key, $which) {
+        $name = self::name($key, $which);
+        $got = KelvoRedis::script(self::OPEN, array_merge(self::books(), array($name)),
+            array(KELVO_KEEP_TTL * 1000, self::TOKEN + KELVO_KEEP_HEAD - 1));
+        if (is_array($got) && count($got) === 2) {
+            $token = substr((string)$got[0], 0, self::TOKEN);
+            $read = function ($pos, $len) use ($name, $token) {
+                if ($len <= 0) {
+                    return '';
+                }
+                $at = self::TOKEN + $pos;
+                $got = KelvoRedis::run(function (Redis $r) use ($name, $at, $len) {
+                    return $r->multi()->getRange($name, 0, self::TOKEN - 1)->getRange($name, $at, $at + $len - 1)->exec();
+                });
+                if (!is_array($got) || $got[0] !== $token || !is_string($got[1]) || strlen($got[1]) !== $len) {
+                    throw new KelvoFail('The kept rows of this result were replaced or removed while they were read; '
+                        . 'run the statement again');
+                }
+                return $got[1];
+            };
+            return KelvoKept::fromHead(substr((string)$got[0], self::TOKEN), (int)$got[1] - self::TOKEN, $read,
+                function () {});
+        }
+        if (!is_int($which)) {
+            return null;
+        }
+        $got = KelvoRedis::script(self::OPEN, array_merge(self::books(), array(self::name($key, 'c'))),
+            array(KELVO_KEEP_TTL * 1000, -1));
+        return is_array($got) && count($got) === 2 ? kelvo_keep_counted((string)$got[0], $which) : null;
+    }
+
+    public function forget($key, $which) {
+        KelvoRedis::script(self::freeing(self::REMOVE), self::books(), array(self::name($key, $which), 'one'));
+    }
+
+    public function drop($key) {
+        KelvoRedis::script(self::freeing(self::REMOVE), self::books(), array(self::name($key, ''), 'prefix'));
+    }
+
+    public function evict($key) {
+        KelvoRedis::script(self::freeing(self::EVICT), self::books(),
+            array(KELVO_KEEP_TTL * 1000, KELVO_KEEP_TOTAL_MAX_BYTES, KELVO_KEEP_MAX_FILES, self::name($key, '')));
+    }
+}
+
 function kelvo_keep_store() {
     static $store = null;
     if ($store === null) {
-        $store = new KelvoKeepFolder();
+        $store = KELVO_REDIS !== '' ? new KelvoKeepRedis() : new KelvoKeepFolder();
     }
     return $store;
 }
 
-/** Writes one kept result: rows are added as they are read, the file appears whole when finished. */
-final class KelvoKeepWriter {
+/** Where a KelvoKeepWriter puts a result: a temporary file renamed into place when whole. */
+final class KelvoKeepFileSink {
     private $path;
     private $tmp;
     private $fh;
+
+    public function __construct($path) {
+        $this->path = $path;
+        $this->tmp = $path . '.' . bin2hex(random_bytes(6)) . '.tmp';
+        $old = umask(077);
+        $this->fh = @fopen($this->tmp, 'xb');
+        umask($old);
+        if ($this->fh === false) {
+            $this->fh = null;
+            throw new KelvoFail('The gateway cannot keep the rest of the result');
+        }
+    }
+
+    public function append($text) {
+        if ($text !== '' && fwrite($this->fh, $text) !== strlen($text)) {
+            throw new KelvoFail('The gateway cannot keep the rest of the result (disk full?)');
+        }
+    }
+
+    /** Writes the head over the first bytes and puts the file in place. */
+    public function commit($head, $cost) {
+        if (fseek($this->fh, 0) !== 0 || fwrite($this->fh, $head) !== strlen($head) || !fclose($this->fh)) {
+            throw new KelvoFail('The gateway cannot keep the rest of the result (disk full?)');
+        }
+        $this->fh = null;
+        if (!@rename($this->tmp, $this->path)) {
+            throw new KelvoFail('The gateway cannot keep the rest of the result');
+        }
+    }
+
+    public function abort() {
+        if ($this->fh !== null) {
+            @fclose($this->fh);
+            $this->fh = null;
+        }
+        @unlink($this->tmp);
+    }
+}
+
+/**
+ * The same in Redis: appended to a temporary key (which expires by itself
+ * should this request die) in pieces of 1 MB, put in place by a script.
+ */
+final class KelvoKeepRedisSink {
+    private $name;
+    private $tmp;
+    private $pending;
+
+    public function __construct($name) {
+        $this->name = $name;
+        $this->tmp = KelvoRedis::ns() . 'kt:' . bin2hex(random_bytes(12));
+        $this->pending = random_bytes(KelvoKeepRedis::TOKEN);
+    }
+
+    private function push() {
+        if ($this->pending === '') {
+            return;
+        }
+        $tmp = $this->tmp;
+        $text = $this->pending;
+        $this->pending = '';
+        KelvoRedis::run(function (Redis $r) use ($tmp, $text) {
+            $r->multi()->append($tmp, $text)->pExpire($tmp, (KELVO_MAX_TIME + KELVO_KEEP_TTL) * 1000)->exec();
+        });
+    }
+
+    public function append($text) {
+        $this->pending .= $text;
+        if (strlen($this->pending) >= 1048576) {
+            $this->push();
+        }
+    }
+
+    public function commit($head, $cost) {
+        $this->push();
+        KelvoKeepRedis::put($this->name, $this->tmp, $cost, $head);
+    }
+
+    public function abort() {
+        $this->pending = '';
+        $tmp = $this->tmp;
+        try {
+            KelvoRedis::run(function (Redis $r) use ($tmp) {
+                $r->del($tmp);
+            });
+        } catch (Throwable $e) {
+            // Redis is gone: the temporary key expires by itself.
+        }
+    }
+}
+
+/** Writes one kept result: rows are added as they are read; it appears whole, and only when finished. */
+final class KelvoKeepWriter {
+    private $sink;
     private $fieldsText;
     private $start;
     private $writer;
@@ -1789,32 +2287,36 @@ final class KelvoKeepWriter {
     private $bufRows = 0;
     private $offsets;
     private $pos = 0;
+    private $open = true;
     public $rows = 0;
 
-    public function __construct($path, $fieldsText, $start, ?KelvoRowWriter $writer, ?KelvoKeepBudget $budget) {
-        $this->path = $path;
-        $this->tmp = $path . '.' . bin2hex(random_bytes(6)) . '.tmp';
+    /** $sink: a KelvoKeepFileSink or KelvoKeepRedisSink. */
+    public function __construct($sink, $fieldsText, $start, ?KelvoRowWriter $writer, ?KelvoKeepBudget $budget) {
+        $this->sink = $sink;
         $this->fieldsText = (string)$fieldsText;
         $this->start = (int)$start;
         $this->writer = $writer;
         $this->budget = $budget;
-        if ($budget !== null) {
-            $this->charged = kelvo_keep_cost(KELVO_KEEP_HEAD + strlen($this->fieldsText) + 8);
-            $budget->charge($this->charged, 1);
+        try {
+            if ($budget !== null) {
+                $this->charged = kelvo_keep_cost(KELVO_KEEP_HEAD + strlen($this->fieldsText) + 8);
+                $budget->charge($this->charged, 1);
+            }
+            $sink->append(str_repeat("\0", KELVO_KEEP_HEAD) . $this->fieldsText);
+        } catch (Throwable $e) {
+            $this->abort();
+            throw $e;
         }
-        $old = umask(077);
-        $this->fh = @fopen($this->tmp, 'xb');
-        umask($old);
-        if ($this->fh === false) {
-            throw new KelvoFail('The gateway cannot keep the rest of the result');
-        }
-        fwrite($this->fh, str_repeat("\0", KELVO_KEEP_HEAD) . $this->fieldsText);
         $this->offsets = pack('P', 0);
     }
 
-    /** Charges the file's growth, block by block. */
+    private function size() {
+        return KELVO_KEEP_HEAD + strlen($this->fieldsText) + $this->pos + 8 * ($this->rows + 1);
+    }
+
+    /** Charges the result's growth, block by block. */
     private function grown() {
-        $size = KELVO_KEEP_HEAD + strlen($this->fieldsText) + $this->pos + 8 * ($this->rows + 1);
+        $size = $this->size();
         if ($this->budget === null || $size <= $this->charged) {
             return;
         }
@@ -1832,9 +2334,7 @@ final class KelvoKeepWriter {
         }
         $this->rows += count($lengths);
         $this->grown();
-        if ($text !== '' && fwrite($this->fh, $text) !== strlen($text)) {
-            throw new KelvoFail('The gateway cannot keep the rest of the result (disk full?)');
-        }
+        $this->sink->append($text);
     }
 
     public function add($rowText) {
@@ -1857,9 +2357,7 @@ final class KelvoKeepWriter {
         if ($this->writer !== null && $this->bufRows > 0) {
             $this->writer->check($this->buf, $this->bufRows);
         }
-        if ($this->buf !== '' && fwrite($this->fh, $this->buf) !== strlen($this->buf)) {
-            throw new KelvoFail('The gateway cannot keep the rest of the result (disk full?)');
-        }
+        $this->sink->append($this->buf);
         $this->buf = '';
         $this->bufRows = 0;
     }
@@ -1872,14 +2370,9 @@ final class KelvoKeepWriter {
             $flags = ($complete ? 1 : 0) | ($next ? 2 : 0) | ($this->writer !== null ? 4 : 0);
             $head = pack('a4VPPqPP', 'KLV2', $flags, $this->start, $this->rows, (int)$affected,
                 strlen($this->fieldsText), $table);
-            if (fwrite($this->fh, $this->offsets) !== strlen($this->offsets) || fseek($this->fh, 0) !== 0
-                || fwrite($this->fh, $head) !== KELVO_KEEP_HEAD || !fclose($this->fh)) {
-                throw new KelvoFail('The gateway cannot keep the rest of the result (disk full?)');
-            }
-            $this->fh = null;
-            if (!@rename($this->tmp, $this->path)) {
-                throw new KelvoFail('The gateway cannot keep the rest of the result');
-            }
+            $this->sink->append($this->offsets);
+            $this->sink->commit($head, kelvo_keep_cost($this->size()));
+            $this->open = false;
         } catch (Throwable $e) {
             $this->abort();
             throw $e;
@@ -1887,11 +2380,10 @@ final class KelvoKeepWriter {
     }
 
     public function abort() {
-        if ($this->fh !== null) {
-            @fclose($this->fh);
-            $this->fh = null;
+        if ($this->open) {
+            $this->open = false;
+            $this->sink->abort();
         }
-        @unlink($this->tmp);
     }
 }
 
@@ -1904,7 +2396,8 @@ final class KelvoKept {
     public $rows;
     public $affected;
     public $fieldsText;
-    private $fh;
+    private $read;
+    private $release;
     private $data;
     private $table;
 
@@ -1921,35 +2414,68 @@ final class KelvoKept {
         return $k;
     }
 
+    /**
+     * A kept result from its head and its whole length; $read($pos, $len)
+     * gives exactly $len bytes of it from $pos (or throws), $release()
+     * ends the reading. Null (released) when the head does not fit.
+     */
+    public static function fromHead($head, $size, callable $read, callable $release) {
+        $k = null;
+        try {
+            if (strlen((string)$head) === KELVO_KEEP_HEAD && substr($head, 0, 4) === 'KLV2') {
+                $h = unpack('a4magic/Vflags/Pstart/Prows/qaffected/Pflen/Ptable', $head);
+                if ($h['flen'] >= 0 && $h['rows'] >= 0 && $h['table'] + 8 * ($h['rows'] + 1) === $size
+                    && KELVO_KEEP_HEAD + $h['flen'] <= $h['table']) {
+                    $k = new KelvoKept();
+                    $k->complete = ($h['flags'] & 1) !== 0;
+                    $k->next = ($h['flags'] & 2) !== 0;
+                    $k->hasFields = ($h['flags'] & 4) !== 0;
+                    $k->start = $h['start'];
+                    $k->rows = $h['rows'];
+                    $k->affected = $h['affected'];
+                    $k->fieldsText = $h['flen'] > 0 ? $read(KELVO_KEEP_HEAD, $h['flen']) : '';
+                    $k->data = KELVO_KEEP_HEAD + $h['flen'];
+                    $k->table = $h['table'];
+                    $k->read = $read;
+                    $k->release = $release;
+                }
+            }
+        } catch (KelvoFail $e) {
+            $k = null;   // gone or replaced as it was opened: not kept
+        } finally {
+            if ($k === null) {
+                $release();
+            }
+        }
+        return $k;
+    }
+
     public static function open($path) {
         $fh = @fopen($path, 'rb');
         if ($fh === false) {
             return null;
         }
         $st = fstat($fh);
-        $head = fread($fh, KELVO_KEEP_HEAD);
-        if (time() - $st['mtime'] > KELVO_KEEP_TTL || strlen((string)$head) !== KELVO_KEEP_HEAD
-            || substr($head, 0, 4) !== 'KLV2') {
+        if (time() - $st['mtime'] > KELVO_KEEP_TTL) {
             fclose($fh);
             return null;
         }
-        $h = unpack('a4magic/Vflags/Pstart/Prows/qaffected/Pflen/Ptable', $head);
-        $k = new KelvoKept();
-        $k->fh = $fh;
-        $k->complete = ($h['flags'] & 1) !== 0;
-        $k->next = ($h['flags'] & 2) !== 0;
-        $k->hasFields = ($h['flags'] & 4) !== 0;
-        $k->start = $h['start'];
-        $k->rows = $h['rows'];
-        $k->affected = $h['affected'];
-        $k->fieldsText = $h['flen'] > 0 ? (string)fread($fh, $h['flen']) : '';
-        $k->data = KELVO_KEEP_HEAD + $h['flen'];
-        $k->table = $h['table'];
-        if ($k->table + 8 * ($k->rows + 1) !== $st['size'] || strlen($k->fieldsText) !== $h['flen']) {
+        $k = self::fromHead((string)fread($fh, KELVO_KEEP_HEAD), $st['size'], function ($pos, $len) use ($fh) {
+            if ($len <= 0) {
+                return '';
+            }
+            fseek($fh, $pos);
+            $s = (string)fread($fh, $len);
+            if (strlen($s) !== $len) {
+                throw new KelvoFail('The kept rows of this result are damaged; run the statement again');
+            }
+            return $s;
+        }, function () use ($fh) {
             fclose($fh);
-            return null;
+        });
+        if ($k !== null) {
+            @touch($path);   // recently used: evicted last
         }
-        @touch($path);   // recently used: evicted last
         return $k;
     }
 
@@ -1970,18 +2496,23 @@ final class KelvoKept {
         $j = ($count >= $this->rows - $i) ? $this->rows : $i + $count;
         $rows = '';
         if ($j > $i) {
-            fseek($this->fh, $this->table + 8 * $i);
-            $a = unpack('P', fread($this->fh, 8))[1];
-            fseek($this->fh, $this->table + 8 * $j);
-            $b = unpack('P', fread($this->fh, 8))[1];
+            $read = $this->read;
+            // Both ends of the slice from the row-offset table, in one read when they lie close.
+            if ($j - $i <= 8192) {
+                $t = $read($this->table + 8 * $i, 8 * ($j - $i) + 8);
+                $a = unpack('P', substr($t, 0, 8))[1];
+                $b = unpack('P', substr($t, -8))[1];
+            } else {
+                $a = unpack('P', $read($this->table + 8 * $i, 8))[1];
+                $b = unpack('P', $read($this->table + 8 * $j, 8))[1];
+            }
+            if ($b < $a || $this->data + $b > $this->table) {
+                throw new KelvoFail('The kept rows of this result are damaged; run the statement again');
+            }
             if ($b - $a > KELVO_MAX_ANSWER_BYTES) {
                 throw kelvo_too_large();
             }
-            fseek($this->fh, $this->data + $a);
-            $rows = (string)fread($this->fh, $b - $a);
-            if (strlen($rows) !== $b - $a) {
-                throw new KelvoFail('The kept rows of this result are damaged; run the statement again');
-            }
+            $rows = $read($this->data + $a, $b - $a);
         }
         // Zero rows asked for: say so with the end, or the client would ask again.
         $eof = $count === 0 || ($j >= $this->rows && $this->complete);
@@ -1989,9 +2520,10 @@ final class KelvoKept {
     }
 
     public function close() {
-        if ($this->fh !== null) {
-            fclose($this->fh);
-            $this->fh = null;
+        if ($this->release !== null) {
+            $release = $this->release;
+            $this->release = null;
+            $release();
         }
     }
 }

@@ -18,9 +18,14 @@
 # pool's temporary folder) are measured.
 #
 #   cmake --build build --target gateway_fpm_load
-#   bench/gateway_fpm_load.sh [BUILD_DIR] [--clients 32] [--requests 200] [--children 8] [--state-max-mb 64]
+#   bench/gateway_fpm_load.sh [BUILD_DIR] [--clients 32] [--requests 200] [--children 8] [--state-max-mb 64] [--farm]
 #
-# --children sets the php-fpm pool's size. Prints requests per second, the
+# --children sets the php-fpm pool's size. With --farm the same load runs
+# twice in one stack: against the one server (nginx + php-fpm), then
+# against the web farm (scripts/stack/kelvo_stack.sh --farm: two such
+# servers, each with a pool of --children, behind a round-robin balancer,
+# the gateways' state in Redis), and the figures of both are printed one
+# under the other; the farm's state is measured in Redis. Prints requests per second, the
 # 50th and 99th percentile latency, errors, wrong answers and the state
 # folders' size and file count; exits non-zero on any error, wrong answer or
 # a state folder above --state-max-mb. The data is plain ASCII, so that the
@@ -33,13 +38,15 @@ clients=32
 requests=200
 children=8
 state_max_mb=64
+farm=0
 while [ $# -gt 0 ]; do
     case "$1" in
         --clients) clients=$2; shift ;;
         --requests) requests=$2; shift ;;
         --children) children=$2; shift ;;
         --state-max-mb) state_max_mb=$2; shift ;;
-        -*) sed -n '2,26p' "$0"; exit 2 ;;
+        --farm) farm=1 ;;
+        -*) sed -n '2,32p' "$0"; exit 2 ;;
         *) build=$(cd "$1" && pwd) ;;
     esac
     shift
@@ -50,7 +57,10 @@ scripts="$build/bin/Script"
 [ -f "$scripts/kelvo_mysql.php" ] || scripts="$top/Script"
 
 stackdir="$build/bench-fpm-stack"
-KELVO_STACK_FPM_CHILDREN=$children "$top/scripts/stack/kelvo_stack.sh" start "$stackdir" --fpm --scripts "$scripts" >/dev/null
+fronts=(--fpm)
+[ "$farm" -eq 1 ] && fronts+=(--farm)
+KELVO_STACK_FPM_CHILDREN=$children KELVO_STACK_FARM_CHILDREN=$children \
+    "$top/scripts/stack/kelvo_stack.sh" start "$stackdir" "${fronts[@]}" --scripts "$scripts" >/dev/null
 trap '"$top/scripts/stack/kelvo_stack.sh" stop "$stackdir"' EXIT
 # shellcheck disable=SC1091
 . "$stackdir/stack.env"
@@ -95,12 +105,30 @@ sed 's/define ("MAX_CONN_ERR",30)/define ("MAX_CONN_ERR",1000000000)/' "$web/kel
 chmod 640 "$web/load-badkey/kelvo_mysql.php"
 chgrp -R --reference="$web" "$web/load-badkey"
 
+run_load() {   # $1 gateway URL
+    KELVO_PWD=$KELVO_STACK_DB_PWD KELVO_HANDKEY=$KELVO_STACK_HANDKEY "$load" \
+        --url "$1" --bad-url "${1%/*}/load-badkey/kelvo_mysql.php" \
+        --port "$KELVO_STACK_DB_PORT" --uid "$KELVO_STACK_DB_USER" --db kelvo_load \
+        --query "$query" --paged-query "$paged" --schema-table items --expect-dir "$expect" \
+        --clients "$clients" --requests "$requests" --slice 50
+}
+
 rc=0
-KELVO_PWD=$KELVO_STACK_DB_PWD KELVO_HANDKEY=$KELVO_STACK_HANDKEY "$load" \
-    --url "$KELVO_STACK_FPM_URL" --bad-url "${KELVO_STACK_FPM_URL%/*}/load-badkey/kelvo_mysql.php" \
-    --port "$KELVO_STACK_DB_PORT" --uid "$KELVO_STACK_DB_USER" --db kelvo_load \
-    --query "$query" --paged-query "$paged" --schema-table items --expect-dir "$expect" \
-    --clients "$clients" --requests "$requests" --slice 50 || rc=1
+[ "$farm" -eq 1 ] && echo "== one server: nginx + php-fpm ($children children)"
+run_load "$KELVO_STACK_FPM_URL" || rc=1
+if [ "$farm" -eq 1 ]; then
+    # The farm's copy for the wrong handshakes, with the farm's settings.
+    fweb=$KELVO_STACK_FARM_WEB_ROOT
+    mkdir -m 750 "$fweb/load-badkey"
+    sed 's/define ("MAX_CONN_ERR",30)/define ("MAX_CONN_ERR",1000000000)/' "$fweb/kelvo_mysql.php" \
+        >"$fweb/load-badkey/kelvo_mysql.php"
+    chmod 640 "$fweb/load-badkey/kelvo_mysql.php"
+    chgrp -R --reference="$fweb" "$fweb/load-badkey"
+    echo "== web farm: 2 x (nginx + php-fpm, $children children) behind an nginx balancer, state in Redis"
+    run_load "$KELVO_STACK_FARM_URL" || rc=1
+    echo "the farm's Redis: $(REDISCLI_AUTH=$KELVO_STACK_REDIS_PWD redis-cli -s "$KELVO_STACK_REDIS_SOCKET" info memory |
+        tr -d '\r' | grep '^used_memory_human:'), $(REDISCLI_AUTH=$KELVO_STACK_REDIS_PWD redis-cli -s "$KELVO_STACK_REDIS_SOCKET" dbsize) keys"
+fi
 
 # The gateways' private state: one folder per gateway copy.
 echo "gateway state folders in $KELVO_STACK_FPM_TMP (php-fpm pool of $children children):"
@@ -116,10 +144,12 @@ if [ "$total" -gt $((state_max_mb * 1024 * 1024)) ]; then
     echo "  the state folders hold $total bytes, more than $state_max_mb MiB" >&2
     rc=1
 fi
-for log in "$stackdir/fpm/pool-log/php-error.log" "$stackdir/fpm/log/nginx-error.log"; do
+for log in "$stackdir/fpm/pool-log/php-error.log" "$stackdir/fpm/log/nginx-error.log" \
+    "$stackdir"/farm/s*/pool-log/php-error.log "$stackdir"/farm/s*/log/nginx-error.log "$stackdir"/farm/lb/log/nginx-error.log; do
+    [ -f "$log" ] || continue
     n=0
     [ -f "$log" ] && n=$(wc -l <"$log")
-    echo "$(basename "$log"): $n lines"
+    echo "${log#"$stackdir"/}: $n lines"
     [ "$n" -eq 0 ] || tail -n 5 "$log" | sed 's/^/  /'
 done
 exit $rc

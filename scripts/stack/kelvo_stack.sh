@@ -7,11 +7,12 @@
 # With --tomcat a private Tomcat 10 (a base folder of its own, MariaDB
 # Connector/J in its lib folder) serves copies of the JSP MySQL gateway.
 #
-#   kelvo_stack.sh start DIR [--demo] [--fpm] [--tomcat] [--pg] [--scripts SRC]
+#   kelvo_stack.sh start DIR [--demo] [--fpm] [--tomcat] [--pg] [--farm] [--scripts SRC]
 #                                      start (stops an old stack in DIR first)
 #   kelvo_stack.sh stop DIR [--keep]   stop and remove DIR (--keep leaves the files)
 #   kelvo_stack.sh status DIR          exit 0 when every server answers
 #   kelvo_stack.sh demo DIR            (re)load the demo database into a running stack
+#   kelvo_stack.sh redis DIR stop|start  stop or start again the farm's Redis
 #
 # Run as root, the web servers run as nobody, who must reach their sockets,
 # web roots and temporary folders; DIR may lie in a folder nobody can pass
@@ -45,6 +46,15 @@
 #   (Tomcat's temporary folder, java.io.tmpdir, where the gateways keep
 #   their private state), and the client's driver and connection texts for
 #   them: KELVO_STACK_JSP_DRIVER, KELVO_STACK_JSP_CONN, KELVO_STACK_JSP_DEMO_CONN
+# and with --farm a web farm: two web servers (nginx + php-fpm each) behind a
+# round-robin nginx balancer, the gateways' shared state in a private Redis
+# (see "web farm" below):
+#   KELVO_STACK_FARM_URL, KELVO_STACK_FARM_LIMIT_URL, KELVO_STACK_FARM_LIMIT2_URL,
+#   KELVO_STACK_FARM_OPEN_URL (the four gateways through the balancer),
+#   KELVO_STACK_FARM_WEB_ROOT (the servers' one web root),
+#   KELVO_STACK_FARM_SERVERS (the main gateway on each server directly,
+#   separated by a blank), KELVO_STACK_REDIS_SOCKET, KELVO_STACK_REDIS_PWD,
+#   and with --pg KELVO_STACK_PG_FARM_URL
 # and with --pg a private PostgreSQL 15 (its own data folder, loopback port
 # and socket folder, password logins; as root it runs as the user postgres)
 # with kelvo_pgsql.php beside the MySQL gateway on each PHP front and, with
@@ -91,7 +101,7 @@ die() {
     exit 1
 }
 
-usage() { sed -n '10,14p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+usage() { sed -n '10,15p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
 
 # Set by the option --pg: the stack has a PostgreSQL server too.
 with_pg=0
@@ -145,6 +155,7 @@ stop_recorded() {
 stop_stack() {
     local dir=$1 pid i
     stop_recorded "$dir/run/tomcat.pid" 100
+    stop_farm "$dir"
     stop_recorded "$dir/run/nginx.pid" 50
     stop_recorded "$dir/run/php-fpm.pid" 50
     stop_recorded "$dir/run/php.pid" 50
@@ -769,8 +780,317 @@ stop_pg() {
 }
 # ---- end PostgreSQL ----
 
+# ---- web farm ----
+# A web farm (--farm): a private redis-server (DIR/farm/redis: on a socket
+# only, with a password, no persistence, a memory limit and no eviction of
+# its own) holding the gateways' shared state; two web servers, each nginx
+# in front of a php-fpm pool of its own (DIR/farm/s1, DIR/farm/s2: own
+# sockets, logs, temporary folders), serving one web root (DIR/web-farm)
+# with gateway copies that keep their state in that Redis; and a third
+# nginx in front, a round-robin balancer. The balancer reaches the servers
+# from 127.0.0.2 and appends the client's address to X-Forwarded-For; the
+# copies name 127.0.0.2 (and only it) as their trusted proxy, so a client's
+# own requests on 127.0.0.1 never pass for the balancer's. Each server
+# tells itself in the answer header X-Kelvo-Server (s1, s2). Run as root,
+# Redis, the pools and nginx's workers run as nobody. Sets farm_port,
+# farm_server_ports and redis_pwd.
+farm_port=""
+farm_server_ports=""
+redis_pwd=""
+
+write_farm_copy() {
+    # $1 source, $2 target, $3 handshake, $4 failure limit, $5 Redis socket
+    write_gateway_copy "$1" "$2" "$3" "$4"
+    grep -q 'define("KELVO_REDIS", "");' "$2" || die "$1: KELVO_REDIS not found in its shipped form"
+    sed -i -e "s|define(\"KELVO_REDIS\", \"\");|define(\"KELVO_REDIS\", \"unix://$5\");|" \
+        -e "s|define(\"KELVO_REDIS_PASSWORD\", \"\");|define(\"KELVO_REDIS_PASSWORD\", \"$redis_pwd\");|" \
+        -e "s|define(\"KELVO_TRUSTED_PROXIES\", \"\");|define(\"KELVO_TRUSTED_PROXIES\", \"127.0.0.2\");|" "$2"
+}
+
+# Starts (or starts again) the farm's redis-server of the stack in $1 with
+# its written configuration.
+start_redis() {
+    local dir=$1 f="$1/farm/redis" i run_as=()
+    command -v redis-server >/dev/null || die "redis-server not found (package redis-server)"
+    if [ "$(id -u)" -eq 0 ]; then
+        run_as=(setpriv --reuid=nobody --regid="$(id -gn nobody)" --clear-groups --inh-caps=-all)
+    fi
+    rm -f "$f/redis.sock"
+    setsid "${run_as[@]}" redis-server "$f/redis.conf" </dev/null >>"$f/redis.out" 2>&1 &
+    echo $! >"$dir/run/redis.pid"
+    for i in $(seq 1 200); do
+        if [ -S "$f/redis.sock" ] && REDISCLI_AUTH=$(cat "$f/password") redis-cli -s "$f/redis.sock" ping 2>/dev/null |
+            grep -q PONG; then
+            return 0
+        fi
+        pid_alive "$(cat "$dir/run/redis.pid")" || break
+        sleep 0.05
+    done
+    tail -n 20 "$f/redis.log" "$f/redis.out" >&2 2>/dev/null || true
+    return 1
+}
+
+start_farm() {
+    local dir=$1 scripts=$2 handkey=$3
+    local f="$dir/farm" web="$dir/web-farm" phpver fpm_bin nginx_bin pool_user="" pool_group="" user_line=""
+    phpver=$(php -n -r 'echo PHP_MAJOR_VERSION, ".", PHP_MINOR_VERSION;')
+    fpm_bin=$(command -v "php-fpm$phpver" || command -v php-fpm || true)
+    [ -n "$fpm_bin" ] || die "php-fpm$phpver not found (package php-fpm)"
+    nginx_bin=$(command -v nginx || true)
+    [ -n "$nginx_bin" ] || die "nginx not found (package nginx)"
+    php -r 'exit(class_exists("Redis") ? 0 : 1);' || die "PHP's redis extension not found (package php-redis)"
+    if [ "$(id -u)" -eq 0 ]; then
+        pool_user=nobody
+        pool_group=$(id -gn nobody 2>/dev/null) || die "no user nobody to run the farm as"
+        user_line="user $pool_user $pool_group;"
+        chmod 711 "$dir" "$dir/run"
+    fi
+    mkdir -m 711 "$f"
+    mkdir -m 700 "$f/redis"
+    mkdir -m 750 "$web"
+
+    redis_pwd=$(random_text 32)
+    local sock="$f/redis/redis.sock"
+    printf '%s' "$redis_pwd" >"$f/redis/password"
+    chmod 600 "$f/redis/password"
+    # Only the socket (port 0); no file written but the log; the gateways
+    # bound what they keep (256 MB a copy) and expire it themselves, and
+    # failure counts must never be evicted: noeviction, so that a full Redis
+    # refuses writes, which the gateways answer in words.
+    cat >"$f/redis/redis.conf" <<CONF
+port 0
+unixsocket $sock
+unixsocketperm 700
+requirepass $redis_pwd
+daemonize no
+dir $f/redis
+logfile $f/redis/redis.log
+save ""
+appendonly no
+maxmemory ${KELVO_STACK_REDIS_MAXMEMORY:-768mb}
+maxmemory-policy noeviction
+databases 1
+CONF
+    chmod 600 "$f/redis/redis.conf"
+    [ -n "$pool_user" ] && chown -R "$pool_user:$pool_group" "$f/redis"
+    start_redis "$dir" || die "redis-server did not start"
+
+    write_farm_copy "$scripts/kelvo_mysql.php" "$web/kelvo_mysql.php" "$handkey" 30 "$sock"
+    write_farm_copy "$scripts/kelvo_mysql.php" "$web/limit/kelvo_mysql.php" "$handkey" 3 "$sock"
+    write_farm_copy "$scripts/kelvo_mysql.php" "$web/limit2/kelvo_mysql.php" "$handkey" 3 "$sock"
+    write_farm_copy "$scripts/kelvo_mysql.php" "$web/open/kelvo_mysql.php" "" 30 "$sock"
+    if [ "$with_pg" -eq 1 ]; then
+        write_farm_copy "$scripts/kelvo_pgsql.php" "$web/kelvo_pgsql.php" "$handkey" 30 "$sock"
+    fi
+    chmod -R u=rwX,g=rX,o= "$web"
+    [ -n "$pool_group" ] && chgrp -R "$pool_group" "$web"
+
+    local children=${KELVO_STACK_FARM_CHILDREN:-4} i s ok port ports=()
+    for i in 1 2; do
+        s="$f/s$i"
+        mkdir -m 711 "$s"
+        mkdir -m 700 "$s/log" "$s/pool-log" "$s/tmp" "$s/nginx-tmp"
+        [ -n "$pool_user" ] && chown "$pool_user:$pool_group" "$s/pool-log" "$s/tmp" "$s/nginx-tmp"
+        write_php_ini "$s/php.ini" "$s/pool-log/php-error.log"
+        {
+            cat <<CONF
+[global]
+error_log = $s/log/php-fpm.log
+daemonize = no
+process_control_timeout = 10s
+
+[kelvo]
+listen = $s/php-fpm.sock
+listen.backlog = 511
+listen.mode = 0660
+pm = static
+pm.max_children = $children
+request_terminate_timeout = 900s
+catch_workers_output = yes
+decorate_workers_output = no
+clear_env = yes
+env[TMPDIR] = $s/tmp
+env[PATH] = /usr/local/bin:/usr/bin:/bin
+php_admin_value[sys_temp_dir] = $s/tmp
+php_admin_value[upload_tmp_dir] = $s/tmp
+php_admin_value[error_log] = $s/pool-log/php-error.log
+php_admin_flag[log_errors] = on
+security.limit_extensions = .php
+CONF
+            if [ -n "$pool_user" ]; then
+                printf 'user = %s\ngroup = %s\nlisten.owner = %s\nlisten.group = %s\n' \
+                    "$pool_user" "$pool_group" "$pool_user" "$pool_group"
+            fi
+        } >"$s/php-fpm.conf"
+        setsid "$fpm_bin" --nodaemonize --fpm-config "$s/php-fpm.conf" -c "$s/php.ini" \
+            </dev/null >>"$s/log/php-fpm.out" 2>&1 &
+        echo $! >"$dir/run/farm-fpm$i.pid"
+        ok=0
+        for _ in $(seq 1 200); do
+            if [ -S "$s/php-fpm.sock" ]; then ok=1; break; fi
+            pid_alive "$(cat "$dir/run/farm-fpm$i.pid")" || break
+            sleep 0.05
+        done
+        [ $ok -eq 1 ] || die "php-fpm of farm server s$i did not start"
+
+        ok=0
+        for _ in 1 2 3; do
+            port=$(free_port)
+            cat >"$s/nginx.conf" <<CONF
+worker_processes 1;
+daemon off;
+$user_line
+pid $s/nginx.pid;
+error_log $s/log/nginx-error.log warn;
+events { worker_connections 1024; }
+http {
+    access_log off;
+    client_body_temp_path $s/nginx-tmp/body;
+    fastcgi_temp_path $s/nginx-tmp/fastcgi;
+    proxy_temp_path $s/nginx-tmp/proxy;
+    scgi_temp_path $s/nginx-tmp/scgi;
+    uwsgi_temp_path $s/nginx-tmp/uwsgi;
+    server_tokens off;
+    default_type application/octet-stream;
+    keepalive_timeout 65s;
+    keepalive_requests 10000;
+    client_max_body_size 64m;
+    client_body_buffer_size 1m;
+    server {
+        listen 127.0.0.1:$port;
+        server_name localhost;
+        root $web;
+        add_header X-Kelvo-Server s$i always;
+        location / { return 404; }
+        location ~ \.php\$ {
+            fastcgi_pass unix:$s/php-fpm.sock;
+            fastcgi_read_timeout 900s;
+            fastcgi_send_timeout 900s;
+            fastcgi_buffer_size 64k;
+            fastcgi_buffers 64 64k;
+            include /etc/nginx/fastcgi_params;
+            fastcgi_param SCRIPT_FILENAME \$document_root\$fastcgi_script_name;
+            fastcgi_param HTTP_PROXY "";
+        }
+    }
+}
+CONF
+            setsid "$nginx_bin" -p "$s/" -c "$s/nginx.conf" -e "$s/log/nginx-error.log" \
+                </dev/null >>"$s/log/nginx.out" 2>&1 &
+            echo $! >"$dir/run/farm-nginx$i.pid"
+            for _ in $(seq 1 100); do
+                if handshake_ok "http://127.0.0.1:$port/kelvo_mysql.php" '%5BPHP%5DMySQL' 2; then ok=1; break; fi
+                pid_alive "$(cat "$dir/run/farm-nginx$i.pid")" || break
+                sleep 0.05
+            done
+            [ $ok -eq 1 ] && break
+            stop_recorded "$dir/run/farm-nginx$i.pid" 20
+            grep -q 'Address already in use' "$s/log/nginx-error.log" 2>/dev/null || die "farm server s$i did not answer"
+        done
+        [ $ok -eq 1 ] || die "farm server s$i did not answer"
+        ports+=("$port")
+    done
+    farm_server_ports="${ports[*]}"
+
+    local lb="$f/lb"
+    mkdir -m 711 "$lb"
+    mkdir -m 700 "$lb/log" "$lb/nginx-tmp"
+    [ -n "$pool_user" ] && chown "$pool_user:$pool_group" "$lb/nginx-tmp"
+    ok=0
+    for _ in 1 2 3; do
+        farm_port=$(free_port)
+        # Round robin, each request on its own (no stickiness): every
+        # continuation may land on the other server. Kept connections to
+        # the servers, as a real balancer keeps them.
+        cat >"$lb/nginx.conf" <<CONF
+worker_processes 1;
+daemon off;
+$user_line
+pid $lb/nginx.pid;
+error_log $lb/log/nginx-error.log warn;
+events { worker_connections 2048; }
+http {
+    access_log off;
+    client_body_temp_path $lb/nginx-tmp/body;
+    proxy_temp_path $lb/nginx-tmp/proxy;
+    fastcgi_temp_path $lb/nginx-tmp/fastcgi;
+    scgi_temp_path $lb/nginx-tmp/scgi;
+    uwsgi_temp_path $lb/nginx-tmp/uwsgi;
+    server_tokens off;
+    keepalive_timeout 65s;
+    keepalive_requests 10000;
+    client_max_body_size 64m;
+    client_body_buffer_size 1m;
+    upstream kelvo_farm {
+        server 127.0.0.1:${ports[0]} max_fails=0;
+        server 127.0.0.1:${ports[1]} max_fails=0;
+        keepalive 64;
+    }
+    server {
+        listen 127.0.0.1:$farm_port;
+        server_name localhost;
+        location / {
+            proxy_pass http://kelvo_farm;
+            proxy_bind 127.0.0.2;
+            proxy_http_version 1.1;
+            proxy_set_header Connection "";
+            proxy_set_header Host \$host;
+            proxy_set_header X-Forwarded-For \$proxy_add_x_forwarded_for;
+            proxy_read_timeout 900s;
+            proxy_send_timeout 900s;
+            proxy_buffering off;
+            proxy_request_buffering on;
+            proxy_next_upstream off;
+        }
+    }
+}
+CONF
+        setsid "$nginx_bin" -p "$lb/" -c "$lb/nginx.conf" -e "$lb/log/nginx-error.log" \
+            </dev/null >>"$lb/log/nginx.out" 2>&1 &
+        echo $! >"$dir/run/farm-lb.pid"
+        for _ in $(seq 1 100); do
+            if handshake_ok "http://127.0.0.1:$farm_port/kelvo_mysql.php" '%5BPHP%5DMySQL' 2; then ok=1; break; fi
+            pid_alive "$(cat "$dir/run/farm-lb.pid")" || break
+            sleep 0.05
+        done
+        [ $ok -eq 1 ] && break
+        stop_recorded "$dir/run/farm-lb.pid" 20
+        grep -q 'Address already in use' "$lb/log/nginx-error.log" 2>/dev/null || die "the farm's balancer did not answer"
+    done
+    [ $ok -eq 1 ] || die "the farm's balancer did not answer"
+}
+
+stop_farm() {
+    local dir=$1 i
+    stop_recorded "$dir/run/farm-lb.pid" 50
+    for i in 1 2; do
+        stop_recorded "$dir/run/farm-nginx$i.pid" 50
+        stop_recorded "$dir/run/farm-fpm$i.pid" 50
+    done
+    stop_recorded "$dir/run/redis.pid" 50
+}
+
+# The stack.env lines of the farm; $1 with PostgreSQL (1 or 0).
+farm_env() {
+    local url="http://127.0.0.1:$farm_port" servers="" p
+    for p in $farm_server_ports; do servers+="${servers:+ }http://127.0.0.1:$p/kelvo_mysql.php"; done
+    cat <<ENV
+KELVO_STACK_FARM_URL='$url/kelvo_mysql.php'
+KELVO_STACK_FARM_LIMIT_URL='$url/limit/kelvo_mysql.php'
+KELVO_STACK_FARM_LIMIT2_URL='$url/limit2/kelvo_mysql.php'
+KELVO_STACK_FARM_OPEN_URL='$url/open/kelvo_mysql.php'
+KELVO_STACK_FARM_WEB_ROOT='$dir/web-farm'
+KELVO_STACK_FARM_SERVERS='$servers'
+KELVO_STACK_REDIS_SOCKET='$dir/farm/redis/redis.sock'
+KELVO_STACK_REDIS_PWD='$redis_pwd'
+ENV
+    if [ "$1" -eq 1 ]; then echo "KELVO_STACK_PG_FARM_URL='$url/kelvo_pgsql.php'"; fi
+    return 0
+}
+# ---- end web farm ----
+
 start_stack() {
-    local dir=$1 demo=$2 scripts=$3 fpm=$4 tomcat=$5
+    local dir=$1 demo=$2 scripts=$3 fpm=$4 tomcat=$5 farm=$6
     command -v mariadbd >/dev/null || die "mariadbd not found (package mariadb-server)"
     command -v php >/dev/null || die "php not found (package php-cli)"
     [ -f "$scripts/kelvo_mysql.php" ] || die "no kelvo_mysql.php in $scripts"
@@ -909,6 +1229,7 @@ SQL
     [ "$fpm" -eq 1 ] && start_fpm "$dir" "$scripts" "$handkey"
     [ "$tomcat" -eq 1 ] && start_tomcat "$dir" "$scripts" "$handkey"
     [ "$with_pg" -eq 1 ] && pg_fronts "$dir" "$scripts" "$handkey" "$fpm" "$tomcat"
+    [ "$farm" -eq 1 ] && start_farm "$dir" "$scripts" "$handkey"
 
     local env="$dir/stack.env" fpm_url="http://127.0.0.1:$fpm_port" jsp_url="http://127.0.0.1:$tomcat_port"
     umask 077
@@ -959,6 +1280,7 @@ KELVO_STACK_JSP_DEMO_CONN='server=127.0.0.1:$db_port;database=kelvo_demo;uid=kel
 ENV
         fi
         [ "$with_pg" -eq 1 ] && pg_env "$web_port" "$fpm" "$fpm_port" "$tomcat" "$tomcat_port"
+        [ "$farm" -eq 1 ] && farm_env "$with_pg"
     } >"$env"
     chmod 600 "$env"
     trap - ERR
@@ -975,19 +1297,21 @@ case "$cmd" in
         demo=0
         fpm=0
         tomcat=0
+        farm=0
         scripts="$top/Script"
         while [ $# -gt 0 ]; do
             case "$1" in
                 --demo) demo=1 ;;
                 --fpm) fpm=1 ;;
                 --tomcat) tomcat=1 ;;
+                --farm) farm=1 ;;
                 --pg) with_pg=1 ;;
                 --scripts) [ $# -ge 2 ] || usage; scripts=$2; shift ;;
                 *) usage ;;
             esac
             shift
         done
-        start_stack "$dir" "$demo" "$scripts" "$fpm" "$tomcat"
+        start_stack "$dir" "$demo" "$scripts" "$fpm" "$tomcat" "$farm"
         ;;
     stop)
         keep=0
@@ -1004,10 +1328,21 @@ case "$cmd" in
         if [ -n "${KELVO_STACK_PG_PORT:-}" ]; then
             "$KELVO_STACK_PG_BIN/pg_isready" -q -h "$KELVO_STACK_PG_SOCKET" -p "$KELVO_STACK_PG_PORT" || exit 1
         fi
-        for url in "$KELVO_STACK_URL" ${KELVO_STACK_FPM_URL:+"$KELVO_STACK_FPM_URL"} \
+        for url in "$KELVO_STACK_URL" ${KELVO_STACK_FPM_URL:+"$KELVO_STACK_FPM_URL"} ${KELVO_STACK_FARM_URL:+"$KELVO_STACK_FARM_URL"} \
             ${KELVO_STACK_JSP_URL:+"$KELVO_STACK_JSP_URL"} ${KELVO_STACK_PG_URL:+"$KELVO_STACK_PG_URL"}; do
             handshake_ok "$url" x 5 || exit 1
         done
+        ;;
+    redis)
+        [ -f "$dir/farm/redis/redis.conf" ] || die "no farm in $dir"
+        case "${1:-}" in
+            stop) stop_recorded "$dir/run/redis.pid" 50 ;;
+            start)
+                pid_alive "$(cat "$dir/run/redis.pid" 2>/dev/null)" && exit 0
+                start_redis "$dir" || die "redis-server did not start"
+                ;;
+            *) usage ;;
+        esac
         ;;
     demo)
         [ -f "$dir/stack.env" ] || die "no running stack in $dir"

@@ -8,6 +8,7 @@ namespace kelvo_it {
 
 std::string PgUrlOf(const std::string& front) {
     if (front == "fpm") return StackValue("KELVO_STACK_PG_FPM_URL");
+    if (front == "farm") return StackValue("KELVO_STACK_PG_FARM_URL");
     if (front == "jsp") return StackValue("KELVO_STACK_PG_JSP_URL");
     return StackValue("KELVO_STACK_PG_URL");
 }

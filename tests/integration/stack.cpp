@@ -48,6 +48,7 @@ std::map<std::string, std::string> LoadEnv() {
         m[line.substr(0, eq)] = v;
     }
     // KELVO_STACK_WEB=fpm: the same tests against nginx with php-fpm;
+    // KELVO_STACK_WEB=farm: against the web farm's balancer;
     // KELVO_STACK_WEB=jsp: against the JSP gateway on Tomcat. The URL
     // settings (and the web root, and for the JSP gateway the client's driver
     // and connection texts) answer with that front's; a stack without that
@@ -58,11 +59,12 @@ std::map<std::string, std::string> LoadEnv() {
     if (!front.empty() && front != "php") {
         std::vector<std::string> keys = {"URL", "LIMIT_URL", "LIMIT2_URL", "OPEN_URL", "WEB_ROOT"};
         if (front == "jsp") keys.insert(keys.end(), {"DRIVER", "CONN", "DEMO_CONN"});
-        const std::string prefix = front == "fpm" ? "KELVO_STACK_FPM_" : "KELVO_STACK_JSP_";
+        const std::string prefix = front == "fpm" ? "KELVO_STACK_FPM_" : front == "farm" ? "KELVO_STACK_FARM_"
+                                                                                       : "KELVO_STACK_JSP_";
         for (const std::string& key : keys) {
             const std::string plain = "KELVO_STACK_" + key;
             auto it = m.find(prefix + key);
-            if ((front == "fpm" || front == "jsp") && it != m.end()) {
+            if ((front == "fpm" || front == "farm" || front == "jsp") && it != m.end()) {
                 m[plain] = it->second;
             } else {
                 m.erase(plain);
@@ -71,8 +73,6 @@ std::map<std::string, std::string> LoadEnv() {
     }
     return m;
 }
-
-bool FpmFront() { return Front() == "fpm"; }
 
 }  // namespace
 
@@ -167,7 +167,7 @@ RunResult Sql(const std::string& db, const std::string& sql, bool batch) {
 
 std::string FreshDatabase(const std::string& name) {
     // The fronts' runs of a test share the one MariaDB and may run at once.
-    std::string db = (FpmFront() ? "kelvo_it_fpm_" : JspFront() ? "kelvo_it_jsp_" : "kelvo_it_") + name;
+    std::string db = (Front() == "php" ? "kelvo_it_" : "kelvo_it_" + Front() + "_") + name;
     RunResult r = Sql("", "DROP DATABASE IF EXISTS " + db + "; CREATE DATABASE " + db +
                               " CHARACTER SET utf8mb4;");
     EXPECT_EQ(r.exitCode, 0) << r.err;

@@ -25,7 +25,8 @@ struct RunResult {
 const std::map<std::string, std::string>& Stack();
 std::string StackValue(const std::string& key);
 
-// The web front of this run: "php" (php -S), "fpm" or "jsp".
+// The web front of this run: "php" (php -S), "fpm", "farm" (the web farm's
+// balancer) or "jsp".
 std::string Front();
 bool JspFront();
 // The gateway's file name on this front ("kelvo_mysql.php" or ".jsp").

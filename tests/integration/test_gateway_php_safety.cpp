@@ -69,7 +69,22 @@ std::string FreshGateway(const std::string& name, int limit, const std::string& 
         replace("define (\"HAND_KEY\",\"\")", "define (\"HAND_KEY\",\"" + key + "\")");
         replace("define (\"MAX_CONN_ERR\",30)", "define (\"MAX_CONN_ERR\"," + std::to_string(limit) + ")");
     }
-    for (auto& [constant, value] : set) {
+    // On the web farm a copy is deployed as the farm's own are: its state in
+    // the farm's Redis, the balancer its trusted proxy (also beside the
+    // proxies that a test names).
+    std::vector<std::pair<std::string, std::string>> all = set;
+    if (Front() == "farm") {
+        bool proxies = false;
+        for (auto& [constant, value] : all)
+            if (constant == "KELVO_TRUSTED_PROXIES") {
+                value.insert(value.size() - 1, ", 127.0.0.2");
+                proxies = true;
+            }
+        if (!proxies) all.emplace_back("KELVO_TRUSTED_PROXIES", "\"127.0.0.2\"");
+        all.emplace_back("KELVO_REDIS", "\"unix://" + StackValue("KELVO_STACK_REDIS_SOCKET") + "\"");
+        all.emplace_back("KELVO_REDIS_PASSWORD", "\"" + StackValue("KELVO_STACK_REDIS_PWD") + "\"");
+    }
+    for (auto& [constant, value] : all) {
         if (jsp) {
             // The JSP core's constants: "static final <type> NAME = value;".
             std::smatch m;
@@ -128,6 +143,18 @@ std::pair<int, std::uintmax_t> FilesIn(const fs::path& dir) {
         n.second += fs::file_size(e.path(), ec);
     }
     return n;
+}
+
+// The number of results a gateway copy keeps: its files, or on the web farm
+// its entries in Redis.
+int KeptCount(const std::string& url) {
+    if (Front() != "farm") return FilesIn(StateDir(url) / "results").first;
+    const std::string file = StackValue("KELVO_STACK_WEB_ROOT") + url.substr(url.find('/', url.find("://") + 3));
+    const std::string ns = "kelvo:" + RunCmd({"sha1sum"}, file).out.substr(0, 16) + ":";
+    RunResult r = RunCmd({"redis-cli", "-s", StackValue("KELVO_STACK_REDIS_SOCKET"), "--raw", "ZCARD", ns + "keep:lru"}, {},
+                         {"REDISCLI_AUTH=" + StackValue("KELVO_STACK_REDIS_PWD")});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return r.exitCode == 0 ? std::atoi(r.out.c_str()) : -1;
 }
 
 // A loopback TCP server for a test: it accepts every connection, counts it,
@@ -575,7 +602,6 @@ TEST(GatewayPhpSafety, KeptResultsOfOneStatementTextAreBounded) {
     std::string db = FreshDatabase("keepbound");
     const std::string url = FreshGateway("keepbound", 30, "\x01",
                                          {{"KELVO_KEEP_TOTAL_MAX_BYTES", "2 * 1024 * 1024"}, {"KELVO_KEEP_MAX_FILES", "40"}});
-    auto results = [&] { return StateDir(url) / "results"; };
     auto run = [&](const std::string& sql, int begin = 1) {
         Fields f = ExecFields("E", db, sql);
         SetField(f, "RowsPerComm", "1");
@@ -592,18 +618,18 @@ TEST(GatewayPhpSafety, KeptResultsOfOneStatementTextAreBounded) {
     std::string a = run(repeat("WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < 600) "
                                "SELECT REPEAT('c', 1000) AS v FROM s;", 6));
     EXPECT_NE(Tag(a, "KelvoErr").find("need more room"), std::string::npos) << a.substr(0, 300);
-    EXPECT_EQ(FilesIn(results()).first, 0) << "nothing of the failed request is kept";
+    EXPECT_EQ(KeptCount(url), 0) << "nothing of the failed request is kept";
 
     // More results with rows than files may be kept.
     a = run(repeat("SELECT 1 AS n;", 60));
     EXPECT_NE(Tag(a, "KelvoErr").find("need more room"), std::string::npos) << a.substr(0, 300);
-    EXPECT_EQ(FilesIn(results()).first, 0);
+    EXPECT_EQ(KeptCount(url), 0);
 
     // Results without rows: every one is kept, in one file.
     const std::string counts = repeat("DO 1;", 1500);
     a = run(counts);
     EXPECT_EQ(Tag(a, "IsNextRecordset"), "1") << a.substr(0, 300);
-    EXPECT_EQ(FilesIn(results()).first, 1);
+    EXPECT_EQ(KeptCount(url), 1);
     EXPECT_EQ(Tag(run(counts, 1200), "IsNextRecordset"), "1");
     EXPECT_EQ(Tag(run(counts, 1500), "IsNextRecordset"), "0");
 
@@ -615,7 +641,7 @@ TEST(GatewayPhpSafety, KeptResultsOfOneStatementTextAreBounded) {
         ASSERT_EQ(Tag(run(texts.back()), "~0_"), std::to_string(i));
         if (i == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1100));   // the oldest by the files' clock
     }
-    EXPECT_LE(FilesIn(results()).first, 40 + 12);
+    EXPECT_LE(KeptCount(url), 40 + 12);
     EXPECT_EQ(Tag(run(texts.back(), 12), "~0_"), "5") << "the newest results are kept";
     EXPECT_NE(Tag(run(texts.front(), 12), "KelvoErr").find("no longer kept"), std::string::npos) << "the oldest went";
 }
@@ -781,7 +807,8 @@ TEST(GatewayPhpSafety, FailureCountsTakeAFewFilesForAnyNumberOfAddresses) {
     for (auto& c : clients) c.join();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_EQ(refused.load(), 8 * perClient);
-    const auto files = FilesIn(StateDir(url) / "failures");
+    // On the web farm each address is one key in Redis that expires with its failures.
+    const auto files = Front() == "farm" ? std::pair<int, std::uintmax_t>{0, 0} : FilesIn(StateDir(url) / "failures");
     EXPECT_LE(files.first, 256);
     EXPECT_EQ(from("198.51.100.1", key), "~ConnErrTomore~") << "still locked out";
     EXPECT_EQ(from("198.51.100.2", key).rfind("OK", 0), 0u);
