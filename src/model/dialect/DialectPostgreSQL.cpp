@@ -81,10 +81,9 @@ public:
     // and false; bytea from hexadecimal digits; every other value as a
     // text literal, which the server reads as the column's type (dates and
     // times in any order its DateStyle takes, exactly as typed).
-    Literal SQLValueText(std::string_view DataTypeID, std::string_view Value,
+    Literal TypedLiteral(std::string_view DataTypeID, std::string_view Value,
                          std::string_view AppValue) const override {
         (void)AppValue;
-        if (IsNullValue(Value)) return Lit("NULL");
         const bool coded = !DataTypeID.empty() && IsStrictNumber(DataTypeID);
         const int32_t id = coded ? TypeNumber(DataTypeID) : 0;
         const std::string n = coded ? std::string() : Base(DataTypeID);
@@ -102,6 +101,8 @@ public:
     }
 
     LimitPlace BrowseLimitPlace() const override { return LimitPlace::AtEnd; }
+    // Quoted names keep their letter case: the catalogue names them exactly.
+    bool TellsCaseApart() const override { return true; }
     // The value this session's insert took from the column's sequence (an
     // identity or serial column); another session's rows cannot answer.
     std::string NewIdentityStatement(const std::string& ColName1, const std::string& TabName1) const override {
