@@ -70,9 +70,9 @@ err=$(run "$cli" --lang 1033 --url "" --driver "[PHP]MySQL" -e "select 1" 2>&1) 
 echo "$err" | grep -q "The connection URL must not be empty" || fail "no English dictionary text: $err"
 # ... and the shipped gateway scripts.
 mkdir -p "$tmp/web"
-out=$(run "$cli" --deploy kelvo_mysql.php --to "$tmp/web" --handkey deb-test-key --data-path "$tmp/data" 2>&1) ||
+out=$(run "$cli" --deploy kelvo_mysql.php --to "$tmp/web" --handkey deb-package-test-handshake --data-path "$tmp/data" 2>&1) ||
     fail "kelvo-cli --deploy: $out"
-grep -q 'define ("HAND_KEY","deb-test-key")' "$tmp/web/kelvo_mysql.php" || fail "the deployed script has no handshake"
+grep -q 'define ("HAND_KEY","deb-package-test-handshake")' "$tmp/web/kelvo_mysql.php" || fail "the deployed script has no handshake"
 
 after=$(listing)
 [ "$before" = "$after" ] || fail "files appeared in the installed tree: $(printf '%s\n' "$after" | grep -vxF "$before")"

@@ -132,14 +132,23 @@ void MustRootSql(const std::string& sql) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
 }
 
-// The statements of kind SELECT that an account ran, by the server's own
-// statistics.
-long SelectsOf(const std::string& user) {
-    RunResult r = RootSql("SELECT COALESCE(SUM(SELECT_COMMANDS), 0) FROM information_schema.USER_STATISTICS WHERE USER = '" +
-                          user + "'");
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    return std::atol(r.out.c_str());
-}
+// How often an account ran a statement (the text as it begins: the gateway
+// may add a LIMIT), by the server's general log (kept in its table while
+// the read runs). The server's statistics
+// per account count every SELECT, also the gateway's check of a new
+// connection ("SELECT 1"), which a farm makes more of: each server has
+// connections of its own.
+class StatementRuns {
+public:
+    StatementRuns() { MustRootSql("SET GLOBAL log_output = 'TABLE'; SET GLOBAL general_log = 1;"); }
+    ~StatementRuns() { RootSql("SET GLOBAL general_log = 0; SET GLOBAL log_output = 'FILE';"); }
+    long Of(const std::string& user, const std::string& sql) const {
+        RunResult r = RootSql("SELECT COUNT(*) FROM mysql.general_log WHERE command_type = 'Query' AND user_host LIKE '" +
+                              user + "[%' AND argument LIKE '" + sql + "%'");
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        return std::atol(r.out.c_str());
+    }
+};
 
 // A redis-server of the test's own (its socket in a folder of its own, a
 // password), so that stopping it disturbs no other test. Run as root, it
@@ -150,7 +159,9 @@ public:
         char tmpl[] = "/tmp/kelvo-it-redis-XXXXXX";
         dir_ = mkdtemp(tmpl);
         chmod(dir_.c_str(), 0711);
-        if (geteuid() == 0) EXPECT_EQ(RunCmd({"chown", "nobody", dir_}).exitCode, 0);
+        if (geteuid() == 0) {
+            EXPECT_EQ(RunCmd({"chown", "nobody", dir_}).exitCode, 0);
+        }
         password_ = "pw" + TestTag() + std::to_string(getpid());
         Start();
     }
@@ -214,16 +225,22 @@ TEST(GatewayFarm, ASlicedReadThroughTheBalancerRunsTheStatementAsOnOneServer) {
     const std::string user = "kf" + TestTag();
     MustRootSql("DROP USER IF EXISTS '" + user + "'@'127.0.0.1'; CREATE USER '" + user +
                 "'@'127.0.0.1' IDENTIFIED BY 'pw'; GRANT SELECT ON " + db + ".* TO '" + user +
-                "'@'127.0.0.1'; SET GLOBAL userstat = 1;");
-    Fields f = ExecFields("E", db, "SELECT id, v FROM big ORDER BY id");
+                "'@'127.0.0.1';");
+    const std::string sql = "SELECT id, v FROM big ORDER BY id";
+    Fields f = ExecFields("E", db, sql);
     SetField(f, "Uid", user);
     SetField(f, "Pwd", "pw");
 
-    const long before = SelectsOf(user);
-    const Read farm = ReadInSlices(FarmUrl(), f, 1000);
-    const long afterFarm = SelectsOf(user);
-    const Read one = ReadInSlices(OnServer(FarmUrl(), 0), f, 1000);
-    const long afterOne = SelectsOf(user);
+    long before = 0, afterFarm = 0, afterOne = 0;
+    Read farm, one;
+    {
+        const StatementRuns runs;
+        before = runs.Of(user, sql);
+        farm = ReadInSlices(FarmUrl(), f, 1000);
+        afterFarm = runs.Of(user, sql);
+        one = ReadInSlices(OnServer(FarmUrl(), 0), f, 1000);
+        afterOne = runs.Of(user, sql);
+    }
 
     ASSERT_EQ(farm.failure, "");
     ASSERT_EQ(one.failure, "");

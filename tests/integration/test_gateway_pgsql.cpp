@@ -423,6 +423,20 @@ TEST(GatewayPg, FailedLoginsLockTheAddressOut) {
         ASSERT_NE(at, std::string::npos) << from;
         text.replace(at, from.size(), to);
     }
+    // On the farm the copy counts in the servers' shared Redis, as the
+    // stack's own copies do; with its own folders each server would count
+    // only the failures it saw.
+    if (Front() == "farm") {
+        for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+                 {"define(\"KELVO_REDIS\", \"\");",
+                  "define(\"KELVO_REDIS\", \"unix://" + StackValue("KELVO_STACK_REDIS_SOCKET") + "\");"},
+                 {"define(\"KELVO_REDIS_PASSWORD\", \"\");",
+                  "define(\"KELVO_REDIS_PASSWORD\", \"" + StackValue("KELVO_STACK_REDIS_PWD") + "\");"}}) {
+            const auto at = text.find(from);
+            ASSERT_NE(at, std::string::npos) << from;
+            text.replace(at, from.size(), to);
+        }
+    }
     const std::string url = ServeCopy(StackValue("KELVO_STACK_WEB_ROOT"), PgUrl(),
                                       "pg-lockout-" + std::to_string(getpid()), file, text);
     const std::string db = PgFreshDatabase("lockout");
