@@ -2006,10 +2006,21 @@ function kelvo_keep_counted($text, $which) {
 final class KelvoKeepRedis implements KelvoKeepStore {
     const TOKEN = 16;
 
-    // Removes a result with its entries in the bookkeeping.
+    // Removes a result with its entries in the bookkeeping. A request of
+    // another server may be reading it (a file that is replaced or removed
+    // stays readable while it is open; a key does not): retire() moves it
+    // aside for a minute, under a name its readers find by its token (the
+    // first TOKEN bytes), uncounted; eviction deletes at once.
     const DROP_FN = <<<'LUA'
-local function drop(m)
-  redis.call('DEL', m)
+local function retire(m)
+  if redis.call('EXISTS', m) == 1 then
+    local r = m .. ':r:' .. redis.call('GETRANGE', m, 0, 15)
+    redis.call('RENAME', m, r)
+    redis.call('PEXPIRE', r, 60000)
+  end
+end
+local function drop(m, aside)
+  if aside then retire(m) else redis.call('DEL', m) end
   local c = redis.call('HGET', KEYS[3], m)
   if c then
     redis.call('DECRBY', KEYS[4], c)
@@ -2046,6 +2057,7 @@ if ARGV[4] == 'set' then
 else
   if redis.call('EXISTS', KEYS[6]) == 0 then return 0 end
   redis.call('SETRANGE', KEYS[6], 16, ARGV[3])
+  retire(KEYS[5])
   redis.call('RENAME', KEYS[6], KEYS[5])
   redis.call('PEXPIRE', KEYS[5], ARGV[1])
 end
@@ -2062,9 +2074,9 @@ LUA;
     // every result whose name begins with it.
     const REMOVE = <<<'LUA'
 if ARGV[2] == 'prefix' then
-  for _, m in ipairs(redis.call('ZRANGEBYLEX', KEYS[2], '[' .. ARGV[1], '(' .. ARGV[1] .. '\255')) do drop(m) end
+  for _, m in ipairs(redis.call('ZRANGEBYLEX', KEYS[2], '[' .. ARGV[1], '(' .. ARGV[1] .. '\255')) do drop(m, true) end
 else
-  drop(ARGV[1])
+  drop(ARGV[1], true)
 end
 return 1
 LUA;
@@ -2132,14 +2144,24 @@ LUA;
             array(KELVO_KEEP_TTL * 1000, self::TOKEN + KELVO_KEEP_HEAD - 1));
         if (is_array($got) && count($got) === 2) {
             $token = substr((string)$got[0], 0, self::TOKEN);
-            $read = function ($pos, $len) use ($name, $token) {
+            $aside = false;
+            $read = function ($pos, $len) use (&$name, &$aside, $token) {
                 if ($len <= 0) {
                     return '';
                 }
                 $at = self::TOKEN + $pos;
-                $got = KelvoRedis::run(function (Redis $r) use ($name, $at, $len) {
-                    return $r->multi()->getRange($name, 0, self::TOKEN - 1)->getRange($name, $at, $at + $len - 1)->exec();
-                });
+                $range = function ($name) use ($at, $len) {
+                    return KelvoRedis::run(function (Redis $r) use ($name, $at, $len) {
+                        return $r->multi()->getRange($name, 0, self::TOKEN - 1)->getRange($name, $at, $at + $len - 1)->exec();
+                    });
+                };
+                $got = $range($name);
+                if (is_array($got) && $got[0] !== $token && !$aside) {
+                    // Replaced or removed by another request meanwhile: read on in the copy retired aside.
+                    $aside = true;
+                    $name .= ':r:' . $token;
+                    $got = $range($name);
+                }
                 if (!is_array($got) || $got[0] !== $token || !is_string($got[1]) || strlen($got[1]) !== $len) {
                     throw new KelvoFail('The kept rows of this result were replaced or removed while they were read; '
                         . 'run the statement again');

@@ -261,6 +261,34 @@ TEST(GatewayFarm, ASlicedReadThroughTheBalancerRunsTheStatementAsOnOneServer) {
     MustRootSql("DROP USER '" + user + "'@'127.0.0.1';");
 }
 
+// Many clients reading the same statement with the same login at once
+// share its kept result: each one's first slices keep it again, replacing
+// or removing it while others read it on the other server. Every reader
+// still gets every row once, in order.
+TEST(GatewayFarm, ReadersOfOneStatementAtOnceEachGetEveryRow) {
+    const std::string db = FreshDatabase("farm_shared");
+    ASSERT_EQ(Sql(db, "CREATE TABLE t (id INT PRIMARY KEY, v VARCHAR(40) NOT NULL);"
+                      "INSERT INTO t SELECT seq, CONCAT('row ', seq, ' ', MD5(seq)) FROM seq_1_to_400;")
+                  .exitCode,
+              0);
+    RunResult expect = Sql(db, "SELECT id, v FROM t ORDER BY id");
+    ASSERT_EQ(expect.exitCode, 0) << expect.err;
+    std::vector<std::string> lines = Lines(expect.out);
+    lines.erase(lines.begin());
+    const Fields f = ExecFields("E", db, "SELECT id, v FROM t ORDER BY id");
+    std::vector<Read> reads(16 * 4);
+    std::vector<std::thread> readers;
+    for (int c = 0; c < 16; ++c)
+        readers.emplace_back([&, c] {
+            for (int i = 0; i < 4; ++i) reads[c * 4 + i] = ReadInSlices(FarmUrl(), f, 20);
+        });
+    for (auto& t : readers) t.join();
+    for (const Read& r : reads) {
+        EXPECT_EQ(r.failure, "");
+        EXPECT_TRUE(r.rows == lines) << r.rows.size() << " rows";
+    }
+}
+
 // A statement without ORDER BY over a table that changes while it is read:
 // once the second slice has kept the rest of the result, every later slice
 // comes from what was kept, on either server, so each row of the result
