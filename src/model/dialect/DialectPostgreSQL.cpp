@@ -81,10 +81,9 @@ public:
     // and false; bytea from hexadecimal digits; every other value as a
     // text literal, which the server reads as the column's type (dates and
     // times in any order its DateStyle takes, exactly as typed).
-    Literal SQLValueText(std::string_view DataTypeID, std::string_view Value,
+    Literal TypedLiteral(std::string_view DataTypeID, std::string_view Value,
                          std::string_view AppValue) const override {
         (void)AppValue;
-        if (IsNullValue(Value)) return Lit("NULL");
         const bool coded = !DataTypeID.empty() && IsStrictNumber(DataTypeID);
         const int32_t id = coded ? TypeNumber(DataTypeID) : 0;
         const std::string n = coded ? std::string() : Base(DataTypeID);
