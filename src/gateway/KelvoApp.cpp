@@ -404,13 +404,13 @@ struct KelvoApp::Ahead : PAXHttpItemEvents {
 
 KelvoApp::KelvoApp()
     : paxOptResult("KelvoApp"), httpEvents_(std::make_unique<HttpEvents>(*this)),
-      link_(std::make_shared<KelvoAppLink>()) {
-    link_->app = this;
+      link_(std::make_shared<WebRecordsetSourceLink>()) {
+    link_->source = this;
     http_.SetListener(httpEvents_.get());
 }
 
 KelvoApp::~KelvoApp() {
-    link_->app = nullptr;
+    link_->source = nullptr;
     http_.SetListener(nullptr);
 }
 
@@ -719,6 +719,29 @@ std::shared_ptr<WebRecordset> KelvoApp::NewRecordset(bool singleAnswer) {
     rs->statementSerial_ = statementSerial_;
     current_ = rs;
     return rs;
+}
+
+std::string KelvoApp::TakeKnownFieldList() {
+    std::string list;
+    list.swap(knownedFieldList_);
+    return list;
+}
+
+std::shared_ptr<WebRecordset> KelvoApp::NextResultOf(const WebRecordset& rs, std::string&& heldText) {
+    beginRS_ = rs.beginRS_ + 1;
+    lastBeginRS_ = rs.beginRS_;
+    if (heldText.empty()) {
+        std::string none;
+        return Execute(std::string(), none);
+    }
+    // Held by the answer before: it becomes the current result as if fetched.
+    lastBeginRS_ = beginRS_;
+    moveRows_ = 0;
+    isNoHeadAndFields_ = 0;
+    std::shared_ptr<WebRecordset> next = NewRecordset(false);
+    next->FillXmlText(std::move(heldText), 0);
+    if (next->OptStatus() == 0) ++execCnt_;
+    return next;
 }
 
 std::shared_ptr<WebRecordset> KelvoApp::Execute(const std::string& SQL) {
