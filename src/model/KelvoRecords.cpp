@@ -773,6 +773,24 @@ void DBItem::Refresh(xpWhatDBRefresh WhatRefresh, bool IsReload, bool IsRefLeftT
     if (OptStatus() != 0 && conn) conn->SayDBRefreshFailed(OptString());
 }
 
+std::shared_ptr<TabItems> DBItem::TabList(xpTabType t) const {
+    switch (t) {
+    case xpTabType_SysTable: return sysTables_;
+    case xpTabType_View: return views_;
+    case xpTabType_SP: return sps_;
+    default: return tables_;
+    }
+}
+
+void DBItem::SetTabList(xpTabType t, std::shared_ptr<TabItems> list) {
+    switch (t) {
+    case xpTabType_SysTable: sysTables_ = std::move(list); break;
+    case xpTabType_View: views_ = std::move(list); break;
+    case xpTabType_SP: sps_ = std::move(list); break;
+    default: tables_ = std::move(list); break;
+    }
+}
+
 void DBItem::RefreshTab(const std::shared_ptr<TabItem>& oTabItem, bool IsReload) {
     m_Err.SetLogFileName(KelvoSettings().LogFilePath);
     RunOpt("RefreshTab", [&] {

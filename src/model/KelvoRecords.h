@@ -446,6 +446,9 @@ public:
     void SetDBDefaults(std::shared_ptr<::RuleItems> v) { dbDefaults_ = std::move(v); }
     void SetDataDeviceItems(std::shared_ptr<::DeviceItems> v) { dataDevices_ = std::move(v); }
     void SetLogDeviceItems(std::shared_ptr<::DeviceItems> v) { logDevices_ = std::move(v); }
+    // The list of one kind of table (a user table for any kind not listed).
+    std::shared_ptr<TabItems> TabList(xpTabType t) const;
+    void SetTabList(xpTabType t, std::shared_ptr<TabItems> list);
 
     const std::string& DBName() const noexcept { return dbName_; }
     std::string Remark() const;
