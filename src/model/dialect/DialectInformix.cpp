@@ -90,6 +90,8 @@ public:
     }
     LimitPlace BrowseLimitPlace() const override { return LimitPlace::AfterSelect; }
     std::string ProcedureSkeletonTail() const override { return " ()" + NL + "end procedure;" + NL; }
+    bool EditsObjectScripts() const override { return true; }
+    std::string NewObjectOwnerPrefix(const std::string& userName) const override { return userName + "."; }
     std::string CreateKeyStatement(const KeyParts& k) const override {
         if (k.type == xpIdxType_PrimaryKey || k.type == xpIdxType_TableConstraints)
             return "ALTER TABLE " + k.table + " ADD CONSTRAINT" + NL + "\t" +

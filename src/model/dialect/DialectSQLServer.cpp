@@ -83,6 +83,11 @@ public:
     LimitPlace BrowseLimitPlace() const override { return LimitPlace::AfterSelect; }
     std::string BinaryLiteral(std::string_view hexDigits) const override { return "0x" + std::string(hexDigits); }
     std::string ProcedureSkeletonTail() const override { return " as " + NL; }
+    bool EditsObjectScripts() const override { return true; }
+    std::string NewObjectOwnerPrefix(const std::string& userName) const override {
+        (void)userName;
+        return "dbo.";
+    }
     std::string TriggerSkeleton(const std::string& trigger, const std::string& table) const override {
         return "CREATE  TRIGGER " + trigger + " ON " + table + NL + "FOR INSERT, UPDATE, DELETE" + NL + "AS" + NL;
     }

@@ -216,6 +216,15 @@ public:
     virtual std::string CreateTableDefault(std::string_view DefaValue) const { return std::string(DefaValue); }
     // The procedure skeleton after "create procedure " + name.
     virtual std::string ProcedureSkeletonTail() const { return ""; }
+    // Whether the window makes and edits views, procedures and triggers
+    // through their scripts on this system.
+    virtual bool EditsObjectScripts() const { return false; }
+    // What the name asked for a new view or procedure starts with: the
+    // owner the system puts it under (userName: the connection's login).
+    virtual std::string NewObjectOwnerPrefix(const std::string& userName) const {
+        (void)userName;
+        return {};
+    }
     // The trigger skeleton on table TabName2, the trigger name quoted as
     // written; empty on the systems without one.
     virtual std::string TriggerSkeleton(const std::string& QuotedTrigger, const std::string& TabName2) const {
