@@ -101,6 +101,7 @@ public:
     }
 
     LimitPlace BrowseLimitPlace() const override { return LimitPlace::AtEnd; }
+    const char* GatewayFilePart() const override { return "_pgsql"; }
     // The value this session's insert took from the column's sequence (an
     // identity or serial column); another session's rows cannot answer.
     std::string NewIdentityStatement(const std::string& ColName1, const std::string& TabName1) const override {

@@ -81,6 +81,13 @@ public:
         return c;
     }
     LimitPlace BrowseLimitPlace() const override { return LimitPlace::AfterSelect; }
+    LimitWord BrowseLimitWord() const override { return {"TOP", "10"}; }
+    const char* GatewayFilePart() const override { return "_mssql"; }
+    bool ShowsOtherDatabases() const override { return true; }
+    // The ASP.NET gateway passes a connect timeout to SQL Server's provider only.
+    bool TakesConnTimeout(xpScriptType kind) const override {
+        return kind == xpScriptType_ASP || kind == xpScriptType_ASP_NET;
+    }
     std::string BinaryLiteral(std::string_view hexDigits) const override { return "0x" + std::string(hexDigits); }
     std::string ProcedureSkeletonTail() const override { return " as " + NL; }
     bool EditsObjectScripts() const override { return true; }
