@@ -355,6 +355,21 @@ struct KelvoApp::Form {
         body += app.EncodeValue(v);
         if (!v.empty()) trace += "***";
     }
+    // The login every database request carries.
+    void Login() {
+        Enc("Driver", app.driverName_);
+        Num("ConnTimeout", app.connTimeout_);
+        Num("CmdTimeout", app.cmdTimeout_);
+        Enc("Conn", app.connSend_);
+        Enc("Uid", app.uidSend_);
+        Secret("Pwd", app.pwdSend_);
+    }
+    // The debug switch, the handshake and the database it runs in.
+    void DebugHandKeyDB() {
+        Num("Debug", app.IsDebug() ? 1 : 0);
+        Secret("HandKey", app.handKey_);
+        Enc("DB", app.currDatabase_);
+    }
     void Name(const char* name) {
         if (!body.empty()) {
             body += '&';
@@ -687,15 +702,8 @@ void KelvoApp::ConnDB(const std::string& ConnStr, const std::string& Uid, const 
 
         Form f(*this);
         f.Raw("Opt", "C");
-        f.Enc("Driver", driverName_);
-        f.Num("ConnTimeout", connTimeout_);
-        f.Num("CmdTimeout", cmdTimeout_);
-        f.Enc("Conn", connSend_);
-        f.Enc("Uid", uidSend_);
-        f.Secret("Pwd", pwdSend_);
-        f.Num("Debug", IsDebug() ? 1 : 0);
-        f.Secret("HandKey", handKey_);
-        f.Enc("DB", currDatabase_);
+        f.Login();
+        f.DebugHandKeyDB();
         std::string answer = Send(f, connTimeout_);
 
         std::string work = answer;
@@ -808,12 +816,7 @@ int32_t KelvoApp::SliceRows() const {
 KelvoApp::Form KelvoApp::ExecForm(bool IsTrans, bool IsBatInsert, bool IsVerticalGet) const {
     Form f(*this);
     f.Raw("Opt", IsBatInsert ? "I" : (IsVerticalGet ? "V" : "E"));
-    f.Enc("Driver", driverName_);
-    f.Num("ConnTimeout", connTimeout_);
-    f.Num("CmdTimeout", cmdTimeout_);
-    f.Enc("Conn", connSend_);
-    f.Enc("Uid", uidSend_);
-    f.Secret("Pwd", pwdSend_);
+    f.Login();
     f.Enc("SQL", sql_);
     f.Num("RowsPerComm", SliceRows());
     f.Num("BeginRS", beginRS_);
@@ -821,9 +824,7 @@ KelvoApp::Form KelvoApp::ExecForm(bool IsTrans, bool IsBatInsert, bool IsVertica
     f.Num("IsRemoveSpace", isRemoveSpace_ ? 1 : 0);
     f.Num("IsNoHeadAndFields", isNoHeadAndFields_);
     f.Num("SQLType", sqlType_);
-    f.Num("Debug", IsDebug() ? 1 : 0);
-    f.Secret("HandKey", handKey_);
-    f.Enc("DB", currDatabase_);
+    f.DebugHandKeyDB();
     f.Num("TotalSQL", static_cast<long long>(sqlList_.size()));
     f.Num("IsTrans", IsTrans ? -1 : 0);
     for (std::size_t i = 0; i < sqlList_.size(); ++i) {
