@@ -140,3 +140,6 @@
 [_ExportBadName]=This name cannot be written into an SQL statement
 [_ExportNoFile]=No export file was given
 [_ExportWriteFail]=Writing the export file failed
+[_ExportCsvFiles]=CSV files
+[_ExportJsonFiles]=JSON files
+[_ExportSqlFiles]=SQL INSERT statements

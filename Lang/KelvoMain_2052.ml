@@ -140,3 +140,6 @@
 [_ExportBadName]=这个名称不能写进 SQL 语句
 [_ExportNoFile]=没有指定导出文件
 [_ExportWriteFail]=写入导出文件失败
+[_ExportCsvFiles]=CSV 文件
+[_ExportJsonFiles]=JSON 文件
+[_ExportSqlFiles]=SQL 插入语句

@@ -207,9 +207,6 @@ Choose "No" to fill in a random handshake; enter the same handshake in the conne
 ; export of a result
 [_ExportResult]=Export result
 [_ExportNoResult]=There is no result to export
-[_ExportCsvFiles]=CSV files
-[_ExportJsonFiles]=JSON files
-[_ExportSqlFiles]=SQL INSERT statements
 [_ExportTableName]=Table the INSERT statements fill
 [_ExportRows]=Rows exported
 [_ExportRowsUnit]=rows

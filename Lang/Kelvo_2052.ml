@@ -207,9 +207,6 @@
 ; 导出查询结果
 [_ExportResult]=导出查询结果
 [_ExportNoResult]=没有可以导出的查询结果
-[_ExportCsvFiles]=CSV 文件
-[_ExportJsonFiles]=JSON 文件
-[_ExportSqlFiles]=SQL 插入语句
 [_ExportTableName]=INSERT 语句插入的表名
 [_ExportRows]=已导出行数
 [_ExportRowsUnit]=行

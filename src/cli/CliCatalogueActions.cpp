@@ -11,34 +11,6 @@ namespace kelvocli {
 
 namespace {
 
-struct KindName {
-    const char* name;
-    xpTabType type;
-};
-constexpr KindName kKinds[] = {
-    {"table", xpTabType_Table}, {"view", xpTabType_View}, {"proc", xpTabType_SP}, {"systable", xpTabType_SysTable}};
-
-const char* KindText(xpTabType t) {
-    for (const auto& k : kKinds)
-        if (k.type == t) return k.name;
-    return "";
-}
-
-xpTabType KindOf(const std::string& kind) {
-    for (const auto& k : kKinds)
-        if (kind == k.name) return k.type;
-    return xpTabType_Table;
-}
-
-std::shared_ptr<TabItems> ListOf(const DBItem& db, xpTabType t) {
-    switch (t) {
-    case xpTabType_SysTable: return db.SysTables();
-    case xpTabType_View: return db.Views();
-    case xpTabType_SP: return db.SPs();
-    default: return db.Tables();
-    }
-}
-
 int Databases(ModelCliContext& ctx) {
     DCItem& c = ctx.conn;
     c.GetDatabases(true, false, false);
@@ -61,7 +33,7 @@ int Tables(ModelCliContext& ctx) {
     int exitCode = 0;
     std::shared_ptr<DBItem> db = FindDatabase(ctx, ctx.o.db, exitCode);
     if (!db) return exitCode;
-    const xpTabType kind = KindOf(ctx.o.kind);
+    const xpTabType kind = CliTabType(ctx.o.kind);
     DCItem& c = ctx.conn;
     // The list's remarks hang on the database's row of the store.
     if (kind != xpTabType_SysTable) c.GetRemInf(xpRemType_DB, db, nullptr, nullptr, false, false);
@@ -70,9 +42,9 @@ int Tables(ModelCliContext& ctx) {
     std::vector<std::vector<Cell>> rows;
     // A system without a list of this kind (MySQL views and procedures)
     // reads nothing: the header alone.
-    if (const auto list = ListOf(*db, kind); list && list->Expanded())
+    if (const auto list = db->TabList(kind); list && list->Expanded())
         for (const auto& t : *list)
-            rows.push_back({t->DBUser, t->TabName, std::string(KindText(kind)),
+            rows.push_back({t->DBUser, t->TabName, std::string(CliKindName(kind)),
                             t->Remark(), std::to_string(t->ID), t->CrDate.ToString(), t->RefDate.ToString(),
                             std::to_string(t->RemID)});
     return ctx.PrintTable({"Owner", "Name", "Kind", "Remark", "ID", "CrDate", "RefDate", "RemID"}, rows);

@@ -36,20 +36,13 @@ std::shared_ptr<TabItem> FindTable(ModelCliContext& ctx, int& exitCode) {
             return nullptr;
         }
     }
-    const std::string kind = ctx.o.kind.empty() ? "table" : ctx.o.kind;
-    const xpTabType type = kind == "view" ? xpTabType_View
-                           : kind == "proc" ? xpTabType_SP
-                           : kind == "systable" ? xpTabType_SysTable
-                                                : xpTabType_Table;
+    const xpTabType type = CliTabType(ctx.o.kind);
     ctx.conn.GetTables(db, type, false, false);
     if (ctx.conn.OptStatus() != 0) {
         exitCode = ctx.Fail(ctx.conn.OptString());
         return nullptr;
     }
-    const std::shared_ptr<TabItems>& list = type == xpTabType_View     ? db->Views()
-                                            : type == xpTabType_SP       ? db->SPs()
-                                            : type == xpTabType_SysTable ? db->SysTables()
-                                                                         : db->Tables();
+    const std::shared_ptr<TabItems> list = db->TabList(type);
     std::shared_ptr<TabItem> found;
     int matches = 0;
     for (const auto& t : *list) {
@@ -58,7 +51,7 @@ std::shared_ptr<TabItem> FindTable(ModelCliContext& ctx, int& exitCode) {
         ++matches;
     }
     if (!found) {
-        exitCode = ctx.Fail("kelvo-cli: no " + kind + " named " + (ctx.o.owner.empty() ? "" : ctx.o.owner + ".") +
+        exitCode = ctx.Fail("kelvo-cli: no " + std::string(CliKindName(type)) + " named " + (ctx.o.owner.empty() ? "" : ctx.o.owner + ".") +
                             ctx.o.table + " in " + ctx.o.db);
         return nullptr;
     }

@@ -23,14 +23,6 @@ constexpr DropKind kDropKinds[] = {
     {"proc", xpTabType_SP, "_IsDelSP", "您是否要删除当前存储过程？"},
 };
 
-std::shared_ptr<TabItems> ListOf(const DBItem& db, xpTabType t) {
-    switch (t) {
-    case xpTabType_View: return db.Views();
-    case xpTabType_SP: return db.SPs();
-    default: return db.Tables();
-    }
-}
-
 // The object to drop. A system that keeps no list of this kind (MySQL
 // views and procedures) gets a record made from the names given, as its
 // catalogue would name it; the server says whether it exists.
@@ -42,7 +34,7 @@ std::shared_ptr<TabItem> FindObject(ModelCliContext& ctx, const DropKind& kind, 
         exitCode = ctx.Fail(ctx.conn.OptString());
         return nullptr;
     }
-    if (const auto list = ListOf(*db, kind.type); list && list->Expanded()) return FindTable(ctx, exitCode);
+    if (const auto list = db->TabList(kind.type); list && list->Expanded()) return FindTable(ctx, exitCode);
     auto t = std::make_shared<TabItem>();
     t->FillProperties(ctx.o.owner.empty() ? "dbo" : ctx.o.owner, ctx.o.table, kind.type, "", 0, 0, {}, {}, db);
     return t;

@@ -1,28 +1,83 @@
 #include "CliOptions.h"
 
 #include <charconv>
+#include <string>
+#include <vector>
 
 #include "export/KelvoExport.h"
 
 namespace kelvocli {
 
+namespace {
+
+// The forms of --format: tsv, the terminal's own, then every export format
+// (all, or those that also write the catalogue's tables), joined by sep and,
+// before the last, by last.
+std::string FormatNames(const char* sep, const char* last, bool tablesOnly) {
+    std::vector<std::string> names{"tsv"};
+    for (const kelvo::ExportFormatInfo& f : kelvo::ExportFormats())
+        if (f.tablesToo || !tablesOnly) names.emplace_back(f.name);
+    std::string s;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i) s += i + 1 == names.size() ? last : sep;
+        s += names[i];
+    }
+    return s;
+}
+
+void ReplaceAll(std::string& s, const std::string& what, const std::string& with) {
+    for (std::size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + with.size()))
+        s.replace(at, what.size(), with);
+}
+
+}  // namespace
+
+// The help with the format lists as {formats}, {table-formats} and
+// {export-formats}.
+const char* UsageTemplate();
+
+xpTabType CliTabType(const std::string& kind) {
+    for (const CliKind& k : kCliKinds)
+        if (kind == k.name) return k.type;
+    return xpTabType_Table;
+}
+
+const char* CliKindName(xpTabType type) {
+    for (const CliKind& k : kCliKinds)
+        if (k.type == type) return k.name;
+    return "";
+}
+
 const char* UsageText() {
+    static const std::string text = [] {
+        std::string s = UsageTemplate();
+        ReplaceAll(s, "{formats}", FormatNames("|", "|", false));
+        ReplaceAll(s, "{table-formats}", FormatNames("|", "|", true));
+        std::string exports;
+        for (const kelvo::ExportFormatInfo& f : kelvo::ExportFormats()) exports += (exports.empty() ? "" : "|") + std::string(f.name);
+        ReplaceAll(s, "{export-formats}", exports);
+        return s;
+    }();
+    return text.c_str();
+}
+
+const char* UsageTemplate() {
     return "usage: kelvo-cli --url URL --driver DRIVER [--conn TEXT] [--pwd PWD] [--handkey KEY]\n"
            "          [--rows-per-comm N] [--max-rows N] [--read-ahead N] [--conn-timeout S] [--cmd-timeout S]\n"
-           "          [--proxy HOST:PORT [--proxy-user U] [--proxy-pwd P]] [--format tsv|csv|json|sql] [--debug]\n"
+           "          [--proxy HOST:PORT [--proxy-user U] [--proxy-pwd P]] [--format {formats}] [--debug]\n"
            "          [--lang ID] [--cacert F]   (F: a certificate authority to trust besides the system's;\n"
            "          --ca-file is the same option)\n"
            "          ( -e SQL | -f FILE | --schema N [--rest LIST] | --script-version | --paths )\n"
            "       kelvo-cli --deploy FILE --to DIR|ftp://HOST[:PORT]/PATH|ftpes://...|ftps://...\n"
            "          [--handkey K] [--max-conn-err N] [--ftp-user U] [--ca-file F] [--data-path DIR] [--yes]\n"
            "       kelvo-cli --test-url URL [--ca-file F]\n"
-           "       kelvo-cli --list [--data-path DIR] [--format tsv|csv|json]\n"
-           "       kelvo-cli --connect NAME [--data-path DIR] [--format tsv|csv|json|sql] ( -e SQL | -f FILE )\n"
+           "       kelvo-cli --list [--data-path DIR] [--format {table-formats}]\n"
+           "       kelvo-cli --connect NAME [--data-path DIR] [--format {formats}] ( -e SQL | -f FILE )\n"
            "       kelvo-cli ( --connect NAME | --url URL --driver DRIVER [--conn TEXT] ... ) [--data-path DIR]\n"
            "          (no -e/-f: a prompt on a terminal, statements end at \";\", \\q leaves; off a terminal\n"
            "          the statements are read from standard input; the prompt's history is kept in the data folder)\n"
            "       kelvo-cli ( --connect NAME [--data-path DIR] | --url URL --driver DRIVER --conn TEXT ... )\n"
-           "          [--format tsv|csv|json] [--yes] [--verbose] ACTION\n"
+           "          [--format {table-formats}] [--yes] [--verbose] ACTION\n"
            "    ACTION: --databases | --tables DB [--kind table|view|proc|systable] | --datatypes | --logins\n"
            "          | --db-users DB | --db-roles DB | --srv-roles | --rules DB | --defaults DB | --remote-servers\n"
            "          | --remark DB [--object OWNER.NAME --kind K [--column COL]]\n"
@@ -59,7 +114,7 @@ const char* UsageText() {
            "ftpes:// is FTP with TLS, ftps:// implicit TLS.\n"
            "--list and --connect read the user's connection file (never write it); --connect takes the\n"
            "saved password, else KELVO_PWD, else asks on the terminal.\n"
-           "Export: --format csv|json|sql [--output FILE] with -e, -f or --browse writes the whole result.\n"
+           "Export: --format {export-formats} [--output FILE] with -e, -f or --browse writes the whole result.\n"
            "  csv: RFC 4180, CRLF line ends; NULL is an empty field without quotes, empty text is \"\";\n"
            "  binary values as the gateway sends them (0x and hex digits).\n"
            "  json: one {\"fields\",\"rows\",\"rowsAffected\"} object per result; null is NULL; whole and\n"
@@ -121,7 +176,22 @@ int GenSqlFormNumber(const std::string& form) {
 namespace {
 
 // The --format names; "sql" only for -e and -f (checked on its own).
-bool FormatKnown(const std::string& f) { return f == "tsv" || f == "csv" || f == "json" || f == "sql"; }
+bool FormatKnown(const std::string& f) { return f == "tsv" || kelvo::ExportFormatByName(f).has_value(); }
+
+bool KindKnown(const std::string& kind) {
+    for (const CliKind& k : kCliKinds)
+        if (kind == k.name) return true;
+    return false;
+}
+
+std::string KindError() {
+    std::string s = "--kind must be ";
+    const std::size_t n = std::size(kCliKinds);
+    for (std::size_t i = 0; i < n; ++i) s += std::string(i == 0 ? "" : i + 1 == n ? " or " : ", ") + kCliKinds[i].name;
+    return s;
+}
+
+std::string FormatError() { return "--format must be " + FormatNames(", ", " or ", false); }
 
 bool ToInt(const std::string& s, int32_t& v) {
     const char* b = s.data();
@@ -305,8 +375,7 @@ bool ParseArgs(const std::vector<std::string>& args, CliOptions& o, std::string&
         return true;
     }
     if (deployOption) return error = "--to, --max-conn-err and --ftp-user go with --deploy", false;
-    if (!o.kind.empty() && o.kind != "table" && o.kind != "view" && o.kind != "proc" && o.kind != "systable")
-        return error = "--kind must be table, view, proc or systable", false;
+    if (!o.kind.empty() && !KindKnown(o.kind)) return error = KindError(), false;
     const bool remarkAction = o.action == Action::Remark || o.action == Action::SetRemark;
     const bool tableAction = IsTableAction(o.action);
     if (!o.kind.empty() && o.action != Action::Tables && !remarkAction && !tableAction)
@@ -362,7 +431,7 @@ bool ParseArgs(const std::vector<std::string>& args, CliOptions& o, std::string&
         return error = "--yes and --verbose go with the catalogue and remarks actions", false;
     if (IsModelAction(o.action)) {
         if (!FormatKnown(o.format))
-            return error = "--format must be tsv, csv or json", false;
+            return error = FormatError(), false;
         if (!o.connect.empty()) {
             if (o.urlGiven || !o.driver.empty() || !o.conn.empty() || o.pwd || o.handKey || !o.proxy.empty() ||
                 o.rowsPerComm || o.maxRows || o.connTimeout || o.cmdTimeout)
@@ -382,7 +451,7 @@ bool ParseArgs(const std::vector<std::string>& args, CliOptions& o, std::string&
             o.rowsPerComm || o.maxRows || o.connTimeout || o.cmdTimeout)
             return error = "the connection options go without --list and --connect", false;
         if (!FormatKnown(o.format))
-            return error = "--format must be tsv, csv or json", false;
+            return error = FormatError(), false;
         return true;
     }
     if (!o.dataPath.empty() && !o.prompt)
@@ -394,7 +463,7 @@ bool ParseArgs(const std::vector<std::string>& args, CliOptions& o, std::string&
         return error = "one of -e, -f, --schema, --script-version, --paths or a catalogue or remarks action is required",
                false;
     if (!FormatKnown(o.format))
-        return error = "--format must be tsv, csv or json", false;
+        return error = FormatError(), false;
     if (o.rest && o.action != Action::Schema) return error = "--rest goes with --schema", false;
     if ((o.proxyUser || o.proxyPwd) && o.proxy.empty()) return error = "--proxy-user and --proxy-pwd go with --proxy", false;
     if (!o.proxy.empty()) {

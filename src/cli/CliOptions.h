@@ -6,7 +6,21 @@
 #include <string>
 #include <vector>
 
+#include "KelvoModelTypes.h"
+
 namespace kelvocli {
+
+// The object kinds that --kind names, with the model's table kind of each.
+struct CliKind {
+    const char* name;
+    xpTabType type;
+};
+inline constexpr CliKind kCliKinds[] = {
+    {"table", xpTabType_Table}, {"view", xpTabType_View}, {"proc", xpTabType_SP}, {"systable", xpTabType_SysTable}};
+// The table kind of a --kind name; a user table for none or another name.
+xpTabType CliTabType(const std::string& kind);
+// The --kind name of a table kind; empty for a kind it does not name.
+const char* CliKindName(xpTabType type);
 
 enum class Action {
     None, Sql, File, Schema, ScriptVersion, Paths, List,

@@ -15,26 +15,6 @@ namespace kelvocli {
 
 namespace {
 
-struct KindName {
-    const char* name;
-    xpTabType type;
-};
-constexpr KindName kKinds[] = {{"table", xpTabType_Table}, {"view", xpTabType_View}, {"proc", xpTabType_SP}};
-
-xpTabType KindOf(const std::string& kind) {
-    for (const auto& k : kKinds)
-        if (kind == k.name) return k.type;
-    return xpTabType_Table;
-}
-
-std::shared_ptr<TabItems> ListOf(const DBItem& db, xpTabType t) {
-    switch (t) {
-    case xpTabType_View: return db.Views();
-    case xpTabType_SP: return db.SPs();
-    default: return db.Tables();
-    }
-}
-
 xpRemType ObjectType(xpTabType t) {
     return t == xpTabType_View ? xpRemType_View : t == xpTabType_SP ? xpRemType_SP : xpRemType_Table;
 }
@@ -52,13 +32,13 @@ struct Target {
 bool FindTarget(ModelCliContext& ctx, Target& t, int& exitCode) {
     if (ctx.o.object.empty()) return true;
     DCItem& c = ctx.conn;
-    const xpTabType kind = KindOf(ctx.o.kind);
+    const xpTabType kind = CliTabType(ctx.o.kind);
     c.GetTables(t.db, kind, false, false);
     if (c.OptStatus() != 0) {
         exitCode = ctx.Fail(c.OptString());
         return false;
     }
-    const auto list = ListOf(*t.db, kind);
+    const auto list = t.db->TabList(kind);
     if (list && list->Expanded())
         for (const auto& item : *list)
             if (item->Key() == ctx.o.object) t.tab = item;

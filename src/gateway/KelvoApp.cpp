@@ -355,6 +355,21 @@ struct KelvoApp::Form {
         body += app.EncodeValue(v);
         if (!v.empty()) trace += "***";
     }
+    // The login every database request carries.
+    void Login() {
+        Enc("Driver", app.driverName_);
+        Num("ConnTimeout", app.connTimeout_);
+        Num("CmdTimeout", app.cmdTimeout_);
+        Enc("Conn", app.connSend_);
+        Enc("Uid", app.uidSend_);
+        Secret("Pwd", app.pwdSend_);
+    }
+    // The debug switch, the handshake and the database it runs in.
+    void DebugHandKeyDB() {
+        Num("Debug", app.IsDebug() ? 1 : 0);
+        Secret("HandKey", app.handKey_);
+        Enc("DB", app.currDatabase_);
+    }
     void Name(const char* name) {
         if (!body.empty()) {
             body += '&';
@@ -404,13 +419,13 @@ struct KelvoApp::Ahead : PAXHttpItemEvents {
 
 KelvoApp::KelvoApp()
     : paxOptResult("KelvoApp"), httpEvents_(std::make_unique<HttpEvents>(*this)),
-      link_(std::make_shared<KelvoAppLink>()) {
-    link_->app = this;
+      link_(std::make_shared<WebRecordsetSourceLink>()) {
+    link_->source = this;
     http_.SetListener(httpEvents_.get());
 }
 
 KelvoApp::~KelvoApp() {
-    link_->app = nullptr;
+    link_->source = nullptr;
     http_.SetListener(nullptr);
 }
 
@@ -687,15 +702,8 @@ void KelvoApp::ConnDB(const std::string& ConnStr, const std::string& Uid, const 
 
         Form f(*this);
         f.Raw("Opt", "C");
-        f.Enc("Driver", driverName_);
-        f.Num("ConnTimeout", connTimeout_);
-        f.Num("CmdTimeout", cmdTimeout_);
-        f.Enc("Conn", connSend_);
-        f.Enc("Uid", uidSend_);
-        f.Secret("Pwd", pwdSend_);
-        f.Num("Debug", IsDebug() ? 1 : 0);
-        f.Secret("HandKey", handKey_);
-        f.Enc("DB", currDatabase_);
+        f.Login();
+        f.DebugHandKeyDB();
         std::string answer = Send(f, connTimeout_);
 
         std::string work = answer;
@@ -719,6 +727,29 @@ std::shared_ptr<WebRecordset> KelvoApp::NewRecordset(bool singleAnswer) {
     rs->statementSerial_ = statementSerial_;
     current_ = rs;
     return rs;
+}
+
+std::string KelvoApp::TakeKnownFieldList() {
+    std::string list;
+    list.swap(knownedFieldList_);
+    return list;
+}
+
+std::shared_ptr<WebRecordset> KelvoApp::NextResultOf(const WebRecordset& rs, std::string&& heldText) {
+    beginRS_ = rs.beginRS_ + 1;
+    lastBeginRS_ = rs.beginRS_;
+    if (heldText.empty()) {
+        std::string none;
+        return Execute(std::string(), none);
+    }
+    // Held by the answer before: it becomes the current result as if fetched.
+    lastBeginRS_ = beginRS_;
+    moveRows_ = 0;
+    isNoHeadAndFields_ = 0;
+    std::shared_ptr<WebRecordset> next = NewRecordset(false);
+    next->FillXmlText(std::move(heldText), 0);
+    if (next->OptStatus() == 0) ++execCnt_;
+    return next;
 }
 
 std::shared_ptr<WebRecordset> KelvoApp::Execute(const std::string& SQL) {
@@ -785,12 +816,7 @@ int32_t KelvoApp::SliceRows() const {
 KelvoApp::Form KelvoApp::ExecForm(bool IsTrans, bool IsBatInsert, bool IsVerticalGet) const {
     Form f(*this);
     f.Raw("Opt", IsBatInsert ? "I" : (IsVerticalGet ? "V" : "E"));
-    f.Enc("Driver", driverName_);
-    f.Num("ConnTimeout", connTimeout_);
-    f.Num("CmdTimeout", cmdTimeout_);
-    f.Enc("Conn", connSend_);
-    f.Enc("Uid", uidSend_);
-    f.Secret("Pwd", pwdSend_);
+    f.Login();
     f.Enc("SQL", sql_);
     f.Num("RowsPerComm", SliceRows());
     f.Num("BeginRS", beginRS_);
@@ -798,9 +824,7 @@ KelvoApp::Form KelvoApp::ExecForm(bool IsTrans, bool IsBatInsert, bool IsVertica
     f.Num("IsRemoveSpace", isRemoveSpace_ ? 1 : 0);
     f.Num("IsNoHeadAndFields", isNoHeadAndFields_);
     f.Num("SQLType", sqlType_);
-    f.Num("Debug", IsDebug() ? 1 : 0);
-    f.Secret("HandKey", handKey_);
-    f.Enc("DB", currDatabase_);
+    f.DebugHandKeyDB();
     f.Num("TotalSQL", static_cast<long long>(sqlList_.size()));
     f.Num("IsTrans", IsTrans ? -1 : 0);
     for (std::size_t i = 0; i < sqlList_.size(); ++i) {

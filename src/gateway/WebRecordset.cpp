@@ -8,7 +8,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "KelvoApp.h"
 #include "KelvoSettings.h"
 #include "KelvoText.h"
 #include "paxCodePage.h"
@@ -159,11 +158,11 @@ void WebFields::AddField(Ptr f) {
 
 // ---- WebRecordset ----
 
-WebRecordset::WebRecordset(KelvoApp* app, bool singleAnswer)
+WebRecordset::WebRecordset(WebRecordsetSource* source, bool singleAnswer)
     : paxOptResult("WebRecordset"), fields_(std::make_unique<WebFields>()), singleAnswer_(singleAnswer) {
-    if (app) {
-        link_ = app->link_;
-        hold_ = app->weak_from_this().lock();
+    if (source) {
+        link_ = source->SourceLink();
+        hold_ = source->SourceHold();
     }
 }
 
@@ -174,10 +173,10 @@ void WebRecordset::DetachFieldViews() noexcept {
         for (const auto& f : fields_->order_) f->Detach();
 }
 
-KelvoApp* WebRecordset::App() const noexcept { return link_ ? link_->app : nullptr; }
+WebRecordsetSource* WebRecordset::Source() const noexcept { return link_ ? link_->source : nullptr; }
 
 int32_t WebRecordset::RowsPerPage() const noexcept {
-    KelvoApp* app = App();
+    WebRecordsetSource* app = Source();
     return app ? app->RowsPerPage() : 50;
 }
 
@@ -252,7 +251,7 @@ void WebRecordset::FillCells(int32_t rowsAffected, const std::vector<std::string
 
     // The known list is used up by this result, as by a gateway answer.
     std::string known;
-    if (KelvoApp* app = App()) known.swap(app->knownedFieldList_);
+    if (WebRecordsetSource* app = Source()) known = app->TakeKnownFieldList();
     if (names) {
         int32_t position = 0;
         for (const std::string& name : *names) {
@@ -344,14 +343,12 @@ void WebRecordset::Fill(std::string&& answer, std::size_t offset) {
         isNextRecordset_ = NonZero(pax::XmlGetStr(headText, "IsNextRecordset")).value_or(false);
 
         std::string list;
-        KelvoApp* app = App();
-        if (app && !app->knownedFieldList_.empty()) {
-            list = app->knownedFieldList_;
-            app->knownedFieldList_.clear();
-        } else if (fieldsEl.found) {
-            list = std::string(all.substr(fieldsEl.vb, fieldsEl.ve - fieldsEl.vb));
-        } else if (FindBytes(all, "<Fields>", from) != npos) {
-            Fail(Msg("__AnswerBadField", "The field descriptions of the gateway answer are damaged or cut short."));
+        if (WebRecordsetSource* app = Source()) list = app->TakeKnownFieldList();
+        if (list.empty()) {
+            if (fieldsEl.found)
+                list = std::string(all.substr(fieldsEl.vb, fieldsEl.ve - fieldsEl.vb));
+            else if (FindBytes(all, "<Fields>", from) != npos)
+                Fail(Msg("__AnswerBadField", "The field descriptions of the gateway answer are damaged or cut short."));
         }
         if (list.empty()) {
             serverEnd_ = true;
@@ -669,7 +666,7 @@ void WebRecordset::MoveNextRaw() {
         ++currRowNo_;
         return;
     }
-    KelvoApp* app = App();
+    WebRecordsetSource* app = Source();
     auto endHere = [this] {
         serverEnd_ = true;
         if (currRowNo_ == received_ && received_ != 0) ++currRowNo_;
@@ -679,10 +676,10 @@ void WebRecordset::MoveNextRaw() {
         Fail(Msg("__RecordsetNoConn", "This result is not bound to a connection."));
     }
     app->ContinueFor(this, currRowNo_);
-    if (app->OptStatus() != 0) {
+    if (const pax::paxOptResult& r = app->SourceResult(); r.OptStatus() != 0) {
         // A reader that loops on EOF must not ask again and again.
         endHere();
-        Fail(app->OptString(), app->OptStatus());
+        Fail(r.OptString(), r.OptStatus());
     }
 }
 
@@ -733,7 +730,7 @@ void WebRecordset::MovePage(int32_t n) {
         rows_.clear();
         spanLen_ = 0;
         text_.clear();
-        KelvoApp* app = App();
+        WebRecordsetSource* app = Source();
         if (!app) {
             busy_ = false;
             serverEnd_ = true;
@@ -742,8 +739,8 @@ void WebRecordset::MovePage(int32_t n) {
         }
         app->ContinueFor(this, currRowNo_);
         busy_ = false;
-        if (app->OptStatus() != 0) {
-            // Reported by the KelvoApp; the recordset ends here.
+        if (app->SourceResult().OptStatus() != 0) {
+            // Reported by the source; the recordset ends here.
             serverEnd_ = true;
             if (currRowNo_ == received_) ++currRowNo_;
         }
@@ -751,7 +748,7 @@ void WebRecordset::MovePage(int32_t n) {
 }
 
 int32_t WebRecordset::SetReadAhead(int32_t n) {
-    KelvoApp* app = App();
+    WebRecordsetSource* app = Source();
     if (!app) return -1;
     const int32_t old = app->ReadAhead();
     app->SetReadAhead(n);
@@ -767,32 +764,24 @@ std::shared_ptr<WebRecordset> WebRecordset::NextRecordset() {
     return RunOpt("NextRecordset", [&]() -> std::shared_ptr<WebRecordset> {
         if (!isNextRecordset_) return nullptr;
         if (busy_ || filling_) Fail(Msg("__RecordsetBusy", "This result is busy with another operation."));
-        KelvoApp* app = App();
+        WebRecordsetSource* app = Source();
         if (!app) Fail(Msg("__RecordsetNoConn", "This result is not bound to a connection."));
-        if (app->statementSerial_ != statementSerial_)
+        if (app->StatementSerial() != statementSerial_)
             Fail(Msg("__RecordsetReplaced",
                      "This result can not fetch more rows: a newer statement ran on the same connection."));
         // The result after this one, however often this is called.
-        app->beginRS_ = beginRS_ + 1;
-        app->lastBeginRS_ = beginRS_;
         if (!nextResults_.empty()) {
             // Already here: it becomes the current result as if fetched.
-            app->lastBeginRS_ = app->beginRS_;
-            app->moveRows_ = 0;
-            app->isNoHeadAndFields_ = 0;
-            std::shared_ptr<WebRecordset> rs = app->NewRecordset(false);
             std::string text;
             text.swap(nextResults_);
-            rs->FillXmlText(std::move(text), 0);
+            std::shared_ptr<WebRecordset> rs = app->NextResultOf(*this, std::move(text));
             if (rs->OptStatus() != 0) Fail(rs->OptString(), rs->OptStatus());
-            ++app->execCnt_;
             return rs;
         }
-        std::string none;
         busy_ = true;
-        std::shared_ptr<WebRecordset> rs = app->Execute(std::string(), none);
+        std::shared_ptr<WebRecordset> rs = app->NextResultOf(*this, std::string());
         busy_ = false;
-        if (app->OptStatus() != 0) Fail(app->OptString(), app->OptStatus());
+        if (const pax::paxOptResult& r = app->SourceResult(); r.OptStatus() != 0) Fail(r.OptString(), r.OptStatus());
         return rs;
     });
 }

@@ -20,8 +20,9 @@
 #include "paxCollection.h"
 #include "paxErr.h"
 
+#include "WebRecordsetSource.h"
+
 class KelvoApp;
-struct KelvoAppLink;
 
 // Field types (numbers of the ADO DataTypeEnum), as the gateways send them.
 enum xpDataTypeEnum : int32_t {
@@ -136,9 +137,9 @@ private:
 
 class WebRecordset : public pax::paxOptResult, public std::enable_shared_from_this<WebRecordset> {
 public:
-    // Made by KelvoApp; an unbound recordset (null app) can be filled from a
-    // text but fetches nothing.
-    explicit WebRecordset(KelvoApp* app, bool singleAnswer = false);
+    // Made by its source (KelvoApp); an unbound recordset (null source) can
+    // be filled from a text but fetches nothing.
+    explicit WebRecordset(WebRecordsetSource* source, bool singleAnswer = false);
     ~WebRecordset() override;
 
     WebFields& Fields() noexcept { return *fields_; }
@@ -164,12 +165,12 @@ public:
     // pages of Oracle iSQL*Plus), all rows in one answer. A value may hold
     // any text, the answer format's own tags included. names: the column
     // names (an empty one becomes "Col" + position), or null for the bound
-    // KelvoApp's KnownedFieldList.
+    // source's known field list.
     void FillTable(int32_t rowsAffected, const std::vector<std::string>* names,
                    const std::vector<std::vector<std::string>>& rows);
     void MovePage(int32_t n);
     // For a reader that goes through the whole result in order (an export):
-    // later slices may be asked for ahead (KelvoApp::SetReadAhead). Returns
+    // later slices may be asked for ahead (the source's SetReadAhead). Returns
     // the setting replaced, -1 when the result has no connection.
     int32_t SetReadAhead(int32_t n);
     // Rows of the held answer (for tests and the benchmark).
@@ -192,7 +193,7 @@ private:
     static constexpr std::size_t kOutOfOrder = static_cast<std::size_t>(-2);
     std::size_t ScanRowInOrder(std::string_view all, std::size_t vb, std::size_t n, uint32_t* spans,
                                LtScan& sc) const;
-    KelvoApp* App() const noexcept;
+    WebRecordsetSource* Source() const noexcept;
     int32_t RowsPerPage() const noexcept;
     // Runs fill as one operation; a failure leaves the result empty.
     void Filling(const std::function<void()>& fill);
@@ -207,8 +208,8 @@ private:
     void ResetPosition() noexcept;  // RowsPerPage written on the app
     void DetachFieldViews() noexcept;  // before the held answer changes
 
-    std::shared_ptr<KelvoAppLink> link_;
-    std::shared_ptr<KelvoApp> hold_;  // keeps a shared KelvoApp alive
+    std::shared_ptr<WebRecordsetSourceLink> link_;
+    std::shared_ptr<const void> hold_;  // keeps a shared source alive
     std::unique_ptr<WebFields> fields_;
     int32_t currRowNo_ = 0;
     int32_t received_ = 0;   // number of the last row the answers delivered

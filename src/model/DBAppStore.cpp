@@ -61,6 +61,26 @@ const char* const kDefaultUrls[] = {
     "http://localhost/kelvo_ora.php",       "http://localhost/kelvo_syb.php",
     "http://localhost/kelvo_db2.php"};
 
+// Whether name is free for a new item or for one renamed (self, which may
+// keep its own name). A name in use goes to refuse(existing, exact): the
+// same name exactly, or one that differs only in letter case, which is the
+// same key (existing names the one in use).
+template <class Items, class NameOf, class Refuse>
+bool NameIsFree(const Items& items, const std::string& name, const void* self, NameOf nameOf, Refuse refuse) {
+    for (const auto& i : items)
+        if (i.get() != self && nameOf(*i) == name) {
+            refuse(name, true);
+            return false;
+        }
+    if (auto other = items.TryItem(name); other && other.get() != self) {
+        refuse(nameOf(*other), false);
+        return false;
+    }
+    return true;
+}
+
+std::string ConnNameOf(const DCItem& c) { return c.DBConnName; }
+
 std::size_t Count(std::string_view text, std::string_view what) {
     std::size_t n = 0;
     for (std::size_t p = text.find(what); p != std::string_view::npos; p = text.find(what, p + what.size())) ++n;
@@ -651,15 +671,13 @@ void DBApp::AddNewWebDCItem(SubStr& ss) {
     RunOpt("AddNewWebDCItem", [&] {
         ReloadIfReplaced();
         const std::string name = SubStrField(ss, "DBConnName");
-        for (const auto& c : *webDCItems_)
-            if (c->DBConnName == name) {
-                if (!isServer_) RaiseMsgBox(T("_DBConnExist", "数据库连接已存在！"), 16, name);
-                return;
-            }
         // A name that differs from another only in letter case is the same
         // key: refused, and the message names the one that exists.
-        if (auto other = webDCItems_->TryItem(name))
-            Fail(other->DBConnName + ": " + T("_DBConnExist", "数据库连接已存在！"), pax::paxErr_KeyExists);
+        if (!NameIsFree(*webDCItems_, name, nullptr, ConnNameOf, [&](const std::string& other, bool exact) {
+                if (!exact) Fail(other + ": " + T("_DBConnExist", "数据库连接已存在！"), pax::paxErr_KeyExists);
+                if (!isServer_) RaiseMsgBox(T("_DBConnExist", "数据库连接已存在！"), 16, name);
+            }))
+            return;
         auto conn = std::make_shared<DCItem>();
         conn->FillFromDefinition(ss, this);
         if (conn->OptStatus() != 0) Fail(conn->OptString(), conn->OptStatus());
@@ -726,16 +744,14 @@ void DBApp::KelvoConnRename(SubStr& ss) {
         auto conn = webDCItems_->TryItem(oldName);
         if (!conn) Fail(oldName + ": " + T("_DBConnNotFound", "数据库连接不存在"), pax::paxErr_InvalidArgument);
         currWebDCItem_ = conn;
-        for (const auto& c : *webDCItems_)
-            if (c != conn && c->DBConnName == newName) {
-                if (!isServer_) RaiseMsgBox(T("_KelvoConnExist", "数据库连接已存在"), 48, newName);
-                return;
-            }
-        const std::string oldKey = GetTreeViewKey(xpTreeViewKeyType_DBConn, xpDBConnType_Kelvo, conn.get());
         // A name that differs from another one only in letter case cannot
         // be a key of its own: the connection keeps its name and place.
-        if (auto other = webDCItems_->TryItem(newName); other && other != conn)
-            Fail(other->DBConnName + ": " + T("_KelvoConnExist", "数据库连接已存在"), pax::paxErr_KeyExists);
+        if (!NameIsFree(*webDCItems_, newName, conn.get(), ConnNameOf, [&](const std::string& other, bool exact) {
+                if (!exact) Fail(other + ": " + T("_KelvoConnExist", "数据库连接已存在"), pax::paxErr_KeyExists);
+                if (!isServer_) RaiseMsgBox(T("_KelvoConnExist", "数据库连接已存在"), 48, newName);
+            }))
+            return;
+        const std::string oldKey = GetTreeViewKey(xpTreeViewKeyType_DBConn, xpDBConnType_Kelvo, conn.get());
         webDCItems_->Remove(oldName);
         conn->DBConnName = newName;
         webDCItems_->AddDCItem(conn);
@@ -754,14 +770,13 @@ void DBApp::AddNewGroup(SubStr& ss) {
     RunOpt("AddNewGroup", [&] {
         ReloadIfReplaced();
         const std::string name = SubStrField(ss, "GroupName");
-        for (const auto& g : *groupItems_)
-            if (g->GroupName == name) {
-                if (!isServer_) RaiseMsgBox(T("_GroupNameExist", "组名已存在。"), 16, name);
-                return;
-            }
         // "Äa" beside "äa": one key, refused with the name that exists.
-        if (auto other = groupItems_->TryItem(name))
-            Fail(other->GroupName + ": " + T("_GroupNameExist", "组名已存在。"), pax::paxErr_KeyExists);
+        const auto groupName = [](const auto& g) { return g.GroupName; };
+        if (!NameIsFree(*groupItems_, name, nullptr, groupName, [&](const std::string& other, bool exact) {
+                if (!exact) Fail(other + ": " + T("_GroupNameExist", "组名已存在。"), pax::paxErr_KeyExists);
+                if (!isServer_) RaiseMsgBox(T("_GroupNameExist", "组名已存在。"), 16, name);
+            }))
+            return;
         auto group = groupItems_->Add(name);
         if (isServer_) {
             SaveStore(true, "AddNewGroup");

@@ -670,3 +670,23 @@ std::shared_ptr<DCItem> DCItems::AddDCItem(const std::shared_ptr<DCItem>& oDCIte
     if (!oDCItem) pax::RaiseRunError(91, "Object variable or With block variable not set");
     return Store(oDCItem->DBConnName, oDCItem);
 }
+
+// ---- the records' side ----
+
+std::shared_ptr<DCItem> DBItem::Parent() const {
+    // Every connection of a database record is a DCItem: it made the record.
+    return std::static_pointer_cast<DCItem>(Connection());
+}
+
+void DCItem::SayDBRefreshDone(const std::string& DBName) {
+    if (!parent_) return;
+    parent_->RaiseFrmMainSayLetRunStatus(xpRunStatus_Free, "", "");
+    parent_->RaiseFrmMainSayMessage(xpMsgType_OK, KelvoMainText("Main", "_OK", "成功"), true, true, true);
+    parent_->RaiseFrmMainSetValue("SbBottom_Panels_Text", DBName, "OtherInf");
+}
+
+void DCItem::SayDBRefreshFailed(const std::string& Failure) {
+    if (!parent_) return;
+    parent_->RaiseFrmMainSayLetRunStatus(xpRunStatus_Error, "", "");
+    parent_->RaiseFrmMainSayMessage(xpMsgType_Fail, Failure, true, true, true);
+}

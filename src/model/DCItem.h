@@ -20,6 +20,7 @@
 #include "KelvoItems.h"
 #include "KelvoModelTypes.h"
 #include "KelvoRecords.h"
+#include "KelvoRecordsConn.h"
 #include "WebRecordset.h"
 #include "paxErr.h"
 
@@ -50,7 +51,7 @@ enum xpRemType : int32_t {
 std::string DBSTypeName(int32_t DBSType);
 // ---- end remarks store ----
 
-class DCItem : public pax::paxOptResult, public std::enable_shared_from_this<DCItem> {
+class DCItem : public pax::paxOptResult, public RecordsConnection, public std::enable_shared_from_this<DCItem> {
 public:
     DCItem();
     ~DCItem() override;
@@ -119,7 +120,7 @@ public:
     std::shared_ptr<SQLFileItem> CurrSQLFileItem = std::make_shared<SQLFileItem>();
 
     // Database system, from Driver.
-    xpDBSType DBSType() const { return pax::GetDBSType(Driver); }
+    xpDBSType DBSType() const override { return pax::GetDBSType(Driver); }
     // Driver without its bracketed prefix.
     std::string ShorDriver() const;
     // Informix: the date order code found at connect time.
@@ -190,21 +191,33 @@ public:
     // Marks every loaded list as not loaded (after a disconnect).
     void ClearExpanded();
 
+    // ---- what the records ask of their connection (RecordsConnection) ----
+    int32_t ConnOptStatus() const noexcept override { return OptStatus(); }
+    const std::string& ConnOptString() const noexcept override { return OptString(); }
+    bool IncludesSysObjects() const noexcept override { return IsIncludeSysObj; }
+    void CopyNameSigns(std::string& Left, std::string& Right, std::string& DriverText) const override {
+        Left = LeftSign;
+        Right = RightSign;
+        DriverText = Driver;
+    }
+    void SayDBRefreshDone(const std::string& DBName) override;
+    void SayDBRefreshFailed(const std::string& Failure) override;
+
     // ---- catalogue, row and statement operations used by the records ----
     // Each reports through OptStatus/OptString.
     virtual void GetDatabases(bool IsReload, bool IsRefLeftTree, bool IsShowMsg);
     virtual void GetDTItems();
-    virtual void GetTables(const std::shared_ptr<DBItem>& oDBItem, xpTabType TabType, bool IsReload,
-                           bool IsRefLeftTree);
-    virtual void GetDBUsers(const std::shared_ptr<DBItem>& oDBItem, bool IsReload, bool IsRefLeftTree);
-    virtual void GetDBRoles(const std::shared_ptr<DBItem>& oDBItem, bool IsReload, bool IsRefLeftTree);
+    void GetTables(const std::shared_ptr<DBItem>& oDBItem, xpTabType TabType, bool IsReload,
+                           bool IsRefLeftTree) override;
+    void GetDBUsers(const std::shared_ptr<DBItem>& oDBItem, bool IsReload, bool IsRefLeftTree) override;
+    void GetDBRoles(const std::shared_ptr<DBItem>& oDBItem, bool IsReload, bool IsRefLeftTree) override;
     // IsRule true: rules; false: defaults.
-    virtual void GetRulesAndDefaults(const std::shared_ptr<DBItem>& oDBItem, bool IsRule, bool IsReload,
-                                     bool IsRefLeftTree);
-    virtual void GetTableInf(const std::shared_ptr<TabItem>& oTabItem, bool IsReload, bool IsRefLeftTree,
-                             xpTreeViewKeyType DetTVKey);
+    void GetRulesAndDefaults(const std::shared_ptr<DBItem>& oDBItem, bool IsRule, bool IsReload,
+                                     bool IsRefLeftTree) override;
+    void GetTableInf(const std::shared_ptr<TabItem>& oTabItem, bool IsReload, bool IsRefLeftTree,
+                             xpTreeViewKeyType DetTVKey) override;
     // Row count, also stored in Rows; -1 on failure.
-    virtual int32_t GetTabRows(const std::shared_ptr<TabItem>& oTabItem);
+    int32_t GetTabRows(const std::shared_ptr<TabItem>& oTabItem) override;
     // ---- SQL statement generation (DCItemSQL.cpp) ----
     // Statement text of a table about itself (xpWhatSQL 1 to 15). With
     // AppData1 "ForBrowse", forms 3, 6, 7 and 8 are the statements of one
@@ -229,10 +242,10 @@ public:
     // column without default (one with a default is left out of the insert
     // and the default applies).
     // ---- end SQL statement generation ----
-    virtual std::string GetSQL(const std::shared_ptr<TabItem>& oTabItem, xpWhatSQL WhatSQL,
+    std::string GetSQL(const std::shared_ptr<TabItem>& oTabItem, xpWhatSQL WhatSQL,
                                const std::string& AppData1, const std::string& AppData2,
-                               const std::string& AppData3);
-    virtual std::string ChkColsValueForInsert(const std::shared_ptr<TabItem>& oTabItem);
+                               const std::string& AppData3) override;
+    std::string ChkColsValueForInsert(const std::shared_ptr<TabItem>& oTabItem) override;
 
     // ---- data types, logins, users, roles, rules, defaults, remote servers (DCItemPrincipals.cpp) ----
     // Names a column's type from DTItems: sets and returns its DataTypeName

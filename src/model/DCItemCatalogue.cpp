@@ -96,24 +96,6 @@ ListKeys KeysOf(xpTabType t) {
     }
 }
 
-std::shared_ptr<TabItems> ListOf(const DBItem& db, xpTabType t) {
-    switch (t) {
-    case xpTabType_SysTable: return db.SysTables();
-    case xpTabType_View: return db.Views();
-    case xpTabType_SP: return db.SPs();
-    default: return db.Tables();
-    }
-}
-
-void SetListOf(DBItem& db, xpTabType t, std::shared_ptr<TabItems> list) {
-    switch (t) {
-    case xpTabType_SysTable: db.SetSysTables(std::move(list)); break;
-    case xpTabType_View: db.SetViews(std::move(list)); break;
-    case xpTabType_SP: db.SetSPs(std::move(list)); break;
-    default: db.SetTables(std::move(list)); break;
-    }
-}
-
 // The value of key in a connection text of "key=value;" pairs (the key's
 // letter case ignored), without the gateway's path markers; empty when
 // the text has no such key.
@@ -358,7 +340,7 @@ void DCItem::GetTables(const std::shared_ptr<DBItem>& oDBItem, xpTabType TabType
                        bool IsRefLeftTree) {
     RunOpt("GetTables", [&] {
         if (!oDBItem) pax::RaiseRunError(91, "Object variable or With block variable not set");
-        const std::shared_ptr<TabItems> current = ListOf(*oDBItem, TabType);
+        const std::shared_ptr<TabItems> current = oDBItem->TabList(TabType);
         const bool read = IsReload || !current || !current->Expanded();
         if (parent_ && (IsRefLeftTree || read)) {
             const char* key = "_GetUsrTables";
@@ -383,7 +365,7 @@ void DCItem::GetTables(const std::shared_ptr<DBItem>& oDBItem, xpTabType TabType
         ReadTables(oDBItem, TabType, *fresh);
         fresh->SetExpanded(true);
         fresh->GetSortUserList();
-        SetListOf(*oDBItem, TabType, fresh);
+        oDBItem->SetTabList(TabType, fresh);
 
         if (TabType != xpTabType_SysTable) {
             const xpRemType rt = TabType == xpTabType_View ? xpRemType_Views

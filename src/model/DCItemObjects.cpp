@@ -75,14 +75,6 @@ ListKind KindOf(xpTabType t) {
     }
 }
 
-std::shared_ptr<TabItems> ListOf(const DBItem& db, xpTabType t) {
-    switch (t) {
-    case xpTabType_View: return db.Views();
-    case xpTabType_SP: return db.SPs();
-    default: return db.Tables();
-    }
-}
-
 bool IsObjectKind(xpTabType t) { return t == xpTabType_Table || t == xpTabType_View || t == xpTabType_SP; }
 
 // The count a node shows: the number between its first "(" and the next
@@ -353,13 +345,13 @@ void DCItem::AddNewTable(const std::shared_ptr<TabItem>& oTabItem, bool IsShowMs
             const std::string entry = ObjectOps::ListEntry(script);
 
             // The list the new object joins is read first when it never was.
-            std::shared_ptr<TabItems> list = ListOf(*db, type);
+            std::shared_ptr<TabItems> list = db->TabList(type);
             if (!list || !list->Expanded()) {
                 GetTables(db, type, false, true);
                 if (OptStatus() != 0) Stop(OptString());
                 m_Err.SetFunctionName("AddNewTable");
-                if (!ListOf(*db, type)) db->NewItems();
-                list = ListOf(*db, type);
+                if (!db->TabList(type)) db->NewItems();
+                list = db->TabList(type);
             }
 
             // The script, then the read that finds the new object.
@@ -539,7 +531,7 @@ void DCItem::DropTable(const std::shared_ptr<TabItem>& oTabItem, bool IsShowMsg)
             ObjectOps::Send(*this, std::string("drop ") + k.word + " " + oTabItem->TabName2(), "", false);
 
             const std::string key = oTabItem->Key();
-            if (const auto list = ListOf(*db, type); list && list->TryItem(key)) list->Remove(key);
+            if (const auto list = db->TabList(type); list && list->TryItem(key)) list->Remove(key);
 
             // The object's node goes; its owner keeps its node, with one less.
             if (!parent_) return;

@@ -2,10 +2,7 @@
 
 #include <algorithm>
 
-#include "DBApp.h"
-#include "DCItem.h"
 #include "KelvoClassify.h"
-#include "KelvoMainText.h"
 #include "KelvoNames.h"
 #include "KelvoSettings.h"
 #include "WebRecordset.h"
@@ -373,9 +370,9 @@ std::string TabItem::DBNameOfParent() const {
     return p ? p->DBName() : std::string();
 }
 
-std::shared_ptr<DCItem> TabItem::Connection() const {
+std::shared_ptr<RecordsConnection> TabItem::Connection() const {
     const auto p = Parent();
-    return p ? p->Parent() : nullptr;
+    return p ? p->Connection() : nullptr;
 }
 
 std::string TabItem::TabName1() const {
@@ -578,11 +575,7 @@ void TabItem::FillProperties(const std::string& dbUser, const std::string& tabNa
     Where.clear();
     OrderBy.clear();
     // The connection's quote characters and driver travel with the record.
-    if (const auto conn = parent ? parent->Parent() : nullptr) {
-        LeftSign = conn->LeftSign;
-        RightSign = conn->RightSign;
-        Driver = conn->Driver;
-    }
+    if (const auto conn = parent ? parent->Connection() : nullptr) conn->CopyNameSigns(LeftSign, RightSign, Driver);
     NewItems();
 }
 
@@ -670,7 +663,7 @@ std::string DBItem::ShortDBName() const {
 
 void DBItem::FillProperties(const std::string& dbName, int32_t remID, bool isDefaultDB, const std::string& remark,
                             const pax::paxDate& crDate, const std::string& owner,
-                            const std::shared_ptr<DCItem>& parent) {
+                            const std::shared_ptr<RecordsConnection>& parent) {
     dbName_ = dbName;
     RemID = remID;
     IsDefaultDB = isDefaultDB;
@@ -681,8 +674,7 @@ void DBItem::FillProperties(const std::string& dbName, int32_t remID, bool isDef
 }
 
 void DBItem::Refresh(xpWhatDBRefresh WhatRefresh, bool IsReload, bool IsRefLeftTree) {
-    const auto conn = Parent();
-    DBApp* app = conn ? conn->Parent() : nullptr;
+    const auto conn = Connection();
     m_Err.SetLogFileName(KelvoSettings().LogFilePath);
     RunOpt("Refresh", [&] {
         if (!conn) Raise91();
@@ -691,7 +683,7 @@ void DBItem::Refresh(xpWhatDBRefresh WhatRefresh, bool IsReload, bool IsRefLeftT
         bool failed = false;
         std::string firstFailure;
         auto note = [&] {
-            if (conn->OptStatus() != 0 && !failed) failed = true, firstFailure = conn->OptString();
+            if (conn->ConnOptStatus() != 0 && !failed) failed = true, firstFailure = conn->ConnOptString();
         };
         switch (WhatRefresh) {
         case xpWhatDBRefresh_All: {
@@ -701,13 +693,13 @@ void DBItem::Refresh(xpWhatDBRefresh WhatRefresh, bool IsReload, bool IsRefLeftT
             bool ok = true;
             auto step = [&] {
                 note();
-                ok = ok && conn->OptStatus() == 0;
+                ok = ok && conn->ConnOptStatus() == 0;
             };
             if (d.RefreshAllReads(xpWhatDBRefresh_Tables)) {
                 conn->GetTables(me, xpTabType_Table, IsReload, IsRefLeftTree);
                 step();
             }
-            if (d.RefreshAllReads(xpWhatDBRefresh_SysTables) && conn->IsIncludeSysObj) {
+            if (d.RefreshAllReads(xpWhatDBRefresh_SysTables) && conn->IncludesSysObjects()) {
                 conn->GetTables(me, xpTabType_SysTable, IsReload, IsRefLeftTree);
                 step();
             }
@@ -776,31 +768,42 @@ void DBItem::Refresh(xpWhatDBRefresh WhatRefresh, bool IsReload, bool IsRefLeftT
         // A part that could not be read fails the refresh: its caller shows
         // the failure, not "done".
         if (failed) Fail(firstFailure);
-        if (app) {
-            app->RaiseFrmMainSayLetRunStatus(xpRunStatus_Free, "", "");
-            app->RaiseFrmMainSayMessage(xpMsgType_OK, KelvoMainText("Main", "_OK", "成功"), true, true, true);
-            app->RaiseFrmMainSetValue("SbBottom_Panels_Text", dbName_, "OtherInf");
-        }
+        conn->SayDBRefreshDone(dbName_);
     });
-    if (OptStatus() != 0 && app) {
-        app->RaiseFrmMainSayLetRunStatus(xpRunStatus_Error, "", "");
-        app->RaiseFrmMainSayMessage(xpMsgType_Fail, OptString(), true, true, true);
+    if (OptStatus() != 0 && conn) conn->SayDBRefreshFailed(OptString());
+}
+
+std::shared_ptr<TabItems> DBItem::TabList(xpTabType t) const {
+    switch (t) {
+    case xpTabType_SysTable: return sysTables_;
+    case xpTabType_View: return views_;
+    case xpTabType_SP: return sps_;
+    default: return tables_;
+    }
+}
+
+void DBItem::SetTabList(xpTabType t, std::shared_ptr<TabItems> list) {
+    switch (t) {
+    case xpTabType_SysTable: sysTables_ = std::move(list); break;
+    case xpTabType_View: views_ = std::move(list); break;
+    case xpTabType_SP: sps_ = std::move(list); break;
+    default: tables_ = std::move(list); break;
     }
 }
 
 void DBItem::RefreshTab(const std::shared_ptr<TabItem>& oTabItem, bool IsReload) {
     m_Err.SetLogFileName(KelvoSettings().LogFilePath);
     RunOpt("RefreshTab", [&] {
-        const auto conn = Parent();
+        const auto conn = Connection();
         if (!conn || !oTabItem) Raise91();
         conn->GetTableInf(oTabItem, IsReload, true, xpTreeViewKeyType_Unknow);
-        if (conn->OptStatus() != 0) SetOpt(conn->OptStatus(), conn->OptString());
+        if (conn->ConnOptStatus() != 0) SetOpt(conn->ConnOptStatus(), conn->ConnOptString());
     });
 }
 
 std::shared_ptr<DBItem> DBItems::Add(const std::string& DBName, int32_t RemID, bool IsDefaultDB,
                                      const std::string& Remark, const pax::paxDate& CrDate, const std::string& Owner,
-                                     const std::shared_ptr<DCItem>& Parent) {
+                                     const std::shared_ptr<RecordsConnection>& Parent) {
     auto d = std::make_shared<DBItem>();
     d->FillProperties(DBName, RemID, IsDefaultDB, Remark, CrDate, Owner, Parent);
     return Store(DBName, std::move(d));

@@ -3,8 +3,8 @@
 // keys, triggers, rules, defaults and checks, each with its collection.
 //
 // Records hold no connection of their own. Each reaches its connection
-// through its parent chain (ColItem -> TabItem -> DBItem -> DCItem ->
-// DBApp); parents are held weakly, so a record kept after its parent was
+// through its parent chain (ColItem -> TabItem -> DBItem -> the connection,
+// seen only as a RecordsConnection); parents are held weakly, so a record kept after its parent was
 // released answers with empty names instead of reaching freed memory.
 #pragma once
 
@@ -16,6 +16,7 @@
 #include "KelvoCollection.h"
 #include "KelvoItems.h"
 #include "KelvoModelTypes.h"
+#include "KelvoRecordsConn.h"
 #include "SubStr.h"
 #include "paxErr.h"
 #include "paxText.h"
@@ -373,7 +374,7 @@ public:
     void NewItems();
 
 private:
-    std::shared_ptr<DCItem> Connection() const;
+    std::shared_ptr<RecordsConnection> Connection() const;
     std::string DBNameOfParent() const;
 
     std::weak_ptr<DBItem> parent_;
@@ -419,8 +420,10 @@ public:
     pax::paxDate CrDate;
     std::string Owner;
 
-    std::shared_ptr<DCItem> Parent() const { return parent_.lock(); }
-    void SetParent(const std::shared_ptr<DCItem>& p) { parent_ = p; }
+    // The connection it was read through (defined beside DCItem, which
+    // alone knows that it is one); Connection() is what the records use.
+    std::shared_ptr<DCItem> Parent() const;
+    std::shared_ptr<RecordsConnection> Connection() const { return parent_.lock(); }
 
     const std::shared_ptr<TabItems>& SysTables() const noexcept { return sysTables_; }
     const std::shared_ptr<TabItems>& Tables() const noexcept { return tables_; }
@@ -443,6 +446,9 @@ public:
     void SetDBDefaults(std::shared_ptr<::RuleItems> v) { dbDefaults_ = std::move(v); }
     void SetDataDeviceItems(std::shared_ptr<::DeviceItems> v) { dataDevices_ = std::move(v); }
     void SetLogDeviceItems(std::shared_ptr<::DeviceItems> v) { logDevices_ = std::move(v); }
+    // The list of one kind of table (a user table for any kind not listed).
+    std::shared_ptr<TabItems> TabList(xpTabType t) const;
+    void SetTabList(xpTabType t, std::shared_ptr<TabItems> list);
 
     const std::string& DBName() const noexcept { return dbName_; }
     std::string Remark() const;
@@ -453,13 +459,14 @@ public:
     std::string ShortDBName() const;
 
     void FillProperties(const std::string& DBName, int32_t RemID, bool IsDefaultDB, const std::string& Remark,
-                        const pax::paxDate& CrDate, const std::string& Owner, const std::shared_ptr<DCItem>& Parent);
+                        const pax::paxDate& CrDate, const std::string& Owner,
+                        const std::shared_ptr<RecordsConnection>& Parent);
     void NewItems();
     void Refresh(xpWhatDBRefresh WhatRefresh, bool IsReload, bool IsRefLeftTree);
     void RefreshTab(const std::shared_ptr<TabItem>& oTabItem, bool IsReload);
 
 private:
-    std::weak_ptr<DCItem> parent_;
+    std::weak_ptr<RecordsConnection> parent_;
     std::string dbName_;
     std::string remark_, oldRemark_;  // stored form
     std::shared_ptr<TabItems> sysTables_, tables_, views_, sps_;
@@ -473,5 +480,5 @@ class DBItems : public KelvoExpCollection<DBItem, xpMissingKey::NoRecord, xpKeyC
 public:
     std::shared_ptr<DBItem> Add(const std::string& DBName, int32_t RemID, bool IsDefaultDB, const std::string& Remark,
                                 const pax::paxDate& CrDate, const std::string& Owner,
-                                const std::shared_ptr<DCItem>& Parent);
+                                const std::shared_ptr<RecordsConnection>& Parent);
 };

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "DBApp.h"
+#include "FrmMainLogic.h"
 #include "QtControls.h"
 #include "QtKeyedTree.h"
-#include "frmMain.h"
 #include "paxRunError.h"
 #include "paxText.h"
 #include "TreeLogic.h"
@@ -68,7 +68,7 @@ private:
 
 }  // namespace
 
-TreePane::TreePane(QWidget* parent, frmMain& host) : host_(host) {
+TreePane::TreePane(QWidget* parent, TreePaneHost& host) : host_(host) {
     tvLeft_ = new QtKeyedTree(parent);
     tvLeft_->setObjectName("tvLeft");
     tvLeft_->setContextMenuPolicy(Qt::NoContextMenu);

@@ -17,13 +17,33 @@ class DCItem;
 class QObject;
 class QWidget;
 class QtKeyedTree;
-class frmMain;
+class DBApp;
+class QPoint;
+
+// What the tree pane asks of the window that holds it (frmMain): its
+// model, texts, boxes, message line and the tree's pop-up menu.
+class TreePaneHost {
+public:
+    virtual DBApp* App() const noexcept = 0;
+    virtual bool IsBusy() const noexcept = 0;
+    virtual std::string MLText(const std::string& Key, const std::string& Default, const std::string& Set = "Main") = 0;
+    virtual int32_t MsgBox(const std::string& Prompt, int32_t Buttons, const std::string& Title) = 0;
+    virtual void SayMessage(int32_t MsgType, const std::string& MsgText, bool IsCrlf, bool IsTime, bool IsShowMsg) = 0;
+    // The tree's commands for the selected node, and the node's own click.
+    virtual void OptMenuForTvLeft(bool IsShowRightMenu) = 0;
+    virtual void Opt_vLeft_NodeClick() = 0;
+    virtual void PopupTreeMenu() = 0;
+    virtual void PopupTreeMenuAt(const QPoint& global) = 0;
+
+protected:
+    ~TreePaneHost() = default;
+};
 
 class TreePane final : private ZoTreeViewItemEvents {
 public:
     // The tree is a child of parent; host is the window whose model,
     // texts, boxes and commands the pane uses.
-    TreePane(QWidget* parent, frmMain& host);
+    TreePane(QWidget* parent, TreePaneHost& host);
     ~TreePane() override;
     TreePane(const TreePane&) = delete;
     TreePane& operator=(const TreePane&) = delete;
@@ -87,7 +107,7 @@ private:
     int guardDepth_ = 0;
     QObject* keys_ = nullptr;  // the tree's key filter (a child of the tree)
 
-    frmMain& host_;
+    TreePaneHost& host_;
     QtKeyedTree* tvLeft_ = nullptr;
     ZoTreeViewItem tv_;
     // The tree outlives the pane (the window deletes its widgets last).

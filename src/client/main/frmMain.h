@@ -34,6 +34,7 @@
 #include "DBAppEvents.h"
 #include "FrmCommands.h"
 #include "FrmMainLogic.h"
+#include "TreePane.h"
 #include "ZoMLang.h"
 #include "ZoMfgItem.h"
 #include "ZoTreeViewItem.h"
@@ -74,7 +75,7 @@ struct StartOptions {
     std::function<void()> OnFirstPaint;
 };
 
-class frmMain final : public QMainWindow, public pax::paxOptResult, public DBAppEvents {
+class frmMain final : public QMainWindow, public pax::paxOptResult, public DBAppEvents, public TreePaneHost {
 public:
     explicit frmMain(StartOptions opts = {});
     ~frmMain() override;
@@ -84,10 +85,10 @@ public:
     bool FormLoad(const std::vector<std::string>& args);
 
     // ---- public state ----
-    bool IsBusy() const noexcept { return isBusy_; }
+    bool IsBusy() const noexcept override { return isBusy_; }
     bool RunIsCancel() const noexcept { return runIsCancel_; }
     void SetRunIsCancel(bool v) noexcept { runIsCancel_ = v; }
-    DBApp* App() const noexcept { return app_.get(); }
+    DBApp* App() const noexcept override { return app_.get(); }
     BrowserSettings& Settings() noexcept { return settings_; }
     MultiLangApp& Dictionary() noexcept { return ml_; }
 
@@ -101,7 +102,7 @@ public:
     std::function<void(QProgressDialog&, long)> ExportProgressHook;
 
     // ---- operations the other parts of the window call ----
-    void SayMessage(int32_t MsgType, const std::string& MsgText, bool IsCrlf, bool IsTime, bool IsShowMsg);
+    void SayMessage(int32_t MsgType, const std::string& MsgText, bool IsCrlf, bool IsTime, bool IsShowMsg) override;
     void SayLetRunStatus(int32_t lRunStatus, const std::string& OtherInf, const std::string& OtherInf1);
     void SayUseTime(int32_t Opt);
     void SetBusy(bool start);
@@ -115,18 +116,18 @@ public:
     void SaveWindowState();
     void FillLanguageMenu();
     void ChangeLanguage(int32_t LangID);
-    void OptMenuForTvLeft(bool IsShowRightMenu);
+    void OptMenuForTvLeft(bool IsShowRightMenu) override;
     void ShowTips();
-    std::string MLText(const std::string& Key, const std::string& Default, const std::string& Set = "Main");
+    std::string MLText(const std::string& Key, const std::string& Default, const std::string& Set = "Main") override;
     // Opens the tree's pop-up menu at the pointer (or, from the keyboard,
     // over the selected node).
-    void PopupTreeMenu();
-    void PopupTreeMenuAt(const QPoint& global);
+    void PopupTreeMenu() override;
+    void PopupTreeMenuAt(const QPoint& global) override;
 
     // ---- the tree (frmMainTree.cpp) ----
     // Loads what the selected node needs: opens its connection, reads its
     // folder or object once.
-    void Opt_vLeft_NodeClick();
+    void Opt_vLeft_NodeClick() override;
     // The changed-script check before a connection's script is replaced
     // (a new or an opened script file): asks to save a changed script,
     // Yes/No. False when the save was cancelled or failed.
@@ -202,7 +203,7 @@ public:
     std::function<bool(const std::string&, const std::string&)> InstWizardHook;
     // The statement history window, filled, instead of its modal run.
     std::function<void(frmHistory&)> HistoryHook;
-    int32_t MsgBox(const std::string& Prompt, int32_t Buttons, const std::string& Title);
+    int32_t MsgBox(const std::string& Prompt, int32_t Buttons, const std::string& Title) override;
     std::string FileDialog(const std::string& Title, const std::string& Folder, const std::string& Filter,
                            const std::string& Name, bool Save);
     std::string InputBox(const std::string& Prompt, const std::string& Title, const std::string& Default);

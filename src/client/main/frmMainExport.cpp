@@ -11,6 +11,7 @@
 #include "CmdPane.h"
 #include "CmdWindowLogic.h"
 #include "DCItem.h"
+#include "KelvoMainText.h"
 #include "KelvoRecords.h"
 #include "QtControls.h"
 #include "WebRecordset.h"
@@ -42,19 +43,23 @@ void frmMain::ExportResult() {
     // for a statement's result, the one table a simple select reads.
     auto tab = app_->CurrRightView == xpRightView_SQLResult ? nullptr : app_->CurrRightWebTabItem();
     std::string table = tab ? tab->TabName : kelvo::SingleTableOf(FromQ(cmd_->Editor()->toPlainText()));
-    const std::string filter = MLText("_ExportCsvFiles", "CSV 文件") + "(*.csv)|*.csv|" +
-                               MLText("_ExportJsonFiles", "JSON 文件") + "(*.json)|*.json|" +
-                               MLText("_ExportSqlFiles", "SQL 插入语句") + "(*.sql)|*.sql";
+    std::string filter;
+    for (const kelvo::ExportFormatInfo& f : kelvo::ExportFormats()) {
+        if (!filter.empty()) filter += "|";
+        filter += KelvoMainText("Main", f.filterKey, f.filterText) + "(*." + f.name + ")|*." + f.name;
+    }
     std::string path = AskSavePath(title, settings_.Sys("SQLFilePath"), filter,
-                                   (table.empty() ? std::string("result") : table) + ".csv", true);
+                                   (table.empty() ? std::string("result") : table) + "." +
+                                       kelvo::ExportFormats().front().name,
+                                   true);
     if (path.empty()) return;
     // The format follows the name's extension; a name without one of the
-    // three gets ".csv".
+    // formats' gets the first format's (".csv").
     std::string ext = pax::LCase(std::filesystem::path(path).extension().string());
     if (!ext.empty()) ext.erase(0, 1);
     std::optional<kelvo::ExportFormat> format = kelvo::ExportFormatByName(ext);
     if (!format) {
-        format = kelvo::ExportFormat::Csv;
+        format = kelvo::ExportFormats().front().format;
         path += std::string(".") + kelvo::ExportFormatExtension(*format);
     }
     kelvo::ExportOptions opts;

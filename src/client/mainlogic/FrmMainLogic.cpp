@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <set>
 
+#include "dialect/KelvoDialect.h"
 #include "paxText.h"
 
 namespace kelvo::frame {
@@ -550,7 +551,7 @@ TvLeftPlan TvLeftCommands(const TvLeftState& s, bool pop) {
     items.push_back("mnuFile_Exit");
 
     const int32_t K = s.K;
-    const bool sqlIfx = s.DBSType == 1 || s.DBSType == 3;
+    const bool scripts = kelvo::DialectOf(s.DBSType).EditsObjectScripts();
     const bool rem = K == 2 && s.HasConn && s.IsUseRemDB && !s.IsSysDB;
     const bool plainGroup = K == 27 && !s.GroupIsLocal && !s.GroupIsSys;
 
@@ -566,13 +567,13 @@ TvLeftPlan TvLeftCommands(const TvLeftState& s, bool pop) {
         both("mnuFile_Property", "pmuBrowDB_Property");
         buttons.push_back("Property");
     }
-    if (In(K, {5, 6, 38}) && sqlIfx) {
+    if (In(K, {5, 6, 38}) && scripts) {
         both("mnuEdit_New", "pmuBrowDB_New");
         buttons.push_back("New");
     }
     if ((K == 1 && !s.Connected) || In(K, {9, 10, 39}) || (plainGroup && s.GroupTotalDCItems == 0))
         both("mnuEdit_Delete", "pmuBrowDB_Delete");
-    if (In(K, {9, 10, 39}) && sqlIfx) both("mnuEdit_Edit", "pmuBrowDB_Edit");
+    if (In(K, {9, 10, 39}) && scripts) both("mnuEdit_Edit", "pmuBrowDB_Edit");
     if ((K == 1 && !s.Connected) || plainGroup) both("mnuEdit_Rename", "pmuBrowDB_Rename");
     if (In(K, {2, 12, 13, 32, 34, 40, 42, 46, 48, 49, 59, 63, 74, 76, 78, 79, 86}) || Between(K, 4, 6) ||
         Between(K, 8, 10) || Between(K, 28, 30) || Between(K, 36, 38)) {

@@ -7,6 +7,7 @@
 #include "DBApp.h"
 #include "DBAppEvents.h"
 #include "SubStr.h"
+#include "dialect/KelvoDialect.h"
 #include "paxText.h"
 
 namespace kelvo::props {
@@ -488,14 +489,9 @@ int32_t SaveRemark(const PropertyTarget& t, const std::string& Typed, std::strin
 // ---- browse conditions ----
 
 LimitInfo BrowseLimitOf(int32_t DBSType) {
-    switch (DBSType) {
-    case xpDBSType_SQLServer:
-    case xpDBSType_SyBase:
-    case xpDBSType_Access: return {true, "TOP", "10"};
-    case xpDBSType_Informix: return {true, "FIRST", "10"};
-    case xpDBSType_MySQL: return {true, "LIMIT", "0,10"};
-    default: return {};
-    }
+    const kelvo::Dialect::LimitWord w = kelvo::DialectOf(DBSType).BrowseLimitWord();
+    if (!*w.word) return {};
+    return {true, w.word, w.example};
 }
 
 std::string BrowseSelectList(const TabItem& Tab) {

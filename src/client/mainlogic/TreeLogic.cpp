@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "FrmMainLogic.h"
+#include "dialect/KelvoDialect.h"
 
 namespace kelvo::tree {
 
@@ -97,8 +98,7 @@ std::optional<NewObjectPrompt> NewObjectPromptOf(int32_t K, int32_t DBSType, con
     if (K == 38) return NewObjectPrompt{"_InputTriName", "输入触发器名称", ""};
     if (K != 5 && K != 6) return std::nullopt;
     NewObjectPrompt p{K == 5 ? "_InputViewName" : "_InputSPName", K == 5 ? "输入视图名称" : "输入存储过程名称", ""};
-    if (DBSType == 1) p.Answer = "dbo.";
-    else if (DBSType == 3) p.Answer = userName + ".";
+    p.Answer = kelvo::DialectOf(DBSType).NewObjectOwnerPrefix(userName);
     return p;
 }
 

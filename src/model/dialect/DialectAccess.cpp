@@ -18,6 +18,8 @@ public:
     }
 
     LimitPlace BrowseLimitPlace() const override { return LimitPlace::AfterSelect; }
+    LimitWord BrowseLimitWord() const override { return {"TOP", "10"}; }
+    bool ReadsSystemObjects() const override { return false; }
     std::string DatePlaceholder() const override { return "##"; }
     std::string CreateKeyStatement(const KeyParts& k) const override {
         if (k.type == xpIdxType_PrimaryKey)

@@ -89,7 +89,11 @@ public:
         return c;
     }
     LimitPlace BrowseLimitPlace() const override { return LimitPlace::AfterSelect; }
+    LimitWord BrowseLimitWord() const override { return {"FIRST", "10"}; }
+    const char* GatewayFilePart() const override { return "_ifx"; }
     std::string ProcedureSkeletonTail() const override { return " ()" + NL + "end procedure;" + NL; }
+    bool EditsObjectScripts() const override { return true; }
+    std::string NewObjectOwnerPrefix(const std::string& userName) const override { return userName + "."; }
     std::string CreateKeyStatement(const KeyParts& k) const override {
         if (k.type == xpIdxType_PrimaryKey || k.type == xpIdxType_TableConstraints)
             return "ALTER TABLE " + k.table + " ADD CONSTRAINT" + NL + "\t" +

@@ -205,6 +205,8 @@ public:
                              "请用 CAST(列 AS DOUBLE) 读出这一列，或浏览表的内容后导出");
     }
     LimitPlace BrowseLimitPlace() const override { return LimitPlace::AtEnd; }
+    LimitWord BrowseLimitWord() const override { return {"LIMIT", "0,10"}; }
+    const char* GatewayFilePart() const override { return "_mysql"; }
     // "select max(...)" could answer another session's row: the value this
     // session's insert generated, read in the same request.
     std::string NewIdentityStatement(const std::string&, const std::string&) const override {

@@ -20,6 +20,7 @@ public:
                    PartBit(xpWhatDBRefresh_Tables) | PartBit(xpWhatDBRefresh_SysTables) |
                        PartBit(xpWhatDBRefresh_Views) | PartBit(xpWhatDBRefresh_SPs),
                    false, "", false}) {}
+    const char* GatewayFilePart() const override { return "_ora"; }
 
     // A quoted name keeps its case.
     bool TellsCaseApart() const override { return true; }

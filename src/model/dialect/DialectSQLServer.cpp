@@ -81,8 +81,20 @@ public:
         return c;
     }
     LimitPlace BrowseLimitPlace() const override { return LimitPlace::AfterSelect; }
+    LimitWord BrowseLimitWord() const override { return {"TOP", "10"}; }
+    const char* GatewayFilePart() const override { return "_mssql"; }
+    bool ShowsOtherDatabases() const override { return true; }
+    // The ASP.NET gateway passes a connect timeout to SQL Server's provider only.
+    bool TakesConnTimeout(xpScriptType kind) const override {
+        return kind == xpScriptType_ASP || kind == xpScriptType_ASP_NET;
+    }
     std::string BinaryLiteral(std::string_view hexDigits) const override { return "0x" + std::string(hexDigits); }
     std::string ProcedureSkeletonTail() const override { return " as " + NL; }
+    bool EditsObjectScripts() const override { return true; }
+    std::string NewObjectOwnerPrefix(const std::string& userName) const override {
+        (void)userName;
+        return "dbo.";
+    }
     std::string TriggerSkeleton(const std::string& trigger, const std::string& table) const override {
         return "CREATE  TRIGGER " + trigger + " ON " + table + NL + "FOR INSERT, UPDATE, DELETE" + NL + "AS" + NL;
     }

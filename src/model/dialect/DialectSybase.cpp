@@ -45,6 +45,9 @@ public:
         return Lit(TextLiteral(Value));
     }
     LimitPlace BrowseLimitPlace() const override { return LimitPlace::AfterSelect; }
+    LimitWord BrowseLimitWord() const override { return {"TOP", "10"}; }
+    const char* GatewayFilePart() const override { return "_syb"; }
+    bool ShowsOtherDatabases() const override { return true; }
     std::string BinaryLiteral(std::string_view hexDigits) const override { return "0x" + std::string(hexDigits); }
 };
 

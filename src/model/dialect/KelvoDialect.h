@@ -216,6 +216,32 @@ public:
     virtual std::string CreateTableDefault(std::string_view DefaValue) const { return std::string(DefaValue); }
     // The procedure skeleton after "create procedure " + name.
     virtual std::string ProcedureSkeletonTail() const { return ""; }
+    // The word that limits the rows of a browse and the limit an empty box
+    // gets, as the table's browse conditions offer them; no word where the
+    // window offers no limit.
+    struct LimitWord {
+        const char* word = "";
+        const char* example = "";
+    };
+    virtual LimitWord BrowseLimitWord() const { return {}; }
+    // The part of a PHP or JSP gateway file's name that names the system
+    // ("_mysql" of kelvo_mysql.php); null when it has no such gateway.
+    virtual const char* GatewayFilePart() const { return nullptr; }
+    // Defaults of a new connection definition: whether it shows the other
+    // databases of the server, and whether it reads system objects.
+    virtual bool ShowsOtherDatabases() const { return false; }
+    virtual bool ReadsSystemObjects() const { return true; }
+    // Whether a gateway of this kind takes a connect timeout for the system.
+    virtual bool TakesConnTimeout(xpScriptType kind) const { return kind == xpScriptType_ASP; }
+    // Whether the window makes and edits views, procedures and triggers
+    // through their scripts on this system.
+    virtual bool EditsObjectScripts() const { return false; }
+    // What the name asked for a new view or procedure starts with: the
+    // owner the system puts it under (userName: the connection's login).
+    virtual std::string NewObjectOwnerPrefix(const std::string& userName) const {
+        (void)userName;
+        return {};
+    }
     // The trigger skeleton on table TabName2, the trigger name quoted as
     // written; empty on the systems without one.
     virtual std::string TriggerSkeleton(const std::string& QuotedTrigger, const std::string& TabName2) const {

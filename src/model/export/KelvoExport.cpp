@@ -11,19 +11,25 @@
 
 namespace kelvo {
 
+const std::vector<ExportFormatInfo>& ExportFormats() {
+    static const std::vector<ExportFormatInfo> formats = {
+        {ExportFormat::Csv, "csv", "_ExportCsvFiles", "CSV 文件", true},
+        {ExportFormat::Json, "json", "_ExportJsonFiles", "JSON 文件", true},
+        // INSERT statements name one table: a statement's result only.
+        {ExportFormat::Sql, "sql", "_ExportSqlFiles", "SQL 插入语句", false},
+    };
+    return formats;
+}
+
 std::optional<ExportFormat> ExportFormatByName(std::string_view name) {
-    if (name == "csv") return ExportFormat::Csv;
-    if (name == "json") return ExportFormat::Json;
-    if (name == "sql") return ExportFormat::Sql;
+    for (const ExportFormatInfo& f : ExportFormats())
+        if (name == f.name) return f.format;
     return std::nullopt;
 }
 
 const char* ExportFormatExtension(ExportFormat f) {
-    switch (f) {
-    case ExportFormat::Csv: return "csv";
-    case ExportFormat::Json: return "json";
-    case ExportFormat::Sql: return "sql";
-    }
+    for (const ExportFormatInfo& i : ExportFormats())
+        if (i.format == f) return i.name;
     return "";
 }
 

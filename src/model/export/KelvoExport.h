@@ -29,7 +29,18 @@ namespace kelvo {
 
 enum class ExportFormat { Csv, Json, Sql };
 
-// "csv", "json" or "sql"; nullopt for any other name.
+// The one list of export formats, in the order the window's save dialog
+// and kelvo-cli's help offer them. A new format is a row here and its
+// writer in MakeExportWriter.
+struct ExportFormatInfo {
+    ExportFormat format;
+    const char* name;        // --format's name and the file name extension
+    const char* filterKey;   // the save dialog's filter text: dictionary key
+    const char* filterText;  //   and its default
+    bool tablesToo;          // also for the catalogue's tables (not only for a statement's result)
+};
+const std::vector<ExportFormatInfo>& ExportFormats();
+// By name ("csv", "json" or "sql"); nullopt for any other name.
 std::optional<ExportFormat> ExportFormatByName(std::string_view name);
 // The file name extension of a format, without the dot.
 const char* ExportFormatExtension(ExportFormat f);
