@@ -306,6 +306,9 @@ if text_of(editor) != statement:
 if ENGLISH:
     step("no window text holds a Chinese character")
     remark = main_text("_Remark", "备注") + ":"
+    # The names of databases are data too: other tests make databases with
+    # Chinese names (all named kelvo_…) on the shared stack while this runs.
+    databases = {row[0] for row in mariadb("SHOW DATABASES")}
     found = []
     for acc in walk(app()):
         role = acc.getRoleName()
@@ -321,6 +324,8 @@ if ENGLISH:
             # The selected object's remark is the database's data too; the
             # language menu names each language in its own language.
             if role == "menu item" and s.startswith("中文("):
+                continue
+            if s in databases or s.startswith("kelvo_"):
                 continue
             if CHINESE.search(s) and not s.startswith(remark):
                 found.append("%s: %s" % (role, s))
