@@ -830,6 +830,122 @@ start_redis() {
     return 1
 }
 
+# Starts nginx in folder $1 with the configuration that the function $2
+# prints for a port (its first argument), on a free port, its pid in $3;
+# another port when that one was taken meanwhile. $4 names it in messages.
+# Sets nginx_port.
+nginx_on_free_port() {
+    local s=$1 conf=$2 pidfile=$3 what=$4 port
+    for _ in 1 2 3; do
+        port=$(free_port)
+        "$conf" "$port" >"$s/nginx.conf"
+        setsid "$nginx_bin" -p "$s/" -c "$s/nginx.conf" -e "$s/log/nginx-error.log" \
+            </dev/null >>"$s/log/nginx.out" 2>&1 &
+        echo $! >"$pidfile"
+        for _ in $(seq 1 100); do
+            if handshake_ok "http://127.0.0.1:$port/kelvo_mysql.php" '%5BPHP%5DMySQL' 2; then
+                nginx_port=$port
+                return 0
+            fi
+            pid_alive "$(cat "$pidfile")" || break
+            sleep 0.05
+        done
+        stop_recorded "$pidfile" 20
+        grep -q 'Address already in use' "$s/log/nginx-error.log" 2>/dev/null || die "$what did not answer"
+    done
+    die "$what did not answer"
+}
+
+# The configuration of farm server s$i (folder $s, web root $web) on port $1.
+farm_server_conf() {
+    cat <<CONF
+worker_processes 1;
+daemon off;
+$user_line
+pid $s/nginx.pid;
+error_log $s/log/nginx-error.log warn;
+events { worker_connections 1024; }
+http {
+    access_log off;
+    client_body_temp_path $s/nginx-tmp/body;
+    fastcgi_temp_path $s/nginx-tmp/fastcgi;
+    proxy_temp_path $s/nginx-tmp/proxy;
+    scgi_temp_path $s/nginx-tmp/scgi;
+    uwsgi_temp_path $s/nginx-tmp/uwsgi;
+    server_tokens off;
+    default_type application/octet-stream;
+    keepalive_timeout 65s;
+    keepalive_requests 10000;
+    client_max_body_size 64m;
+    client_body_buffer_size 1m;
+    server {
+        listen 127.0.0.1:$1;
+        server_name localhost;
+        root $web;
+        add_header X-Kelvo-Server s$i always;
+        location / { return 404; }
+        location ~ \.php\$ {
+            fastcgi_pass unix:$s/php-fpm.sock;
+            fastcgi_read_timeout 900s;
+            fastcgi_send_timeout 900s;
+            fastcgi_buffer_size 64k;
+            fastcgi_buffers 64 64k;
+            include /etc/nginx/fastcgi_params;
+            fastcgi_param SCRIPT_FILENAME \$document_root\$fastcgi_script_name;
+            fastcgi_param HTTP_PROXY "";
+        }
+    }
+}
+CONF
+}
+
+# The balancer's configuration (folder $lb, servers on ${ports[@]}) on port $1.
+farm_balancer_conf() {
+    cat <<CONF
+worker_processes 1;
+daemon off;
+$user_line
+pid $lb/nginx.pid;
+error_log $lb/log/nginx-error.log warn;
+events { worker_connections 2048; }
+http {
+    access_log off;
+    client_body_temp_path $lb/nginx-tmp/body;
+    proxy_temp_path $lb/nginx-tmp/proxy;
+    fastcgi_temp_path $lb/nginx-tmp/fastcgi;
+    scgi_temp_path $lb/nginx-tmp/scgi;
+    uwsgi_temp_path $lb/nginx-tmp/uwsgi;
+    server_tokens off;
+    keepalive_timeout 65s;
+    keepalive_requests 10000;
+    client_max_body_size 64m;
+    client_body_buffer_size 1m;
+    upstream kelvo_farm {
+        server 127.0.0.1:${ports[0]} max_fails=0;
+        server 127.0.0.1:${ports[1]} max_fails=0;
+        keepalive 64;
+    }
+    server {
+        listen 127.0.0.1:$1;
+        server_name localhost;
+        location / {
+            proxy_pass http://kelvo_farm;
+            proxy_bind 127.0.0.2;
+            proxy_http_version 1.1;
+            proxy_set_header Connection "";
+            proxy_set_header Host \$host;
+            proxy_set_header X-Forwarded-For \$proxy_add_x_forwarded_for;
+            proxy_read_timeout 900s;
+            proxy_send_timeout 900s;
+            proxy_buffering off;
+            proxy_request_buffering on;
+            proxy_next_upstream off;
+        }
+    }
+}
+CONF
+}
+
 start_farm() {
     local dir=$1 scripts=$2 handkey=$3
     local f="$dir/farm" web="$dir/web-farm" phpver fpm_bin nginx_bin pool_user="" pool_group="" user_line=""
@@ -933,61 +1049,8 @@ CONF
         done
         [ $ok -eq 1 ] || die "php-fpm of farm server s$i did not start"
 
-        ok=0
-        for _ in 1 2 3; do
-            port=$(free_port)
-            cat >"$s/nginx.conf" <<CONF
-worker_processes 1;
-daemon off;
-$user_line
-pid $s/nginx.pid;
-error_log $s/log/nginx-error.log warn;
-events { worker_connections 1024; }
-http {
-    access_log off;
-    client_body_temp_path $s/nginx-tmp/body;
-    fastcgi_temp_path $s/nginx-tmp/fastcgi;
-    proxy_temp_path $s/nginx-tmp/proxy;
-    scgi_temp_path $s/nginx-tmp/scgi;
-    uwsgi_temp_path $s/nginx-tmp/uwsgi;
-    server_tokens off;
-    default_type application/octet-stream;
-    keepalive_timeout 65s;
-    keepalive_requests 10000;
-    client_max_body_size 64m;
-    client_body_buffer_size 1m;
-    server {
-        listen 127.0.0.1:$port;
-        server_name localhost;
-        root $web;
-        add_header X-Kelvo-Server s$i always;
-        location / { return 404; }
-        location ~ \.php\$ {
-            fastcgi_pass unix:$s/php-fpm.sock;
-            fastcgi_read_timeout 900s;
-            fastcgi_send_timeout 900s;
-            fastcgi_buffer_size 64k;
-            fastcgi_buffers 64 64k;
-            include /etc/nginx/fastcgi_params;
-            fastcgi_param SCRIPT_FILENAME \$document_root\$fastcgi_script_name;
-            fastcgi_param HTTP_PROXY "";
-        }
-    }
-}
-CONF
-            setsid "$nginx_bin" -p "$s/" -c "$s/nginx.conf" -e "$s/log/nginx-error.log" \
-                </dev/null >>"$s/log/nginx.out" 2>&1 &
-            echo $! >"$dir/run/farm-nginx$i.pid"
-            for _ in $(seq 1 100); do
-                if handshake_ok "http://127.0.0.1:$port/kelvo_mysql.php" '%5BPHP%5DMySQL' 2; then ok=1; break; fi
-                pid_alive "$(cat "$dir/run/farm-nginx$i.pid")" || break
-                sleep 0.05
-            done
-            [ $ok -eq 1 ] && break
-            stop_recorded "$dir/run/farm-nginx$i.pid" 20
-            grep -q 'Address already in use' "$s/log/nginx-error.log" 2>/dev/null || die "farm server s$i did not answer"
-        done
-        [ $ok -eq 1 ] || die "farm server s$i did not answer"
+        nginx_on_free_port "$s" farm_server_conf "$dir/run/farm-nginx$i.pid" "farm server s$i"
+        port=$nginx_port
         ports+=("$port")
     done
     farm_server_ports="${ports[*]}"
@@ -996,68 +1059,11 @@ CONF
     mkdir -m 711 "$lb"
     mkdir -m 700 "$lb/log" "$lb/nginx-tmp"
     [ -n "$pool_user" ] && chown "$pool_user:$pool_group" "$lb/nginx-tmp"
-    ok=0
-    for _ in 1 2 3; do
-        farm_port=$(free_port)
-        # Round robin, each request on its own (no stickiness): every
-        # continuation may land on the other server. Kept connections to
-        # the servers, as a real balancer keeps them.
-        cat >"$lb/nginx.conf" <<CONF
-worker_processes 1;
-daemon off;
-$user_line
-pid $lb/nginx.pid;
-error_log $lb/log/nginx-error.log warn;
-events { worker_connections 2048; }
-http {
-    access_log off;
-    client_body_temp_path $lb/nginx-tmp/body;
-    proxy_temp_path $lb/nginx-tmp/proxy;
-    fastcgi_temp_path $lb/nginx-tmp/fastcgi;
-    scgi_temp_path $lb/nginx-tmp/scgi;
-    uwsgi_temp_path $lb/nginx-tmp/uwsgi;
-    server_tokens off;
-    keepalive_timeout 65s;
-    keepalive_requests 10000;
-    client_max_body_size 64m;
-    client_body_buffer_size 1m;
-    upstream kelvo_farm {
-        server 127.0.0.1:${ports[0]} max_fails=0;
-        server 127.0.0.1:${ports[1]} max_fails=0;
-        keepalive 64;
-    }
-    server {
-        listen 127.0.0.1:$farm_port;
-        server_name localhost;
-        location / {
-            proxy_pass http://kelvo_farm;
-            proxy_bind 127.0.0.2;
-            proxy_http_version 1.1;
-            proxy_set_header Connection "";
-            proxy_set_header Host \$host;
-            proxy_set_header X-Forwarded-For \$proxy_add_x_forwarded_for;
-            proxy_read_timeout 900s;
-            proxy_send_timeout 900s;
-            proxy_buffering off;
-            proxy_request_buffering on;
-            proxy_next_upstream off;
-        }
-    }
-}
-CONF
-        setsid "$nginx_bin" -p "$lb/" -c "$lb/nginx.conf" -e "$lb/log/nginx-error.log" \
-            </dev/null >>"$lb/log/nginx.out" 2>&1 &
-        echo $! >"$dir/run/farm-lb.pid"
-        for _ in $(seq 1 100); do
-            if handshake_ok "http://127.0.0.1:$farm_port/kelvo_mysql.php" '%5BPHP%5DMySQL' 2; then ok=1; break; fi
-            pid_alive "$(cat "$dir/run/farm-lb.pid")" || break
-            sleep 0.05
-        done
-        [ $ok -eq 1 ] && break
-        stop_recorded "$dir/run/farm-lb.pid" 20
-        grep -q 'Address already in use' "$lb/log/nginx-error.log" 2>/dev/null || die "the farm's balancer did not answer"
-    done
-    [ $ok -eq 1 ] || die "the farm's balancer did not answer"
+    # Round robin, each request on its own (no stickiness): every
+    # continuation may land on the other server. Kept connections to the
+    # servers, as a real balancer keeps them.
+    nginx_on_free_port "$lb" farm_balancer_conf "$dir/run/farm-lb.pid" "the farm's balancer"
+    farm_port=$nginx_port
 }
 
 stop_farm() {
