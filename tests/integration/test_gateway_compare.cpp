@@ -148,7 +148,7 @@ TEST_F(GatewayCompare, CharactersPlatformsMapOtherwiseAndNamesWithQuotes) {
                             " HEX('" + chars + "') AS `c>d`";
     Compare("characters and names", "E", sql);
     const std::string php = Post(StackValue("KELVO_STACK_URL"), For(false, "E", sql, {}));
-    const Answer a = Parse(php);
+    const ParsedAnswer a = ParseAnswer(php);
     ASSERT_EQ(a.rows.size(), 1u) << php;
     EXPECT_EQ(a.rows[0][0], chars);
     EXPECT_EQ(a.fields[0].rfind("<Field Name=\"a&quot;b\" ", 0), 0u) << a.fields[0];
