@@ -1054,6 +1054,7 @@ void FileTxCli::Tick() {
                     opt = err;
                 }
                 std::string req = downTxReqString_, res;
+                if (DownTxSeen) DownTxSeen(downTxReqString_);
                 if (events_) events_->DownTxReq(req, res, opt);
                 pax::Delay(Pacing.AfterEvent);
                 if (pax::IsDirectlyInside(folder_, own_->DownTxResFileName)) WritePrivate(own_->DownTxResFileName, res, err);

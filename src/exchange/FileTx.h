@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -238,6 +239,9 @@ public:
     void SetEvents(FileTxCliEvents* e) noexcept { events_ = e; }
     FileTxPacing Pacing;
     FileTxLogSettings Log;
+    // Called with each down request as it is taken, before the events see
+    // it (a watcher that only samples could miss one of two quick ones).
+    std::function<void(const std::string&)> DownTxSeen;
 
     void Tick();
 
