@@ -374,8 +374,9 @@ void KelvoSrv::UpTxReq(const std::string& ID, std::string& ReqString, std::strin
         case KelvoTxOutcome::Handled:
             pax::DoEvents();
             ResString = call.Response->OutputXmlString();
+            // The forward is written before the answer: the sender's wait
+            // ends no earlier than the other windows can see the change.
             if (KelvoTxRouteOf(call.Code)->ForwardToWindows) Forward(call.Request->OutputXmlString(), handlers.NotSend);
-            pax::Delay(200);
             if (handlers.MainStepAfter) MainTimerStep();
             return;
         }

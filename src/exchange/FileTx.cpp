@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -181,6 +182,59 @@ bool IsFileTxDataFileName(const std::string& name) {
     return true;
 }
 
+// ---- FileTxWatch ----
+
+class FileTxWatch {
+public:
+    // Null where the folder cannot be watched (no inotify, too many
+    // watches): the caller then polls alone.
+    static std::unique_ptr<FileTxWatch> Open(const std::string& folder) {
+        const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (fd < 0) return nullptr;
+        if (::inotify_add_watch(fd, folder.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO | IN_MODIFY | IN_DELETE) < 0) {
+            ::close(fd);
+            return nullptr;
+        }
+        return std::unique_ptr<FileTxWatch>(new FileTxWatch(fd));
+    }
+    ~FileTxWatch() { ::close(fd_); }
+    FileTxWatch(const FileTxWatch&) = delete;
+    FileTxWatch& operator=(const FileTxWatch&) = delete;
+
+    // True when anything changed in the folder since the last call; takes
+    // every pending event.
+    bool Changed() {
+        alignas(inotify_event) char buf[4096];
+        bool any = false;
+        for (;;) {
+            const ssize_t n = ::read(fd_, buf, sizeof buf);
+            if (n > 0) {
+                any = true;
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            // A broken queue: look anyway.
+            if (n < 0 && errno != EAGAIN) any = true;
+            return any;
+        }
+    }
+
+private:
+    explicit FileTxWatch(int fd) : fd_(fd) {}
+    int fd_;
+};
+
+namespace {
+
+// How often a watching end looks at its watch: a change is taken within
+// this time; the full poll (DetTime) stays the fallback.
+constexpr double kWatchStep = 0.01;
+
+// The step of a wait for the other end: short, since the watch answers fast.
+int32_t WaitStep(const FileTxPacing& p) { return std::min<int32_t>(p.Poll, 5); }
+
+}  // namespace
+
 // ---- FileTxItems ----
 
 std::shared_ptr<FileTxItem> FileTxItems::Add(const std::string& ID, const std::string& UpTxReqFileName,
@@ -210,7 +264,22 @@ FileTxSrv::~FileTxSrv() = default;
 
 void FileTxSrv::SetDetTime(double s) {
     detTime_ = s;
-    if (timer_) timer_->SetInterval(s);
+    if (timer_) timer_->SetInterval(watch_ ? std::min(s, kWatchStep) : s);
+}
+
+void FileTxSrv::SetWatchFolder(bool on) {
+    if (!on) watch_.reset();
+    else if (!watch_ && !folder_.empty()) watch_ = FileTxWatch::Open(folder_);
+    SetDetTime(detTime_);
+}
+
+void FileTxSrv::OnTimer() {
+    // A change seen inside a running tick would be lost to it: leave it
+    // queued for the next look.
+    if (inTick_) return;
+    if (watch_ && !watch_->Changed() && !SecondsPassed(lastTick_, detTime_)) return;
+    lastTick_ = pax::SteadyNow();
+    Tick();
 }
 
 void FileTxSrv::LogText(const std::string& text) {
@@ -271,9 +340,10 @@ void FileTxSrv::Start(const std::string& WorkFilePath, const std::string& ReqWor
         WriteWorkFile();
         WriteWorkFile1();
         detTime_ = DetTime;
+        watch_ = FileTxWatch::Open(folder_);
         timer_ = std::make_unique<paxZoTimer>();
-        timer_->OnTimer = [this] { Tick(); };
-        timer_->SetInterval(DetTime);
+        timer_->OnTimer = [this] { OnTimer(); };
+        SetDetTime(DetTime);
         timer_->SetEnabled(true);
         pax::Delay(Pacing.AfterEvent);
     });
@@ -638,7 +708,16 @@ FileTxCli::~FileTxCli() = default;
 
 void FileTxCli::SetDetTime(double s) {
     detTime_ = s;
-    if (timer_) timer_->SetInterval(s);
+    if (timer_) timer_->SetInterval(watch_ ? std::min(s, kWatchStep) : s);
+}
+
+void FileTxCli::OnTimer() {
+    // A change seen inside a running tick would be lost to it: leave it
+    // queued for the next look.
+    if (inTick_) return;
+    if (watch_ && !watch_->Changed() && !SecondsPassed(lastTick_, detTime_)) return;
+    lastTick_ = pax::SteadyNow();
+    Tick();
 }
 
 bool FileTxCli::TimerEnabled() const { return timer_ && timer_->Enabled(); }
@@ -718,17 +797,17 @@ void FileTxCli::Connect(const std::string& WorkFilePath) {
             Fail(err + "\r\nOpen ReqWorkFile:" + reqWorkFile_);
         if (!timer_) {
             timer_ = std::make_unique<paxZoTimer>();
-            timer_->OnTimer = [this] { Tick(); };
+            timer_->OnTimer = [this] { OnTimer(); };
         }
-        timer_->SetInterval(detTime_);
+        watch_ = FileTxWatch::Open(folder_);
+        SetDetTime(detTime_);
         timer_->SetEnabled(true);
         SetOpt(0, "OK");
         for (;;) {
-            pax::Delay(Pacing.Poll);
+            pax::Delay(WaitStep(Pacing));
             if (own_->ConnStatus == ftConnStatus_Conneted) break;
             if (Elapsed(start, connTimeout_)) Fail(timeoutText());
         }
-        pax::Delay(Pacing.Poll);
     });
 }
 
@@ -756,7 +835,6 @@ void FileTxCli::CloseConnect() {
         // status of the old entry for the new one.
         own_->ConnStatus = ftConnStatus_Free;
         own_->UpTxStatus = own_->DownTxStatus = ftTxStatus_Free;
-        pax::Delay(Pacing.Poll);
     });
 }
 
@@ -800,7 +878,7 @@ void FileTxCli::SendUpTx(const std::string& ReqString, bool IsWait) {
                     awaiting_ = false;
                     Fail(ServerGoneText());
                 }
-                pax::Delay(Pacing.Poll);
+                pax::Delay(WaitStep(Pacing));
             }
             std::string err, last;
             for (;;) {
@@ -827,7 +905,7 @@ void FileTxCli::SendUpTx(const std::string& ReqString, bool IsWait) {
             sentAt_ = sent;
             if (IsWait) {
                 for (;;) {
-                    pax::Delay(Pacing.Poll);
+                    pax::Delay(WaitStep(Pacing));
                     if (answered_) break;
                     if (Elapsed(sent, txTimeout_)) {
                         awaiting_ = false;  // a late answer to it is acknowledged, not taken
@@ -841,7 +919,6 @@ void FileTxCli::SendUpTx(const std::string& ReqString, bool IsWait) {
                     }
                 }
             }
-            pax::Delay(Pacing.Poll);
         } catch (...) {
             if (Log.IsDebug && !Log.LogFilePath.empty())
                 pax::OptLogInf(pax::MaskSecrets("SendUpTx.ReqString=" + ReqString), Log.LogFilePath, true);
@@ -977,6 +1054,7 @@ void FileTxCli::Tick() {
                     opt = err;
                 }
                 std::string req = downTxReqString_, res;
+                if (DownTxSeen) DownTxSeen(downTxReqString_);
                 if (events_) events_->DownTxReq(req, res, opt);
                 pax::Delay(Pacing.AfterEvent);
                 if (pax::IsDirectlyInside(folder_, own_->DownTxResFileName)) WritePrivate(own_->DownTxResFileName, res, err);

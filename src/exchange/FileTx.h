@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -101,14 +102,21 @@ struct FileKey {
     bool operator==(const FileKey&) const = default;
 };
 
-// Waits of the exchange, in milliseconds. The defaults give the other
-// processes time to see a change; tests shorten them.
+// Waits of the exchange, in milliseconds; tests shorten them. No pause
+// follows a write or an event: every reader tells a new version of a file
+// by its size, time and identity (each version is a new file), and the
+// folder watch wakes it at once, so a pause would only hold up both ends.
 struct FileTxPacing {
-    int32_t AfterWorkFileWrite = 200;
-    int32_t AfterEvent = 100;
+    int32_t AfterWorkFileWrite = 0;
+    int32_t AfterEvent = 0;
     int32_t RetryOpen = 200;
     int32_t Poll = 100;
 };
+
+// Wakes a poller when a file of the exchange folder changes (inotify), so
+// that a request or an answer is taken at once instead of at the next poll.
+// Where the folder cannot be watched the poll alone goes on as before.
+class FileTxWatch;
 
 // Settings both ends share with their library: debug trace and error log.
 struct FileTxLogSettings {
@@ -131,6 +139,9 @@ public:
     double DetTime() const noexcept { return detTime_; }
     void SetDetTime(double s);
     const std::string& WorkFilePath() const noexcept { return workFile_; }
+    // Whether a change in the folder wakes the server before its next poll
+    // (on by default while running; off, only the poll takes requests).
+    void SetWatchFolder(bool on);
 
     // The four shared files must lie directly in one private folder of
     // this user (created 0700 when missing).
@@ -190,6 +201,9 @@ private:
     std::unique_ptr<FileTxItems> items_;
     std::deque<std::string> closeQueue_;
     std::unique_ptr<paxZoTimer> timer_;
+    std::unique_ptr<FileTxWatch> watch_;
+    pax::SteadyTime lastTick_{};
+    void OnTimer();
     FileTxSrvEvents* events_ = nullptr;
 };
 
@@ -225,6 +239,9 @@ public:
     void SetEvents(FileTxCliEvents* e) noexcept { events_ = e; }
     FileTxPacing Pacing;
     FileTxLogSettings Log;
+    // Called with each down request as it is taken, before the events see
+    // it (a watcher that only samples could miss one of two quick ones).
+    std::function<void(const std::string&)> DownTxSeen;
 
     void Tick();
 
@@ -255,5 +272,8 @@ private:
     int64_t lastDownSeq_ = 0;
     bool inTick_ = false;
     std::unique_ptr<paxZoTimer> timer_;
+    std::unique_ptr<FileTxWatch> watch_;
+    pax::SteadyTime lastTick_{};
+    void OnTimer();
     FileTxCliEvents* events_ = nullptr;
 };

@@ -310,8 +310,9 @@ void DBApp::OnUpTxRes(std::string& ResString, std::string& OptString) {
     if (Debug()) LogLine("moFileTxCli_UpTxRes\t" + TxCodeOf(ResString));
     LinkHandlers handlers(*this);
     KelvoTxCall call;
-    if (HandleKelvoTxAnswer(handlers, ResString, call) != KelvoTxOutcome::Handled) return;
-    pax::Delay(100);
+    // No pause after it: this runs inside the wait of the request it
+    // answers, which would wait the pause out too.
+    HandleKelvoTxAnswer(handlers, ResString, call);
 }
 
 void DBApp::OnDownTxReq(std::string& ReqString, std::string& ResString, std::string& OptString) {

@@ -94,21 +94,19 @@ int main(int argc, char** argv) {
     FileTxCli* link = app.KelvoSrvLink();
     Say("READY " + std::to_string(::getpid()) + " " + std::to_string(link ? link->OptStatus() : -99));
 
-    // Requests from the coordinator show in the link's last down request.
-    int64_t seenSeq = 0;
-    std::string seenText;
+    // Requests from the coordinator, each as the link takes it (two may
+    // come closer together than any sampling would see).
+    FileTxCli* hooked = nullptr;
     paxZoTimer watch;
     watch.OnTimer = [&] {
         FileTxCli* l = app.KelvoSrvLink();
-        if (!l) return;
-        const int64_t seq = l->moFileTxItem().DownTxSeq;
-        const std::string& text = l->DownTxReqString();
-        if ((seq != seenSeq || text != seenText) && !text.empty()) {
-            seenSeq = seq;
-            seenText = text;
-            Say("DOWN " + TxCodeOf(text) + " " + OneLine(pax::MaskSecrets(text)));
-        }
+        if (!l || l == hooked) return;
+        hooked = l;
+        l->DownTxSeen = [](const std::string& text) {
+            if (!text.empty()) Say("DOWN " + TxCodeOf(text) + " " + OneLine(pax::MaskSecrets(text)));
+        };
     };
+    watch.OnTimer();
     watch.SetInterval(0.02);
     watch.SetEnabled(true);
 

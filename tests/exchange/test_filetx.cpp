@@ -122,6 +122,36 @@ TEST(FileTx, RegisterRequestAndAnswer) {
 // Every file of the exchange is text in the code page (GB18030), as the
 // system's other files are: texts beyond GBK and the paths in the work
 // file travel whole, and what another copy wrote in the code page reads.
+// Both ends poll every three seconds here, yet a request and its answer travel at
+// once: a change in the folder wakes the other end. Without the watch the
+// same request waits for the server's poll.
+TEST(FileTx, AChangeWakesTheOtherEndBeforeItsPoll) {
+    using namespace std::chrono;
+    for (const bool watch : {true, false}) {
+        SCOPED_TRACE(watch ? "watched" : "polled");
+        Dir d;
+        Server s{Paths(d.path)};
+        s.srv.SetTxTimeout(30);
+        s.StartIt();
+        s.srv.SetWatchFolder(watch);
+        s.srv.SetDetTime(3);
+        Client c;
+        c.cli.SetDetTime(3);
+        c.cli.Connect(s.paths.work);
+        ASSERT_EQ(c.cli.OptStatus(), 0) << c.cli.OptString();
+        pax::Delay(50);
+        const auto t0 = steady_clock::now();
+        c.cli.SendUpTx("quick", true);
+        const auto took = steady_clock::now() - t0;
+        ASSERT_EQ(c.cli.OptStatus(), 0) << c.cli.OptString();
+        EXPECT_EQ(c.cli.UpTxResString(), "ack:quick");
+        if (watch)
+            EXPECT_LT(took, milliseconds(1500));
+        else
+            EXPECT_GE(took, milliseconds(1500));
+    }
+}
+
 TEST(FileTx, FilesAreInTheCodePageAndEveryCharacterTravels) {
     Dir d;
     const std::string dir = d.path + "/测试组😀";
@@ -382,6 +412,7 @@ TEST(FileTx, AClientDoesNotWaitForAServerThatHasEnded) {
     // ticks find the work file unreadable (a folder took its place) and try
     // it again until the server ends; they must stop then, not hold up the
     // waiting client (whose wait runs them) until their time-out.
+    s.srv.SetWatchFolder(false);
     s.srv.SetDetTime(3600);
     const std::string work = s.paths.work;
     paxZoTimer unreadable, end;
