@@ -1145,7 +1145,9 @@ start_stack() {
             die "mariadbd runs as $db_user, which cannot reach $dir: start the stack in a folder that other users may pass through"
     fi
 
-    mariadb-install-db --no-defaults --datadir="$dir/db/data" "${user_opt[@]}" \
+    # Its server writes temporary files where TMPDIR says, as its own user:
+    # the caller's TMPDIR may be private (pam_tmpdir, a mktemp -d folder).
+    TMPDIR="$dir/db/tmp" mariadb-install-db --no-defaults --datadir="$dir/db/data" "${user_opt[@]}" \
         --auth-root-authentication-method=normal --skip-test-db --skip-name-resolve \
         >"$dir/log/install-db.log" 2>&1 || die "mariadb-install-db failed"
 
