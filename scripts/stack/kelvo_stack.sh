@@ -664,7 +664,8 @@ start_pg() {
     local dir=$1 scripts=$2 handkey=$3 demo=$4
     find_pg_bin
     [ -f "$scripts/kelvo_pgsql.php" ] || die "no kelvo_pgsql.php in $scripts"
-    php -m 2>/dev/null | grep -qx pgsql || die "PHP's pgsql extension not found (package php-pgsql)"
+    # grep reads to the end: with -q it could end first and fail the pipe.
+    php -m 2>/dev/null | grep -x pgsql >/dev/null || die "PHP's pgsql extension not found (package php-pgsql)"
     local run_as=()
     pg_sock="$dir/pg-run"
     mkdir -m 700 "$dir/pg" "$dir/pg/data"
