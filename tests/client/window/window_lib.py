@@ -273,16 +273,6 @@ def focus_main():
     time.sleep(0.3)
 
 
-def open_menu_item():
-    """A showing item of a pop-up menu that is open, or None."""
-    for acc in walk(app()):
-        if acc.getRoleName() == "popup menu" and showing(acc):
-            for item in walk(acc):
-                if item.getRoleName() == "menu item" and showing(item):
-                    return item
-    return None
-
-
 def popup(acc):
     """Opens the pop-up menu of the tree node acc: with the right mouse
     button (the pointer then rests on its first item), or from the keyboard
@@ -308,12 +298,6 @@ def popup(acc):
             if [f for f in focused if f.getRoleName() == "menu item"]:
                 return
             pump(0.2)
-            # On a busy machine the menu's focus event can be lost on the
-            # bus while the menu itself is open: find it on the screen.
-            item = open_menu_item()
-            if item is not None:
-                focused.append(item)
-                return
         xdo("key", "Escape")
         time.sleep(0.5)
     fail("the pop-up menu did not open")
