@@ -4045,6 +4045,7 @@ static final class KelvoDb extends KelvoJdbcDb {
 
     void connect(Map<String, String> req) throws Exception {
         String[] c = parseConn(str(req, "Conn"));
+        checkDbHost(c[0], Integer.parseInt(c[1]));
         String db = str(req, "DB").trim().isEmpty() ? c[2] : str(req, "DB").trim();
         if (db.isEmpty()) {
             db = str(req, "Uid");
