@@ -840,8 +840,7 @@ static Map<String, byte[]> readRequest(Ctx c, HttpServletRequest rq) throws IOEx
             spoolOut = null;
             Wire whole = new Wire((int) Math.min(total, KELVO_MAX_REQUEST_BYTES) + 16);
             whole.write(body.bytes(), 0, before);
-            byte[] waiting = Files.readAllBytes(spool);
-            whole.write(waiting, 0, waiting.length);
+            Files.copy(spool, whole);
             whole.write(body.bytes(), before, body.size() - before);
             body = whole;
         }
