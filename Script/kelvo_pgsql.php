@@ -1875,13 +1875,16 @@ final class KelvoKeepFolder implements KelvoKeepStore {
         }
         $text = kelvo_keep_counts_text($counts);
         $budget->charge(kelvo_keep_cost(strlen($text)), 1);
-        $path = $this->path($key, 'c');
-        $tmp = $path . '.' . bin2hex(random_bytes(6)) . '.tmp';
-        $old = umask(077);
-        $ok = @file_put_contents($tmp, $text) === strlen($text);
-        umask($old);
-        if (!$ok || !@rename($tmp, $path)) {
-            @unlink($tmp);
+        try {
+            $s = new KelvoKeepFileSink($this->path($key, 'c'));
+            try {
+                $s->append($text);
+                $s->commit('', 0);
+            } catch (Throwable $e) {
+                $s->abort();
+                throw $e;
+            }
+        } catch (KelvoFail $e) {
             throw new KelvoFail('The gateway cannot keep the results (disk full?)');
         }
     }
