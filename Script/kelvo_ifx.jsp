@@ -2303,8 +2303,7 @@ static KelvoFail keepTooMuch() {
  */
 interface KeepStore {
     /** A writer for result which ("p" or a number) of key; its room is charged to budget (null: none). */
-    KelvoKeepWriter writer(Ctx c, String key, String which, String fieldsText, long start, boolean hasFields,
-                           KeepBudget budget);
+    KelvoKeepWriter writer(Ctx c, String key, String which, String fieldsText, long start, KeepBudget budget);
     /** Results without rows: result number to {rows affected, 1 when another result follows}. */
     void keepCounts(Ctx c, String key, TreeMap<Integer, long[]> counts, KeepBudget budget);
     /** Result which of key, or null when it is not kept (or no longer). */
@@ -2320,9 +2319,8 @@ static final class KeepFolder implements KeepStore {
         return stateSub(c.self, "results").resolve(key + "-" + which + ".kr");
     }
 
-    public KelvoKeepWriter writer(Ctx c, String key, String which, String fieldsText, long start, boolean hasFields,
-                                  KeepBudget budget) {
-        return new KelvoKeepWriter(path(c, key, which), fieldsText, start, hasFields, budget);
+    public KelvoKeepWriter writer(Ctx c, String key, String which, String fieldsText, long start, KeepBudget budget) {
+        return new KelvoKeepWriter(path(c, key, which), fieldsText, start, budget);
     }
 
     public void keepCounts(Ctx c, String key, TreeMap<Integer, long[]> counts, KeepBudget budget) {
@@ -2486,21 +2484,19 @@ static final class KelvoKeepWriter {
     private OutputStream out;
     private final byte[] fieldsText;
     private final long start;
-    private final boolean hasFields;
     private final Wire offsets = new Wire(8192);
     private final KeepBudget budget;
     private long charged = 0;
     private long pos = 0;
     long rows = 0;
 
-    KelvoKeepWriter(Path path, String fieldsText, long start, boolean hasFields, KeepBudget budget) {
+    KelvoKeepWriter(Path path, String fieldsText, long start, KeepBudget budget) {
         this.path = path;
         byte[] r = new byte[6];
         RANDOM.nextBytes(r);
         this.tmp = path.resolveSibling(path.getFileName() + "." + hexOf(r).toLowerCase(Locale.ROOT) + ".tmp");
         this.fieldsText = toWire(fieldsText);
         this.start = start;
-        this.hasFields = hasFields;
         this.budget = budget;
         if (budget != null) {
             charged = keepCost(KEEP_HEAD + this.fieldsText.length + 8);
@@ -2564,7 +2560,8 @@ static final class KelvoKeepWriter {
     void finish(boolean complete, boolean next, long affected) {
         try {
             long table = KEEP_HEAD + fieldsText.length + pos;
-            int flags = (complete ? 1 : 0) | (next ? 2 : 0) | (hasFields ? 4 : 0);
+            // 4: a result with fields; the results without rows are kept as counts.
+            int flags = (complete ? 1 : 0) | (next ? 2 : 0) | 4;
             out.write(offsets.bytes(), 0, offsets.size());
             out.close();
             out = null;
@@ -2967,7 +2964,7 @@ static Answer readSlice(Ctx c, KelvoDbBase db, KelvoSqlScan scan, long move, lon
         } else if (!eof && keepKey == null) {
             eof = res.fetch() == null;
         } else if (!eof) {
-            keep = KEEP_STORE.writer(c, keepKey, "p", fieldsText, move, true, null);
+            keep = KEEP_STORE.writer(c, keepKey, "p", fieldsText, move, null);
             keep.addText(out, lengths, n);
             boolean complete = false;
             long more = 0;
@@ -3143,7 +3140,7 @@ static Answer runOnce(Ctx c, KelvoDbBase db, String sql, boolean trim, boolean v
                 while (res.next()) { }
                 break;
             }
-            keep = KEEP_STORE.writer(c, key, Integer.toString(no), fieldsText, 0, true, budget);
+            keep = KEEP_STORE.writer(c, key, Integer.toString(no), fieldsText, 0, budget);
             Wire out = new Wire(8192);
             long n = 0;
             boolean complete = true;
