@@ -1239,6 +1239,10 @@ static final class Ctx {
     final String self;     // this page's file (or its address in the application)
     final String root;     // the web application's folder
     final String serverInfo;
+    // The key of a failure record and whose it is: the gate asks for it up
+    // to four times in one request, and each time costs an HMAC set-up.
+    String guardWho;
+    String guardId;
     Ctx(HttpServletRequest rq, jakarta.servlet.ServletContext app, String handKey, int maxConnErr) {
         this.handKey = handKey;
         this.maxConnErr = maxConnErr;
@@ -1598,10 +1602,16 @@ interface RecordChange {
  */
 static final class GuardFolder implements GuardStore {
     private static String id(Ctx c, String who) {
+        if (who.equals(c.guardWho)) {
+            return c.guardId;
+        }
         try {
             Mac mac = Mac.getInstance("HmacSHA256");
             mac.init(new SecretKeySpec(secret(c.self), "HmacSHA256"));
-            return hexOf(mac.doFinal(who.getBytes(StandardCharsets.UTF_8))).toLowerCase(Locale.ROOT).substring(0, 32);
+            String id = hexOf(mac.doFinal(who.getBytes(StandardCharsets.UTF_8))).toLowerCase(Locale.ROOT).substring(0, 32);
+            c.guardWho = who;
+            c.guardId = id;
+            return id;
         } catch (KelvoFail e) {
             throw e;
         } catch (Exception e) {
