@@ -1822,6 +1822,9 @@ static void connect(Ctx c, KelvoDbBase db, Map<String, String> req) throws Excep
     }
 }
 
+static final Pattern DB_HOST_V6_RE = Pattern.compile("^\\[([^\\]]+)\\](?::(\\d{1,5}))?$");
+static final Pattern DB_HOST_PORT_RE = Pattern.compile("^([^:]+):(\\d{1,5})$");
+
 /**
  * Refuses a database server that KELVO_DB_HOSTS does not name, before any
  * connection is tried: host and port as the connection would use them.
@@ -1841,8 +1844,8 @@ static void checkDbHost(String host, int port) {
         }
         String h = item;
         int p = -1;
-        Matcher m = Pattern.compile("^\\[([^\\]]+)\\](?::(\\d{1,5}))?$").matcher(item);
-        Matcher hp = Pattern.compile("^([^:]+):(\\d{1,5})$").matcher(item);
+        Matcher m = DB_HOST_V6_RE.matcher(item);
+        Matcher hp = DB_HOST_PORT_RE.matcher(item);
         if (m.matches()) {
             h = m.group(1);
             p = m.group(2) == null ? -1 : Integer.parseInt(m.group(2));
