@@ -2527,7 +2527,6 @@ static final class KelvoKeepWriter {
         offsets.write(le64(0), 0, 8);
     }
 
-    /** Rows already in the wire's code page, as one buffer, with the length of each. */
     /** Charges the file's growth, block by block. */
     private void grown() {
         long size = KEEP_HEAD + fieldsText.length + pos + 8 * (rows + 1);
@@ -2539,6 +2538,7 @@ static final class KelvoKeepWriter {
         charged = cost;
     }
 
+    /** Rows already in the wire's code page, as one buffer, with the length of each. */
     void addText(Wire text, long[] lengths, int n) {
         for (int i = 0; i < n; i++) {
             pos += lengths[i];
@@ -2911,11 +2911,10 @@ static Answer execRead(Ctx c, final KelvoDbBase db, Map<String, String> req, fin
         return readStream(db, scan, move, withFields, trim);
     }
     final String keepKey = key;
-    final Ctx cc = c;
     Answer answer = afterList(db, list, trans, new Work() {
         public Answer run() throws Exception {
             return begin > 1 ? Answer.ok(head(0, true, false))
-                : readSlice(cc, db, scan, move, count, withFields, trim, keepKey);
+                : readSlice(c, db, scan, move, count, withFields, trim, keepKey);
         }
     });
     if (keepKey != null) {
