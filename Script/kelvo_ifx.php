@@ -1849,7 +1849,7 @@ function kelvo_keep_too_much() {
  */
 interface KelvoKeepStore {
     /** A KelvoKeepWriter for result $which ("p" or a number) of $key; its room is charged to $budget. */
-    public function writer($key, $which, $fieldsText, $start, ?KelvoRowWriter $w, ?KelvoKeepBudget $budget);
+    public function writer($key, $which, $fieldsText, $start, KelvoRowWriter $w, ?KelvoKeepBudget $budget);
     /** Results without rows: result number => array(rows affected, whether another result follows). */
     public function keepCounts($key, array $counts, KelvoKeepBudget $budget);
     /** Result $which of $key as a KelvoKept, or null when it is not kept (or no longer). */
@@ -1865,7 +1865,7 @@ final class KelvoKeepFolder implements KelvoKeepStore {
         return kelvo_state_sub('results') . DIRECTORY_SEPARATOR . $key . '-' . $which . '.kr';
     }
 
-    public function writer($key, $which, $fieldsText, $start, ?KelvoRowWriter $w, ?KelvoKeepBudget $budget) {
+    public function writer($key, $which, $fieldsText, $start, KelvoRowWriter $w, ?KelvoKeepBudget $budget) {
         return new KelvoKeepWriter(new KelvoKeepFileSink($this->path($key, $which)), $fieldsText, $start, $w, $budget);
     }
 
@@ -1875,13 +1875,16 @@ final class KelvoKeepFolder implements KelvoKeepStore {
         }
         $text = kelvo_keep_counts_text($counts);
         $budget->charge(kelvo_keep_cost(strlen($text)), 1);
-        $path = $this->path($key, 'c');
-        $tmp = $path . '.' . bin2hex(random_bytes(6)) . '.tmp';
-        $old = umask(077);
-        $ok = @file_put_contents($tmp, $text) === strlen($text);
-        umask($old);
-        if (!$ok || !@rename($tmp, $path)) {
-            @unlink($tmp);
+        try {
+            $s = new KelvoKeepFileSink($this->path($key, 'c'));
+            try {
+                $s->append($text);
+                $s->commit('', 0);
+            } catch (Throwable $e) {
+                $s->abort();
+                throw $e;
+            }
+        } catch (KelvoFail $e) {
             throw new KelvoFail('The gateway cannot keep the results (disk full?)');
         }
     }
@@ -2116,7 +2119,7 @@ LUA;
         return "#!lua flags=allow-oom\n" . self::DROP_FN . "\n" . $lua;
     }
 
-    public function writer($key, $which, $fieldsText, $start, ?KelvoRowWriter $w, ?KelvoKeepBudget $budget) {
+    public function writer($key, $which, $fieldsText, $start, KelvoRowWriter $w, ?KelvoKeepBudget $budget) {
         return new KelvoKeepWriter(new KelvoKeepRedisSink(self::name($key, $which)), $fieldsText, $start, $w, $budget);
     }
 
@@ -2313,7 +2316,7 @@ final class KelvoKeepWriter {
     public $rows = 0;
 
     /** $sink: a KelvoKeepFileSink or KelvoKeepRedisSink. */
-    public function __construct($sink, $fieldsText, $start, ?KelvoRowWriter $writer, ?KelvoKeepBudget $budget) {
+    public function __construct($sink, $fieldsText, $start, KelvoRowWriter $writer, ?KelvoKeepBudget $budget) {
         $this->sink = $sink;
         $this->fieldsText = (string)$fieldsText;
         $this->start = (int)$start;
@@ -2376,7 +2379,7 @@ final class KelvoKeepWriter {
     }
 
     private function flush() {
-        if ($this->writer !== null && $this->bufRows > 0) {
+        if ($this->bufRows > 0) {
             $this->writer->check($this->buf, $this->bufRows);
         }
         $this->sink->append($this->buf);
@@ -2389,7 +2392,8 @@ final class KelvoKeepWriter {
         try {
             $this->flush();
             $table = KELVO_KEEP_HEAD + strlen($this->fieldsText) + $this->pos;
-            $flags = ($complete ? 1 : 0) | ($next ? 2 : 0) | ($this->writer !== null ? 4 : 0);
+            // 4: a result with fields; the results without rows are kept as counts.
+            $flags = ($complete ? 1 : 0) | ($next ? 2 : 0) | 4;
             $head = pack('a4VPPqPP', 'KLV2', $flags, $this->start, $this->rows, (int)$affected,
                 strlen($this->fieldsText), $table);
             $this->sink->append($this->offsets);

@@ -840,8 +840,7 @@ static Map<String, byte[]> readRequest(Ctx c, HttpServletRequest rq) throws IOEx
             spoolOut = null;
             Wire whole = new Wire((int) Math.min(total, KELVO_MAX_REQUEST_BYTES) + 16);
             whole.write(body.bytes(), 0, before);
-            byte[] waiting = Files.readAllBytes(spool);
-            whole.write(waiting, 0, waiting.length);
+            Files.copy(spool, whole);
             whole.write(body.bytes(), before, body.size() - before);
             body = whole;
         }
@@ -1240,6 +1239,10 @@ static final class Ctx {
     final String self;     // this page's file (or its address in the application)
     final String root;     // the web application's folder
     final String serverInfo;
+    // The key of a failure record and whose it is: the gate asks for it up
+    // to four times in one request, and each time costs an HMAC set-up.
+    String guardWho;
+    String guardId;
     Ctx(HttpServletRequest rq, jakarta.servlet.ServletContext app, String handKey, int maxConnErr) {
         this.handKey = handKey;
         this.maxConnErr = maxConnErr;
@@ -1599,10 +1602,16 @@ interface RecordChange {
  */
 static final class GuardFolder implements GuardStore {
     private static String id(Ctx c, String who) {
+        if (who.equals(c.guardWho)) {
+            return c.guardId;
+        }
         try {
             Mac mac = Mac.getInstance("HmacSHA256");
             mac.init(new SecretKeySpec(secret(c.self), "HmacSHA256"));
-            return hexOf(mac.doFinal(who.getBytes(StandardCharsets.UTF_8))).toLowerCase(Locale.ROOT).substring(0, 32);
+            String id = hexOf(mac.doFinal(who.getBytes(StandardCharsets.UTF_8))).toLowerCase(Locale.ROOT).substring(0, 32);
+            c.guardWho = who;
+            c.guardId = id;
+            return id;
         } catch (KelvoFail e) {
             throw e;
         } catch (Exception e) {
@@ -1813,6 +1822,9 @@ static void connect(Ctx c, KelvoDbBase db, Map<String, String> req) throws Excep
     }
 }
 
+static final Pattern DB_HOST_V6_RE = Pattern.compile("^\\[([^\\]]+)\\](?::(\\d{1,5}))?$");
+static final Pattern DB_HOST_PORT_RE = Pattern.compile("^([^:]+):(\\d{1,5})$");
+
 /**
  * Refuses a database server that KELVO_DB_HOSTS does not name, before any
  * connection is tried: host and port as the connection would use them.
@@ -1832,8 +1844,8 @@ static void checkDbHost(String host, int port) {
         }
         String h = item;
         int p = -1;
-        Matcher m = Pattern.compile("^\\[([^\\]]+)\\](?::(\\d{1,5}))?$").matcher(item);
-        Matcher hp = Pattern.compile("^([^:]+):(\\d{1,5})$").matcher(item);
+        Matcher m = DB_HOST_V6_RE.matcher(item);
+        Matcher hp = DB_HOST_PORT_RE.matcher(item);
         if (m.matches()) {
             h = m.group(1);
             p = m.group(2) == null ? -1 : Integer.parseInt(m.group(2));
@@ -2304,8 +2316,7 @@ static KelvoFail keepTooMuch() {
  */
 interface KeepStore {
     /** A writer for result which ("p" or a number) of key; its room is charged to budget (null: none). */
-    KelvoKeepWriter writer(Ctx c, String key, String which, String fieldsText, long start, boolean hasFields,
-                           KeepBudget budget);
+    KelvoKeepWriter writer(Ctx c, String key, String which, String fieldsText, long start, KeepBudget budget);
     /** Results without rows: result number to {rows affected, 1 when another result follows}. */
     void keepCounts(Ctx c, String key, TreeMap<Integer, long[]> counts, KeepBudget budget);
     /** Result which of key, or null when it is not kept (or no longer). */
@@ -2321,9 +2332,8 @@ static final class KeepFolder implements KeepStore {
         return stateSub(c.self, "results").resolve(key + "-" + which + ".kr");
     }
 
-    public KelvoKeepWriter writer(Ctx c, String key, String which, String fieldsText, long start, boolean hasFields,
-                                  KeepBudget budget) {
-        return new KelvoKeepWriter(path(c, key, which), fieldsText, start, hasFields, budget);
+    public KelvoKeepWriter writer(Ctx c, String key, String which, String fieldsText, long start, KeepBudget budget) {
+        return new KelvoKeepWriter(path(c, key, which), fieldsText, start, budget);
     }
 
     public void keepCounts(Ctx c, String key, TreeMap<Integer, long[]> counts, KeepBudget budget) {
@@ -2487,21 +2497,19 @@ static final class KelvoKeepWriter {
     private OutputStream out;
     private final byte[] fieldsText;
     private final long start;
-    private final boolean hasFields;
     private final Wire offsets = new Wire(8192);
     private final KeepBudget budget;
     private long charged = 0;
     private long pos = 0;
     long rows = 0;
 
-    KelvoKeepWriter(Path path, String fieldsText, long start, boolean hasFields, KeepBudget budget) {
+    KelvoKeepWriter(Path path, String fieldsText, long start, KeepBudget budget) {
         this.path = path;
         byte[] r = new byte[6];
         RANDOM.nextBytes(r);
         this.tmp = path.resolveSibling(path.getFileName() + "." + hexOf(r).toLowerCase(Locale.ROOT) + ".tmp");
         this.fieldsText = toWire(fieldsText);
         this.start = start;
-        this.hasFields = hasFields;
         this.budget = budget;
         if (budget != null) {
             charged = keepCost(KEEP_HEAD + this.fieldsText.length + 8);
@@ -2519,7 +2527,6 @@ static final class KelvoKeepWriter {
         offsets.write(le64(0), 0, 8);
     }
 
-    /** Rows already in the wire's code page, as one buffer, with the length of each. */
     /** Charges the file's growth, block by block. */
     private void grown() {
         long size = KEEP_HEAD + fieldsText.length + pos + 8 * (rows + 1);
@@ -2531,6 +2538,7 @@ static final class KelvoKeepWriter {
         charged = cost;
     }
 
+    /** Rows already in the wire's code page, as one buffer, with the length of each. */
     void addText(Wire text, long[] lengths, int n) {
         for (int i = 0; i < n; i++) {
             pos += lengths[i];
@@ -2565,7 +2573,8 @@ static final class KelvoKeepWriter {
     void finish(boolean complete, boolean next, long affected) {
         try {
             long table = KEEP_HEAD + fieldsText.length + pos;
-            int flags = (complete ? 1 : 0) | (next ? 2 : 0) | (hasFields ? 4 : 0);
+            // 4: a result with fields; the results without rows are kept as counts.
+            int flags = (complete ? 1 : 0) | (next ? 2 : 0) | 4;
             out.write(offsets.bytes(), 0, offsets.size());
             out.close();
             out = null;
@@ -2902,11 +2911,10 @@ static Answer execRead(Ctx c, final KelvoDbBase db, Map<String, String> req, fin
         return readStream(db, scan, move, withFields, trim);
     }
     final String keepKey = key;
-    final Ctx cc = c;
     Answer answer = afterList(db, list, trans, new Work() {
         public Answer run() throws Exception {
             return begin > 1 ? Answer.ok(head(0, true, false))
-                : readSlice(cc, db, scan, move, count, withFields, trim, keepKey);
+                : readSlice(c, db, scan, move, count, withFields, trim, keepKey);
         }
     });
     if (keepKey != null) {
@@ -2968,7 +2976,7 @@ static Answer readSlice(Ctx c, KelvoDbBase db, KelvoSqlScan scan, long move, lon
         } else if (!eof && keepKey == null) {
             eof = res.fetch() == null;
         } else if (!eof) {
-            keep = KEEP_STORE.writer(c, keepKey, "p", fieldsText, move, true, null);
+            keep = KEEP_STORE.writer(c, keepKey, "p", fieldsText, move, null);
             keep.addText(out, lengths, n);
             boolean complete = false;
             long more = 0;
@@ -3144,7 +3152,7 @@ static Answer runOnce(Ctx c, KelvoDbBase db, String sql, boolean trim, boolean v
                 while (res.next()) { }
                 break;
             }
-            keep = KEEP_STORE.writer(c, key, Integer.toString(no), fieldsText, 0, true, budget);
+            keep = KEEP_STORE.writer(c, key, Integer.toString(no), fieldsText, 0, budget);
             Wire out = new Wire(8192);
             long n = 0;
             boolean complete = true;

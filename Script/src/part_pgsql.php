@@ -319,6 +319,12 @@ final class KelvoDb extends KelvoDbBase {
             throw new KelvoFail('The PHP extension pgsql is not installed on this web server');
         }
         list($host, $port, $db, $ssl) = self::parseConn(isset($req['Conn']) ? $req['Conn'] : '');
+        // A socket folder is checked as a socket path: the list must name it.
+        if ($host[0] === '/') {
+            kelvo_check_db_host('', $port, $host);
+        } else {
+            kelvo_check_db_host($host, $port);
+        }
         if (isset($req['DB']) && trim($req['DB']) !== '') {
             $db = trim($req['DB']);
         }

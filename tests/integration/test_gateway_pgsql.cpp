@@ -7,6 +7,9 @@
 // gateway are also held against each other, and kelvo-cli against psql.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -76,6 +79,37 @@ void ExpectEqualsPsql(const ParsedAnswer& a, const std::vector<std::vector<Cell>
             EXPECT_EQ(Show(a.rows[r][c]), Show(want)) << "row " << r + 1 << ", " << a.fields[c];
         }
     }
+}
+
+// A copy of this run's PostgreSQL gateway in a folder of its own, with the
+// stack's handshake and the given lines of its settings replaced. On the
+// farm the copy keeps its state in the servers' shared Redis, as the
+// stack's own copies do; with its own folders each server would count only
+// the failures it saw.
+std::string PgGatewayCopy(const std::string& folder, const Fields& settings) {
+    const std::string file = JspFront() ? "kelvo_pgsql.jsp" : "kelvo_pgsql.php";
+    std::ifstream in(std::filesystem::path(KELVO_SCRIPT_DIR) / file, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string text = ss.str();
+    const std::string key = StackValue("KELVO_STACK_HANDKEY");
+    Fields lines = settings;
+    lines.push_back(JspFront() ? std::make_pair(std::string("final String HAND_KEY = \"\";"),
+                                                "final String HAND_KEY = \"" + key + "\";")
+                               : std::make_pair(std::string("define (\"HAND_KEY\",\"\")"),
+                                                "define (\"HAND_KEY\",\"" + key + "\")"));
+    if (Front() == "farm") {
+        lines.push_back({"define(\"KELVO_REDIS\", \"\");",
+                         "define(\"KELVO_REDIS\", \"unix://" + StackValue("KELVO_STACK_REDIS_SOCKET") + "\");"});
+        lines.push_back({"define(\"KELVO_REDIS_PASSWORD\", \"\");",
+                         "define(\"KELVO_REDIS_PASSWORD\", \"" + StackValue("KELVO_STACK_REDIS_PWD") + "\");"});
+    }
+    for (const auto& [from, to] : lines) {
+        const auto at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) text.replace(at, from.size(), to);
+    }
+    return ServeCopy(StackValue("KELVO_STACK_WEB_ROOT"), PgUrl(), folder, file, text);
 }
 
 const char* kKinds =
@@ -402,43 +436,63 @@ TEST(GatewayPg, GateAndLogins) {
     ASSERT_EQ(PsqlRoot("postgres", "DROP OWNED BY " + role + ";\nDROP ROLE " + role + ";").exitCode, 0);
 }
 
+// With KELVO_DB_HOSTS set, a server the list does not name is refused
+// before any connection is tried; the one it names is reached. A socket
+// folder (PHP only: the JSP gateway speaks TCP) is a socket path: refused
+// unless the list names it, also with no list at all.
+TEST(GatewayPg, DatabaseServersOutsideTheListAreNotReached) {
+    // A listener nobody may reach: a connection tried would wait in its queue.
+    const int other = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ASSERT_GE(other, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(other, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(other, 16), 0);
+    socklen_t len = sizeof a;
+    ASSERT_EQ(getsockname(other, reinterpret_cast<sockaddr*>(&a), &len), 0);
+    const std::string otherPort = std::to_string(ntohs(a.sin_port));
+
+    const std::string port = StackValue("KELVO_STACK_PG_PORT");
+    const std::string hostsLine = JspFront() ? "static final String KELVO_DB_HOSTS = \"" : "define(\"KELVO_DB_HOSTS\", \"";
+    const std::string tag = std::to_string(getpid());
+    const std::string url = PgGatewayCopy("pg-dbhosts-" + tag, {{hostsLine, hostsLine + "127.0.0.1:" + port}});
+    const std::string db = PgFreshDatabase("dbhosts");
+    const std::string host = JspFront() ? "server=" : "host=";
+    for (const std::string& conn : {host + "127.0.0.1;port=" + otherPort, "127.0.0.1:" + otherPort,
+                                    host + "localhost;port=" + port, "[::1]:" + port}) {
+        Fields f = PgFields("C", db, "");
+        SetField(f, "Conn", conn);
+        const std::string answer = Post(url, f);
+        EXPECT_NE(answer.find("KELVO_DB_HOSTS"), std::string::npos) << conn << ": " << answer;
+    }
+    EXPECT_LT(accept(other, nullptr, nullptr), 0) << "a connection was tried";
+    close(other);
+    const std::string reached = Post(url, PgFields("C", db, ""));
+    EXPECT_EQ(reached.rfind("OK", 0), 0u) << reached;
+    if (JspFront()) return;
+
+    Fields viaSocket = PgFields("C", db, "");
+    SetField(viaSocket, "Conn", "host=" + StackValue("KELVO_STACK_PG_SOCKET") + ";port=" + port);
+    for (const auto& [folder, list] : {std::pair<std::string, std::string>{"pg-sockets-", ""},
+                                       std::pair<std::string, std::string>{"pg-dbhosts-", "127.0.0.1:" + port}}) {
+        const std::string refused = Post(PgGatewayCopy(folder + tag, {{hostsLine, hostsLine + list}}), viaSocket);
+        EXPECT_NE(refused.find("KELVO_DB_HOSTS"), std::string::npos) << list << ": " << refused;
+    }
+    const std::string named =
+        PgGatewayCopy("pg-socketok-" + tag, {{hostsLine, hostsLine + StackValue("KELVO_STACK_PG_SOCKET")}});
+    const std::string viaNamed = Post(named, viaSocket);
+    EXPECT_EQ(viaNamed.rfind("OK", 0), 0u) << viaNamed;
+}
+
 // The gate counts what the PostgreSQL part calls a failed login: a wrong
 // password is one (per address and account), a database that does not exist
 // is none, and past the limit even the right password is refused.
 TEST(GatewayPg, FailedLoginsLockTheAddressOut) {
-    const std::string file = JspFront() ? "kelvo_pgsql.jsp" : "kelvo_pgsql.php";
-    std::ifstream in(std::filesystem::path(KELVO_SCRIPT_DIR) / file, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string text = ss.str();
-    const std::string key = StackValue("KELVO_STACK_HANDKEY");
-    for (const auto& [from, to] :
-         JspFront() ? std::vector<std::pair<std::string, std::string>>{{"final String HAND_KEY = \"\";",
-                                                                        "final String HAND_KEY = \"" + key + "\";"},
-                                                                       {"final int MAX_CONN_ERR = 30;", "final int MAX_CONN_ERR = 3;"}}
-                    : std::vector<std::pair<std::string, std::string>>{{"define (\"HAND_KEY\",\"\")",
-                                                                        "define (\"HAND_KEY\",\"" + key + "\")"},
-                                                                       {"define (\"MAX_CONN_ERR\",30)", "define (\"MAX_CONN_ERR\",3)"}}) {
-        const auto at = text.find(from);
-        ASSERT_NE(at, std::string::npos) << from;
-        text.replace(at, from.size(), to);
-    }
-    // On the farm the copy counts in the servers' shared Redis, as the
-    // stack's own copies do; with its own folders each server would count
-    // only the failures it saw.
-    if (Front() == "farm") {
-        for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
-                 {"define(\"KELVO_REDIS\", \"\");",
-                  "define(\"KELVO_REDIS\", \"unix://" + StackValue("KELVO_STACK_REDIS_SOCKET") + "\");"},
-                 {"define(\"KELVO_REDIS_PASSWORD\", \"\");",
-                  "define(\"KELVO_REDIS_PASSWORD\", \"" + StackValue("KELVO_STACK_REDIS_PWD") + "\");"}}) {
-            const auto at = text.find(from);
-            ASSERT_NE(at, std::string::npos) << from;
-            text.replace(at, from.size(), to);
-        }
-    }
-    const std::string url = ServeCopy(StackValue("KELVO_STACK_WEB_ROOT"), PgUrl(),
-                                      "pg-lockout-" + std::to_string(getpid()), file, text);
+    const std::string url =
+        PgGatewayCopy("pg-lockout-" + std::to_string(getpid()),
+                      JspFront() ? Fields{{"final int MAX_CONN_ERR = 30;", "final int MAX_CONN_ERR = 3;"}}
+                                 : Fields{{"define (\"MAX_CONN_ERR\",30)", "define (\"MAX_CONN_ERR\",3)"}});
     const std::string db = PgFreshDatabase("lockout");
     for (int i = 0; i < 4; ++i) {
         const std::string a = Post(url, PgFields("C", "no_such_database_" + TestTag(), ""));
