@@ -13,7 +13,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -62,31 +61,15 @@ std::string OnServer(const std::string& url, std::size_t i) {
     return Servers().at(i) + url.substr(path + 1);
 }
 
-std::string ReadFile(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
-void Replace(std::string& text, const std::string& from, const std::string& to) {
-    const auto p = text.find(from);
-    ASSERT_NE(p, std::string::npos) << from;
-    text.replace(p, from.size(), to);
-}
-
 // A copy of the shipped gateway in the farm's web root, deployed as a farm
 // deploys it: its state in the Redis at `socket`, the balancer (127.0.0.2)
 // its trusted proxy; with a failure limit of its own.
 std::string FarmCopy(const std::string& name, int limit, const std::string& socket, const std::string& password) {
-    std::string text = ReadFile(fs::path(KELVO_SCRIPT_DIR) / "kelvo_mysql.php");
-    Replace(text, "define (\"HAND_KEY\",\"\")", "define (\"HAND_KEY\",\"" + StackValue("KELVO_STACK_HANDKEY") + "\")");
-    Replace(text, "define (\"MAX_CONN_ERR\",30)", "define (\"MAX_CONN_ERR\"," + std::to_string(limit) + ")");
-    Replace(text, "define(\"KELVO_REDIS\", \"\");", "define(\"KELVO_REDIS\", \"unix://" + socket + "\");");
-    Replace(text, "define(\"KELVO_REDIS_PASSWORD\", \"\");", "define(\"KELVO_REDIS_PASSWORD\", \"" + password + "\");");
-    Replace(text, "define(\"KELVO_TRUSTED_PROXIES\", \"\");", "define(\"KELVO_TRUSTED_PROXIES\", \"127.0.0.2\");");
-    const std::string folder = "farm-" + name + "-" + std::to_string(getpid());
-    return ServeCopy(StackValue("KELVO_STACK_FARM_WEB_ROOT"), FarmUrl(), folder, "kelvo_mysql.php", text);
+    return GatewayCopy("farm-" + name, limit, StackValue("KELVO_STACK_HANDKEY"),
+                       {{"KELVO_REDIS", "\"unix://" + socket + "\""},
+                        {"KELVO_REDIS_PASSWORD", "\"" + password + "\""},
+                        {"KELVO_TRUSTED_PROXIES", "\"127.0.0.2\""}},
+                       "kelvo_mysql.php", StackValue("KELVO_STACK_FARM_WEB_ROOT"), FarmUrl());
 }
 
 std::string SharedCopy(const std::string& name, int limit) {
@@ -184,8 +167,8 @@ public:
         ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
         for (int i = 0; i < 100 && Cli({"PING"}).out.rfind("PONG", 0) != 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        ASSERT_EQ(Cli({"PING"}).out.rfind("PONG", 0), 0u) << ReadFile(dir_ + "/redis.log");
-        pid_ = std::atoi(ReadFile(dir_ + "/redis.pid").c_str());
+        ASSERT_EQ(Cli({"PING"}).out.rfind("PONG", 0), 0u) << kelvotest::ReadBytes(dir_ + "/redis.log");
+        pid_ = std::atoi(kelvotest::ReadBytes(dir_ + "/redis.pid").c_str());
     }
     void Stop() {
         if (pid_ <= 0) return;
