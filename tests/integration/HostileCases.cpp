@@ -4,9 +4,7 @@
 
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
-
+#include "TestFiles.h"
 #include "WebCopy.h"
 #include "stack.h"
 
@@ -354,11 +352,7 @@ std::vector<std::string> TableNames(const Table& t) {
     return v;
 }
 
-std::string Root(const std::string& db, const std::string& sql) {
-    kelvo_it::RunResult r = kelvo_it::RootSql(sql, db);
-    EXPECT_EQ(r.exitCode, 0) << sql << "\n" << r.err;
-    return r.out;
-}
+std::string Root(const std::string& db, const std::string& sql) { return kelvo_it::MustRootSql(sql, db); }
 
 std::string Snapshot(const std::string& db, const std::vector<std::string>& tables) {
     using kelvo_it::StackValue;
@@ -399,10 +393,7 @@ std::string NbeGatewayUrl() {
     static std::string url;
     if (!url.empty()) return url;
     const std::string root = StackValue("KELVO_STACK_WEB_ROOT");
-    std::ifstream in(root + "/" + kelvo_it::GatewayFile(), std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string text = ss.str();
+    std::string text = kelvotest::ReadBytes(root + "/" + kelvo_it::GatewayFile());
     const std::string keep = "define(\"KELVO_REUSE_CONNECTIONS\", true);";
     const std::size_t p = text.find(keep);
     EXPECT_NE(p, std::string::npos) << "the served gateway keeps no sessions?";

@@ -191,6 +191,12 @@ RunResult RootSql(const std::string& sql, const std::string& db) {
     return RunCmd(argv, sql, {"MYSQL_PWD=" + StackValue("KELVO_STACK_DB_ROOT_PWD")});
 }
 
+std::string MustRootSql(const std::string& sql, const std::string& db) {
+    RunResult r = RootSql(sql, db);
+    EXPECT_EQ(r.exitCode, 0) << sql << "\n" << r.err;
+    return r.out;
+}
+
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> v;
     for (std::size_t p = 0, e; (e = text.find('\n', p)) != std::string::npos; p = e + 1) v.push_back(text.substr(p, e - p));

@@ -110,11 +110,6 @@ Read ReadInSlices(const std::string& url, Fields f, int slice, const std::functi
     return r;
 }
 
-void MustRootSql(const std::string& sql) {
-    RunResult r = RootSql(sql);
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-}
-
 // How often an account ran a statement (the text as it begins: the gateway
 // may add a LIMIT), by the server's general log (kept in its table while
 // the read runs). The server's statistics

@@ -217,13 +217,6 @@ Fields Connect(const std::string& user, const std::string& pwd) {
     return f;
 }
 
-// The mariadb client as root (account management); the test fails when the
-// statements fail.
-void MustRootSql(const std::string& sql) {
-    RunResult r = RootSql(sql);
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-}
-
 // Reads a result to its end as the client does, slice by slice.
 std::string ReadAllSlices(const std::string& url, Fields f, int rowsPerComm, int maxSlices = 100) {
     std::string all;
