@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <iostream>
+
 #include "TestFiles.h"
 #include "WebCopy.h"
 #include "stack.h"
@@ -293,7 +295,6 @@ std::vector<Table> Make() {
 }  // namespace
 
 std::string Text(std::string_view text) { return "_utf8mb4 X'" + HexDigits(text) + "'"; }
-std::string Bytes(std::string_view bytes) { return "X'" + HexDigits(bytes) + "'"; }
 
 std::string Name(std::string_view name) {
     std::string out = "`";
@@ -401,6 +402,26 @@ std::string NbeGatewayUrl() {
     url = kelvo_it::ServeCopy(root, StackValue("KELVO_STACK_URL"), "hostile-nbe-" + std::to_string(getpid()),
                               kelvo_it::GatewayFile(), text);
     return url;
+}
+
+void TwinTables::MakeTwins(const std::string& prefix) {
+    const std::string n = std::to_string(std::get<0>(GetParam())) + (Nbe() ? "n" : "d");
+    dbA = kelvo_it::FreshDatabase(prefix + n + "a");
+    dbB = kelvo_it::FreshDatabase(prefix + n + "b");
+    for (const auto& db : {dbA, dbB}) Root(db, CreateSql(T()));
+    if (Nbe()) PrepareNbeAccount(dbA);
+}
+
+void TwinTables::TearDown() {
+    if (dbA.empty()) return;
+    std::cout << label_ << ": " << kelvo_it::Front() << (Nbe() ? " no-backslash-escapes " : " default ") << T().name
+              << ": statements " << statements << ", refused " << refused.size();
+    for (auto r : refused) {
+        for (char& ch : r)
+            if (ch == '\r' || ch == '\n') ch = ' ';
+        std::cout << " [" << r << "]";
+    }
+    std::cout << std::endl;
 }
 
 }  // namespace hostile
