@@ -82,6 +82,15 @@ std::string Joined(const std::vector<Cell>& row) {
     return s;
 }
 
+// The fields of the slice of `slice` rows from row `move` on, as the browser
+// asks for it: a continuation without field descriptions.
+Fields SliceFields(Fields f, int slice, int move) {
+    SetField(f, "RowsPerComm", std::to_string(slice));
+    SetField(f, "MoveRows", std::to_string(move));
+    SetField(f, "IsNoHeadAndFields", move > 0 ? "1" : "0");
+    return f;
+}
+
 // A result read as the browser reads it: slices of `slice` rows, each
 // continuation with MoveRows and without field descriptions; `between`
 // runs after each slice from the second on.
@@ -90,13 +99,10 @@ struct Read {
     std::set<std::string> servers;
     std::string failure;
 };
-Read ReadInSlices(const std::string& url, Fields f, int slice, const std::function<void()>& between = {}) {
+Read ReadInSlices(const std::string& url, const Fields& f, int slice, const std::function<void()>& between = {}) {
     Read r;
-    SetField(f, "RowsPerComm", std::to_string(slice));
     for (int move = 0; move <= 10'000'000; move += slice) {
-        SetField(f, "MoveRows", std::to_string(move));
-        SetField(f, "IsNoHeadAndFields", move > 0 ? "1" : "0");
-        const Answer a = PostVia(url, f);
+        const Answer a = PostVia(url, SliceFields(f, slice, move));
         r.servers.insert(a.server);
         ParsedAnswer p = ParseAnswer(a.body);
         if (!p.failure.empty()) {
@@ -353,14 +359,8 @@ TEST(GatewayFarm, WithoutRedisTheGatewayAnswersInWordsAndLetsNobodyIn) {
     const std::string url = FarmCopy("redis-stop", 30, redis.Socket(), redis.Password());
     const std::string db = FreshDatabase("farm_redis");
     ASSERT_EQ(Sql(db, "CREATE TABLE t AS SELECT seq AS n FROM seq_1_to_300;").exitCode, 0);
-    Fields f = ExecFields("E", db, "SELECT n FROM t ORDER BY n");
-    SetField(f, "RowsPerComm", "100");
-    auto slice = [&](int move) {
-        Fields g = f;
-        SetField(g, "MoveRows", std::to_string(move));
-        SetField(g, "IsNoHeadAndFields", move > 0 ? "1" : "0");
-        return PostVia(url, g);
-    };
+    const Fields f = ExecFields("E", db, "SELECT n FROM t ORDER BY n");
+    auto slice = [&](int move) { return PostVia(url, SliceFields(f, 100, move)); };
     ASSERT_EQ(Tag(slice(0).body, "~0_"), "1");
     ASSERT_EQ(Tag(slice(100).body, "~0_"), "101");   // the rest is kept now
 
