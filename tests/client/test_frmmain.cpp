@@ -29,6 +29,7 @@
 
 #include "TestFiles.h"
 #include "TestHome.h"
+#include "TestXdgOpen.h"
 #include "FrmCommands.h"
 #include "FrmMainLogic.h"
 #include "QtControls.h"
@@ -1094,26 +1095,8 @@ TEST_F(MainWindow, CtrlSpaceOffersTheColumnsReadWithoutAskingTheGateway) {
 // file's absolute path as its one argument, no shell. Neither file: the
 // question, and No opens nothing.
 TEST_F(MainWindow, HelpOpensTheGuideWithXdgOpenWhenNoCompiledHelpIsThere) {
-    // An xdg-open of the test's own that writes down its arguments.
-    const std::string bin = dir_ + "/bin", record = dir_ + "/xdg-open.args";
-    fs::create_directories(bin);
-    {
-        std::ofstream s(bin + "/xdg-open");
-        s << "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do echo \"$a\"; done; } >> '" << record << "'\n";
-    }
-    fs::permissions(bin + "/xdg-open", fs::perms::owner_all);
-    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
-    setenv("PATH", (bin + ":" + path).c_str(), 1);
-    auto opened = [&](int tries = 100) {
-        // The viewer runs detached: wait for what it wrote.
-        std::string got;
-        for (int i = 0; i < tries && got.empty(); ++i) {
-            QTest::qWait(50);
-            got = kelvotest::ReadBytes(record);
-        }
-        fs::remove(record);
-        return got;
-    };
+    kelvotest::FakeXdgOpen xdg(dir_);
+    auto opened = [&](int tries = 100) { return xdg.Opened([](int ms) { QTest::qWait(ms); }, tries); };
 
     frmMain& w = Load();
     // A dictionary folder whose name a shell would split.
@@ -1139,5 +1122,4 @@ TEST_F(MainWindow, HelpOpensTheGuideWithXdgOpenWhenNoCompiledHelpIsThere) {
     EXPECT_EQ(boxes_[0].Prompt, "当前语言版本的帮助文件找不到,是否打开其他语言版本的帮助文件?");
     EXPECT_EQ(opened(20), "");
     EXPECT_FALSE(fs::exists(fs::current_path() / "x"));
-    setenv("PATH", path.c_str(), 1);
 }

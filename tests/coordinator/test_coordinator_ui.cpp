@@ -11,7 +11,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
-#include <fstream>
 #include <unistd.h>
 
 #include "KelvoSrv.h"
@@ -24,6 +23,7 @@
 #include "paxAppPath.h"
 #include "paxEventLoop.h"
 #include "QtTestMain.h"
+#include "TestXdgOpen.h"
 
 using srvtest::TempHome;
 using srvtest::WriteBytes;
@@ -134,25 +134,16 @@ TEST_F(SrvUi, TipWindowStepsAndStoresItsCheckBox) {
 // viewer (xdg-open, the path as its one argument) when no compiled help file
 // is there.
 TEST_F(SrvUi, HelpOpensTheShippedGuide) {
-    const std::string bin = home.LangPath + "/../bin", record = home.LangPath + "/../xdg-open.args";
-    std::filesystem::create_directories(bin);
-    WriteBytes(bin + "/xdg-open", "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" + record + "'\n");
-    std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
-    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
-    setenv("PATH", (bin + ":" + path).c_str(), 1);
+    kelvotest::FakeXdgOpen xdg(home.LangPath + "/..");
     std::filesystem::create_directories(home.LangPath + "/Help");
     WriteBytes(home.LangPath + "/Help/Kelvo_1033.html", "<html></html>");
     core.StartUp();
     form.ShowHelp();
-    std::string got;
-    for (int i = 0; i < 100 && got.empty(); ++i) {
+    const std::string got = xdg.Opened([](int ms) {
         QApplication::processEvents();
-        usleep(50000);
-        std::ifstream f(record);
-        std::getline(f, got);
-    }
-    EXPECT_EQ(got, home.LangPath + "/Help/Kelvo_1033.html");
-    setenv("PATH", path.c_str(), 1);
+        usleep(static_cast<useconds_t>(ms) * 1000);
+    });
+    EXPECT_EQ(got, "1\n" + home.LangPath + "/Help/Kelvo_1033.html\n");
 }
 
 TEST_F(SrvUi, AnEndRequestClosesAnOpenWindowFirst) {

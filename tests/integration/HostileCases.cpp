@@ -4,9 +4,9 @@
 
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
+#include <iostream>
 
+#include "TestFiles.h"
 #include "WebCopy.h"
 #include "stack.h"
 
@@ -295,7 +295,6 @@ std::vector<Table> Make() {
 }  // namespace
 
 std::string Text(std::string_view text) { return "_utf8mb4 X'" + HexDigits(text) + "'"; }
-std::string Bytes(std::string_view bytes) { return "X'" + HexDigits(bytes) + "'"; }
 
 std::string Name(std::string_view name) {
     std::string out = "`";
@@ -354,11 +353,7 @@ std::vector<std::string> TableNames(const Table& t) {
     return v;
 }
 
-std::string Root(const std::string& db, const std::string& sql) {
-    kelvo_it::RunResult r = kelvo_it::RootSql(sql, db);
-    EXPECT_EQ(r.exitCode, 0) << sql << "\n" << r.err;
-    return r.out;
-}
+std::string Root(const std::string& db, const std::string& sql) { return kelvo_it::MustRootSql(sql, db); }
 
 std::string Snapshot(const std::string& db, const std::vector<std::string>& tables) {
     using kelvo_it::StackValue;
@@ -399,10 +394,7 @@ std::string NbeGatewayUrl() {
     static std::string url;
     if (!url.empty()) return url;
     const std::string root = StackValue("KELVO_STACK_WEB_ROOT");
-    std::ifstream in(root + "/" + kelvo_it::GatewayFile(), std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string text = ss.str();
+    std::string text = kelvotest::ReadBytes(root + "/" + kelvo_it::GatewayFile());
     const std::string keep = "define(\"KELVO_REUSE_CONNECTIONS\", true);";
     const std::size_t p = text.find(keep);
     EXPECT_NE(p, std::string::npos) << "the served gateway keeps no sessions?";
@@ -410,6 +402,26 @@ std::string NbeGatewayUrl() {
     url = kelvo_it::ServeCopy(root, StackValue("KELVO_STACK_URL"), "hostile-nbe-" + std::to_string(getpid()),
                               kelvo_it::GatewayFile(), text);
     return url;
+}
+
+void TwinTables::MakeTwins(const std::string& prefix) {
+    const std::string n = std::to_string(std::get<0>(GetParam())) + (Nbe() ? "n" : "d");
+    dbA = kelvo_it::FreshDatabase(prefix + n + "a");
+    dbB = kelvo_it::FreshDatabase(prefix + n + "b");
+    for (const auto& db : {dbA, dbB}) Root(db, CreateSql(T()));
+    if (Nbe()) PrepareNbeAccount(dbA);
+}
+
+void TwinTables::TearDown() {
+    if (dbA.empty()) return;
+    std::cout << label_ << ": " << kelvo_it::Front() << (Nbe() ? " no-backslash-escapes " : " default ") << T().name
+              << ": statements " << statements << ", refused " << refused.size();
+    for (auto r : refused) {
+        for (char& ch : r)
+            if (ch == '\r' || ch == '\n') ch = ' ';
+        std::cout << " [" << r << "]";
+    }
+    std::cout << std::endl;
 }
 
 }  // namespace hostile

@@ -18,6 +18,8 @@
 // table to Tables(); the tests pick it up.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -28,8 +30,6 @@ namespace hostile {
 // A text as a MySQL literal that reads the same in every escaping mode:
 // its UTF-8 bytes with the character set named.
 std::string Text(std::string_view text);
-// Bytes as a hex literal: X'...'.
-std::string Bytes(std::string_view bytes);
 // A name between back quotes, the back quote doubled.
 std::string Name(std::string_view name);
 
@@ -107,5 +107,29 @@ void PrepareNbeAccount(const std::string& db);
 // the server runs init_connect for it): the JSP gateway does so; the PHP
 // gateway keeps its sessions, and a copy of it that does not is served.
 std::string NbeGatewayUrl();
+
+// A test on one table in one mode (CaseParam): the table made in twin
+// databases, the browser's edits going to dbA and the reference
+// statements to dbB; at its end a line "<label>: <front> <mode> <table>:
+// statements N, refused M [reason] ..." for the totals.
+class TwinTables : public ::testing::TestWithParam<CaseParam> {
+protected:
+    explicit TwinTables(std::string label) : label_(std::move(label)) {}
+
+    const Table& T() const { return Tables()[std::get<0>(GetParam())]; }
+    bool Nbe() const { return std::get<1>(GetParam()) == Mode::NoBackslashEscapes; }
+
+    // Makes the twins ("<prefix><table><d|n>a" and "...b"), and in the
+    // NO_BACKSLASH_ESCAPES mode gives its account dbA.
+    void MakeTwins(const std::string& prefix);
+    void TearDown() override;
+
+    std::string dbA, dbB;
+    int statements = 0;
+    std::vector<std::string> refused;
+
+private:
+    std::string label_;
+};
 
 }  // namespace hostile

@@ -59,12 +59,13 @@ std::map<std::string, std::string> LoadEnv() {
     if (!front.empty() && front != "php") {
         std::vector<std::string> keys = {"URL", "LIMIT_URL", "LIMIT2_URL", "OPEN_URL", "WEB_ROOT"};
         if (front == "jsp") keys.insert(keys.end(), {"DRIVER", "CONN", "DEMO_CONN"});
-        const std::string prefix = front == "fpm" ? "KELVO_STACK_FPM_" : front == "farm" ? "KELVO_STACK_FARM_"
-                                                                                       : "KELVO_STACK_JSP_";
+        static const std::map<std::string, std::string> prefixes = {
+            {"fpm", "KELVO_STACK_FPM_"}, {"farm", "KELVO_STACK_FARM_"}, {"jsp", "KELVO_STACK_JSP_"}};
+        const auto prefix = prefixes.find(front);
         for (const std::string& key : keys) {
             const std::string plain = "KELVO_STACK_" + key;
-            auto it = m.find(prefix + key);
-            if ((front == "fpm" || front == "farm" || front == "jsp") && it != m.end()) {
+            const auto it = prefix == prefixes.end() ? m.end() : m.find(prefix->second + key);
+            if (it != m.end()) {
                 m[plain] = it->second;
             } else {
                 m.erase(plain);
@@ -189,6 +190,12 @@ RunResult RootSql(const std::string& sql, const std::string& db) {
                                      "--default-character-set=utf8mb4"};
     if (!db.empty()) argv.push_back(db);
     return RunCmd(argv, sql, {"MYSQL_PWD=" + StackValue("KELVO_STACK_DB_ROOT_PWD")});
+}
+
+std::string MustRootSql(const std::string& sql, const std::string& db) {
+    RunResult r = RootSql(sql, db);
+    EXPECT_EQ(r.exitCode, 0) << sql << "\n" << r.err;
+    return r.out;
 }
 
 std::vector<std::string> Lines(const std::string& text) {

@@ -53,6 +53,8 @@ RunResult StackCli(const std::string& cli, const std::string& db, const std::vec
 // reading back exactly what is stored): batch, no column names, --raw,
 // utf8mb4.
 RunResult RootSql(const std::string& sql, const std::string& db = {});
+// The same; the calling test fails when the statements fail. Their output.
+std::string MustRootSql(const std::string& sql, const std::string& db = {});
 
 // The lines of a text (each ended by a line feed), and the cells of a line
 // split at tabs.

@@ -13,7 +13,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -62,31 +61,15 @@ std::string OnServer(const std::string& url, std::size_t i) {
     return Servers().at(i) + url.substr(path + 1);
 }
 
-std::string ReadFile(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
-void Replace(std::string& text, const std::string& from, const std::string& to) {
-    const auto p = text.find(from);
-    ASSERT_NE(p, std::string::npos) << from;
-    text.replace(p, from.size(), to);
-}
-
 // A copy of the shipped gateway in the farm's web root, deployed as a farm
 // deploys it: its state in the Redis at `socket`, the balancer (127.0.0.2)
 // its trusted proxy; with a failure limit of its own.
 std::string FarmCopy(const std::string& name, int limit, const std::string& socket, const std::string& password) {
-    std::string text = ReadFile(fs::path(KELVO_SCRIPT_DIR) / "kelvo_mysql.php");
-    Replace(text, "define (\"HAND_KEY\",\"\")", "define (\"HAND_KEY\",\"" + StackValue("KELVO_STACK_HANDKEY") + "\")");
-    Replace(text, "define (\"MAX_CONN_ERR\",30)", "define (\"MAX_CONN_ERR\"," + std::to_string(limit) + ")");
-    Replace(text, "define(\"KELVO_REDIS\", \"\");", "define(\"KELVO_REDIS\", \"unix://" + socket + "\");");
-    Replace(text, "define(\"KELVO_REDIS_PASSWORD\", \"\");", "define(\"KELVO_REDIS_PASSWORD\", \"" + password + "\");");
-    Replace(text, "define(\"KELVO_TRUSTED_PROXIES\", \"\");", "define(\"KELVO_TRUSTED_PROXIES\", \"127.0.0.2\");");
-    const std::string folder = "farm-" + name + "-" + std::to_string(getpid());
-    return ServeCopy(StackValue("KELVO_STACK_FARM_WEB_ROOT"), FarmUrl(), folder, "kelvo_mysql.php", text);
+    return GatewayCopy("farm-" + name, limit, StackValue("KELVO_STACK_HANDKEY"),
+                       {{"KELVO_REDIS", "\"unix://" + socket + "\""},
+                        {"KELVO_REDIS_PASSWORD", "\"" + password + "\""},
+                        {"KELVO_TRUSTED_PROXIES", "\"127.0.0.2\""}},
+                       "kelvo_mysql.php", StackValue("KELVO_STACK_FARM_WEB_ROOT"), FarmUrl());
 }
 
 std::string SharedCopy(const std::string& name, int limit) {
@@ -99,6 +82,15 @@ std::string Joined(const std::vector<Cell>& row) {
     return s;
 }
 
+// The fields of the slice of `slice` rows from row `move` on, as the browser
+// asks for it: a continuation without field descriptions.
+Fields SliceFields(Fields f, int slice, int move) {
+    SetField(f, "RowsPerComm", std::to_string(slice));
+    SetField(f, "MoveRows", std::to_string(move));
+    SetField(f, "IsNoHeadAndFields", move > 0 ? "1" : "0");
+    return f;
+}
+
 // A result read as the browser reads it: slices of `slice` rows, each
 // continuation with MoveRows and without field descriptions; `between`
 // runs after each slice from the second on.
@@ -107,13 +99,10 @@ struct Read {
     std::set<std::string> servers;
     std::string failure;
 };
-Read ReadInSlices(const std::string& url, Fields f, int slice, const std::function<void()>& between = {}) {
+Read ReadInSlices(const std::string& url, const Fields& f, int slice, const std::function<void()>& between = {}) {
     Read r;
-    SetField(f, "RowsPerComm", std::to_string(slice));
     for (int move = 0; move <= 10'000'000; move += slice) {
-        SetField(f, "MoveRows", std::to_string(move));
-        SetField(f, "IsNoHeadAndFields", move > 0 ? "1" : "0");
-        const Answer a = PostVia(url, f);
+        const Answer a = PostVia(url, SliceFields(f, slice, move));
         r.servers.insert(a.server);
         ParsedAnswer p = ParseAnswer(a.body);
         if (!p.failure.empty()) {
@@ -125,11 +114,6 @@ Read ReadInSlices(const std::string& url, Fields f, int slice, const std::functi
         if (move > 0 && between) between();
     }
     return r;
-}
-
-void MustRootSql(const std::string& sql) {
-    RunResult r = RootSql(sql);
-    ASSERT_EQ(r.exitCode, 0) << r.err;
 }
 
 // How often an account ran a statement (the text as it begins: the gateway
@@ -184,8 +168,8 @@ public:
         ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
         for (int i = 0; i < 100 && Cli({"PING"}).out.rfind("PONG", 0) != 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        ASSERT_EQ(Cli({"PING"}).out.rfind("PONG", 0), 0u) << ReadFile(dir_ + "/redis.log");
-        pid_ = std::atoi(ReadFile(dir_ + "/redis.pid").c_str());
+        ASSERT_EQ(Cli({"PING"}).out.rfind("PONG", 0), 0u) << kelvotest::ReadBytes(dir_ + "/redis.log");
+        pid_ = std::atoi(kelvotest::ReadBytes(dir_ + "/redis.pid").c_str());
     }
     void Stop() {
         if (pid_ <= 0) return;
@@ -375,14 +359,8 @@ TEST(GatewayFarm, WithoutRedisTheGatewayAnswersInWordsAndLetsNobodyIn) {
     const std::string url = FarmCopy("redis-stop", 30, redis.Socket(), redis.Password());
     const std::string db = FreshDatabase("farm_redis");
     ASSERT_EQ(Sql(db, "CREATE TABLE t AS SELECT seq AS n FROM seq_1_to_300;").exitCode, 0);
-    Fields f = ExecFields("E", db, "SELECT n FROM t ORDER BY n");
-    SetField(f, "RowsPerComm", "100");
-    auto slice = [&](int move) {
-        Fields g = f;
-        SetField(g, "MoveRows", std::to_string(move));
-        SetField(g, "IsNoHeadAndFields", move > 0 ? "1" : "0");
-        return PostVia(url, g);
-    };
+    const Fields f = ExecFields("E", db, "SELECT n FROM t ORDER BY n");
+    auto slice = [&](int move) { return PostVia(url, SliceFields(f, 100, move)); };
     ASSERT_EQ(Tag(slice(0).body, "~0_"), "1");
     ASSERT_EQ(Tag(slice(100).body, "~0_"), "101");   // the rest is kept now
 

@@ -81,7 +81,7 @@ TEST(GatewayLink, OneConnectionServesTheRequestsWhileTheServerKeepsIt) {
     for (int i = 0; i < 5; ++i) Rows(*app, "SELECT " + std::to_string(i));
     const PAXHttpItem& h = app->HttpItem();
     EXPECT_GE(h.Requests(), 6);
-    if (Front() == "fpm" || Front() == "farm" || Front() == "jsp") {
+    if (Front() != "php") {
         // nginx (also as the farm's balancer) and Tomcat keep the connection open: the login's connection serves all.
         EXPECT_EQ(h.NewConnections(), 1) << h.Requests() << " requests";
     } else {

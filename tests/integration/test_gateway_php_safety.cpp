@@ -20,8 +20,6 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,38 +35,16 @@ namespace {
 
 using Fields = std::vector<std::pair<std::string, std::string>>;
 
-std::string ReadFile(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
 // A name that differs between the web fronts' runs of a test.
 std::string Own(const std::string& name) { return name + "_" + kelvo_it::Front(); }
 
-// A copy of a shipped gateway in a folder of its own under the web root, so
-// that it has its own failure counts and kept results. Constants named in
-// `set` get the given value.
+// A copy of a shipped gateway (GatewayCopy) served by this run's front.
+// handkey "\x01": the stack's handshake; no file: the front's gateway.
 std::string FreshGateway(const std::string& name, int limit, const std::string& handkey = "\x01",
                          const std::vector<std::pair<std::string, std::string>>& set = {},
                          std::string file = {}) {
     if (file.empty()) file = GatewayFile();
-    const bool jsp = file.size() > 4 && file.compare(file.size() - 4, 4, ".jsp") == 0;
-    std::string text = ReadFile(fs::path(KELVO_SCRIPT_DIR) / file);
-    auto replace = [&](const std::string& from, const std::string& to) {
-        auto p = text.find(from);
-        EXPECT_NE(p, std::string::npos) << from;
-        if (p != std::string::npos) text.replace(p, from.size(), to);
-    };
     const std::string key = handkey == "\x01" ? StackValue("KELVO_STACK_HANDKEY") : handkey;
-    if (jsp) {
-        replace("final String HAND_KEY = \"\";", "final String HAND_KEY = \"" + key + "\";");
-        replace("final int MAX_CONN_ERR = 30;", "final int MAX_CONN_ERR = " + std::to_string(limit) + ";");
-    } else {
-        replace("define (\"HAND_KEY\",\"\")", "define (\"HAND_KEY\",\"" + key + "\")");
-        replace("define (\"MAX_CONN_ERR\",30)", "define (\"MAX_CONN_ERR\"," + std::to_string(limit) + ")");
-    }
     // On the web farm a copy is deployed as the farm's own are: its state in
     // the farm's Redis, the balancer its trusted proxy (also beside the
     // proxies that a test names).
@@ -84,23 +60,7 @@ std::string FreshGateway(const std::string& name, int limit, const std::string& 
         all.emplace_back("KELVO_REDIS", "\"unix://" + StackValue("KELVO_STACK_REDIS_SOCKET") + "\"");
         all.emplace_back("KELVO_REDIS_PASSWORD", "\"" + StackValue("KELVO_STACK_REDIS_PWD") + "\"");
     }
-    for (auto& [constant, value] : all) {
-        if (jsp) {
-            // The JSP core's constants: "static final <type> NAME = value;".
-            std::smatch m;
-            std::regex re("final (\\w+) " + constant + " = [^;]*;");
-            EXPECT_TRUE(std::regex_search(text, m, re)) << constant;
-            text = std::regex_replace(text, re, "final $1 " + constant + " = " + value + ";");
-            continue;
-        }
-        std::smatch m;
-        std::regex re("define\\(\"" + constant + "\", [^;]*\\);");
-        EXPECT_TRUE(std::regex_search(text, m, re)) << constant;
-        text = std::regex_replace(text, re, "define(\"" + constant + "\", " + value + ");");
-    }
-    static int serial = 0;
-    const std::string folder = "t-" + name + "-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
-    return kelvo_it::ServeCopy(StackValue("KELVO_STACK_WEB_ROOT"), StackValue("KELVO_STACK_URL"), folder, file, text);
+    return GatewayCopy(name, limit, key, all, file, StackValue("KELVO_STACK_WEB_ROOT"), StackValue("KELVO_STACK_URL"));
 }
 
 // One post with a time bound of its own, and headers besides the form's;
@@ -255,13 +215,6 @@ Fields Connect(const std::string& user, const std::string& pwd) {
     SetField(f, "Uid", user);
     SetField(f, "Pwd", pwd);
     return f;
-}
-
-// The mariadb client as root (account management); the test fails when the
-// statements fail.
-void MustRootSql(const std::string& sql) {
-    RunResult r = RootSql(sql);
-    ASSERT_EQ(r.exitCode, 0) << r.err;
 }
 
 // Reads a result to its end as the client does, slice by slice.
@@ -445,7 +398,7 @@ TEST(GatewayPhpSafety, WithoutAHandshakeOnlyThisComputerIsServed) {
     // The gateway run as CGI, so that the client address can be any.
     const fs::path dir = fs::temp_directory_path() / ("kelvo-it-cgi-" + std::to_string(getpid()));
     fs::create_directories(dir / "tmp");
-    std::string text = ReadFile(fs::path(KELVO_SCRIPT_DIR) / "kelvo_mysql.php");
+    std::string text = kelvotest::ReadBytes(std::string(KELVO_SCRIPT_DIR) + "/kelvo_mysql.php");
     std::ofstream(dir / "kelvo_mysql.php", std::ios::binary) << text;
     auto optIn = text;
     optIn.replace(optIn.find("define(\"KELVO_OPEN_WITHOUT_HANDKEY\", false);"),

@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -33,29 +32,15 @@ using hostile::kNbeUser;
 using hostile::Root;
 using hostile::Snapshot;
 
-class HostileEdits : public ::testing::TestWithParam<hostile::CaseParam> {
+class HostileEdits : public hostile::TwinTables {
 protected:
-    const hostile::Table& T() const { return hostile::Tables()[std::get<0>(GetParam())]; }
-    bool Nbe() const { return std::get<1>(GetParam()) == Mode::NoBackslashEscapes; }
+    HostileEdits() : TwinTables("hostile-edits") {}
 
     void SetUp() override {
-        if (Nbe() && Front() == "fpm") return;
-        const std::string n = std::to_string(std::get<0>(GetParam())) + (Nbe() ? "n" : "d");
-        dbA = FreshDatabase("hx" + n + "a");
-        dbB = FreshDatabase("hx" + n + "b");
-        for (const auto& db : {dbA, dbB}) Root(db, hostile::CreateSql(T()));
-        if (Nbe()) hostile::PrepareNbeAccount(dbA);
-    }
-    void TearDown() override {
-        if (dbA.empty()) return;
-        std::cout << "hostile-edits: " << Front() << (Nbe() ? " no-backslash-escapes " : " default ") << T().name
-                  << ": statements " << statements << ", refused " << refused.size();
-        for (auto r : refused) {
-            for (char& ch : r)
-                if (ch == '\r' || ch == '\n') ch = ' ';
-            std::cout << " [" << r << "]";
-        }
-        std::cout << std::endl;
+        // The escaping mode is the server's and the client's business: the
+        // two PHP fronts run the same gateway, so one of them meets it.
+        if (Nbe() && Front() == "fpm") GTEST_SKIP() << "the php -S run covers the PHP gateway's sessions";
+        MakeTwins("hx");
     }
 
     std::vector<std::string> TableNames() const { return hostile::TableNames(T()); }
@@ -89,17 +74,10 @@ protected:
         }
         return a;
     }
-
-    std::string dbA, dbB;
-    int statements = 0;
-    std::vector<std::string> refused;
 };
 
 TEST_P(HostileEdits, ExactlyTheRowMeantAndTheValueMeant) {
     const hostile::Table& t = T();
-    // The escaping mode is the server's and the client's business: the two
-    // PHP fronts run the same gateway, so one of them meets it.
-    if (Nbe() && Front() == "fpm") GTEST_SKIP() << "the php -S run covers the PHP gateway's sessions";
     if (Nbe()) {
         // The mode is really in force for the gateway's sessions.
         RunResult r = Cli(dbA, {"-e", "select @@sql_mode"});
@@ -150,7 +128,7 @@ TEST_P(HostileEdits, ExactlyTheRowMeantAndTheValueMeant) {
     // Export and read back: the copy equals the table (the INSERT
     // statements are read back by the mariadb client, in the default mode).
     if (Nbe()) return;
-    const std::string dbC = FreshDatabase("hx" + std::to_string(std::get<0>(GetParam())) + (Nbe() ? "n" : "d") + "c");
+    const std::string dbC = FreshDatabase("hx" + std::to_string(std::get<0>(GetParam())) + "dc");
     Root(dbC, "CREATE TABLE " + hostile::Name(t.name) + " LIKE `" + dbA + "`." + hostile::Name(t.name) + ";");
     std::vector<std::string> exportArgs = {"--format", "sql", "--table", t.name};
     if (t.hasFloat) {

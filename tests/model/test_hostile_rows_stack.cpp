@@ -14,8 +14,6 @@
 // reads, naming every column as it is.
 #include <gtest/gtest.h>
 
-#include <iostream>
-
 #include "AppTestSupport.h"
 #include "DBApp.h"
 #include "HostileCases.h"
@@ -33,10 +31,9 @@ using hostile::Mode;
 
 using Rows = std::vector<std::vector<std::string>>;
 
-class HostileWindowEdits : public ::testing::TestWithParam<hostile::CaseParam> {
+class HostileWindowEdits : public hostile::TwinTables {
 protected:
-    const hostile::Table& T() const { return hostile::Tables()[std::get<0>(GetParam())]; }
-    bool Nbe() const { return std::get<1>(GetParam()) == Mode::NoBackslashEscapes; }
+    HostileWindowEdits() : TwinTables("hostile-window-edits") {}
 
     // The window's path is the model's: one front shows it (the command
     // line's suite meets every front); the JSP gateway's sessions too, for
@@ -51,15 +48,10 @@ protected:
         app.SetIsLinkKelvoSrv(false);
         app.SetListener(&host);
         app.KelvoGroupItems()->Add("My Group");
-        const std::string n = std::to_string(std::get<0>(GetParam())) + (Nbe() ? "n" : "d");
-        dbA = kelvo_it::FreshDatabase("hw" + n + "a");
-        dbB = kelvo_it::FreshDatabase("hw" + n + "b");
-        for (const auto& db : {dbA, dbB}) hostile::Root(db, hostile::CreateSql(T()));
+        MakeTwins("hw");
         std::map<std::string, std::string> account;
-        if (Nbe()) {
-            hostile::PrepareNbeAccount(dbA);
+        if (Nbe())
             account = {{"Uid", hostile::kNbeUser}, {"Pwd", hostile::kNbePwd}, {"ConnUrl", hostile::NbeGatewayUrl()}};
-        }
         conn = kelvo_it::OpenStackConnection(app, "stack", dbA, account);
         conn->GetDatabases(true, false, false);
         ASSERT_EQ(conn->OptStatus(), 0) << conn->OptString();
@@ -72,18 +64,6 @@ protected:
         conn->GetTableInf(tab, true, false, xpTreeViewKeyType_Unknow);
         ASSERT_EQ(conn->OptStatus(), 0) << conn->OptString();
     }
-    void TearDown() override {
-        if (!Runs()) return;
-        std::cout << "hostile-window-edits: " << kelvo_it::Front() << (Nbe() ? " no-backslash-escapes " : " default ")
-                  << T().name << ": statements " << statements << ", refused " << refused.size();
-        for (auto r : refused) {
-            for (char& ch : r)
-                if (ch == '\r' || ch == '\n') ch = ' ';
-            std::cout << " [" << r << "]";
-        }
-        std::cout << std::endl;
-    }
-
     // The table's content as the grid shows it: one text per cell, "<Null>"
     // for NULL.
     Rows Browse() {
@@ -137,11 +117,8 @@ protected:
     TempHome home;
     AppHost host;
     DBApp app;
-    std::string dbA, dbB;
     std::shared_ptr<DCItem> conn;
     std::shared_ptr<TabItem> tab;
-    int statements = 0;
-    std::vector<std::string> refused;
 };
 
 TEST_P(HostileWindowEdits, ExactlyTheRowMeantAndTheValueMeant) {

@@ -79,11 +79,12 @@ public class JspCoreTest {
             failures.add("KELVO_CODEPAGE_SWEEP names no folder (CTest sets it)");
             return;
         }
-        String all = new String(sweepFile(dir, "scalars.utf8"), StandardCharsets.UTF_8);
+        byte[] utf8 = sweepFile(dir, "scalars.utf8");
+        String all = new String(utf8, StandardCharsets.UTF_8);
         byte[] gb = sweepFile(dir, "scalars.gb18030");
         check("every scalar value to the wire", firstDifference(kelvo_005fmysql_jsp.toWire(all), gb), "");
         check("every scalar value from the wire",
-            firstDifference(kelvo_005fmysql_jsp.fromWire(gb).getBytes(StandardCharsets.UTF_8), sweepFile(dir, "scalars.utf8")), "");
+            firstDifference(kelvo_005fmysql_jsp.fromWire(gb).getBytes(StandardCharsets.UTF_8), utf8), "");
         kelvo_005fmysql_jsp.Wire w = new kelvo_005fmysql_jsp.Wire();
         StringBuilder back = new StringBuilder();
         for (int i = 0; i < all.length();) {

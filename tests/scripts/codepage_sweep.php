@@ -49,16 +49,15 @@ $check('bytes that are no character from the wire', kelvo_from_wire($read('badwi
 // Answers are converted in pieces: most pieces then take the quick way, a
 // few the way around the characters the platform's converter maps
 // otherwise; the bytes are the same.
-$joined = '';
+$wire = '';
+$back = '';
 foreach (preg_split('/(.{997})/su', $utf8, -1, PREG_SPLIT_DELIM_CAPTURE | PREG_SPLIT_NO_EMPTY) as $piece) {
-    $joined .= kelvo_to_wire($piece);
+    $bytes = kelvo_to_wire($piece);
+    $wire .= $bytes;
+    $back .= kelvo_from_wire($bytes);
 }
-$check('every scalar value to the wire, in pieces', $joined, $gb);
-$joined = '';
-foreach (preg_split('/(.{997})/su', $utf8, -1, PREG_SPLIT_DELIM_CAPTURE | PREG_SPLIT_NO_EMPTY) as $piece) {
-    $joined .= kelvo_from_wire(kelvo_to_wire($piece));
-}
-$check('every scalar value from the wire, in pieces', $joined, $utf8);
+$check('every scalar value to the wire, in pieces', $wire, $gb);
+$check('every scalar value from the wire, in pieces', $back, $utf8);
 // A long valid text with one lost byte at its end.
 $long = str_repeat("中文 text ", 400000) . "\xFF";
 $check('a long text with a lost byte at the end', kelvo_to_wire($long),

@@ -138,11 +138,12 @@ TEST(CodePage, EveryScalarValueBothWaysAsGb18030Of2005) {
     const std::vector<std::string> libc = ThroughLibc("GB18030", "UTF-8", lines);
     ASSERT_EQ(libc.size(), cps.size());
     std::size_t fixed = 0, refused = 0;
-    std::string all;
+    std::string all, text;
     for (std::size_t k = 0; k < cps.size(); ++k) {
         const unsigned long cp = cps[k];
         std::string u;
         AppendUtf8(u, cp);
+        text += u;
         const std::string* fix = Code2005(cp);
         if (fix) ++fixed;
         if (libc[k].empty()) ++refused;
@@ -157,8 +158,6 @@ TEST(CodePage, EveryScalarValueBothWaysAsGb18030Of2005) {
     EXPECT_EQ(fixed, std::size(k2005));
     EXPECT_EQ(refused, 24u) << "the private-use characters the C library has no code for";
     // Whole texts convert as their characters do.
-    std::string text;
-    for (unsigned long cp : cps) AppendUtf8(text, cp);
     EXPECT_TRUE(Utf8ToGb18030(text) == all);
     EXPECT_TRUE(Gb18030ToUtf8(all) == text);
 }

@@ -25,9 +25,9 @@ import time
 import pyatspi
 
 import window_lib as lib
-from window_lib import (app, choose, click, command_editor, dialog, extents, fail, grid_shows, in_dialog, key,
-                        mariadb, node, nodes, password_box, popup, pump, shot, showing, step, text, text_of, tree,
-                        tree_ready, typed, wait_for, walk, xdo)
+from window_lib import (app, box_buttons, choose, click, command_editor, dialog, extents, fail, grid_shows, in_dialog,
+                        key, mariadb, node, nodes, password_box, popup, pump, run_statement, shot, showing, since, step,
+                        text, text_of, tree, tree_ready, typed, wait_for, walk, xdo)
 
 PID, LANG_ID, PASSWORD, DATABASE = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3], sys.argv[4]
 SHOT = sys.argv[5] if len(sys.argv) > 5 else ""
@@ -44,29 +44,6 @@ def main_text(key_, default):
 
 def model_text(key_, default):
     return text("Main", key_, default, title="KelvoMain")
-
-
-MARKER = model_text("_ConnTo", "连接到")
-
-
-def messages():
-    return lib.messages(MARKER)
-
-
-def since(said):
-    return lib.since(said, MARKER)
-
-
-def box_buttons():
-    """The buttons of the message box on the screen (none: None)."""
-    a = app()
-    for i in range(a.childCount):
-        d = a.getChildAtIndex(i)
-        if d.getRoleName() == "alert" and showing(d):
-            buttons = [acc for acc in walk(d) if acc.getRoleName() == "push button" and showing(acc)]
-            if buttons:
-                return buttons
-    return None
 
 
 def box_in_language(buttons, what):
@@ -244,10 +221,6 @@ ed = extents(editor)
 if ed.height < f.height * 0.2:
     fail("the command editor is %d px high in a window %d px high" % (ed.height, f.height))
 print("command editor: %dx%d" % (ed.width, ed.height), flush=True)
-
-
-def run_statement(statement):
-    return lib.run_statement(statement, MARKER)
 
 
 count = mariadb("SELECT COUNT(*) AS n FROM customers")

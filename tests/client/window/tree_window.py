@@ -28,8 +28,8 @@ import pyatspi
 
 import window_lib as lib
 from window_lib import (choose, click, command_editor, dialog, fail, grid, grid_cell, grid_row_of, grid_shows,
-                        grid_table, in_dialog, key, mariadb, node, nodes, password_box, popup, pump, shot, showing,
-                        step, text_of, tree, tree_ready, typed, wait_for, walk, xdo, app, close_tip)
+                        in_dialog, key, mariadb, messages, node, nodes, password_box, popup, pump, run_statement, shot,
+                        showing, since, step, text_of, tree, tree_ready, typed, wait_for, walk, xdo, app, close_tip)
 
 PID, PASSWORD, DATABASE, REMARK = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
 SHOT = sys.argv[5] if len(sys.argv) > 5 else ""
@@ -96,11 +96,6 @@ if shown != ["email", "id", "name"]:
 print("columns shown: " + ", ".join(names), flush=True)
 
 
-def messages():
-    """What the message pane says."""
-    return lib.messages("连接到")
-
-
 close_tip()
 
 step("create the remarks store from the database's pop-up menu")
@@ -162,14 +157,6 @@ wait_for("the statement typed", lambda: text_of(editor) == statement, 10)
 xdo("key", "ctrl+e")
 count = mariadb(statement)
 wait_for("the count %r" % count, grid_shows(["n"], count), 60)
-
-
-def since(said):
-    return lib.since(said, "连接到")
-
-
-def run_statement(statement):
-    return lib.run_statement(statement, "连接到")
 
 
 step("an UPDATE run with Ctrl+E reports the rows it changed")

@@ -20,12 +20,16 @@ DATABASE = ""
 PASSWORD = ""
 LANG_DIR = ""
 LANG_ID = 2052
+# A word the message pane shows from the first connect on, in the window's
+# language: it tells the pane from the other texts.
+MARKER = "连接到"
 _dicts = {}
 
 
 def setup(pid, shot="", database="", password="", lang_dir="", lang_id=2052):
-    global PID, SHOT, DATABASE, PASSWORD, LANG_DIR, LANG_ID
+    global PID, SHOT, DATABASE, PASSWORD, LANG_DIR, LANG_ID, MARKER
     PID, SHOT, DATABASE, PASSWORD, LANG_DIR, LANG_ID = pid, shot, database, password, lang_dir, lang_id
+    MARKER = text("Main", "_ConnTo", "连接到", title="KelvoMain")
     pyatspi.Registry.registerEventListener(lambda ev: ev.detail1 and focused.append(ev.source),
                                            "object:state-changed:focused")
 
@@ -339,29 +343,28 @@ def command_editor():
     return None
 
 
-def messages(marker):
-    """What the message pane says (the text that holds marker, a word the
-    pane shows from the first connect on)."""
+def messages():
+    """What the message pane says (the text that holds MARKER)."""
     for acc in walk(app()):
-        if acc.getRoleName() == "text" and marker in text_of(acc):
+        if acc.getRoleName() == "text" and MARKER in text_of(acc):
             return text_of(acc)
     return ""
 
 
-def since(said, marker):
+def since(said):
     """What the message pane said after it held `said` characters."""
-    m = messages(marker)
+    m = messages()
     return m[said:] if len(m) >= said else m
 
 
-def run_statement(statement, marker):
+def run_statement(statement):
     """Types statement into the command editor and runs it with Ctrl+E;
     returns the length of the message pane before."""
     editor = wait_for("the command editor", command_editor)
     click(editor, in_tree=False)
     typed(statement)
     wait_for("the statement typed", lambda: text_of(editor) == statement, 10)
-    said = len(messages(marker))
+    said = len(messages())
     xdo("key", "ctrl+e")
     return said
 
@@ -406,17 +409,28 @@ def grid_row_of(title, value):
     return None
 
 
-def question(yes_names, no_names):
-    """The question box on the screen and its Yes and No buttons."""
+def _boxes(roles):
+    """The buttons that each box on the screen (of one of roles) shows."""
     a = app()
     for i in range(a.childCount):
         d = a.getChildAtIndex(i)
-        if d.getRoleName() in ("dialog", "alert") and showing(d):
-            buttons = {acc.name: acc for acc in walk(d) if acc.getRoleName() == "push button" and showing(acc)}
-            yes = [buttons[n] for n in yes_names if n in buttons]
-            no = [buttons[n] for n in no_names if n in buttons]
-            if yes and no:
-                return yes[0], no[0]
+        if d.getRoleName() in roles and showing(d):
+            yield [acc for acc in walk(d) if acc.getRoleName() == "push button" and showing(acc)]
+
+
+def box_buttons():
+    """The buttons of the message box on the screen (none: None)."""
+    return next((buttons for buttons in _boxes(("alert",)) if buttons), None)
+
+
+def question(yes_names, no_names):
+    """The question box on the screen and its Yes and No buttons."""
+    for shown in _boxes(("dialog", "alert")):
+        buttons = {acc.name: acc for acc in shown}
+        yes = [buttons[n] for n in yes_names if n in buttons]
+        no = [buttons[n] for n in no_names if n in buttons]
+        if yes and no:
+            return yes[0], no[0]
     return None
 
 
