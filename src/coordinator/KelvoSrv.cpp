@@ -89,8 +89,7 @@ KelvoLangFile KelvoSrv::FindHelpFile() const {
 }
 
 std::string KelvoSrv::FindHelpOrGuide() const {
-    const int32_t lang = ml_.CurrentLangID() > 0 ? ml_.CurrentLangID() : pax::GetUserLangID();
-    return pax::FindHelpFile(settings_.SysText("MLDictFilePath"), "Kelvo", lang);
+    return pax::FindHelpFile(settings_.SysText("MLDictFilePath"), "Kelvo", ml_.CurrentLangID());
 }
 
 KelvoLangFile KelvoSrv::FindTipFile() const {

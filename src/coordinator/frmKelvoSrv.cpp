@@ -6,13 +6,13 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QVBoxLayout>
 
+#include "KelvoDesktop.h"
 #include "KelvoQtLanguage.h"
 #include "QtControls.h"
 #include "QtMLForm.h"
@@ -194,15 +194,10 @@ QString frmKelvoSrv::ChooseLangFile(const KelvoLangFile& f, const char* question
     return QFileDialog::getOpenFileName(nullptr, ToQ(T(titleKey, titleDefault)), ToQ(f.LastTried), filter);
 }
 
-bool frmKelvoSrv::OpenWithDesktop(const QString& path) {
-    const QFileInfo fi(path);
-    if (!fi.exists()) return false;
-    // The desktop's viewer, with the file as one argument and no shell; an
-    // absolute path never reads as an option.
-    if (QProcess::startDetached("xdg-open", {fi.absoluteFilePath()})) return true;
-    QMessageBox::warning(nullptr, windowTitle(),
-                         ToQ(T("_OpenFileFail", "打开文件失败:")) + fi.absoluteFilePath());
-    return false;
+void frmKelvoSrv::OpenWithDesktop(const QString& path) {
+    KelvoOpenWithDesktop(path, [this](const QString& file) {
+        QMessageBox::warning(nullptr, windowTitle(), ToQ(T("_OpenFileFail", "打开文件失败:")) + file);
+    });
 }
 
 void frmKelvoSrv::ShowHelp() {

@@ -61,7 +61,7 @@ private:
     QString ChooseLangFile(const KelvoLangFile& f, const char* questionKey, const char* questionDefault,
                            const char* titleKey, const char* titleDefault, const char* filterKey,
                            const char* filterDefault, const char* ext);
-    bool OpenWithDesktop(const QString& path);
+    void OpenWithDesktop(const QString& path);
     std::string T(const char* key, const char* def, const char* set = "Main") const;
 
     KelvoSrv* core_ = nullptr;

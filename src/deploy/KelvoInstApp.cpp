@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "KelvoDeployText.h"
 #include "KelvoSettings.h"
 #include "KelvoText.h"
 #include "PAXHttpItem.h"
@@ -20,11 +21,7 @@
 
 namespace {
 
-std::string Replace1(std::string text, const std::string& value) {
-    const std::size_t p = text.find("%1");
-    if (p != std::string::npos) text.replace(p, 2, value);
-    return text;
-}
+using kelvo::deploy::Format;
 
 // The files of the list, up to the first empty line.
 std::vector<std::string> FileList(const std::string& list) {
@@ -165,7 +162,7 @@ std::string KelvoInstApp::BackupFileFor(const std::string& name) {
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) return path;
     }
-    Fail(Replace1(KelvoText("Main", "__InstBackupFail", "无法保存原有文件的备份：%1"), folder),
+    Fail(Format(KelvoText("Main", "__InstBackupFail", "无法保存原有文件的备份：%1"), folder),
          pax::paxErr_PathFileAccess);
 }
 
@@ -174,18 +171,18 @@ void KelvoInstApp::InstallLocal(const std::string& file, const std::string& name
     const std::string folder = FileInstPath;
     struct stat ds {};
     if (folder.empty() || ::stat(folder.c_str(), &ds) != 0 || !S_ISDIR(ds.st_mode))
-        Fail(Replace1(KelvoText("Main", "__InstPathMissing", "安装路径不存在或不是文件夹：%1"), folder),
+        Fail(Format(KelvoText("Main", "__InstPathMissing", "安装路径不存在或不是文件夹：%1"), folder),
              pax::paxErr_PathNotFound);
     target = folder.back() == '/' ? folder + name : folder + "/" + name;
     mode_t mode = 0644;
     struct stat ts {};
     if (::lstat(target.c_str(), &ts) == 0) {
         if (!S_ISREG(ts.st_mode))
-            Fail(Replace1(KelvoText("Main", "__InstTargetNotFile", "目标位置已有同名的文件夹或链接，未覆盖：%1"),
-                          target),
+            Fail(Format(KelvoText("Main", "__InstTargetNotFile", "目标位置已有同名的文件夹或链接，未覆盖：%1"),
+                        target),
                  pax::paxErr_PathFileAccess);
         if (!Ask(target))
-            Fail(Replace1(KelvoText("Main", "__InstNotOverwritten", "目标位置已有文件，未覆盖：%1"), target),
+            Fail(Format(KelvoText("Main", "__InstNotOverwritten", "目标位置已有文件，未覆盖：%1"), target),
                  pax::paxErr_PathFileAccess);
         std::string old, err;
         if (!ReadWhole(target, old, err)) Fail(err, pax::paxErr_PathFileAccess);
@@ -215,22 +212,20 @@ void KelvoInstApp::InstallLocal(const std::string& file, const std::string& name
     }
     std::string back, err;
     if (!ReadWhole(target, back, err) || back != bytes)
-        Fail(Replace1(KelvoText("Main", "__InstVerifyFail", "复制后的文件与原文件不一致：%1"), target),
+        Fail(Format(KelvoText("Main", "__InstVerifyFail", "复制后的文件与原文件不一致：%1"), target),
              pax::paxErr_PathFileAccess);
     std::string note;
     if (webGroup) {
-        note = Replace1(KelvoText("Main", "__InstModeGroup", "%1：权限 0640，只有文件主人和网站服务器的组（%2）可以读取。"),
-                        target);
+        note = Format(KelvoText("Main", "__InstModeGroup", "%1：权限 0640，只有文件主人和网站服务器的组（%2）可以读取。"),
+                      target, group);
     } else if (mode & 0004) {
-        note = Replace1(KelvoText("Main", "__InstModeAll",
-                                  "%1：权限 %2，本机的每个用户都能读取它（包括其中的握手串）。把目标文件夹的组设为网站服务器的组"
-                                  "（如 www-data），脚本就会以 0640 写入。"),
-                        target);
+        note = Format(KelvoText("Main", "__InstModeAll",
+                                "%1：权限 %2，本机的每个用户都能读取它（包括其中的握手串）。把目标文件夹的组设为网站服务器的组"
+                                "（如 www-data），脚本就会以 0640 写入。"),
+                      target, ModeText(mode));
     } else {
-        note = Replace1(KelvoText("Main", "__InstModeKept", "%1：权限 %2（原有文件的权限）。"), target);
+        note = Format(KelvoText("Main", "__InstModeKept", "%1：权限 %2（原有文件的权限）。"), target, ModeText(mode));
     }
-    const std::size_t p2 = note.find("%2");
-    if (p2 != std::string::npos) note.replace(p2, 2, webGroup ? group : ModeText(mode));
     modeNote_ += (modeNote_.empty() ? "" : "\r\n") + note;
     (void)file;
 }
@@ -257,14 +252,14 @@ void KelvoInstApp::InstallFtp(const std::string& file, const std::string& name, 
     for (const auto& e : f.Entries())
         if (e.Name == name) {
             if (e.IsDir)
-                Fail(Replace1(KelvoText("Main", "__InstTargetNotFile", "目标位置已有同名的文件夹或链接，未覆盖：%1"),
-                              target),
+                Fail(Format(KelvoText("Main", "__InstTargetNotFile", "目标位置已有同名的文件夹或链接，未覆盖：%1"),
+                            target),
                      pax::paxErr_PathFileAccess);
             exists = true;
         }
     if (exists) {
         if (!Ask(target))
-            Fail(Replace1(KelvoText("Main", "__InstNotOverwritten", "目标位置已有文件，未覆盖：%1"), target),
+            Fail(Format(KelvoText("Main", "__InstNotOverwritten", "目标位置已有文件，未覆盖：%1"), target),
                  pax::paxErr_PathFileAccess);
         const std::string backup = BackupFileFor(name);
         f.GetFile(target, backup);
@@ -361,8 +356,8 @@ void KelvoInstApp::TestUrl(const std::string& Url) {
         const int32_t code = http.LastHTTPCode();
         std::string answer = http.ResponseText();
         if (code < 200 || code > 299)
-            Fail(Replace1(KelvoText("Main", "__TestUrlHttpCode", "网站返回 HTTP 状态 %1，URL 处没有可用的脚本。"),
-                          std::to_string(code)),
+            Fail(Format(KelvoText("Main", "__TestUrlHttpCode", "网站返回 HTTP 状态 %1，URL 处没有可用的脚本。"),
+                        std::to_string(code)),
                  code);
         if (answer.compare(0, 2, "OK") != 0) {
             // The window shows the answer as it came (its own rule shortens
@@ -380,7 +375,7 @@ void KelvoInstApp::TestUrl(const std::string& Url) {
                 for (int n = 0; n < 200 && cut < shown.size(); ++n) cut += std::max<std::size_t>(1, pax::Utf8CharLen(shown, cut));
                 shown = shown.substr(0, cut) + "...";
             }
-            Fail(Replace1(KelvoText("Main", "__TestUrlNotOK", "URL 的应答不是 Kelvo 脚本的应答：%1"), shown));
+            Fail(Format(KelvoText("Main", "__TestUrlNotOK", "URL 的应答不是 Kelvo 脚本的应答：%1"), shown));
         }
         std::string copy = answer;
         const std::string version = pax::XmlGetStr(copy, "Version");

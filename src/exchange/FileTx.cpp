@@ -219,9 +219,19 @@ public:
         }
     }
 
+    // True when a look at the folder is due: something changed in it, or
+    // det seconds passed since the last look that was due (the full poll
+    // that catches what the watch missed).
+    bool Due(double det) {
+        if (!Changed() && !SecondsPassed(last_, det)) return false;
+        last_ = pax::SteadyNow();
+        return true;
+    }
+
 private:
     explicit FileTxWatch(int fd) : fd_(fd) {}
     int fd_;
+    pax::SteadyTime last_{};
 };
 
 namespace {
@@ -232,6 +242,14 @@ constexpr double kWatchStep = 0.01;
 
 // The step of a wait for the other end: short, since the watch answers fast.
 int32_t WaitStep(const FileTxPacing& p) { return std::min<int32_t>(p.Poll, 5); }
+
+// One firing of an end's timer: its tick when one is due. Without a watch
+// the timer runs at DetTime and every firing is due. A change seen inside a
+// running tick would be lost to it: it stays queued for the next look.
+void TimerStep(bool inTick, FileTxWatch* watch, double det, const std::function<void()>& tick) {
+    if (inTick || (watch && !watch->Due(det))) return;
+    tick();
+}
 
 }  // namespace
 
@@ -274,12 +292,7 @@ void FileTxSrv::SetWatchFolder(bool on) {
 }
 
 void FileTxSrv::OnTimer() {
-    // A change seen inside a running tick would be lost to it: leave it
-    // queued for the next look.
-    if (inTick_) return;
-    if (watch_ && !watch_->Changed() && !SecondsPassed(lastTick_, detTime_)) return;
-    lastTick_ = pax::SteadyNow();
-    Tick();
+    TimerStep(inTick_, watch_.get(), detTime_, [this] { Tick(); });
 }
 
 void FileTxSrv::LogText(const std::string& text) {
@@ -712,12 +725,7 @@ void FileTxCli::SetDetTime(double s) {
 }
 
 void FileTxCli::OnTimer() {
-    // A change seen inside a running tick would be lost to it: leave it
-    // queued for the next look.
-    if (inTick_) return;
-    if (watch_ && !watch_->Changed() && !SecondsPassed(lastTick_, detTime_)) return;
-    lastTick_ = pax::SteadyNow();
-    Tick();
+    TimerStep(inTick_, watch_.get(), detTime_, [this] { Tick(); });
 }
 
 bool FileTxCli::TimerEnabled() const { return timer_ && timer_->Enabled(); }

@@ -202,7 +202,6 @@ private:
     std::deque<std::string> closeQueue_;
     std::unique_ptr<paxZoTimer> timer_;
     std::unique_ptr<FileTxWatch> watch_;
-    pax::SteadyTime lastTick_{};
     void OnTimer();
     FileTxSrvEvents* events_ = nullptr;
 };
@@ -273,7 +272,6 @@ private:
     bool inTick_ = false;
     std::unique_ptr<paxZoTimer> timer_;
     std::unique_ptr<FileTxWatch> watch_;
-    pax::SteadyTime lastTick_{};
     void OnTimer();
     FileTxCliEvents* events_ = nullptr;
 };

@@ -21,10 +21,7 @@ KelvoLibSettings KelvoLibSettings::Defaults(const std::string& programFolder) {
     s.DataPath = pax::RunTimeFolder(programFolder, "Data");
     s.TempPath = pax::RunTimeFolder(programFolder, "Temp");
     s.DebugFilePath = s.TempPath + "/KelvoDebug.txt";
-    if (const std::string share = pax::InstalledShareFolder(programFolder); !share.empty())
-        s.MLDictFilePath = share + "/Lang";
-    else
-        s.MLDictFilePath = programFolder + "/Lang";
+    s.MLDictFilePath = pax::ShippedFolder(programFolder, "Lang");
     return s;
 }
 

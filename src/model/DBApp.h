@@ -134,6 +134,9 @@ public:
     void DelGroup(SubStr& ssGroup);
     void KelvoGroupRename(SubStr& ssGroup);
     void AddNewUsedUrl(const std::string& Url);
+    // Url added to this copy's UsedUrls unless it is there (no store, no
+    // message); true when it was added.
+    bool KeepUsedUrl(const std::string& Url);
     void AddNewSQLFile(SubStr& ssSQLFile);
     // Window import and export of the whole connection file: a copy to or
     // from FilePath; the import then reloads. The coordinator notices the

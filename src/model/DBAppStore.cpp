@@ -848,9 +848,7 @@ void DBApp::KelvoGroupRename(SubStr& ss) {
 void DBApp::AddNewUsedUrl(const std::string& Url) {
     RunOpt("AddNewUsedUrl", [&] {
         ReloadIfReplaced();
-        for (const auto& u : *usedUrls_)
-            if (u->Value == Url) return;
-        usedUrls_->Add("", Url, false);
+        if (!KeepUsedUrl(Url)) return;
         if (isServer_) {
             SaveStore(true, "AddNewUsedUrl");
         } else {
@@ -859,6 +857,13 @@ void DBApp::AddNewUsedUrl(const std::string& Url) {
             Send(rq, "AddNewUsedUrl");
         }
     });
+}
+
+bool DBApp::KeepUsedUrl(const std::string& Url) {
+    for (const auto& u : *usedUrls_)
+        if (u->Value == Url) return false;
+    usedUrls_->Add("", Url, false);
+    return true;
 }
 
 void DBApp::AddNewSQLFile(SubStr& ss) {

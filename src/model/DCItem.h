@@ -311,6 +311,9 @@ public:
     // then replaced by the file's remarks).
     void ExportDBRemark(const std::string& DBName, const std::string& DBRemFile);
     void ImportDBRemark(const std::string& DBName, const std::string& DBRemFile);
+    // True when the last export or import ended because the user declined
+    // a file of another database (OptStatus 1, "被取消!"): no failure.
+    bool RemarksDeclined() const noexcept { return remDeclined_; }
     // ---- end remarks store ----
 
     // ---- object creation and removal (DCItemObjects.cpp) ----
@@ -407,6 +410,7 @@ private:
     bool remOpen_ = false;
     bool remSuspended_ = false;
     bool remCreating_ = false;  // no store is offered while one is being made
+    bool remDeclined_ = false;
     // ---- end remarks store ----
 
     // A database's node under the databases node dbsKey, with the folders

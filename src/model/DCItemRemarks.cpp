@@ -1054,6 +1054,7 @@ void DCItem::ExportDBRemark(const std::string& DBName, const std::string& DBRemF
     RemarkStore s(*this);
     Splash splash(parent_);
     int32_t tabs = 0, cols = 0;
+    remDeclined_ = false;
     RunOpt("ExportDBRemark", [&] {
         try {
             splash.Step();
@@ -1137,6 +1138,7 @@ void DCItem::ImportDBRemark(const std::string& DBName, const std::string& DBRemF
     RemarkStore s(*this);
     Splash splash(parent_);
     bool cancelled = false;
+    remDeclined_ = false;
     RunOpt("ImportDBRemark", [&] {
         // The whole file is read and checked before the store is touched.
         std::string text, err;
@@ -1246,5 +1248,6 @@ void DCItem::ImportDBRemark(const std::string& DBName, const std::string& DBRemF
         s.Say(xpMsgType_Text, T("_ImportColsRem", "导入列(存储过程参数)的备注信息") + ":0", true);
         splash.UpTo(100);
         SetOpt(1, T("_Canceled", "被取消!"));
+        remDeclined_ = true;
     }
 }

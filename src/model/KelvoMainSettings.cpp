@@ -187,9 +187,7 @@ int32_t SaveKelvoMainPasswords(const std::string& Pwd, const std::string& Pwd1, 
 std::string KelvoConnFileName() { return "Kelvo_" + pax::GetUserName() + ".dat"; }
 
 std::string KelvoShippedDataFolder() {
-    const std::string lib = pax::ModuleFolder(reinterpret_cast<const void*>(&KelvoShippedDataFolder));
-    if (const std::string share = pax::InstalledShareFolder(lib); !share.empty()) return share + "/Data";
-    return lib + "/Data";
+    return pax::ShippedFolder(pax::ModuleFolder(reinterpret_cast<const void*>(&KelvoShippedDataFolder)), "Data");
 }
 
 std::string KelvoTemplateFilePath(const std::string& DataPath) {

@@ -65,6 +65,12 @@ std::string InstalledShareFolder(std::string_view folder) {
     return share;
 }
 
+std::string ShippedFolder(std::string_view folder, std::string_view name) {
+    std::string share = InstalledShareFolder(folder);
+    if (share.empty()) share = folder;
+    return share + "/" + std::string(name);
+}
+
 bool IsInstalledFolder(std::string_view folder) { return !InstalledShareFolder(folder).empty(); }
 
 bool IsPortableFolder(std::string_view folder) {

@@ -23,6 +23,10 @@ std::string ModuleFolder(const void* addr);
 // folder "<prefix>/lib/kelvo", with "<prefix>/share/kelvo" present; else the
 // empty text.
 std::string InstalledShareFolder(std::string_view folder);
+// The shipped folder name ("Script", "Lang", "Data") of a program or
+// library in folder: under InstalledShareFolder(folder) when installed,
+// else beside it.
+std::string ShippedFolder(std::string_view folder, std::string_view name);
 // True when folder is the program or library folder of an installed copy
 // (InstalledShareFolder is not empty).
 bool IsInstalledFolder(std::string_view folder);

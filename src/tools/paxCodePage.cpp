@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iconv.h>
 #include <memory>
+#include <vector>
 
 namespace pax {
 namespace {
@@ -141,9 +142,8 @@ void EachLineCodePoint(const std::string& utf8, std::size_t lines, Put put) {
 }
 
 struct Tables {
-    // Code point of each two-byte code and of each four-byte code of the
-    // basic plane (0: no character).
-    std::array<uint16_t, kTwoByteCodes> twoByte{};
+    // Code point of each four-byte code of the basic plane (0: no
+    // character).
     std::array<uint16_t, kBmpFourByteCodes> fourByte{};
     // The UTF-8 bytes of each two-byte code, for reading without a lookup
     // of the code point's form.
@@ -160,6 +160,9 @@ struct Tables {
 
 std::unique_ptr<Tables> BuildTables() {
     auto t = std::make_unique<Tables>();
+    // Code point of each two-byte code (0: no character); only the tables
+    // built from it are kept.
+    std::vector<uint16_t> twoByte(kTwoByteCodes);
     // Every two-byte code, one per line.
     std::string in;
     in.reserve(kTwoByteCodes * 3);
@@ -170,23 +173,20 @@ std::unique_ptr<Tables> BuildTables() {
             in.push_back('\n');
         }
     EachLineCodePoint(LibcGb18030ToUtf8(in), kTwoByteCodes, [&](std::size_t k, uint16_t cp) {
-        if (k % kTrails != 0x7F - 0x40) t->twoByte[k] = cp;
+        if (k % kTrails != 0x7F - 0x40) twoByte[k] = cp;
     });
-    for (const auto& f : kTwoByteFixes) t->twoByte[TwoByteIndex(f.code >> 8, f.code & 0xFF)] = f.cp;
+    for (const auto& f : kTwoByteFixes) twoByte[TwoByteIndex(f.code >> 8, f.code & 0xFF)] = f.cp;
     // Without the C library's reading of every two-byte code (no converter
     // modules installed) the order of the four-byte codes is unknown too:
     // then no character beyond ASCII converts, rather than a wrong one.
     std::array<bool, 0x10000> twoByteChar{};
     std::size_t twoByteChars = 0;
-    for (uint16_t cp : t->twoByte)
+    for (uint16_t cp : twoByte)
         if (cp && !twoByteChar[cp]) {
             twoByteChar[cp] = true;
             ++twoByteChars;
         }
-    if (twoByteChars != 126 * 190) {
-        t->twoByte.fill(0);
-        return t;
-    }
+    if (twoByteChars != 126 * 190) return t;
     // The four-byte codes of the basic plane: the characters without a
     // two-byte code in order, U+E7C7 in the place of U+1E3F.
     uint32_t linear = 0;
@@ -198,7 +198,7 @@ std::unique_ptr<Tables> BuildTables() {
     for (uint32_t k = 0; k < kBmpFourByteCodes; ++k)
         if (uint16_t cp = t->fourByte[k]) t->fromBmp[cp] = 0x80000000u | k;
     for (std::size_t k = 0; k < kTwoByteCodes; ++k) {
-        const uint16_t cp = t->twoByte[k];
+        const uint16_t cp = twoByte[k];
         if (!cp) continue;
         t->fromBmp[cp] = static_cast<uint32_t>((0x81 + k / kTrails) << 8 | (0x40 + k % kTrails));
         char u[4];

@@ -655,6 +655,7 @@ std::string GetAboutLangIDList(int32_t LangID) {
 }
 
 std::string FindHelpFile(const std::string& folder, const std::string& title, int32_t LangID) {
+    if (LangID <= 0) LangID = GetUserLangID();
     std::vector<int32_t> ids{LangID};
     for (int32_t id : LangGroupOf(LangID))
         if (id != LangID) ids.push_back(id);

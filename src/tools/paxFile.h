@@ -110,7 +110,8 @@ std::string GetAboutLangIDList(int32_t LangID);
 // The help of a language in the dictionary folder: for LangID and then each
 // language of its group, the compiled help folder + "/" + title + "_" + id +
 // ".chm" when it exists, else the HTML user guide folder + "/Help/" + title
-// + "_" + id + ".html". The empty text when there is neither.
+// + "_" + id + ".html". The empty text when there is neither. A LangID of 0
+// (no language chosen) is the user's (GetUserLangID).
 std::string FindHelpFile(const std::string& folder, const std::string& title, int32_t LangID);
 
 // Random numbers from one generator seeded once per process.

@@ -288,7 +288,8 @@ TEST(DeployStack, TheDeployedScriptIsReadByTheWebServersGroupOnly) {
     kelvotest::ScopedSettings settings;
     const struct group* web = getgrnam("www-data");
     if (!web) GTEST_SKIP() << "no group www-data on this computer";
-    const std::string site = settings.Dir() + "/site", plain = settings.Dir() + "/plain";
+    // A folder name that holds "%2" stays whole in the note.
+    const std::string site = settings.Dir() + "/site", plain = settings.Dir() + "/plain%2";
     fs::create_directories(site);
     fs::create_directories(plain);
     if (chown(site.c_str(), static_cast<uid_t>(-1), web->gr_gid) != 0) GTEST_SKIP() << "cannot give a folder www-data";
@@ -320,6 +321,7 @@ TEST(DeployStack, TheDeployedScriptIsReadByTheWebServersGroupOnly) {
     std::tie(mode, gid, note) = deploy(plain);
     EXPECT_EQ(mode, 0644u);
     EXPECT_NE(note.find("0644"), std::string::npos) << note;
+    EXPECT_EQ(note.rfind(plain + "/kelvo_mysql.php", 0), 0u) << note;
     // Replaced: the old file's mode stays (here one the user narrowed).
     ASSERT_EQ(chmod((plain + "/kelvo_mysql.php").c_str(), 0600), 0);
     std::tie(mode, gid, note) = deploy(plain);

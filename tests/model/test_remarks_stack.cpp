@@ -340,6 +340,7 @@ TEST_F(StackRemarks, ExportOneDatabaseAndImportIntoAnother) {
     c->ImportDBRemark(to, file);
     EXPECT_EQ(c->OptStatus(), 1);
     EXPECT_EQ(c->OptString(), "被取消!");
+    EXPECT_TRUE(c->RemarksDeclined());
     EXPECT_EQ(host.Of("MsgBox("), std::vector<std::string>{question});
     EXPECT_EQ(Query(to, "SHOW TABLES LIKE 'kvd%'"), std::vector<std::string>{});
 
@@ -347,6 +348,7 @@ TEST_F(StackRemarks, ExportOneDatabaseAndImportIntoAnother) {
     host.Events.clear();
     c->ImportDBRemark(to, file);
     ExpectOK(*c);
+    EXPECT_FALSE(c->RemarksDeclined());
     EXPECT_EQ(host.Of("SayMessage(3,导入"),
               (std::vector<std::string>{"SayMessage(3,导入表(视图、存储过程)的备注信息:2)",
                                         "SayMessage(3,导入列(存储过程参数)的备注信息:2)"}));

@@ -290,6 +290,15 @@ TEST(Languages, HelpFileBeforeGuideThenTheGroup) {
         EXPECT_EQ(FindHelpFile(d.path.string(), "Kelvo", c.lang), c.found.empty() ? "" : d / c.found)
             << c.lang << " " << (c.files.empty() ? "" : c.files[0]);
     }
+    // No language chosen: the user's.
+    TempDir d;
+    std::ofstream(d / "Kelvo_2052.chm") << "x";
+    const char* saved = std::getenv("LC_ALL");
+    const std::string keep = saved ? saved : "";
+    setenv("LC_ALL", "zh_CN.UTF-8", 1);
+    EXPECT_EQ(FindHelpFile(d.path.string(), "Kelvo", 0), d / "Kelvo_2052.chm");
+    if (saved) setenv("LC_ALL", keep.c_str(), 1);
+    else unsetenv("LC_ALL");
 }
 
 TEST(Random, BoundsAndNoRepeatsWithinOneTick) {

@@ -566,10 +566,13 @@ TEST_F(Settings, RootsFollowTheirVariablesAndTheProgramFolder) {
         SCOPED_TRACE(sub);
         fs::create_directories(dir / "prefix" / sub);
         EXPECT_EQ(InstalledShareFolder((dir / "prefix" / sub).string()), share);
+        EXPECT_EQ(ShippedFolder((dir / "prefix" / sub).string(), "Lang"), share + "/Lang");
         EXPECT_FALSE(IsPortableFolder((dir / "prefix" / sub).string()));
     }
     fs::create_directories(dir / "prefix" / "lib" / "other");
     EXPECT_EQ(InstalledShareFolder((dir / "prefix" / "lib" / "other").string()), "");
+    EXPECT_EQ(ShippedFolder((dir / "prefix" / "lib" / "other").string(), "Lang"),
+              (dir / "prefix" / "lib" / "other" / "Lang").string());
     // A writable folder alone is no portable copy: the marker file makes one.
     fs::create_directories(dir / "p");
     EXPECT_FALSE(IsPortableFolder((dir / "p").string()));

@@ -292,10 +292,10 @@ private:
     void TreeCopySQL(int32_t WhatSQL);
     std::string RemarkFileFilter();
     void EndRemarksTransfer(bool failed, const std::string& failure, const std::string& what);
-    void RunRemarksTransfer(DCItem& conn, const std::string& splashText, const std::string& what,
-                            const std::function<void()>& transfer);
-    // The splash over the window with its progress in `steps` steps (the
-    // model advances it), and its end.
+    void RunRemarksTransfer(DCItem& conn, const std::string& path, const std::string& splashText,
+                            const std::string& what, const std::function<void(const std::string& path)>& transfer);
+    // The splash over the window (mid-screen at start-up) with its progress
+    // in `steps` steps (the model advances it), and its end.
     void ShowProgressSplash(const std::string& text, int32_t steps);
     void CloseProgressSplash();
     void TreeExportRemarks();

@@ -7,13 +7,13 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QTabBar>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include "CmdPane.h"
 #include "CommandBar.h"
+#include "KelvoDesktop.h"
 #include "KelvoIcons.h"
 #include "KelvoQtLanguage.h"
 #include "QtControls.h"
@@ -117,18 +117,15 @@ void frmMain::OpenLangFile(const char* ext, const char* askKey, const char* askD
 }
 
 void frmMain::Help() {
-    // The desktop's viewer (its web browser for the HTML guide), with the
-    // file as one argument and no shell; an absolute path never reads as an
-    // option.
+    // The desktop's viewer (its web browser for the HTML guide).
     auto open = [this](const std::string& path) {
-        const QString file = QFileInfo(ToQ(path)).absoluteFilePath();
-        if (!QProcess::startDetached("xdg-open", {file}))
+        KelvoOpenWithDesktop(ToQ(path), [this](const QString& file) {
             MsgBox(MLText("_OpenFileFail", "打开文件失败:") + FromQ(file), 48, MLText("_ProductName", "Kelvo浏览器"));
+        });
     };
     // A compiled help file of the language (or of its group) first, else
     // the user guide that ships with the program.
-    const int32_t lang = ml_.CurrentLangID() ? ml_.CurrentLangID() : pax::GetUserLangID();
-    const std::string found = pax::FindHelpFile(settings_.Sys("MLDictFilePath"), "Kelvo", lang);
+    const std::string found = pax::FindHelpFile(settings_.Sys("MLDictFilePath"), "Kelvo", ml_.CurrentLangID());
     if (!found.empty()) return open(found);
     OpenLangFile(".chm", "_ThisLangChmFileNotFound", "当前语言版本的帮助文件找不到,是否打开其他语言版本的帮助文件?",
                  "_OpenHelpFile", "打开帮助文件", "_CHM_File", "CHM文件", "chm", open);

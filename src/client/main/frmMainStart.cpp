@@ -97,19 +97,7 @@ bool frmMain::FormLoad(const std::vector<std::string>& args) {
         return false;
     }
     // The splash covers the time until the window can be drawn.
-    splash_ = new frmSplash();
-    splash_->SetProductName(MLText("_ProductName", "Kelvo浏览器"));
-    splash_->SetStatusText(MLText("_Starting", "正在启动..."));
-    splash_->SetUpSteps(10, 10, 0);
-    {
-        QtMLForm form(splash_);
-        ml_.RefreshBindForm(form, false);
-    }
-    if (QScreen* sc = QApplication::primaryScreen())
-        splash_->move(sc->availableGeometry().center() - splash_->rect().center());
-    splash_->show();
-    splash_->raise();
-    pax::DoEvents();
+    ShowProgressSplash(MLText("_Starting", "正在启动..."), 10);
     // The driver templates: a failure is shown, and the window starts with
     // none rather than not at all.
     app_->LoadConnItems();
@@ -167,10 +155,7 @@ bool frmMain::FormLoad(const std::vector<std::string>& args) {
     tree_->BindWrapper();
     SplashStep(5);
     // On screen. The coordinator link follows the first paint.
-    if (splash_) {
-        splash_->close();
-        splash_->deleteLater();
-    }
+    CloseProgressSplash();
     loaded_ = true;
     installEventFilter(this);
     if (opts_.Maximize) showMaximized();

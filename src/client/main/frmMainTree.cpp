@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QScreen>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QToolBar>
@@ -495,7 +496,12 @@ void frmMain::ShowProgressSplash(const std::string& text, int32_t steps) {
     splash_->SetProductName(MLText("_ProductName", "Kelvo浏览器"));
     splash_->SetStatusText(text);
     splash_->SetUpSteps(steps, steps, 0);
-    splash_->move(geometry().center() - splash_->rect().center());
+    // Over the window; at start-up, before it is on screen, in the middle
+    // of the screen.
+    if (isVisible())
+        splash_->move(geometry().center() - splash_->rect().center());
+    else if (QScreen* sc = QApplication::primaryScreen())
+        splash_->move(sc->availableGeometry().center() - splash_->rect().center());
     splash_->show();
     splash_->raise();
     pax::DoEvents();
@@ -508,15 +514,22 @@ void frmMain::CloseProgressSplash() {
     splash_ = nullptr;
 }
 
-// Runs a remarks export or import under the 100-step splash. A mismatching
-// file the user declined (the model's 1 and "被取消!") ends as cancelled.
-void frmMain::RunRemarksTransfer(DCItem& conn, const std::string& splashText, const std::string& what,
-                                 const std::function<void()>& transfer) {
+// Runs a remarks export or import of the file at path under the 100-step
+// splash. No path (a cancelled dialog) writes nothing and says so; a
+// mismatching file the user declined ends as cancelled too.
+void frmMain::RunRemarksTransfer(DCItem& conn, const std::string& path, const std::string& splashText,
+                                 const std::string& what,
+                                 const std::function<void(const std::string& path)>& transfer) {
+    if (path.empty()) {
+        runIsCancel_ = true;
+        EndRemarksTransfer(false, "", what);
+        return;
+    }
     ShowProgressSplash(splashText, 100);
     SayLetRunStatus(xpRunStatus_Refreshing, splashText, "");
-    transfer();
+    transfer(path);
     CloseProgressSplash();
-    const bool declined = conn.OptStatus() == 1 && conn.OptString() == app_->GetMLText("_Canceled", "被取消!", "Main");
+    const bool declined = conn.RemarksDeclined();
     if (declined) runIsCancel_ = true;
     EndRemarksTransfer(conn.OptStatus() != 0 && !declined, conn.OptString(), what);
 }
@@ -531,14 +544,8 @@ void frmMain::TreeExportRemarks() {
         "{" + base + "}" + MLText("_SaveDBRemFile", "保存数据库备注文件"), settings_.Sys("SQLFilePath"),
         RemarkFileFilter(),
         base + ".dbr", false);
-    // A cancelled dialog writes nothing and says so.
-    if (path.empty()) {
-        runIsCancel_ = true;
-        EndRemarksTransfer(false, "", what);
-        return;
-    }
-    RunRemarksTransfer(*conn, MLText("_ExportingDBRem", "正在导出数据库备注信息..."), what,
-                       [&] { conn->ExportDBRemark(db->DBName(), path); });
+    RunRemarksTransfer(*conn, path, MLText("_ExportingDBRem", "正在导出数据库备注信息..."), what,
+                       [&](const std::string& p) { conn->ExportDBRemark(db->DBName(), p); });
 }
 
 void frmMain::TreeImportRemarks() {
@@ -551,15 +558,10 @@ void frmMain::TreeImportRemarks() {
         "{" + base + "}" + MLText("_OpenDBRemFile", "打开数据库备注文件"), settings_.Sys("SQLFilePath"),
         RemarkFileFilter(),
         base + ".dbr", false);
-    if (path.empty()) {
-        runIsCancel_ = true;
-        EndRemarksTransfer(false, "", what);
-        return;
-    }
     // The import asks only when the file is of another database (the
     // model's question); the file the user chose is the answer otherwise.
-    RunRemarksTransfer(*conn, MLText("_ImportingDBRem", "正在导入数据库备注信息..."), what,
-                       [&] { conn->ImportDBRemark(db->DBName(), path); });
+    RunRemarksTransfer(*conn, path, MLText("_ImportingDBRem", "正在导入数据库备注信息..."), what,
+                       [&](const std::string& p) { conn->ImportDBRemark(db->DBName(), p); });
 }
 
 void frmMain::TreeExportConnDef() {

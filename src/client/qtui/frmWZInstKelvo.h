@@ -31,10 +31,6 @@ class QProgressBar;
 class QPushButton;
 class QRadioButton;
 
-// The folder the shipped gateway scripts lie in: "Script" beside the
-// program, or share/kelvo/Script of an installed copy.
-std::string KelvoScriptFolder();
-
 class frmWZInstKelvo : public QDialog {
 public:
     // app: the used-URL list a passed test adds to (none: nothing kept).
@@ -136,8 +132,6 @@ private:
     void EnterPath();
     void Install();
     void Test();
-    // The window's own list of used URLs gets url unless it has it.
-    void KeepUsedUrl(const std::string& url);
     void UpdateFtpWarning();
     void StepProgress(QProgressBar* bar);
     void LeaveField(QLineEdit* box);
