@@ -7,6 +7,25 @@
 
 namespace kelvocli {
 
+std::string Text(ModelCliContext& ctx, const char* key, const char* def) { return ctx.app.GetMLText(key, def, "Main"); }
+
+bool IsMarker(const std::string& sql) { return sql == "~TabNoKey~" || sql == "~ERROR~" || sql == "~RowNoChange~"; }
+
+bool NoStatement(ModelCliContext& ctx, const std::string& sql, std::string& why) {
+    if (ctx.conn.OptStatus() != 0) return why = ctx.conn.OptString(), true;
+    if (sql == "~TabNoKey~") return why = Text(ctx, "_TabNotHasKey", "表没有唯一索引或主键"), true;
+    if (sql == "~ERROR~") return why = Text(ctx, "_CannoGetSQL", "无法生成SQL语句"), true;
+    return false;
+}
+
+bool Statement(ModelCliContext& ctx, TabItem& t, xpWhatSQL what, const char* app2, std::string& sql,
+               std::string& why) {
+    sql = t.GetSQL(what, what == xpWhatSQL_MaxIdentity ? "" : "ForBrowse", app2, "");
+    if (NoStatement(ctx, sql, why)) return false;
+    if (sql.empty() && what != xpWhatSQL_MaxIdentity) return why = Text(ctx, "_CannoGetSQL", "无法生成SQL语句"), false;
+    return true;
+}
+
 std::shared_ptr<DBItem> FindDatabase(ModelCliContext& ctx, const std::string& db, int& exitCode) {
     // The driver templates tell which database the connection names.
     if (!ctx.app.ConnItems()) ctx.app.LoadConnItems();
@@ -15,10 +34,9 @@ std::shared_ptr<DBItem> FindDatabase(ModelCliContext& ctx, const std::string& db
         exitCode = ctx.Fail(ctx.conn.OptString());
         return nullptr;
     }
-    // Found exactly where the system tells case apart: "casedb" is not
-    // "CaseDb" there, even when only one of them exists.
+    // Found exactly: "casedb" is not "CaseDb", even when only one of them
+    // exists (the databases are keyed by their names as the catalogue gives them).
     std::shared_ptr<DBItem> item = ctx.conn.KelvoItems()->TryItem(db);
-    if (item && item->DBName() != db && kelvo::DialectOf(ctx.conn.DBSType()).TellsCaseApart()) item = nullptr;
     if (!item) exitCode = ctx.Fail("kelvo-cli: no database named " + db + " on " + ctx.conn.DBConnName);
     return item;
 }

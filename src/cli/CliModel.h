@@ -51,6 +51,21 @@ std::shared_ptr<TabItem> FindTable(ModelCliContext& ctx, int& exitCode);
 // The same, with every section of its details read afresh.
 std::shared_ptr<TabItem> FindTableWithDetails(ModelCliContext& ctx, int& exitCode);
 
+// A text of the program's dictionary (section Main), def when it has none.
+std::string Text(ModelCliContext& ctx, const char* key, const char* def);
+// A marker the table's statement writer gives in place of a statement.
+bool IsMarker(const std::string& sql);
+// True when the writer gave no statement for a reason of its own: the
+// connection's failure, or the model's texts for "~TabNoKey~" and
+// "~ERROR~" (why). "~RowNoChange~" is left to the caller, which says what
+// it means there.
+bool NoStatement(ModelCliContext& ctx, const std::string& sql, std::string& why);
+// A statement of the table's statement writer ("ForBrowse", app2), or the
+// reason there is none (an empty statement is none, except for the new
+// identity's, which a system may not have).
+bool Statement(ModelCliContext& ctx, TabItem& t, xpWhatSQL what, const char* app2, std::string& sql,
+               std::string& why);
+
 // --databases, --tables (CliCatalogueActions.cpp).
 int RunCatalogueAction(ModelCliContext& ctx);
 // --datatypes, --logins, --db-users, --db-roles, --srv-roles, --rules,

@@ -5,16 +5,18 @@
 #include <vector>
 
 #include "export/KelvoExport.h"
+#include "paxText.h"
 
 namespace kelvocli {
 
 namespace {
 
-// The forms of --format: tsv, the terminal's own, then every export format
-// (all, or those that also write the catalogue's tables), joined by sep and,
-// before the last, by last.
-std::string FormatNames(const char* sep, const char* last, bool tablesOnly) {
-    std::vector<std::string> names{"tsv"};
+// The forms of --format: tsv, the terminal's own (unless withTsv is
+// false), then every export format (all, or those that also write the
+// catalogue's tables), joined by sep and, before the last, by last.
+std::string FormatNames(const char* sep, const char* last, bool tablesOnly, bool withTsv = true) {
+    std::vector<std::string> names;
+    if (withTsv) names.emplace_back("tsv");
     for (const kelvo::ExportFormatInfo& f : kelvo::ExportFormats())
         if (f.tablesToo || !tablesOnly) names.emplace_back(f.name);
     std::string s;
@@ -23,11 +25,6 @@ std::string FormatNames(const char* sep, const char* last, bool tablesOnly) {
         s += names[i];
     }
     return s;
-}
-
-void ReplaceAll(std::string& s, const std::string& what, const std::string& with) {
-    for (std::size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + with.size()))
-        s.replace(at, what.size(), with);
 }
 
 }  // namespace
@@ -51,11 +48,9 @@ const char* CliKindName(xpTabType type) {
 const char* UsageText() {
     static const std::string text = [] {
         std::string s = UsageTemplate();
-        ReplaceAll(s, "{formats}", FormatNames("|", "|", false));
-        ReplaceAll(s, "{table-formats}", FormatNames("|", "|", true));
-        std::string exports;
-        for (const kelvo::ExportFormatInfo& f : kelvo::ExportFormats()) exports += (exports.empty() ? "" : "|") + std::string(f.name);
-        ReplaceAll(s, "{export-formats}", exports);
+        s = pax::ReplaceAll(s, "{formats}", FormatNames("|", "|", false));
+        s = pax::ReplaceAll(s, "{table-formats}", FormatNames("|", "|", true));
+        s = pax::ReplaceAll(s, "{export-formats}", FormatNames("|", "|", false, false));
         return s;
     }();
     return text.c_str();

@@ -1,17 +1,17 @@
 // --count, --browse, --insert, --update and --delete: the rows of one table
 // as the browser window handles them. A browse is the window's table
-// browse; an edit goes the window's way: the row is read by its key, put
-// into a grid, the cells named by --set and --set-null are changed, the row
-// is read back from the grid and the connection sends it as one INSERT,
-// UPDATE or DELETE. --dry-run stops before that last step and prints the
-// statement instead (the read by key still runs).
+// browse; an edit goes the window's way: the row is read by its key, the
+// columns named by --set and --set-null take their new values and the
+// connection sends it as one INSERT, UPDATE or DELETE. --dry-run stops
+// before that last step and prints the statement instead (the read by key
+// still runs).
 #include <cstdio>
 #include <map>
+#include <vector>
 
 #include "CliModel.h"
 #include "DBApp.h"
 #include "DCItem.h"
-#include "KelvoGrid.h"
 #include "KelvoRecords.h"
 #include "WebRecordset.h"
 #include "dialect/KelvoDialect.h"
@@ -20,22 +20,6 @@
 namespace kelvocli {
 
 namespace {
-
-std::string Text(ModelCliContext& ctx, const char* key, const char* def) { return ctx.app.GetMLText(key, def, "Main"); }
-
-bool IsMarker(const std::string& sql) { return sql == "~TabNoKey~" || sql == "~ERROR~" || sql == "~RowNoChange~"; }
-
-// A statement of the table's statement writer, or the reason there is none
-// (the model's own texts for its markers).
-bool Statement(ModelCliContext& ctx, TabItem& t, xpWhatSQL what, const char* app2, std::string& sql,
-               std::string& why) {
-    sql = t.GetSQL(what, what == xpWhatSQL_MaxIdentity ? "" : "ForBrowse", app2, "");
-    if (ctx.conn.OptStatus() != 0) return why = ctx.conn.OptString(), false;
-    if (sql == "~TabNoKey~") return why = Text(ctx, "_TabNotHasKey", "表没有唯一索引或主键"), false;
-    if (sql == "~ERROR~" || (sql.empty() && what != xpWhatSQL_MaxIdentity))
-        return why = Text(ctx, "_CannoGetSQL", "无法生成SQL语句"), false;
-    return true;
-}
 
 // The limit keyword of a system's browse ("" where the browse has none).
 const char* LimitWord(xpDBSType sys) {
@@ -95,39 +79,25 @@ public:
             return ctx_.Fail("kelvo-cli: no columns read for " + t_->TabName);
         if (int r = CheckNames()) return r;
 
-        // The grid: the column names as its header, one data row.
-        const int32_t n = t_->ColItems()->Count();
-        grid_.Resize(2, n + 1);
-        int32_t i = 0;
-        for (const auto& col : *t_->ColItems()) grid_.SetTextMatrix(0, ++i, col->ColName());
-        grid_.SetRow(1);
-
         if (a == Action::Insert) {
             for (const auto& col : *t_->ColItems()) col->Value.clear();
         } else if (int r = ReadByKey()) {
             return r;
         }
-        bool vertical = false;
-        c_.PutValueToGrid(t_, grid_, vertical);
-        if (c_.OptStatus() != 0) return ctx_.Fail(c_.OptString());
-        for (const auto& [name, value] : ctx_.o.sets) grid_.SetTextMatrix(1, Position(name), value);
-        for (const auto& name : ctx_.o.setNull) grid_.SetTextMatrix(1, Position(name), "<Null>");
-        c_.GetValueFromGrid(t_, grid_, vertical);
-        if (c_.OptStatus() != 0) return ctx_.Fail(c_.OptString());
-        // What the command line says is exact where a grid cell is not:
-        // --set is the text as given ("", "NULL" and "<Null>" included),
-        // --set-null is NULL, a column not named is left out of an insert
-        // and keeps its value in an update (the grid shows some values in
-        // another form than they are stored: a time as hh:mm:ss, a text
-        // without outer quotes).
+        // What the command line says is exact: --set is the text as given
+        // ("", "NULL" and "<Null>" included), --set-null is NULL, a column
+        // not named is left out of an insert and keeps its value in an
+        // update.
+        const std::size_t n = static_cast<std::size_t>(t_->ColItems()->Count());
+        std::vector<const std::string*> given(n + 1, nullptr);
+        std::vector<bool> toNull(n + 1, false);
+        for (const auto& [name, value] : ctx_.o.sets) given[Position(name)] = &value;
+        for (const auto& name : ctx_.o.setNull) toNull[Position(name)] = true;
+        std::size_t i = 0;
         for (const auto& col : *t_->ColItems()) {
-            const std::string* given = nullptr;
-            for (const auto& [name, value] : ctx_.o.sets)
-                if (SameColumn(col->ColName(), name)) given = &value;
-            bool toNull = false;
-            for (const auto& name : ctx_.o.setNull) toNull = toNull || SameColumn(col->ColName(), name);
-            if (given) col->SetNewValueExact(*given, false);
-            else if (toNull) col->SetNewValueExact(std::string(), true);
+            ++i;
+            if (given[i]) col->SetNewValueExact(*given[i], false);
+            else if (toNull[i]) col->SetNewValueExact(std::string(), true);
             else if (a == Action::Insert) col->SetNewValueUnset();
             else col->CopyValueToNew();
         }
@@ -149,9 +119,6 @@ private:
     // A column named on the command line: exactly, or else without regard
     // to letter case when that names one column only (MySQL column names
     // are not case sensitive; two that differ in case only are told apart).
-    bool SameColumn(const std::string& colName, const std::string& name) const {
-        return Position(name) > 0 && t_->ColItems()->Item(Position(name))->ColName() == colName;
-    }
     int32_t Position(const std::string& name) const {
         int32_t i = 0, folded = 0, foldedCount = 0;
         for (const auto& col : *t_->ColItems()) {
@@ -266,7 +233,6 @@ private:
     ModelCliContext& ctx_;
     DCItem& c_;
     std::shared_ptr<TabItem> t_;
-    KelvoMemGrid grid_;
 };
 
 }  // namespace

@@ -48,9 +48,9 @@ int RunGenSqlAction(ModelCliContext& ctx) {
     const std::string appData2 = o.isWhere ? std::string("IsWhere") : std::string();
     const std::string sql = tab->GetSQL(static_cast<xpWhatSQL>(form), appData1, appData2, "");
     if (o.forBrowse) {
-        auto text = [&](const char* key, const char* def) { return ctx.app.GetMLText(key, def, "Main"); };
-        if (sql == "~TabNoKey~")
-            return ctx.Fail(text("_TabNotHasKey", "表没有唯一索引或主键") + ": " + tab->TabName);
+        std::string why;
+        const bool none = NoStatement(ctx, sql, why);
+        if (none && sql == "~TabNoKey~") return ctx.Fail(why + ": " + tab->TabName);
         // Nothing of a row is given here: the statements that address a row
         // by its key take the row from the row edits.
         const bool oneRow = form == xpWhatSQL_DeleteTable || form == xpWhatSQL_UpdateTable ||
@@ -58,8 +58,7 @@ int RunGenSqlAction(ModelCliContext& ctx) {
         const std::string hint = oneRow ? "\nkelvo-cli: a statement about one row is written for its key and its "
                                           "new values by --delete or --update --key COL=V [--set COL=V] --dry-run"
                                         : std::string();
-        if (sql == "~ERROR~" || c.OptStatus() != 0)
-            return ctx.Fail((c.OptStatus() != 0 ? c.OptString() : text("_CannoGetSQL", "无法生成SQL语句")) + hint);
+        if (none) return ctx.Fail(why + hint);
         if (sql == "~RowNoChange~") return ctx.Fail("kelvo-cli: no value changes: nothing to update" + hint);
     }
     std::fwrite(sql.data(), 1, sql.size(), stdout);

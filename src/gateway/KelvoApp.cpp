@@ -501,8 +501,11 @@ void KelvoApp::RaiseNowRunning(double UseTime, int32_t TotalBytes) {
 
 namespace {
 
-[[noreturn]] void FailAnswer(const std::string& text, int32_t number = pax::paxErr_NoNumber) {
-    std::string clean = pax::TrimWhite(pax::RemoveHTML(CutUtf8(text, kMaxFailureInput)));
+// A failure text, cut to a readable length; html: a page of the web
+// server, cleaned of its tags (the gateway's own words are plain text).
+[[noreturn]] void FailAnswer(const std::string& text, int32_t number = pax::paxErr_NoNumber, bool html = true) {
+    const std::string cut = CutUtf8(text, kMaxFailureInput);
+    std::string clean = pax::TrimWhite(html ? pax::RemoveHTML(cut) : cut);
     if (clean.size() > kMaxFailureText) clean = CutUtf8(clean, kMaxFailureText) + " ...";
     throw pax::paxRunError(number, clean, __LINE__);
 }
@@ -545,11 +548,8 @@ std::string KelvoApp::Checked(std::string answer) {
     // is HTML to be cleaned.
     if (answer.compare(0, 10, "<KelvoErr>") == 0) {
         std::string work = CutUtf8(answer, kMaxFailureInput);
-        std::string err = pax::TrimWhite(pax::XmlGetStr(work, "KelvoErr"));
-        if (!err.empty()) {
-            if (err.size() > kMaxFailureText) err = CutUtf8(err, kMaxFailureText) + " ...";
-            throw pax::paxRunError(pax::paxErr_NoNumber, err, __LINE__);
-        }
+        const std::string err = pax::TrimWhite(pax::XmlGetStr(work, "KelvoErr"));
+        if (!err.empty()) FailAnswer(err, pax::paxErr_NoNumber, false);
     }
     if (kind == xpScriptType_PHP) FailAnswer(pax::PhpFailureText(CutUtf8(answer, kMaxFailureInput), notices, warnings));
     FailAnswer(answer);
@@ -743,13 +743,17 @@ std::shared_ptr<WebRecordset> KelvoApp::NextResultOf(const WebRecordset& rs, std
         return Execute(std::string(), none);
     }
     // Held by the answer before: it becomes the current result as if fetched.
-    lastBeginRS_ = beginRS_;
-    moveRows_ = 0;
-    isNoHeadAndFields_ = 0;
-    std::shared_ptr<WebRecordset> next = NewRecordset(false);
+    std::shared_ptr<WebRecordset> next = StartNextResult();
     next->FillXmlText(std::move(heldText), 0);
     if (next->OptStatus() == 0) ++execCnt_;
     return next;
+}
+
+std::shared_ptr<WebRecordset> KelvoApp::StartNextResult() {
+    lastBeginRS_ = beginRS_;
+    moveRows_ = 0;
+    isNoHeadAndFields_ = 0;
+    return NewRecordset(false);
 }
 
 std::shared_ptr<WebRecordset> KelvoApp::Execute(const std::string& SQL) {
@@ -794,10 +798,7 @@ std::shared_ptr<WebRecordset> KelvoApp::Execute(const std::string& SQL, std::str
             NewRecordset(false);
         } else if (beginRS_ != lastBeginRS_) {
             // The caller asked for the next result.
-            lastBeginRS_ = beginRS_;
-            moveRows_ = 0;
-            isNoHeadAndFields_ = 0;
-            NewRecordset(false);
+            StartNextResult();
         } else if (moveRows_ > 0) {
             isNoHeadAndFields_ = 1;
         }

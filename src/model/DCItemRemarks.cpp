@@ -19,6 +19,7 @@
 #include "DBApp.h"
 #include "DCItem.h"
 #include "KelvoMainText.h"
+#include "KelvoNames.h"
 #include "KelvoSettings.h"
 #include "catalogue/KelvoCatalogue.h"
 #include "dialect/KelvoDialect.h"
@@ -58,38 +59,12 @@ std::string RTrimBlanks(std::string s) {
 // written and not as "<".
 std::string StoredRemark(const std::string& remark) {
     if (remark == "<Null>") return "-";
-    std::string s = pax::ReplaceAll(pax::ReplaceAll(pax::ReplaceAll(remark, "&", "&amp;"), "<", "&lt;"), ">", "&gt;");
+    std::string s = pax::EncodeRemark(remark);
     return s.empty() ? std::string("-") : s;
 }
 
-// A remark as the store keeps it, as the user reads it: each of the three
-// forms undone once, in one pass (an "&" of a remark stored before "&amp;"
-// was written stays as it is).
-std::string FromStore(const std::string& stored) {
-    std::string out;
-    out.reserve(stored.size());
-    for (std::size_t i = 0; i < stored.size();) {
-        if (stored[i] == '&') {
-            if (stored.compare(i, 4, "&lt;") == 0) {
-                out += '<', i += 4;
-                continue;
-            }
-            if (stored.compare(i, 4, "&gt;") == 0) {
-                out += '>', i += 4;
-                continue;
-            }
-            if (stored.compare(i, 5, "&amp;") == 0) {
-                out += '&', i += 5;
-                continue;
-            }
-        }
-        out += stored[i++];
-    }
-    return out;
-}
-
-// A stored remark as the remarks file writes it: as stored, "-" for none.
-std::string StoredOrDash(const std::string& stored) { return stored.empty() ? std::string("-") : stored; }
+// A stored remark as the remarks file carries it: as stored, "-" for none.
+std::string StoredOrDash(std::string_view stored) { return stored.empty() ? std::string("-") : std::string(stored); }
 
 // The file-name part of a database name that is a file path ("X:\...").
 std::string ShortName(const std::string& DBName) {
@@ -185,7 +160,7 @@ public:
         if (!IsWhole(v["DBSType"])) return "<DB>: DBSType is no number";
         f.dbsType = pax::ZoCLng(v["DBSType"]);
         f.name = FileName(v["Name"]);
-        f.remark = Remark(v["Remark"]);
+        f.remark = StoredOrDash(v["Remark"]);
         if (f.name.empty()) return "<DB>: the name is empty";
         if (NameWidth(sys, f.name) > 100) return "<DB>: the name is longer than 100";
         if (!RemarkFits(sys, f.remark)) return "<DB>: the remark is too long for the remarks store";
@@ -204,7 +179,7 @@ public:
                 if (t.type < 1 || t.type > 3) return at + "TabType is not 1, 2 or 3";
                 t.dbuser = FileName(v["DBUser"]);
                 t.name = FileName(v["Name"]);
-                t.remark = Remark(v["Remark"]);
+                t.remark = StoredOrDash(v["Remark"]);
                 if (t.name.empty()) return at + "the name is empty";
                 if (NameWidth(sys, t.dbuser) > 100) return at + "the owner is longer than 100";
                 if (NameWidth(sys, t.name) > 255) return at + "the name is longer than 255";
@@ -231,7 +206,7 @@ public:
                 c.dbuser = FileName(v["DBUser"]);
                 c.tabName = FileName(v["TabName"]);
                 c.colName = FileName(v["ColName"]);
-                c.remark = Remark(v["Remark"]);
+                c.remark = StoredOrDash(v["Remark"]);
                 if (c.colName.empty()) return at + "the column name is empty";
                 if (NameWidth(sys, c.colName) > 255) return at + "the column name is longer than 255";
                 if (!RemarkFits(sys, c.remark)) return at + "the remark is too long for the remarks store";
@@ -256,8 +231,6 @@ private:
             if (v[i] < '0' || v[i] > '9') return false;
         return true;
     }
-    // Remarks travel in their stored form; an empty one is "-" there.
-    static std::string Remark(std::string_view v) { return v.empty() ? std::string("-") : std::string(v); }
     static bool RemarkFits(int32_t sys, const std::string& r) {
         const std::size_t limit = RemarkLimit(sys);
         return limit == 0 || RemarkWidth(sys, r) <= limit;
@@ -590,7 +563,7 @@ public:
                 for (const auto& d : *c_.kelvoItems_)
                     if (d->ShortDBName() == name) {
                         d->RemID = Int(rs, "id");
-                        d->SetRemark(FromStore(RemarkOf(rs)));
+                        d->SetRemark(pax::DecodeRemark(RemarkOf(rs)));
                     }
             });
             return;
@@ -600,7 +573,7 @@ public:
             p.Text("name", db->ShortDBName());
             const bool found = First(Sql("remarks", "db", p), [&](WebRecordset& rs) {
                 db->RemID = Int(rs, "id");
-                db->SetRemark(FromStore(RemarkOf(rs)));
+                db->SetRemark(pax::DecodeRemark(RemarkOf(rs)));
             });
             // A database without a row has no id: one kept from before the
             // store was made again would attach its objects elsewhere.
@@ -622,7 +595,7 @@ public:
                 auto it = byName.find({Name(rs, "dbuser"), Name(rs, "name")});
                 if (it == byName.end()) return;
                 it->second->RemID = Int(rs, "id");
-                it->second->SetRemark(FromStore(RemarkOf(rs)));
+                it->second->SetRemark(pax::DecodeRemark(RemarkOf(rs)));
             });
             return;
         }
@@ -635,7 +608,7 @@ public:
             p.Int("dbid", tdb->RemID).Int("tabtype", tab->TabType).Text("dbuser", tab->DBUser).Text("name", tab->TabName);
             const bool found = First(Sql("remarks", "tab", p), [&](WebRecordset& rs) {
                 tab->RemID = Int(rs, "id");
-                tab->SetRemark(FromStore(RemarkOf(rs)));
+                tab->SetRemark(pax::DecodeRemark(RemarkOf(rs)));
             });
             if (!found) tab->RemID = 0, tab->SetRemark("");
             return;
@@ -649,7 +622,7 @@ public:
                 auto it = byName.find(Name(rs, "name"));
                 if (it == byName.end()) return;
                 it->second->RemID = Int(rs, "id");
-                it->second->SetRemark(FromStore(RemarkOf(rs)));
+                it->second->SetRemark(pax::DecodeRemark(RemarkOf(rs)));
             });
             return;
         }
@@ -660,7 +633,7 @@ public:
             p.Int("tabid", ptab->RemID).Text("name", col->ColName());
             const bool found = First(Sql("remarks", "col", p), [&](WebRecordset& rs) {
                 col->RemID = Int(rs, "id");
-                col->SetRemark(FromStore(RemarkOf(rs)));
+                col->SetRemark(pax::DecodeRemark(RemarkOf(rs)));
             });
             if (!found) col->RemID = 0, col->SetRemark("");
             return;
@@ -713,7 +686,7 @@ public:
             UseDatabase(where);
             p.Text("name", db->ShortDBName());
             db->RemID = SaveRow("db", p);
-            db->SetRemark(FromStore(stored));
+            db->SetRemark(pax::DecodeRemark(stored));
             return;
         }
         case xpRemType_Table:
@@ -731,7 +704,7 @@ public:
             UseDatabase(where);
             p.Int("dbid", tdb->RemID).Int("tabtype", tab->TabType).Text("dbuser", tab->DBUser).Text("name", tab->TabName);
             tab->RemID = SaveRow("tab", p);
-            tab->SetRemark(FromStore(stored));
+            tab->SetRemark(pax::DecodeRemark(stored));
             return;
         }
         case xpRemType_Column: {
@@ -755,7 +728,7 @@ public:
             UseDatabase(where);
             p.Int("tabid", ptab->RemID).Text("name", col->ColName());
             col->RemID = SaveRow("col", p);
-            col->SetRemark(FromStore(stored));
+            col->SetRemark(pax::DecodeRemark(stored));
             return;
         }
         default: return;
@@ -1174,7 +1147,7 @@ void DCItem::ImportDBRemark(const std::string& DBName, const std::string& DBRemF
         if (OptStatus() != 0) Fail(OptString(), OptStatus());
         splash.Step();
         // The file holds the stored form; the save stores what it is given.
-        SaveRemInf(xpRemType_DB, FromStore(f.remark), db, nullptr, nullptr, false, true, true);
+        SaveRemInf(xpRemType_DB, pax::DecodeRemark(f.remark), db, nullptr, nullptr, false, true, true);
         if (OptStatus() != 0) Fail(OptString(), OptStatus());
         const int32_t dbid = db->RemID;
         if (dbid == 0) Fail(T("_RemDBRowMissing", "备注数据库中没有当前数据库的记录") + ": " + DBName);

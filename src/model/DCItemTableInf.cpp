@@ -1388,10 +1388,10 @@ void DCItem::GetTableInf(const std::shared_ptr<TabItem>& oTabItem, bool IsReload
 
         // The sections the reads below will take; one request brings them
         // all where the gateway can answer several results at once.
+        const Sections sysReads = SystemReads(sys, t.TabType, xpTreeViewKeyType_Unknow);
         Sections plan;
         plan.cols = (sel.cols && (IsReload || !t.ColItems()->Expanded())) ||
-                    ((sel.keys || sel.fks) && !t.ColItems()->Expanded() &&
-                     SystemReads(sys, t.TabType, xpTreeViewKeyType_Unknow).cols);
+                    ((sel.keys || sel.fks) && !t.ColItems()->Expanded() && sysReads.cols);
         plan.keys = sel.keys && (IsReload || !t.IdxItems()->Expanded());
         plan.fks = sel.fks && (IsReload || !t.FKItems()->Expanded() || !t.RefFKItems()->Expanded());
         plan.triggers = sel.triggers && (IsReload || !t.TriItems()->Expanded());
@@ -1410,17 +1410,15 @@ void DCItem::GetTableInf(const std::shared_ptr<TabItem>& oTabItem, bool IsReload
         }
         // Keys and foreign keys name the table's columns: a table whose
         // columns are not read yet has them read first.
-        if ((sel.keys || sel.fks) && !t.ColItems()->Expanded() &&
-            SystemReads(sys, t.TabType, xpTreeViewKeyType_Unknow).cols)
-            readColumns();
-        if (sel.keys && (IsReload || !t.IdxItems()->Expanded())) {
+        if ((sel.keys || sel.fks) && !t.ColItems()->Expanded() && sysReads.cols) readColumns();
+        if (plan.keys) {
             auto list = reader.ReadIndexes();
             if (list) {
                 t.SetIdxItems(list);
                 list->SetExpanded(true);
             }
         }
-        if (sel.fks && (IsReload || !t.FKItems()->Expanded() || !t.RefFKItems()->Expanded())) {
+        if (plan.fks) {
             std::shared_ptr<::FKItems> own, ref;
             reader.ReadForeignKeys(own, ref);
             own->SetExpanded(true);
@@ -1428,7 +1426,7 @@ void DCItem::GetTableInf(const std::shared_ptr<TabItem>& oTabItem, bool IsReload
             t.SetFKItems(own);
             t.SetRefFKItems(ref);
         }
-        if (sel.triggers && (IsReload || !t.TriItems()->Expanded())) {
+        if (plan.triggers) {
             auto list = reader.ReadTriggers();
             list->SetExpanded(true);
             t.SetTriItems(list);
@@ -1444,7 +1442,7 @@ void DCItem::GetTableInf(const std::shared_ptr<TabItem>& oTabItem, bool IsReload
                 TableTree tree(*app, *this, t);
                 if (showColumns) tree.Columns();
                 if (sel.keys) {
-                    tree.Keys(SystemReads(sys, t.TabType, xpTreeViewKeyType_Unknow).fks);
+                    tree.Keys(sysReads.fks);
                     tree.Indexes();
                 }
                 if (sel.fks && t.TabType == xpTabType_Table) tree.ForeignKeys();

@@ -1,6 +1,7 @@
 #include "KelvoSqlText.h"
 
 #include <algorithm>
+#include <mutex>
 #include <sstream>
 
 #include "KelvoSqlWords.h"
@@ -122,6 +123,16 @@ Lexicon::Lexicon(xpDBSType dbs) : dbs_(dbs) {
     SortUnique(keywords_);
     SortUnique(types_);
     SortUnique(reserved_);
+}
+
+const Lexicon& LexiconOf(xpDBSType dbs) {
+    constexpr int32_t last = xpDBSType_PostgreSQL;
+    static std::once_flag once[last + 1];
+    // Never destroyed: a name may still be checked while the program ends.
+    static const Lexicon* lexicons[last + 1] = {};
+    const int32_t i = dbs >= 0 && dbs <= last ? dbs : xpDBSType_Unknow;
+    std::call_once(once[i], [i] { lexicons[i] = new Lexicon(static_cast<xpDBSType>(i)); });
+    return *lexicons[i];
 }
 
 bool Lexicon::IsReserved(std::u16string_view word) const {
@@ -350,7 +361,7 @@ int SecretArgsFrom(const std::u16string& name) {
 }
 
 Secrets FindSecrets(const std::string& sql, xpDBSType dbs) {
-    const Lexicon lex(dbs);
+    const Lexicon& lex = LexiconOf(dbs);
     Secrets out;
     out.text = ToU16(sql);
     const std::u16string& text = out.text;

@@ -72,6 +72,10 @@ private:
     std::vector<std::u16string> reserved_;  // sorted, upper case
 };
 
+// The word lists of one system, read once and shared (safe from any
+// thread); a value that names no system reads as xpDBSType_Unknow.
+const Lexicon& LexiconOf(xpDBSType dbs);
+
 // The tokens of one line (no line break inside). state: what runs on from
 // the previous line; on return, what runs on to the next. Blanks make no
 // token.

@@ -17,9 +17,6 @@ public:
                        PartBit(xpWhatDBRefresh_Views) | PartBit(xpWhatDBRefresh_SPs),
                    false, "", false}) {}
     const char* GatewayFilePart() const override { return "_db2"; }
-
-    // A quoted name keeps its case.
-    bool TellsCaseApart() const override { return true; }
 };
 
 }  // namespace

@@ -63,16 +63,21 @@ Literal IntegerLiteral(std::string_view Value) {
     return Lit(*d);
 }
 
+// A FLOAT column's value: refused unless the text names a FLOAT number,
+// else the float written by write.
+template <class Write>
+Literal FloatLiteral(std::string_view Value, Write write) {
+    float f = 0;
+    if (!ReadFloatValue(Value, f)) return Refuse("_ThisColNeedSpecifyFloat", "这一列需要指定 FLOAT 范围内的数字值");
+    return write(f);
+}
+
 class MySQLDialect final : public Dialect {
 public:
     MySQLDialect()
         : Dialect({xpDBSType_MySQL, "MySQL", "mysql", "`", "`", "", "", "_$", "_$",
                    PartBit(xpWhatDBRefresh_Tables) | PartBit(xpWhatDBRefresh_DBUsers),
                    PartBit(xpWhatDBRefresh_Tables) | PartBit(xpWhatDBRefresh_DBUsers), true, "", false}) {}
-
-    // Databases and tables are folders and files: on Linux their names
-    // are told apart by case.
-    bool TellsCaseApart() const override { return true; }
 
     std::string TabName1(const TableNameParts& t, const NameSigns& s) const override {
         return Q(t.db, s) + "." + Q(t.name, s);
@@ -110,64 +115,18 @@ public:
     Literal TypedLiteral(std::string_view DataTypeID, std::string_view Value,
                          std::string_view AppValue) const override {
         (void)AppValue;
-        switch (ClassOf(DataTypeID)) {
-        case Kind::Integer: return IntegerLiteral(Value);
-        case Kind::Decimal: {
-            const auto d = PlainDecimalText(Value);
-            if (!d) return Refuse("_ThisColNeedSpecifyNumeric", "这一列需要指定数字值");
-            return Lit(*d);
-        }
-        case Kind::Float: {
-            float f = 0;
-            if (!ReadFloatValue(Value, f)) return Refuse("_ThisColNeedSpecifyFloat", "这一列需要指定 FLOAT 范围内的数字值");
-            // The server reads the digits as a double first and then rounds
-            // that to a float: the shortest digits of the float are written
-            // when that double rounding gives the same float, the float's
-            // own value as a double otherwise.
-            const std::string shortest = ShortestFloatText(f);
-            if (static_cast<float>(std::strtod(shortest.c_str(), nullptr)) == f) return Lit(shortest);
-            return Lit(ExactDoubleLiteral(static_cast<double>(f)));
-        }
-        case Kind::Double: {
-            double d = 0;
-            if (!ReadDoubleValue(Value, d)) return Refuse("_ThisColNeedSpecifyNumeric", "这一列需要指定数字值");
-            return Lit(ExactDoubleLiteral(d));
-        }
-        case Kind::Bit: {
-            // Written as its number: a BIT column compares with a number, not
-            // with a hex string (b = X'05' finds no row holding b'101').
-            const std::string v = pax::TrimWhite(Value);
-            std::string digits = IsHex0x(v) ? v.substr(2) : std::string();
-            while (digits.size() > 1 && digits.front() == '0') digits.erase(0, 1);
-            if (IsHex0x(v) && !digits.empty() && digits.size() <= 16)
-                return Lit(std::to_string(std::stoull(digits, nullptr, 16)));
-            if (!v.empty() && v.size() <= 20 && v.find_first_not_of("0123456789") == std::string::npos) {
-                errno = 0;
-                const unsigned long long n = std::strtoull(v.c_str(), nullptr, 10);
-                if (errno != ERANGE) return Lit(std::to_string(n));
-            }
-            return Refuse("_ThisColNeedSpecifyBit", "这一列需要指定数字或以 0x 开头的十六进制值（如 5 或 0x05）");
-        }
-        case Kind::Binary: {
-            if (!IsHex0x(Value) || Value.size() % 2 != 0)
-                return Refuse("_ThisColNeedSpecifyHex", "这一列需要指定十六进制值（如 0x1A2B）");
-            return Lit(BinaryLiteral(Value.substr(2)));
-        }
-        case Kind::Text: break;
-        }
-        return Lit(TextLiteral(Value));
+        return LiteralOfKind(ClassOf(DataTypeID), Value);
     }
     // A FLOAT column is compared as a double: the key is the float's own
     // value as a double, so that exactly the row holding that float
     // matches (0.1 is no FLOAT value; the FLOAT 0.1 is 0.10000000149011612).
     Literal KeyLiteral(std::string_view DataTypeID, std::string_view Value,
                        std::string_view AppValue) const override {
-        if (ClassOf(DataTypeID) == Kind::Float) {
-            float f = 0;
-            if (!ReadFloatValue(Value, f)) return Refuse("_ThisColNeedSpecifyFloat", "这一列需要指定 FLOAT 范围内的数字值");
-            return Lit(ExactDoubleLiteral(static_cast<double>(f)));
-        }
-        return TypedLiteral(DataTypeID, Value, AppValue);
+        (void)AppValue;
+        const Kind k = ClassOf(DataTypeID);
+        if (k == Kind::Float)
+            return FloatLiteral(Value, [](float f) { return Lit(ExactDoubleLiteral(static_cast<double>(f))); });
+        return LiteralOfKind(k, Value);
     }
     // The browse reads a FLOAT column as the double it widens to: the
     // server writes a FLOAT with six digits only, which may name another
@@ -187,9 +146,11 @@ public:
     // its input: such a text travels as its bytes, which read the same
     // whatever the server's escaping mode (see TextLiteral).
     std::string ResultValueLiteral(std::string_view TypeCode, std::string_view Value) const override {
-        if (!TypeCode.empty() && !IsStrictNumber(TypeCode) && ClassOf(TypeCode) != Kind::Text) {
-            const Literal l = TypedLiteral(TypeCode, Value, {});
-            if (l.ok()) return l.text;
+        if (!TypeCode.empty() && !IsStrictNumber(TypeCode)) {
+            if (const Kind k = ClassOf(TypeCode); k != Kind::Text) {
+                const Literal l = LiteralOfKind(k, Value);
+                if (l.ok()) return l.text;
+            }
         }
         std::string lit = Dialect::ResultValueLiteral(TypeCode, Value);
         if (lit.size() < 2 || lit.front() != '\'' || lit.find_first_of(std::string_view("\r\0\x1a", 3)) == std::string::npos)
@@ -258,6 +219,56 @@ public:
 
 protected:
     bool WrittenPartsPlain(const TableNameParts& t) const override { return Plain(t.db) && Plain(t.name); }
+
+private:
+    // A value of a column of the class k, as an edit writes it.
+    Literal LiteralOfKind(Kind k, std::string_view Value) const {
+        switch (k) {
+        case Kind::Integer: return IntegerLiteral(Value);
+        case Kind::Decimal: {
+            const auto d = PlainDecimalText(Value);
+            if (!d) return Refuse("_ThisColNeedSpecifyNumeric", "这一列需要指定数字值");
+            return Lit(*d);
+        }
+        case Kind::Float:
+            // The server reads the digits as a double first and then rounds
+            // that to a float: the shortest digits of the float are written
+            // when that double rounding gives the same float, the float's
+            // own value as a double otherwise.
+            return FloatLiteral(Value, [](float f) {
+                const std::string shortest = ShortestFloatText(f);
+                if (static_cast<float>(std::strtod(shortest.c_str(), nullptr)) == f) return Lit(shortest);
+                return Lit(ExactDoubleLiteral(static_cast<double>(f)));
+            });
+        case Kind::Double: {
+            double d = 0;
+            if (!ReadDoubleValue(Value, d)) return Refuse("_ThisColNeedSpecifyNumeric", "这一列需要指定数字值");
+            return Lit(ExactDoubleLiteral(d));
+        }
+        case Kind::Bit: {
+            // Written as its number: a BIT column compares with a number, not
+            // with a hex string (b = X'05' finds no row holding b'101').
+            const std::string v = pax::TrimWhite(Value);
+            std::string digits = IsHex0x(v) ? v.substr(2) : std::string();
+            while (digits.size() > 1 && digits.front() == '0') digits.erase(0, 1);
+            if (IsHex0x(v) && !digits.empty() && digits.size() <= 16)
+                return Lit(std::to_string(std::stoull(digits, nullptr, 16)));
+            if (!v.empty() && v.size() <= 20 && v.find_first_not_of("0123456789") == std::string::npos) {
+                errno = 0;
+                const unsigned long long n = std::strtoull(v.c_str(), nullptr, 10);
+                if (errno != ERANGE) return Lit(std::to_string(n));
+            }
+            return Refuse("_ThisColNeedSpecifyBit", "这一列需要指定数字或以 0x 开头的十六进制值（如 5 或 0x05）");
+        }
+        case Kind::Binary: {
+            if (!IsHex0x(Value) || Value.size() % 2 != 0)
+                return Refuse("_ThisColNeedSpecifyHex", "这一列需要指定十六进制值（如 0x1A2B）");
+            return Lit(BinaryLiteral(Value.substr(2)));
+        }
+        case Kind::Text: break;
+        }
+        return Lit(TextLiteral(Value));
+    }
 };
 
 }  // namespace

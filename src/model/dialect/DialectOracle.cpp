@@ -22,9 +22,6 @@ public:
                    false, "", false}) {}
     const char* GatewayFilePart() const override { return "_ora"; }
 
-    // A quoted name keeps its case.
-    bool TellsCaseApart() const override { return true; }
-
     std::string TabName2(const TableNameParts& t, const NameSigns& s) const override {
         return P(t.owner, s) + "." + Q(t.name, s);
     }

@@ -101,8 +101,6 @@ public:
     }
 
     LimitPlace BrowseLimitPlace() const override { return LimitPlace::AtEnd; }
-    // Quoted names keep their letter case: the catalogue names them exactly.
-    bool TellsCaseApart() const override { return true; }
     const char* GatewayFilePart() const override { return "_pgsql"; }
     // The value this session's insert took from the column's sequence (an
     // identity or serial column); another session's rows cannot answer.

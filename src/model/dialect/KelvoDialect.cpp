@@ -185,11 +185,7 @@ bool Dialect::IsReservedWord(std::string_view name) const {
         if (u >= 0x80) return false;
         w += static_cast<char16_t>(u);
     }
-    // One word list per system, read once.
-    static const sql::Lexicon* lexicons[xpDBSType_Excel + 1] = {};
-    const int32_t sys = DBSType() >= 0 && DBSType() <= xpDBSType_Excel ? DBSType() : 0;
-    if (!lexicons[sys]) lexicons[sys] = new sql::Lexicon(static_cast<xpDBSType>(sys));
-    return lexicons[sys]->IsReserved(w);
+    return sql::LexiconOf(DBSType()).IsReserved(w);
 }
 
 std::string Dialect::QuoteName(std::string_view name) const {

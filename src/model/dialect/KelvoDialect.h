@@ -266,10 +266,6 @@ public:
     virtual std::string DropKeyStatement(const KeyParts& k) const;
 
     // ---- what exists ----
-    // True when the system tells names of databases and tables apart by
-    // letter case (MySQL on Linux, Oracle's and DB2's quoted names): a name
-    // given by a user is then found exactly, never by folding its case.
-    virtual bool TellsCaseApart() const { return false; }
     // The system databases (one list, kept where the gateway client's
     // IsSysDB reads it); exact comparison.
     std::span<const std::string_view> SystemDatabases() const { return pax::SysDBNames(t_.dbsType); }

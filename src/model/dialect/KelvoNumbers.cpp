@@ -156,13 +156,7 @@ std::optional<std::string> PlainDecimalText(std::string_view Value) {
     while (!fp.empty() && fp.back() == '0') fp.pop_back();
     // Written as typed when no exponent moved the point: trailing zeros of
     // the fraction are kept then (a DECIMAL(5,2) shows 1.50).
-    if (exp10 == 0) {
-        std::string f = fracPart;
-        std::string in = intPart;
-        while (in.size() > 1 && in.front() == '0') in.erase(0, 1);
-        if (in.empty()) in = "0";
-        return sign + in + (f.empty() ? "" : "." + f);
-    }
+    if (exp10 == 0) return sign + ip + (fracPart.empty() ? "" : "." + fracPart);
     return sign + ip + (fp.empty() ? "" : "." + fp);
 }
 
