@@ -152,7 +152,9 @@ TEST(CodePage, EveryScalarValueBothWaysAsGb18030Of2005) {
         const std::string got = Utf8ToGb18030(u);
         ASSERT_EQ(got, want) << std::hex << "U+" << cp;
         ASSERT_EQ(Gb18030ToUtf8(got), u) << std::hex << "U+" << cp;
-        if (cp >= 0x10000) ASSERT_EQ(got, FourByte(189000 + (cp - 0x10000))) << std::hex << cp;
+        if (cp >= 0x10000) {
+            ASSERT_EQ(got, FourByte(189000 + (cp - 0x10000))) << std::hex << cp;
+        }
         all += got;
     }
     EXPECT_EQ(fixed, std::size(k2005));
