@@ -16,6 +16,7 @@ shot=${2:-}
 . "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/window_env.sh" "${1:?usage: tree_window.sh BIN_DIR [SHOT]}"
 
 window_database a_kelvo_it_window_demo
+window_account
 window_home
 window_start zh_CN.UTF-8
 

@@ -5,6 +5,7 @@
 #
 #   . window_env.sh BIN_DIR           (KELVO_STACK_ENV names the stack)
 #   window_database NAME              the demo database loaded as NAME
+#   window_account                    an account NAME that sees that database alone
 #   window_home                       a fresh home with the demo connection
 #   window_start LANG                 Kelvo3 in that home, in language LANG
 #   window_stop                       the browser and its coordinator end
@@ -18,6 +19,8 @@ export KELVO_BIN_DIR=$bin
 
 work=$(mktemp -d /tmp/kelvo_window.XXXXXX)
 xvfb_pid='' dbus_pid='' kelvo_pid='' home='' demo_db='' demo_conn=''
+# The account the demo connection logs in with.
+window_uid=$KELVO_STACK_DB_USER
 browser_vars=()
 browser_env() { env "${browser_vars[@]}" "$@"; }
 
@@ -54,6 +57,24 @@ window_database() {
     demo_conn=${KELVO_STACK_DEMO_CONN//kelvo_demo/$demo_db}
 }
 
+# An account named as the test's database, with the stack's password, that
+# may use that database alone: the tree then shows it without the hundreds
+# of databases other tests make meanwhile (the screenshots are the user
+# guide's pictures). The connection logs in with it from then on.
+window_account() {
+    local u
+    u=$demo_db
+    {
+        for h in 127.0.0.1 localhost; do
+            echo "DROP USER IF EXISTS '$u'@'$h';"
+            echo "CREATE USER '$u'@'$h' IDENTIFIED BY '$KELVO_STACK_DB_PWD';"
+            echo "GRANT ALL PRIVILEGES ON \`$demo_db\`.* TO '$u'@'$h';"
+        done
+    } | MYSQL_PWD=$KELVO_STACK_DB_ROOT_PWD mariadb --no-defaults --socket="$KELVO_STACK_DB_SOCKET" -uroot
+    window_uid=$u
+    demo_conn=${demo_conn//uid=$KELVO_STACK_DB_USER;/uid=$u;}
+}
+
 # The window's home: its folders, and the demo connection added to the
 # shipped connection-file template (GBK with CR LF lines; what is added is
 # plain ASCII). No window state: the window starts as at its first start.
@@ -68,7 +89,7 @@ window_home() {
     printf '#tarvik-registry 1\nsz\tDataPath\t%s\nsz\tTempPath\t%s\nsz\tLogFilePath\t%s\nsz\tDebugFilePath\t%s\nsz\tSQLFilePath\t%s\n' \
         "$home/data" "$home/temp" "$home/log/Kelvo.log" "$home/temp/KelvoDebug.txt" "$home/sql" >"$machine/.values"
     awk -v url="$KELVO_STACK_URL" -v conn="$demo_conn" -v key="$KELVO_STACK_HANDKEY" \
-        -v uid="$KELVO_STACK_DB_USER" -v drv="$KELVO_STACK_DRIVER" '
+        -v uid="$window_uid" -v drv="$KELVO_STACK_DRIVER" '
         { line = $0; sub(/\r$/, "", line) }
         line == "<Groups>" { print; printf "\t<Group>\r\n\t\t<GroupName>Kelvo Demo</GroupName>\r\n\t</Group>\r\n"; next }
         line == "</DCs>" {
