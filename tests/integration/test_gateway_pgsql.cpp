@@ -13,8 +13,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -81,35 +79,18 @@ void ExpectEqualsPsql(const ParsedAnswer& a, const std::vector<std::vector<Cell>
     }
 }
 
-// A copy of this run's PostgreSQL gateway in a folder of its own, with the
-// stack's handshake and the given lines of its settings replaced. On the
-// farm the copy keeps its state in the servers' shared Redis, as the
-// stack's own copies do; with its own folders each server would count only
-// the failures it saw.
-std::string PgGatewayCopy(const std::string& folder, const Fields& settings) {
-    const std::string file = JspFront() ? "kelvo_pgsql.jsp" : "kelvo_pgsql.php";
-    std::ifstream in(std::filesystem::path(KELVO_SCRIPT_DIR) / file, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string text = ss.str();
-    const std::string key = StackValue("KELVO_STACK_HANDKEY");
-    Fields lines = settings;
-    lines.push_back(JspFront() ? std::make_pair(std::string("final String HAND_KEY = \"\";"),
-                                                "final String HAND_KEY = \"" + key + "\";")
-                               : std::make_pair(std::string("define (\"HAND_KEY\",\"\")"),
-                                                "define (\"HAND_KEY\",\"" + key + "\")"));
+// A copy of this run's PostgreSQL gateway (GatewayCopy) with the stack's
+// handshake, the failure limit limit and the constants in set. On the farm
+// the copy keeps its state in the servers' shared Redis, as the stack's own
+// copies do; with its own folders each server would count only the
+// failures it saw.
+std::string PgGatewayCopy(const std::string& name, int limit, Fields set = {}) {
     if (Front() == "farm") {
-        lines.push_back({"define(\"KELVO_REDIS\", \"\");",
-                         "define(\"KELVO_REDIS\", \"unix://" + StackValue("KELVO_STACK_REDIS_SOCKET") + "\");"});
-        lines.push_back({"define(\"KELVO_REDIS_PASSWORD\", \"\");",
-                         "define(\"KELVO_REDIS_PASSWORD\", \"" + StackValue("KELVO_STACK_REDIS_PWD") + "\");"});
+        set.emplace_back("KELVO_REDIS", "\"unix://" + StackValue("KELVO_STACK_REDIS_SOCKET") + "\"");
+        set.emplace_back("KELVO_REDIS_PASSWORD", "\"" + StackValue("KELVO_STACK_REDIS_PWD") + "\"");
     }
-    for (const auto& [from, to] : lines) {
-        const auto at = text.find(from);
-        EXPECT_NE(at, std::string::npos) << from;
-        if (at != std::string::npos) text.replace(at, from.size(), to);
-    }
-    return ServeCopy(StackValue("KELVO_STACK_WEB_ROOT"), PgUrl(), folder, file, text);
+    return GatewayCopy(name, limit, StackValue("KELVO_STACK_HANDKEY"), set,
+                       JspFront() ? "kelvo_pgsql.jsp" : "kelvo_pgsql.php", StackValue("KELVO_STACK_WEB_ROOT"), PgUrl());
 }
 
 const char* kKinds =
@@ -454,9 +435,8 @@ TEST(GatewayPg, DatabaseServersOutsideTheListAreNotReached) {
     const std::string otherPort = std::to_string(ntohs(a.sin_port));
 
     const std::string port = StackValue("KELVO_STACK_PG_PORT");
-    const std::string hostsLine = JspFront() ? "static final String KELVO_DB_HOSTS = \"" : "define(\"KELVO_DB_HOSTS\", \"";
-    const std::string tag = std::to_string(getpid());
-    const std::string url = PgGatewayCopy("pg-dbhosts-" + tag, {{hostsLine, hostsLine + "127.0.0.1:" + port}});
+    auto hosts = [](const std::string& list) { return Fields{{"KELVO_DB_HOSTS", "\"" + list + "\""}}; };
+    const std::string url = PgGatewayCopy("pg-dbhosts", 30, hosts("127.0.0.1:" + port));
     const std::string db = PgFreshDatabase("dbhosts");
     const std::string host = JspFront() ? "server=" : "host=";
     for (const std::string& conn : {host + "127.0.0.1;port=" + otherPort, "127.0.0.1:" + otherPort,
@@ -474,13 +454,11 @@ TEST(GatewayPg, DatabaseServersOutsideTheListAreNotReached) {
 
     Fields viaSocket = PgFields("C", db, "");
     SetField(viaSocket, "Conn", "host=" + StackValue("KELVO_STACK_PG_SOCKET") + ";port=" + port);
-    for (const auto& [folder, list] : {std::pair<std::string, std::string>{"pg-sockets-", ""},
-                                       std::pair<std::string, std::string>{"pg-dbhosts-", "127.0.0.1:" + port}}) {
-        const std::string refused = Post(PgGatewayCopy(folder + tag, {{hostsLine, hostsLine + list}}), viaSocket);
+    for (const std::string& list : {std::string(), "127.0.0.1:" + port}) {
+        const std::string refused = Post(PgGatewayCopy("pg-sockets", 30, hosts(list)), viaSocket);
         EXPECT_NE(refused.find("KELVO_DB_HOSTS"), std::string::npos) << list << ": " << refused;
     }
-    const std::string named =
-        PgGatewayCopy("pg-socketok-" + tag, {{hostsLine, hostsLine + StackValue("KELVO_STACK_PG_SOCKET")}});
+    const std::string named = PgGatewayCopy("pg-socketok", 30, hosts(StackValue("KELVO_STACK_PG_SOCKET")));
     const std::string viaNamed = Post(named, viaSocket);
     EXPECT_EQ(viaNamed.rfind("OK", 0), 0u) << viaNamed;
 }
@@ -489,10 +467,7 @@ TEST(GatewayPg, DatabaseServersOutsideTheListAreNotReached) {
 // password is one (per address and account), a database that does not exist
 // is none, and past the limit even the right password is refused.
 TEST(GatewayPg, FailedLoginsLockTheAddressOut) {
-    const std::string url =
-        PgGatewayCopy("pg-lockout-" + std::to_string(getpid()),
-                      JspFront() ? Fields{{"final int MAX_CONN_ERR = 30;", "final int MAX_CONN_ERR = 3;"}}
-                                 : Fields{{"define (\"MAX_CONN_ERR\",30)", "define (\"MAX_CONN_ERR\",3)"}});
+    const std::string url = PgGatewayCopy("pg-lockout", 3);
     const std::string db = PgFreshDatabase("lockout");
     for (int i = 0; i < 4; ++i) {
         const std::string a = Post(url, PgFields("C", "no_such_database_" + TestTag(), ""));
