@@ -9,8 +9,6 @@ namespace kelvocli {
 
 std::string Text(ModelCliContext& ctx, const char* key, const char* def) { return ctx.app.GetMLText(key, def, "Main"); }
 
-bool IsMarker(const std::string& sql) { return sql == "~TabNoKey~" || sql == "~ERROR~" || sql == "~RowNoChange~"; }
-
 bool NoStatement(ModelCliContext& ctx, const std::string& sql, std::string& why) {
     if (ctx.conn.OptStatus() != 0) return why = ctx.conn.OptString(), true;
     if (sql == "~TabNoKey~") return why = Text(ctx, "_TabNotHasKey", "表没有唯一索引或主键"), true;

@@ -53,8 +53,6 @@ std::shared_ptr<TabItem> FindTableWithDetails(ModelCliContext& ctx, int& exitCod
 
 // A text of the program's dictionary (section Main), def when it has none.
 std::string Text(ModelCliContext& ctx, const char* key, const char* def);
-// A marker the table's statement writer gives in place of a statement.
-bool IsMarker(const std::string& sql);
 // True when the writer gave no statement for a reason of its own: the
 // connection's failure, or the model's texts for "~TabNoKey~" and
 // "~ERROR~" (why). "~RowNoChange~" is left to the caller, which says what

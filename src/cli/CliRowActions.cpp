@@ -21,6 +21,9 @@ namespace kelvocli {
 
 namespace {
 
+// A marker the table's statement writer gives in place of a statement.
+bool IsMarker(const std::string& sql) { return sql == "~TabNoKey~" || sql == "~ERROR~" || sql == "~RowNoChange~"; }
+
 // The limit keyword of a system's browse ("" where the browse has none).
 const char* LimitWord(xpDBSType sys) {
     switch (sys) {
