@@ -30,8 +30,7 @@ def setup(pid, shot="", database="", password="", lang_dir="", lang_id=2052):
     global PID, SHOT, DATABASE, PASSWORD, LANG_DIR, LANG_ID, MARKER
     PID, SHOT, DATABASE, PASSWORD, LANG_DIR, LANG_ID = pid, shot, database, password, lang_dir, lang_id
     MARKER = text("Main", "_ConnTo", "连接到", title="KelvoMain")
-    pyatspi.Registry.registerEventListener(lambda ev: ev.detail1 and focused.append(ev.source),
-                                           "object:state-changed:focused")
+    listen()
 
 
 # ---- the dictionaries ----
@@ -266,6 +265,25 @@ def typed(what):
 focused = []
 
 
+def _on_focus(ev):
+    if ev.detail1:
+        focused.append(ev.source)
+
+
+def listen():
+    """Registers the focus listener, again if it was. The window's
+    accessibility bridge learns of listeners from the registry: the list it
+    reads as it starts, then the registry's signal for each new one. A
+    listener registered in between (this script starts with the window) is
+    never told to it, and the window then sends no focus events at all;
+    registering again tells it."""
+    try:
+        pyatspi.Registry.deregisterEventListener(_on_focus, "object:state-changed:focused")
+    except Exception:
+        pass
+    pyatspi.Registry.registerEventListener(_on_focus, "object:state-changed:focused")
+
+
 def focus_main():
     """Gives the main window the keyboard. Without a window manager nobody
     hands it back when a window over it (the tip of the day) closes."""
@@ -286,6 +304,8 @@ def popup(acc):
     for attempt in range(4):
         # A tip of the day that came late stands over the tree.
         close_tip()
+        if attempt:
+            listen()
         focused.clear()
         if attempt % 2 == 0:
             x, y = center(acc)
