@@ -304,8 +304,7 @@ def popup(acc):
     for attempt in range(4):
         # A tip of the day that came late stands over the tree.
         close_tip()
-        if attempt:
-            listen()
+        listen()
         focused.clear()
         if attempt % 2 == 0:
             x, y = center(acc)
