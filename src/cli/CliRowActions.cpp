@@ -25,16 +25,7 @@ namespace {
 bool IsMarker(const std::string& sql) { return sql == "~TabNoKey~" || sql == "~ERROR~" || sql == "~RowNoChange~"; }
 
 // The limit keyword of a system's browse ("" where the browse has none).
-const char* LimitWord(xpDBSType sys) {
-    switch (sys) {
-    case xpDBSType_SQLServer:
-    case xpDBSType_SyBase:
-    case xpDBSType_Access: return "top";
-    case xpDBSType_Informix: return "first";
-    case xpDBSType_MySQL: return "limit";
-    default: return "";
-    }
-}
+std::string LimitWord(int32_t sys) { return pax::LCaseAscii(kelvo::DialectOf(sys).BrowseLimitWord().word); }
 
 int Count(ModelCliContext& ctx, const std::shared_ptr<TabItem>& t) {
     const int32_t n = ctx.conn.GetTabRows(t);
@@ -51,8 +42,8 @@ int Browse(ModelCliContext& ctx, const std::shared_ptr<TabItem>& t) {
     t->OrderBy = orderBy;
     t->Limit.clear();
     if (o.limit) {
-        const char* word = LimitWord(ctx.conn.DBSType());
-        if (!*word) return ctx.Fail("kelvo-cli: --limit is not available for " + DBSTypeName(ctx.conn.DBSType()));
+        const std::string word = LimitWord(ctx.conn.DBSType());
+        if (word.empty()) return ctx.Fail("kelvo-cli: --limit is not available for " + DBSTypeName(ctx.conn.DBSType()));
         t->Limit = std::string(" ") + word + " " + pax::TrimWhite(*o.limit) + " ";
     }
     // The right-hand pane as the window sets it for a table's content.

@@ -30,6 +30,7 @@
 #include "WebRecordset.h"
 #include "export/KelvoExportRun.h"
 #include "ZoMLang.h"
+#include "dialect/KelvoDialect.h"
 #include "paxEventLoop.h"
 #include "paxFile.h"
 #include "paxText.h"
@@ -375,7 +376,7 @@ public:
         if (conn->Status != xpDBConnStatus_Connected)
             return Fail(conn->OptStatus() != 0 ? conn->OptString() : "kelvo-cli: not connected to " + o_.connect);
         app.CurrRightWebDCItemKey = conn->DBConnName;
-        app.ExecSQL(conn->DBSType() == xpDBSType_Informix);
+        app.ExecSQL(kelvo::DialectOf(conn->DBSType()).SendsUnixLineEnds());
         kelvo::AddHistory(conn->DBConnName, "", sql, conn->DBSType());  // the connection's query history
         if (app.OptStatus() != 0 || !app.RsExecSQL) return Fail(app.OptString());
         return PrintAll(app.RsExecSQL);
@@ -464,8 +465,8 @@ public:
                 return Fail(conn->OptStatus() != 0 ? conn->OptString() : "kelvo-cli: not connected to " + o_.connect);
             app.CurrRightWebDCItemKey = conn->DBConnName;
             h.connName = conn->DBConnName;
-            h.backslashEscapes = conn->DBSType() == xpDBSType_MySQL;
-            const bool isUnix = conn->DBSType() == xpDBSType_Informix;
+            h.backslashEscapes = kelvo::DialectOf(conn->DBSType()).BackslashEscapesInText();
+            const bool isUnix = kelvo::DialectOf(conn->DBSType()).SendsUnixLineEnds();
             // The connection's query history, as the window keeps it.
             h.keep = [name = conn->DBConnName, dbs = conn->DBSType()](const std::string& sql) {
                 kelvo::AddHistory(name, "", sql, dbs);
@@ -485,7 +486,7 @@ public:
         std::optional<std::string> pwd = o_.pwd ? o_.pwd : Env("KELVO_PWD");
         app->ConnDB(o_.conn, "", pwd.value_or(""));
         if (app->OptStatus() != 0) return Fail(app->OptString());
-        h.backslashEscapes = pax::GetDBSType(o_.driver) == xpDBSType_MySQL;
+        h.backslashEscapes = kelvo::DialectForDriver(o_.driver).BackslashEscapesInText();
         h.run = [&](const std::string& sql, std::string& error) -> std::shared_ptr<WebRecordset> {
             std::shared_ptr<WebRecordset> rs = app->Execute(sql);
             if (!rs) error = app->OptString();

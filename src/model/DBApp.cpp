@@ -11,6 +11,7 @@
 #include "KelvoSqlText.h"
 #include "KelvoTxTable.h"
 #include "ZoMLang.h"
+#include "dialect/KelvoDialect.h"
 #include "paxAppPath.h"
 #include "paxEventLoop.h"
 #include "paxRunError.h"
@@ -408,7 +409,7 @@ void DBApp::ResolveKey(std::string key) {
     currWebDCItem_ = webDCItems_ ? webDCItems_->Item(connName) : nullptr;
     if (!currWebDCItem_) return;  // a connection that is gone: no current record
     DCItem& conn = *currWebDCItem_;
-    const int32_t sys = conn.DBSType();
+    const kelvo::Dialect& dialect = kelvo::DialectOf(conn.DBSType());
 
     // ---- server-level kinds ----
     if (kindIn({1, 28, 30, 31, 32, 46, 74, 76, 90})) {
@@ -425,12 +426,7 @@ void DBApp::ResolveKey(std::string key) {
     if (kind == xpTreeViewKeyType_Login) {
         currDBUserItem_ = Req(conn.SrvLogins()).Item(seg());
         SayOtherInf(currDBUserItem_->UserName);
-        if (sys == xpDBSType_SQLServer)
-            SayOtherInf1(SubStrField(currDBUserItem_->ssMSSQL, "DefDBName"));
-        else if (sys == xpDBSType_MySQL)
-            SayOtherInf1(currDBUserItem_->UserName + "@" + SubStrField(currDBUserItem_->ssMySQL, "Host"));
-        else
-            SayOtherInf1("");
+        SayOtherInf1(dialect.LoginDetail(*currDBUserItem_));
         return;
     }
     if (kindIn({47, 48, 49, 50, 51})) {
@@ -453,7 +449,7 @@ void DBApp::ResolveKey(std::string key) {
     if (kind == xpTreeViewKeyType_RemoteSrv) {
         currRemoteSrvItem_ = Req(conn.RemoteSrvs()).Item(seg());
         SayOtherInf(currRemoteSrvItem_->SrvName);
-        SayOtherInf1(sys == xpDBSType_SQLServer ? currRemoteSrvItem_->NetworkName : std::string());
+        SayOtherInf1(dialect.RemoteServerDetail(*currRemoteSrvItem_));
         return;
     }
 
@@ -470,7 +466,7 @@ void DBApp::ResolveKey(std::string key) {
     if (kind == xpTreeViewKeyType_DBUser) {
         currDBUserItem_ = Req(db.DBUsers()).Item(seg());
         SayOtherInf(currDBUserItem_->UserName);
-        SayOtherInf1(sys == xpDBSType_SQLServer ? SubStrField(currDBUserItem_->ssMSSQL, "LoginName") : std::string());
+        SayOtherInf1(dialect.DBUserDetail(*currDBUserItem_));
         return;
     }
     if (kindIn({42, 92, 93})) {
@@ -503,10 +499,10 @@ void DBApp::ResolveKey(std::string key) {
     else
         list = db.Tables();
     currKelvoTabItem_ = Req(list).Item(owner + "." + objName);
-    // A SQL Server procedure listed as "name;1" has a key that holds its
-    // procedure name without the suffix.
-    if (!currKelvoTabItem_ && list == db.SPs() && sys == xpDBSType_SQLServer)
-        currKelvoTabItem_ = Req(list).Item(owner + "." + objName + ";1");
+    // A procedure the catalogue lists with a suffix ("name;1") has a node
+    // that holds its name without it.
+    if (!currKelvoTabItem_ && list == db.SPs() && !dialect.ListedProcedureSuffix().empty())
+        currKelvoTabItem_ = Req(list).Item(owner + "." + objName + std::string(dialect.ListedProcedureSuffix()));
     if (!currKelvoTabItem_) return;
     TabItem& tab = *currKelvoTabItem_;
 

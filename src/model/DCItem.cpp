@@ -399,12 +399,13 @@ bool DCItem::ConnectAttempt(const std::string& key, bool& IsReLogin, bool& IsChg
         Update();
     }
 
-    // Informix writes and reads dates in the server's DBDATE order; date
-    // literals must follow it, so it is read off a known date once.
-    if (DBSType() == xpDBSType_Informix) {
+    // A system that writes and reads dates in the server's own order
+    // (Informix's DBDATE) has a catalogue statement that reads the order off
+    // a known date; date literals must follow it.
+    if (const kelvo::Dialect& d = kelvo::DialectOf(DBSType()); kelvo::FindCatalogueStatement(d.Folder(), "dbdate", "")) {
         dbDate_.clear();
         std::string sql, error;
-        if (!kelvo::CatalogueSQL(kelvo::DialectOf(xpDBSType_Informix), "dbdate", "", {}, sql, error)) Fail(error);
+        if (!kelvo::CatalogueSQL(d, "dbdate", "", {}, sql, error)) Fail(error);
         auto rs = kelvoApp_->Execute(sql);
         if (rs && !rs->IsEOF()) {
             auto f = [&rs](const char* n) {

@@ -46,65 +46,6 @@ constexpr const char* kRowNoChange = "~RowNoChange~";
 constexpr const char* kListBegin = "<#SQL~>";
 constexpr const char* kListEnd = "</~SQL#>";
 
-// ---- display texts ----
-
-bool InCodes(int32_t v, std::initializer_list<int32_t> codes) {
-    for (int32_t c : codes)
-        if (v == c) return true;
-    return false;
-}
-bool InNames(const std::string& v, std::initializer_list<const char*> names) {
-    for (const char* n : names)
-        if (v == n) return true;
-    return false;
-}
-
-// A numeric type code; text that is no number counts as 0.
-int32_t TypeCode(const std::string& id) {
-    try {
-        return pax::ZoCLng(id);
-    } catch (...) {
-        return 0;
-    }
-}
-
-std::string StripQuotes(std::string v) {
-    if (!v.empty() && v.front() == '\'') v.erase(0, 1);
-    if (!v.empty() && v.back() == '\'') v.pop_back();
-    return v;
-}
-std::string NoQuotes(const std::string& v) { return pax::ReplaceAll(v, "'", ""); }
-std::string With0x(const std::string& v) {
-    return v.size() >= 2 && v[0] == '0' && (v[1] == 'x' || v[1] == 'X') ? v : "0x" + v;
-}
-
-// "h:m" or "h:m:s" within a day as "hh:mm:ss"; anything else as it is (a
-// MySQL time may pass 24 hours, be negative or carry fractions, and must
-// not be shown as another time).
-std::string TimeText(const std::string& v) {
-    int h = 0, m = 0, s = 0, used = 0;
-    const std::string t = pax::TrimWhite(v);
-    const int n = std::sscanf(t.c_str(), "%2d:%2d%n:%2d%n", &h, &m, &used, &s, &used);
-    if (n < 2 || static_cast<std::size_t>(used) != t.size() || t.find_first_of("+-") != std::string::npos ||
-        h > 23 || m > 59 || s > 59)
-        return v;
-    char b[40];
-    std::snprintf(b, sizeof b, "%02d:%02d:%02d", h, m, s);
-    return b;
-}
-
-// A date of the data-access types as the date text; a text that is no
-// date stays as it is (rather than reading as 1900-01-01, a date nobody
-// stored).
-std::string DateText(const std::string& v) {
-    const std::string t = pax::ReplaceAll(NoQuotes(v), "#", "");
-    pax::paxDate d;
-    if (!pax::ParseIniDate(t, d)) return t;
-    std::string s = d.ToString();
-    if (d.Hour == 0 && d.Minute == 0 && d.Second == 0) s.resize(10);
-    return s;
-}
-
 // ---- grid ----
 
 enum class Header { Match, RefreshFailed, Mismatch };
@@ -242,57 +183,10 @@ void InsertRow(DCItem& conn, const std::shared_ptr<TabItem>& t) {
 
 std::string GetGridText(const std::string& DataTypeID, const std::string& Value, const std::string& Driver) {
     if (Value == "NULL") return "<Null>";
-    std::string v = Value;
     try {
-        switch (pax::GetDBSType(Driver)) {
-        case xpDBSType_SQLServer: {
-            const int32_t t = TypeCode(DataTypeID);
-            if (InCodes(t, {34, 35, 99, 167, 175, 231, 239, 256})) return StripQuotes(v);
-            if (InCodes(t, {58, 61})) return NoQuotes(v);
-            if (InCodes(t, {98, 165, 173})) return With0x(v);
-            return v;
-        }
-        case xpDBSType_Oracle: {
-            const std::string t = pax::UCase(DataTypeID);
-            if (InNames(t, {"CHAR", "VARCHAR2", "NCHAR", "NVARCHAR2", "CLOB", "NCLOB", "ROWID", "NROWID"}))
-                return StripQuotes(v);
-            if (t == "DATE") return NoQuotes(v);
-            return v;
-        }
-        case xpDBSType_Informix: {
-            const int32_t t = TypeCode(DataTypeID);
-            if (InCodes(t, {0, 12, 13, 15})) return StripQuotes(v);
-            if (InCodes(t, {7, 10, 14})) return NoQuotes(v);
-            return v;
-        }
-        case xpDBSType_SyBase: {
-            const int32_t t = TypeCode(DataTypeID);
-            if (InCodes(t, {1, 2, 18, 19, 20, 24, 25})) return StripQuotes(v);
-            if (InCodes(t, {3, 4, 98})) return With0x(v);
-            if (InCodes(t, {12, 15, 22})) return NoQuotes(v);
-            return v;
-        }
-        case xpDBSType_MySQL: {
-            const std::string t = pax::LCase(DataTypeID);
-            if (InNames(t, {"varchar", "text", "char", "enum", "set", "longtext", "longblob", "mediumtext",
-                            "mediumblob", "blob", "tinytext", "tinyblob"}))
-                return StripQuotes(v);
-            if (t == "date" || t == "datetime") return NoQuotes(v);
-            if (t == "time") {
-                v = NoQuotes(v);
-                return TimeText(v);
-            }
-            return v;
-        }
-        default: {
-            const int32_t t = TypeCode(DataTypeID);
-            if (InCodes(t, {129, 130, 200, 201, 202, 203})) return StripQuotes(v);
-            if (InCodes(t, {7, 64, 133, 134, 135})) return DateText(v);
-            return v;
-        }
-        }
+        return kelvo::DialectForDriver(Driver).GridText(DataTypeID, Value);
     } catch (...) {
-        return v;
+        return Value;
     }
 }
 

@@ -327,9 +327,9 @@ void CheckLimit(const TabItem& t) {
         return !x.empty() && x.size() <= 18 && x.find_first_not_of("0123456789") == std::string::npos;
     };
     const kelvo::Dialect& d = t.SQLDialect();
-    const char* own = d.BrowseLimitPlace() == kelvo::Dialect::LimitPlace::AtEnd ? "limit"
-                      : d.DBSType() == xpDBSType_Informix                      ? "first"
-                                                                                : "top";
+    const std::string own = d.BrowseLimitPlace() == kelvo::Dialect::LimitPlace::AtEnd ? std::string("limit")
+                            : *d.BrowseLimitWord().word ? pax::LCaseAscii(d.BrowseLimitWord().word)
+                                                        : std::string("top");
     bool ok = word == own && !rest.empty();
     if (ok) {
         const std::size_t comma = rest.find(',');
@@ -382,11 +382,11 @@ std::string NewIdentity(TabItem& t) {
 // (the text 'CURRENT_TIMESTAMP' and the function, DEFAULT (1+1),
 // DEFAULT ''), AUTO_INCREMENT with its key, generated columns, character
 // sets and table options, none of which the column list carries. Empty
-// where the server writes none (other systems, views, a refusal): the
-// skeleton from the columns then.
+// where the server writes none (systems without the catalogue statement,
+// views, a refusal): the skeleton from the columns then.
 std::string ServerCreateTable(DCItem& conn, const TabItem& t) {
     const kelvo::Dialect& d = t.SQLDialect();
-    if (d.DBSType() != xpDBSType_MySQL || t.TabType != xpTabType_Table) return {};
+    if (t.TabType != xpTabType_Table) return {};
     const auto db = t.Parent();
     if (!db) return {};
     kelvo::SqlParams p;
@@ -399,26 +399,10 @@ std::string ServerCreateTable(DCItem& conn, const TabItem& t) {
     const auto rs = c.Execute(sql, none, false, false, false);
     if (c.OptStatus() != 0 || !rs || rs->IsEOF() || rs->Fields().Count() < 2) return {};
     const std::string text = rs->Fields().Item(1)->Value();
-    // "CREATE TABLE `name` (...": the name, back-quoted with its back quotes
-    // doubled (or bare), is replaced; everything after it stays as written.
-    static const std::string head = "CREATE TABLE ";
-    if (text.compare(0, head.size(), head) != 0) return {};
-    std::size_t i = head.size();
-    if (i < text.size() && text[i] == '`') {
-        for (++i; i < text.size(); ++i) {
-            if (text[i] != '`') continue;
-            if (i + 1 < text.size() && text[i + 1] == '`') {
-                ++i;
-                continue;
-            }
-            ++i;
-            break;
-        }
-    } else {
-        i = text.find(' ', i);
-        if (i == std::string::npos) return {};
-    }
-    return "CREATE TABLE\t" + t.FullTabName() + text.substr(i);
+    // The name is replaced; everything after it stays as written.
+    const std::optional<std::string> rest = d.CreateTableAfterName(text);
+    if (!rest) return {};
+    return "CREATE TABLE\t" + t.FullTabName() + *rest;
 }
 
 bool IsBrowseForm(xpWhatSQL w) {

@@ -4,67 +4,8 @@
 
 #include "KelvoClassify.h"
 #include "KelvoSettings.h"
+#include "dialect/KelvoDialect.h"
 #include "paxRunError.h"
-
-namespace {
-
-constexpr xpSubStrVarType S = xpSubStrVarType_String;
-constexpr xpSubStrVarType L = xpSubStrVarType_Long;
-constexpr xpSubStrVarType B = xpSubStrVarType_Boolean;
-
-const KelvoAttrDef kUserMSSQL[] = {
-    {"LoginName", "登录", S}, {"SID", "SID", S},       {"DefDBName", "默认数据库", S},
-    {"DefLangName", "默认语言", S}, {"AUser", "", S},   {"ARemote", "", S},
-    {"UserName", "用户名", S},  {"GroupName", "组名", S}, {"UserID", "用户标识", S},
-};
-
-const KelvoAttrDef kUserMySQL[] = {
-    {"Host", "主机", S},
-    {"Select_priv", "SELECT", S},
-    {"Insert_priv", "INSERT", S},
-    {"Update_priv", "UPDATE", S},
-    {"Delete_priv", "DELETE", S},
-    {"Create_priv", "CREATE", S},
-    {"Drop_priv", "DROP", S},
-    {"Grant_priv", "GRANT", S},
-    {"References_priv", "REFERENCES", S},
-    {"Index_priv", "INDEX", S},
-    {"Alter_priv", "ALTER", S},
-    {"Create_tmp_table_priv", "CREATE TEMPORARY TABLES", S},
-    {"Lock_tables_priv", "LOCK TABLES", S},
-    {"Reload_priv", "RELOAD", S},
-    {"Shutdown_priv", "SHUTDOWN", S},
-    {"Process_priv", "PROCESS", S},
-    {"File_priv", "FILE", S},
-    {"Show_db_priv", "SHOW DATABASES", S},
-    {"Super_priv", "SUPER", S},
-    {"Execute_priv", "EXECUTE", S},
-    {"Repl_slave_priv", "REPLICATION SLAVE", S},
-    {"Repl_client_priv", "REPLICATION CLIENT", S},
-    {"max_questions", "MAX QUERIES PER HOUR", S},
-    {"max_updates", "MAX UPDATES PER HOUR", S},
-    {"max_connections", "MAX CONNECTIONS PER HOUR", S},
-};
-
-const KelvoAttrDef kSrvMSSQL[] = {
-    {"NetworkName", "", S},
-    {"CollationName", "", S},
-    {"ConnectTimeout", "", L},
-    {"QueryTimeout", "", L},
-};
-
-const KelvoAttrDef kSrvMSSQLStatus[] = {
-    {"collation compatible", "", B}, {"data access", "", B}, {"dist", "", B},   {"dpub", "", B},
-    {"lazy schema validation", "", B}, {"pub", "", B},       {"rpc", "", B},    {"rpc out", "", B},
-    {"sub", "", B},                  {"system", "", B},      {"use remote collation", "", B},
-};
-
-template <class T, std::size_t N>
-std::shared_ptr<SubStr> Attr(const std::string& title, const T (&defs)[N]) {
-    return NewAttrSubStr(title, defs, N);
-}
-
-}  // namespace
 
 std::shared_ptr<SubStr> NewAttrSubStr(const std::string& title, const KelvoAttrDef* defs, std::size_t count) {
     auto s = std::make_shared<SubStr>();
@@ -107,19 +48,7 @@ std::shared_ptr<DBUserItem> DBUserItems::Add(const std::string& ID, const std::s
     u->UserName = UserName;
     u->DBSType = DBSType;
     u->IsDBUser = IsDBUser;
-    switch (DBSType) {
-    case xpDBSType_SQLServer:
-        u->ssMSSQL = Attr("DBUserItem.ssMSSQL", kUserMSSQL);
-        break;
-    case xpDBSType_Informix:
-        u->ssInformix = Attr("DBUserItem.ssInformix", kUserMSSQL);
-        break;
-    case xpDBSType_MySQL:
-        u->ssMySQL = Attr("DBUserItem.ssMySQL", kUserMySQL);
-        break;
-    default:
-        break;
-    }
+    kelvo::DialectOf(DBSType).AddUserAttrs(*u);
     return Store(UserName, std::move(u));
 }
 
@@ -128,10 +57,7 @@ std::shared_ptr<SrvItem> SrvItems::Add(const std::string& ID, const std::string&
     s->ID = ID;
     s->SrvName = SrvName;
     s->DBSType = DBSType;
-    if (DBSType == xpDBSType_SQLServer) {
-        s->ssMSSQL = Attr("SrvItem.ssMSSQL", kSrvMSSQL);
-        s->ssMSSQL_Status = Attr("SrvItem.ssMSSQL_Status", kSrvMSSQLStatus);
-    }
+    kelvo::DialectOf(DBSType).AddServerAttrs(*s);
     return Store(SrvName, std::move(s));
 }
 

@@ -111,10 +111,7 @@ void ColItem::SetNewValue(const std::string& v) {
 
 std::string ColItem::AppValue() const {
     const auto t = Parent();
-    const int32_t sys = t ? t->DBSType() : 0;
-    if (sys == xpDBSType_MySQL) return SubStrField(ssMySQL, "Extra");
-    if (sys == xpDBSType_Informix) return SubStrField(ssInformix, "AppValue");
-    return {};
+    return kelvo::DialectOf(t ? t->DBSType() : 0).ColumnAppValue(*this);
 }
 
 std::string ColItem::TabName() const {
@@ -155,27 +152,7 @@ std::shared_ptr<ColItem> ColItems::Add(const std::string& ColName, const std::st
     c->remark_ = Remark;
     c->isIdentity_ = IsIdentity;
     c->parent_ = Parent;
-    switch (Parent ? Parent->DBSType() : 0) {
-    case xpDBSType_SQLServer: {
-        static const KelvoAttrDef d[] = {{"IdentitySeed", "种子", xpSubStrVarType_Long},
-                                         {"IdentityIncrement", "递增量", xpSubStrVarType_Long}};
-        c->ssMSSQL = NewAttrSubStr("ColItem.ssMSSQL", d, 2);
-        break;
-    }
-    case xpDBSType_MySQL: {
-        static const KelvoAttrDef d[] = {{"Attributes", "属性", xpSubStrVarType_String},
-                                         {"Extra", "额外", xpSubStrVarType_String}};
-        c->ssMySQL = NewAttrSubStr("ColItem.ssMySQL", d, 2);
-        break;
-    }
-    case xpDBSType_Informix: {
-        static const KelvoAttrDef d[] = {{"AppValue", "附加值", xpSubStrVarType_String}};
-        c->ssInformix = NewAttrSubStr("ColItem.ssInformix", d, 1);
-        break;
-    }
-    default:
-        break;
-    }
+    kelvo::DialectOf(Parent ? Parent->DBSType() : 0).AddColumnAttrs(*c);
     return Store(ColName, std::move(c));
 }
 

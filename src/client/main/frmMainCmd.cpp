@@ -387,7 +387,7 @@ void frmMain::ExecuteSQL() {
     }
     // What runs: the selection, else the whole text (as the model takes it).
     const std::string statement = cmd_->SelText().empty() ? cmd_->Text() : cmd_->SelText();
-    app_->ExecSQL(conn && conn->DBSType() == xpDBSType_Informix);
+    app_->ExecSQL(conn && kelvo::DialectOf(conn->DBSType()).SendsUnixLineEnds());
     if (conn && !pax::Trim(statement).empty())
         kelvo::AddHistoryAt(settings_.Sys("DataPath"), conn->DBConnName, FromQ(cmd_->DBList()->currentText()),
                             statement, conn->DBSType());

@@ -287,22 +287,23 @@ std::vector<PropRow> PropertyRows(const PropertyTarget& t, const TextFn& T, bool
         const std::string s = DateText(d);
         if (!s.empty()) add(key, def, s);
     };
-    const bool accessOrMySQL = sys == xpDBSType_Access || sys == xpDBSType_MySQL;
+    const kelvo::Dialect& dialect = kelvo::DialectOf(sys);
+    const kelvo::Dialect::PropertyTraits shows = dialect.Properties();
 
     if (k == 2) {
         if (!t.DB || t.DB->OptStatus() != 0) return rows;
         const DBItem& db = *t.DB;
         addDate("_CrDate", "创建时间", db.CrDate);
-        if (sys == xpDBSType_Informix) add("_Owner", "属主", db.Owner);
-        if (!accessOrMySQL && t.Conn && t.Conn->IsIncludeSysObj)
+        if (shows.dbOwner) add("_Owner", "属主", db.Owner);
+        if (shows.objectCounts && t.Conn && t.Conn->IsIncludeSysObj)
             add("_SysTables", "系统表", Num(CountOf(db.SysTables())));
         add("_Tables", "用户表", Num(CountOf(db.Tables())));
-        if (!accessOrMySQL) {
+        if (shows.objectCounts) {
             add("_Views", "视图", Num(CountOf(db.Views())));
             add("_Sps", "存储过程", Num(CountOf(db.SPs())));
         }
-        if (sys != xpDBSType_Access) add("_DBUsers", "数据库用户", Num(CountOf(db.DBUsers())));
-        if (sys == xpDBSType_SQLServer) {
+        if (shows.dbUsers) add("_DBUsers", "数据库用户", Num(CountOf(db.DBUsers())));
+        if (shows.dbRoles) {
             add("_Roles", "角色", Num(CountOf(db.DBRoles())));
             add("_Rules", "规则", Num(CountOf(db.DBRules())));
             add("_Defaults", "默认值", Num(CountOf(db.DBDefaults())));
@@ -325,7 +326,7 @@ std::vector<PropRow> PropertyRows(const PropertyTarget& t, const TextFn& T, bool
         if (isTable) {
             add("_KeysAndIdxs", "键和索引", Num(CountOf(tab.IdxItems())));
             add("_IsHasKey", "是否有键", pax::BoolText(tab.IsHasKey()));
-            if (!accessOrMySQL) {
+            if (shows.objectCounts) {
                 add("_FKItems", "外键", Num(CountOf(tab.FKItems())));
                 add("_TriItems", "触发器", Num(CountOf(tab.TriItems())));
                 add("_CheckItems", "约束", Num(CountOf(tab.CheckItems())));
@@ -349,16 +350,11 @@ std::vector<PropRow> PropertyRows(const PropertyTarget& t, const TextFn& T, bool
         }
         add("_DataType", "数据类型", c.DataTypeName());
         if (tt == xpTabType_Table || tt == xpTabType_SysTable) {
-            if (In(sys, {xpDBSType_SQLServer, xpDBSType_Oracle, xpDBSType_Informix, xpDBSType_MySQL}))
-                add("_DefaValue", "默认值", c.DefaValue());
-            if (sys != xpDBSType_Oracle) add("_IsIdentity", "是否自动增长", pax::BoolText(c.IsIdentity()));
+            if (shows.columnDefault) add("_DefaValue", "默认值", c.DefaValue());
+            if (shows.columnIdentity) add("_IsIdentity", "是否自动增长", pax::BoolText(c.IsIdentity()));
             add("_IsNull", "允许空", pax::BoolText(c.IsNull()));
-            if (sys == xpDBSType_Informix)
-                AddElements(rows, c.ssInformix, T, [](const std::string& n) { return !pax::IEquals(n, "AppValue"); });
-            else if (sys == xpDBSType_MySQL)
-                AddElements(rows, c.ssMySQL, T, [](const std::string&) { return true; });
-            else if (sys == xpDBSType_SQLServer)
-                AddElements(rows, c.ssMSSQL, T, [](const std::string&) { return true; });
+            if (const auto a = dialect.ColumnAttrRows(c); a.shown)
+                AddElements(rows, a.form, T, [&a](const std::string& n) { return a.shown(n, false); });
         }
         return rows;
     }
@@ -386,25 +382,8 @@ std::vector<PropRow> PropertyRows(const PropertyTarget& t, const TextFn& T, bool
         if (!t.User) return rows;
         const DBUserItem& u = *t.User;
         const bool isLogin = k == 35;
-        if (sys == xpDBSType_SQLServer) {
-            AddElements(rows, u.ssMSSQL, T, [isLogin](const std::string& n) {
-                for (const char* a : {"LoginName", "SID", "DefDBName"})
-                    if (pax::IEquals(n, a)) return true;
-                for (const char* a : {"DefLangName", "AUser", "ARemote"})
-                    if (pax::IEquals(n, a)) return isLogin;
-                for (const char* a : {"UserName", "GroupName", "UserID"})
-                    if (pax::IEquals(n, a)) return !isLogin;
-                return false;
-            });
-        } else if (sys == xpDBSType_MySQL) {
-            AddElements(rows, u.ssMySQL, T, [isLogin](const std::string& n) {
-                for (const char* a : {"Host", "Select_priv", "Insert_priv", "Update_priv", "Delete_priv",
-                                      "Create_priv", "Drop_priv", "Grant_priv", "References_priv", "Index_priv",
-                                      "Alter_priv", "Create_tmp_table_priv", "Lock_tables_priv"})
-                    if (pax::IEquals(n, a)) return true;
-                return isLogin;
-            });
-        }
+        if (const auto a = dialect.UserAttrRows(u); a.shown)
+            AddElements(rows, a.form, T, [&a, isLogin](const std::string& n) { return a.shown(n, isLogin); });
         return rows;
     }
 

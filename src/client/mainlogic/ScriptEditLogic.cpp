@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "dialect/KelvoDialect.h"
 #include "paxText.h"
 
 namespace kelvo::script {
@@ -10,9 +11,6 @@ namespace {
 
 constexpr const char* kNameMustMatchKey = "_ObjNaemInTextMustSam";
 constexpr const char* kNameMustMatchDefault = "文本中的对象名称必须相同";
-
-bool IsSQLServer(int32_t s) { return s == xpDBSType_SQLServer; }
-bool IsInformix(int32_t s) { return s == xpDBSType_Informix; }
 
 // TAB, CR and LF become blanks, runs of blanks one blank; the ends are
 // trimmed, so that a text may begin with a line break.
@@ -131,7 +129,7 @@ std::string ToCrLf(const std::string& text) { return pax::ReplaceAll(LfOnly(text
 
 // ---- the name check ----
 
-bool IsNameChecked(int32_t DBSType) { return IsSQLServer(DBSType) || IsInformix(DBSType); }
+bool IsNameChecked(int32_t DBSType) { return kelvo::DialectOf(DBSType).EditsObjectScripts(); }
 
 std::optional<NameInText> ReadObjectName(int32_t DBSType, ScriptKind Kind, const std::string& Text,
                                          const std::function<void(std::string&)>& Clear) {
@@ -143,35 +141,36 @@ std::optional<NameInText> ReadObjectName(int32_t DBSType, ScriptKind Kind, const
                                                          : nullptr;
     if (!prefix || u.rfind(prefix, 0) != 0) return std::nullopt;
     const std::size_t start = std::string(prefix).size();
+    const bool paren = kelvo::DialectOf(DBSType).ScriptNamesBeforeParen();
     NameInText r;
     switch (Kind) {
     case ScriptKind::View: {
         const std::size_t end = u.find(" AS ", start);
         if (end == std::string::npos) return std::nullopt;
         std::string name = n.substr(start, end - start);
-        if (IsInformix(DBSType)) {
+        if (paren) {
             // A column list may follow the name.
-            const std::size_t paren = name.find('(');
-            if (paren != std::string::npos) name.resize(paren);
+            const std::size_t open = name.find('(');
+            if (open != std::string::npos) name.resize(open);
         }
         SplitOwner(name, r.Owner, r.Name, Clear);
         return r;
     }
     case ScriptKind::Procedure: {
-        const std::size_t end = IsInformix(DBSType) ? n.find('(', start) : n.find(' ', start);
+        const std::size_t end = paren ? n.find('(', start) : n.find(' ', start);
         if (end == std::string::npos) return std::nullopt;
         SplitOwner(n.substr(start, end - start), r.Owner, r.Name, Clear);
         return r;
     }
     case ScriptKind::Trigger: {
-        const std::size_t end = IsInformix(DBSType) ? n.find('(', start) : u.find(" FOR ", start);
+        const std::size_t end = paren ? n.find('(', start) : u.find(" FOR ", start);
         if (end == std::string::npos) return std::nullopt;
         const std::string part = n.substr(start, end - start);
         const std::size_t on = UpperAscii(part).find(" ON ");
         if (on == std::string::npos) return std::nullopt;
         std::string trigger = part.substr(0, on);
         std::string table = part.substr(on + 4);
-        if (IsInformix(DBSType)) {
+        if (paren) {
             // "trg INSERT ON tab REFERENCING ... FOR EACH ROW": the event
             // stands between the trigger and ON, the rest after the table.
             trigger = FirstWord(trigger);
@@ -256,9 +255,7 @@ int32_t SaveScript(DCItem& Conn, ScriptTarget& t, const std::string& Text, std::
 // ---- the tree's new command ----
 
 std::string NewObjectDefault(int32_t DBSType, const std::string& UserName) {
-    if (IsSQLServer(DBSType)) return "dbo.";
-    if (IsInformix(DBSType)) return UserName + ".";
-    return {};
+    return kelvo::DialectOf(DBSType).NewObjectOwnerPrefix(UserName);
 }
 
 bool IsOwnerOnlyAnswer(const std::string& Answer, const std::string& UserName) {
@@ -269,8 +266,7 @@ void SplitNewName(const DCItem& Conn, const std::string& Answer, std::string& Ow
     const std::string a = pax::Trim(Answer);
     const std::size_t dot = a.find('.');
     if (dot == std::string::npos) {
-        // Informix keeps objects under their user; "dbo" is SQL Server's.
-        Owner = IsInformix(Conn.DBSType()) ? Conn.Uid : std::string("dbo");
+        Owner = kelvo::DialectOf(Conn.DBSType()).DefaultObjectOwner(Conn.Uid);
         Name = a;
     } else {
         Owner = a.substr(0, dot);

@@ -16,6 +16,7 @@
 #include "QtControls.h"
 #include "QtMLForm.h"
 #include "ZoMLang.h"
+#include "dialect/KelvoDialect.h"
 #include "paxText.h"
 
 using kelvo::qt::FromQ;
@@ -108,7 +109,8 @@ void frmKelvoLogin::FillFrom(const DCItem& conn) {
         chkIsSavePwd_->setEnabled(true);
         txtPwd_->setText(ToQ(conn.Pwd));
     }
-    if (txtUid_->text().isEmpty() && conn.DBSType() == xpDBSType_Access) txtUid_->setText("Admin");
+    if (const char* user = kelvo::DialectOf(conn.DBSType()).DefaultLoginUser(); txtUid_->text().isEmpty() && *user)
+        txtUid_->setText(user);
     isChgInf_ = false;
     isLogin_ = false;
 }

@@ -31,6 +31,14 @@ public:
         if (k.type == xpIdxType_FullText || k.type == xpIdxType_ForeignKey) return {};
         return "DROP INDEX " + k.name + " ON " + k.table;
     }
+    // records
+    PropertyTraits Properties() const override {
+        PropertyTraits p;
+        p.objectCounts = false;
+        p.dbUsers = false;
+        return p;
+    }
+    const char* DefaultLoginUser() const override { return "Admin"; }
 };
 
 }  // namespace

@@ -2,6 +2,9 @@
 // are stored as written), names otherwise written bare; dirty reads only
 // inside a transaction; numeric type codes.
 #include "dialect/KelvoDialects.h"
+#include "SubStr.h"
+#include "KelvoRecords.h"
+#include "KelvoItems.h"
 #include "paxText.h"
 
 namespace kelvo::dialects {
@@ -105,6 +108,33 @@ public:
         return {};
     }
 
+
+    // records
+    PropertyTraits Properties() const override {
+        PropertyTraits p;
+        p.dbOwner = true;
+        p.columnDefault = true;
+        return p;
+    }
+    // Its AppValue is shown as the column's automatic value.
+    AttrRows ColumnAttrRows(const ColItem& c) const override {
+        return {c.ssInformix, [](std::string_view n, bool) { return !pax::IEquals(n, "AppValue"); }};
+    }
+    bool ScriptNamesBeforeParen() const override { return true; }
+    std::string DefaultObjectOwner(const std::string& userName) const override { return userName; }
+    bool SendsUnixLineEnds() const override { return true; }
+    void AddColumnAttrs(ColItem& c) const override {
+        static const KelvoAttrDef d[] = {{"AppValue", "附加值", xpSubStrVarType_String}};
+        c.ssInformix = NewAttrSubStr("ColItem.ssInformix", d, 1);
+    }
+    void AddUserAttrs(DBUserItem& u) const override { u.ssInformix = SqlServerUserAttrs("DBUserItem.ssInformix"); }
+    std::string ColumnAppValue(const ColItem& c) const override { return SubStrField(c.ssInformix, "AppValue"); }
+    std::string GridText(std::string_view DataTypeID, const std::string& v) const override {
+        const int32_t t = GridTypeCode(DataTypeID);
+        if (InList(t, {0, 12, 13, 15})) return StripQuotes(v);
+        if (InList(t, {7, 10, 14})) return NoQuotes(v);
+        return v;
+    }
 protected:
     bool CaseForcesTableQuotes(const TableNameParts& t) const override { return pax::HasUCase(t.owner); }
     bool WrittenPartsPlain(const TableNameParts& t) const override { return Plain(t.owner) && Plain(t.name); }

@@ -6,6 +6,9 @@
 #include <cstdlib>
 
 #include "dialect/KelvoDialects.h"
+#include "SubStr.h"
+#include "KelvoRecords.h"
+#include "KelvoItems.h"
 #include "KelvoMainText.h"
 #include "paxText.h"
 
@@ -217,6 +220,98 @@ public:
         return out;
     }
 
+
+    // records
+    PropertyTraits Properties() const override {
+        PropertyTraits p;
+        p.objectCounts = false;
+        p.columnDefault = true;
+        return p;
+    }
+    AttrRows ColumnAttrRows(const ColItem& c) const override {
+        return {c.ssMySQL, [](std::string_view, bool) { return true; }};
+    }
+    AttrRows UserAttrRows(const DBUserItem& u) const override {
+        return {u.ssMySQL, [](std::string_view n, bool isLogin) {
+                    for (const char* a : {"Host", "Select_priv", "Insert_priv", "Update_priv", "Delete_priv",
+                                          "Create_priv", "Drop_priv", "Grant_priv", "References_priv", "Index_priv",
+                                          "Alter_priv", "Create_tmp_table_priv", "Lock_tables_priv"})
+                        if (pax::IEquals(n, a)) return true;
+                    return isLogin;
+                }};
+    }
+    bool BackslashEscapesInText() const override { return true; }
+    void AddColumnAttrs(ColItem& c) const override {
+        static const KelvoAttrDef d[] = {{"Attributes", "属性", xpSubStrVarType_String},
+                                         {"Extra", "额外", xpSubStrVarType_String}};
+        c.ssMySQL = NewAttrSubStr("ColItem.ssMySQL", d, 2);
+    }
+    void AddUserAttrs(DBUserItem& u) const override {
+        constexpr xpSubStrVarType S = xpSubStrVarType_String;
+        static const KelvoAttrDef d[] = {
+            {"Host", "主机", S},
+            {"Select_priv", "SELECT", S},
+            {"Insert_priv", "INSERT", S},
+            {"Update_priv", "UPDATE", S},
+            {"Delete_priv", "DELETE", S},
+            {"Create_priv", "CREATE", S},
+            {"Drop_priv", "DROP", S},
+            {"Grant_priv", "GRANT", S},
+            {"References_priv", "REFERENCES", S},
+            {"Index_priv", "INDEX", S},
+            {"Alter_priv", "ALTER", S},
+            {"Create_tmp_table_priv", "CREATE TEMPORARY TABLES", S},
+            {"Lock_tables_priv", "LOCK TABLES", S},
+            {"Reload_priv", "RELOAD", S},
+            {"Shutdown_priv", "SHUTDOWN", S},
+            {"Process_priv", "PROCESS", S},
+            {"File_priv", "FILE", S},
+            {"Show_db_priv", "SHOW DATABASES", S},
+            {"Super_priv", "SUPER", S},
+            {"Execute_priv", "EXECUTE", S},
+            {"Repl_slave_priv", "REPLICATION SLAVE", S},
+            {"Repl_client_priv", "REPLICATION CLIENT", S},
+            {"max_questions", "MAX QUERIES PER HOUR", S},
+            {"max_updates", "MAX UPDATES PER HOUR", S},
+            {"max_connections", "MAX CONNECTIONS PER HOUR", S},
+        };
+        u.ssMySQL = NewAttrSubStr("DBUserItem.ssMySQL", d, std::size(d));
+    }
+    std::string ColumnAppValue(const ColItem& c) const override { return SubStrField(c.ssMySQL, "Extra"); }
+    std::string LoginDetail(const DBUserItem& u) const override {
+        return u.UserName + "@" + SubStrField(u.ssMySQL, "Host");
+    }
+    std::string GridText(std::string_view DataTypeID, const std::string& Value) const override {
+        const std::string t = pax::LCase(std::string(DataTypeID));
+        if (InNames(t, {"varchar", "text", "char", "enum", "set", "longtext", "longblob", "mediumtext", "mediumblob",
+                        "blob", "tinytext", "tinyblob"}))
+            return StripQuotes(Value);
+        if (t == "date" || t == "datetime") return NoQuotes(Value);
+        if (t == "time") return TimeText(NoQuotes(Value));
+        return Value;
+    }
+    // "CREATE TABLE `name` (...": the name back-quoted with its back quotes
+    // doubled, or bare.
+    std::optional<std::string> CreateTableAfterName(const std::string& text) const override {
+        static const std::string head = "CREATE TABLE ";
+        if (text.compare(0, head.size(), head) != 0) return std::nullopt;
+        std::size_t i = head.size();
+        if (i < text.size() && text[i] == '`') {
+            for (++i; i < text.size(); ++i) {
+                if (text[i] != '`') continue;
+                if (i + 1 < text.size() && text[i + 1] == '`') {
+                    ++i;
+                    continue;
+                }
+                ++i;
+                break;
+            }
+        } else {
+            i = text.find(' ', i);
+            if (i == std::string::npos) return std::nullopt;
+        }
+        return text.substr(i);
+    }
 protected:
     bool WrittenPartsPlain(const TableNameParts& t) const override { return Plain(t.db) && Plain(t.name); }
 

@@ -101,6 +101,21 @@ public:
         return Dialect::DropKeyStatement(k);
     }
 
+
+    // records
+    PropertyTraits Properties() const override {
+        PropertyTraits p;
+        p.columnDefault = true;
+        p.columnIdentity = false;
+        return p;
+    }
+    std::string GridText(std::string_view DataTypeID, const std::string& v) const override {
+        const std::string t = pax::UCase(std::string(DataTypeID));
+        if (InNames(t, {"CHAR", "VARCHAR2", "NCHAR", "NVARCHAR2", "CLOB", "NCLOB", "ROWID", "NROWID"}))
+            return StripQuotes(v);
+        if (t == "DATE") return NoQuotes(v);
+        return v;
+    }
 protected:
     bool CaseForcesTableQuotes(const TableNameParts& t) const override { return pax::HasLCase(t.name); }
     bool WrittenPartsPlain(const TableNameParts& t) const override { return Plain(t.owner) && Plain(t.name); }

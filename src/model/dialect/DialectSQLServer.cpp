@@ -1,6 +1,9 @@
 // Microsoft SQL Server: names in [brackets] (double quotes accepted too),
 // database.owner.name, numbered procedures, numeric type ids.
 #include "dialect/KelvoDialects.h"
+#include "SubStr.h"
+#include "KelvoRecords.h"
+#include "KelvoItems.h"
 
 namespace kelvo::dialects {
 
@@ -115,11 +118,77 @@ public:
         return {};
     }
 
+
+    // records
+    PropertyTraits Properties() const override {
+        PropertyTraits p;
+        p.dbRoles = true;
+        p.columnDefault = true;
+        return p;
+    }
+    AttrRows ColumnAttrRows(const ColItem& c) const override {
+        return {c.ssMSSQL, [](std::string_view, bool) { return true; }};
+    }
+    AttrRows UserAttrRows(const DBUserItem& u) const override {
+        return {u.ssMSSQL, [](std::string_view n, bool isLogin) {
+                    for (const char* a : {"LoginName", "SID", "DefDBName"})
+                        if (pax::IEquals(n, a)) return true;
+                    for (const char* a : {"DefLangName", "AUser", "ARemote"})
+                        if (pax::IEquals(n, a)) return isLogin;
+                    for (const char* a : {"UserName", "GroupName", "UserID"})
+                        if (pax::IEquals(n, a)) return !isLogin;
+                    return false;
+                }};
+    }
+    void AddColumnAttrs(ColItem& c) const override {
+        static const KelvoAttrDef d[] = {{"IdentitySeed", "种子", xpSubStrVarType_Long},
+                                         {"IdentityIncrement", "递增量", xpSubStrVarType_Long}};
+        c.ssMSSQL = NewAttrSubStr("ColItem.ssMSSQL", d, 2);
+    }
+    void AddUserAttrs(DBUserItem& u) const override { u.ssMSSQL = SqlServerUserAttrs("DBUserItem.ssMSSQL"); }
+    void AddServerAttrs(SrvItem& s) const override {
+        constexpr xpSubStrVarType S = xpSubStrVarType_String, L = xpSubStrVarType_Long,
+                                  B = xpSubStrVarType_Boolean;
+        static const KelvoAttrDef srv[] = {
+            {"NetworkName", "", S},
+            {"CollationName", "", S},
+            {"ConnectTimeout", "", L},
+            {"QueryTimeout", "", L},
+        };
+        static const KelvoAttrDef status[] = {
+            {"collation compatible", "", B}, {"data access", "", B}, {"dist", "", B},   {"dpub", "", B},
+            {"lazy schema validation", "", B}, {"pub", "", B},       {"rpc", "", B},    {"rpc out", "", B},
+            {"sub", "", B},                  {"system", "", B},      {"use remote collation", "", B},
+        };
+        s.ssMSSQL = NewAttrSubStr("SrvItem.ssMSSQL", srv, std::size(srv));
+        s.ssMSSQL_Status = NewAttrSubStr("SrvItem.ssMSSQL_Status", status, std::size(status));
+    }
+    std::string LoginDetail(const DBUserItem& u) const override { return SubStrField(u.ssMSSQL, "DefDBName"); }
+    std::string DBUserDetail(const DBUserItem& u) const override { return SubStrField(u.ssMSSQL, "LoginName"); }
+    std::string RemoteServerDetail(const SrvItem& s) const override { return s.NetworkName; }
+    std::string_view ListedProcedureSuffix() const override { return ";1"; }
+    std::string GridText(std::string_view DataTypeID, const std::string& v) const override {
+        const int32_t t = GridTypeCode(DataTypeID);
+        if (InList(t, {34, 35, 99, 167, 175, 231, 239, 256})) return StripQuotes(v);
+        if (InList(t, {58, 61})) return NoQuotes(v);
+        if (InList(t, {98, 165, 173})) return With0x(v);
+        return v;
+    }
 protected:
     bool WrittenPartsPlain(const TableNameParts& t) const override { return Plain(t.owner) && Plain(t.name); }
 };
 
 }  // namespace
+
+std::shared_ptr<SubStr> SqlServerUserAttrs(const std::string& title) {
+    constexpr xpSubStrVarType S = xpSubStrVarType_String;
+    static const KelvoAttrDef d[] = {
+        {"LoginName", "登录", S}, {"SID", "SID", S},       {"DefDBName", "默认数据库", S},
+        {"DefLangName", "默认语言", S}, {"AUser", "", S},   {"ARemote", "", S},
+        {"UserName", "用户名", S},  {"GroupName", "组名", S}, {"UserID", "用户标识", S},
+    };
+    return NewAttrSubStr(title, d, std::size(d));
+}
 
 const Dialect& SQLServer() {
     static const SQLServerDialect d;

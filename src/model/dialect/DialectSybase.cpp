@@ -49,6 +49,15 @@ public:
     const char* GatewayFilePart() const override { return "_syb"; }
     bool ShowsOtherDatabases() const override { return true; }
     std::string BinaryLiteral(std::string_view hexDigits) const override { return "0x" + std::string(hexDigits); }
+
+    // records
+    std::string GridText(std::string_view DataTypeID, const std::string& v) const override {
+        const int32_t t = GridTypeCode(DataTypeID);
+        if (InList(t, {1, 2, 18, 19, 20, 24, 25})) return StripQuotes(v);
+        if (InList(t, {3, 4, 98})) return With0x(v);
+        if (InList(t, {12, 15, 22})) return NoQuotes(v);
+        return v;
+    }
 };
 
 }  // namespace

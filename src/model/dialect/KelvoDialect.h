@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -32,6 +33,11 @@
 #include "KelvoClassify.h"
 #include "KelvoModelTypes.h"
 #include "paxText.h"
+
+class ColItem;
+class DBUserItem;
+class SrvItem;
+class SubStr;
 
 namespace kelvo {
 
@@ -264,6 +270,86 @@ public:
     // the system has no form for its kind.
     virtual std::string CreateKeyStatement(const KeyParts& k) const;
     virtual std::string DropKeyStatement(const KeyParts& k) const;
+
+    // ---- records ----
+    // The extra attributes the records of this system carry (a record's
+    // ss<System> form), made as the record is added; none by default.
+    virtual void AddColumnAttrs(ColItem& c) const { (void)c; }
+    virtual void AddUserAttrs(DBUserItem& u) const { (void)u; }
+    virtual void AddServerAttrs(SrvItem& s) const { (void)s; }
+    // A column's automatic value as the system's catalogue describes it.
+    virtual std::string ColumnAppValue(const ColItem& c) const {
+        (void)c;
+        return {};
+    }
+    // The second line the property bar shows for a login, a database user
+    // and a linked server.
+    virtual std::string LoginDetail(const DBUserItem& u) const {
+        (void)u;
+        return {};
+    }
+    virtual std::string DBUserDetail(const DBUserItem& u) const {
+        (void)u;
+        return {};
+    }
+    virtual std::string RemoteServerDetail(const SrvItem& s) const {
+        (void)s;
+        return {};
+    }
+    // What the catalogue may add to a procedure's name when it lists it
+    // (SQL Server's ";1"): a procedure not found by its name is looked for
+    // with it.
+    virtual std::string_view ListedProcedureSuffix() const { return {}; }
+    // The grid's text of a value as the gateway sent it (quotes of text
+    // and dates dropped, binary with "0x", times as "hh:mm:ss").
+    virtual std::string GridText(std::string_view DataTypeID, const std::string& Value) const;
+    // What follows the table's name in the create statement the server
+    // writes for a table (its catalogue statement "createtable"); nullopt
+    // when the text is no such statement.
+    virtual std::optional<std::string> CreateTableAfterName(const std::string& ServerText) const {
+        (void)ServerText;
+        return std::nullopt;
+    }
+    // In the create statements of its views, procedures and triggers a name
+    // may be followed directly by "(" (a view's columns, a procedure's
+    // parameters), and a trigger's event stands between its name and ON.
+    virtual bool ScriptNamesBeforeParen() const { return false; }
+    // The owner of a new view or procedure whose name gives none.
+    virtual std::string DefaultObjectOwner(const std::string& userName) const {
+        (void)userName;
+        return "dbo";
+    }
+    // The user name the login dialog offers when the definition has none.
+    virtual const char* DefaultLoginUser() const { return ""; }
+    // Statements travel with Unix line ends (the server refuses CR).
+    virtual bool SendsUnixLineEnds() const { return false; }
+    // A backslash escapes the next character inside a quoted text.
+    virtual bool BackslashEscapesInText() const { return false; }
+    // What the property pane shows of this system's records.
+    struct PropertyTraits {
+        bool dbOwner = false;         // a database's owner
+        bool objectCounts = true;     // views, procedures and system tables of a database; foreign
+                                      // keys, triggers and checks of a table
+        bool dbUsers = true;          // a database's users
+        bool dbRoles = false;         // a database's roles, rules and defaults
+        bool columnDefault = false;   // a column's default
+        bool columnIdentity = true;   // whether a column counts up by itself
+    };
+    virtual PropertyTraits Properties() const { return {}; }
+    // A record's extra attributes as the property pane lists them: the form
+    // and which of its items it shows (isLogin: the user is a server login).
+    struct AttrRows {
+        std::shared_ptr<SubStr> form;
+        bool (*shown)(std::string_view name, bool isLogin) = nullptr;
+    };
+    virtual AttrRows ColumnAttrRows(const ColItem& c) const {
+        (void)c;
+        return {};
+    }
+    virtual AttrRows UserAttrRows(const DBUserItem& u) const {
+        (void)u;
+        return {};
+    }
 
     // ---- what exists ----
     // The system databases (one list, kept where the gateway client's

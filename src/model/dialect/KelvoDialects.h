@@ -3,8 +3,12 @@
 #pragma once
 
 #include <initializer_list>
+#include <memory>
+#include <string>
 
 #include "dialect/KelvoDialect.h"
+
+class SubStr;
 
 namespace kelvo::dialects {
 
@@ -49,5 +53,23 @@ Literal DateLiteral(std::string_view Value, bool dayFirst);
 bool IsDateTimeText(std::string_view Value, std::string_view separators);
 // The line break of the statement texts.
 inline const std::string NL = "\r\n";
+
+// records
+// Pieces of the grid texts (KelvoGridText.cpp).
+// A numeric type code; text that is no number counts as 0.
+int32_t GridTypeCode(std::string_view id);
+// The value without a leading and a trailing single quote.
+std::string StripQuotes(std::string v);
+// The value without any single quote.
+std::string NoQuotes(const std::string& v);
+// Hex digits with "0x" in front (kept when there).
+std::string With0x(const std::string& v);
+// "h:m" or "h:m:s" within a day as "hh:mm:ss"; anything else as it is.
+std::string TimeText(const std::string& v);
+// A date of the data-access types as the date text; other text as it is.
+std::string DateText(const std::string& v);
+// The extra attributes of a SQL Server database user (Informix's users
+// carry the same form).
+std::shared_ptr<SubStr> SqlServerUserAttrs(const std::string& title);
 
 }  // namespace kelvo::dialects
