@@ -460,31 +460,26 @@ void KelvoApp::SetCurrDatabase(const std::string& v) {
 }
 
 void KelvoApp::RewriteForDatabase(const std::string& oldDb, const std::string& v) {
-    const xpDBSType dbs = pax::GetDBSType(driver_);
-    const xpScriptType kind = pax::GetScriptType(driver_);
+    const pax::ConnTextForm& form = pax::ConnTextFormOf(driver_);
     std::string& t = connSend_;
-    // An empty database is never written as an empty key: the connection
-    // then keeps its own default database.
-    if (dbs == xpDBSType_SQLServer && kind == xpScriptType_ASP) {
-        RemoveKeyValue(t, "database=", oldDb);
-        if (!v.empty()) AppendPart(t, "database=" + v + ";");
-    } else if (dbs == xpDBSType_SQLServer && kind == xpScriptType_ASP_NET) {
-        RemoveKeyValue(t, "Initial Catalog=", oldDb);
-        if (!v.empty()) AppendPart(t, "Initial Catalog=" + v + ";");
-    } else if (dbs == xpDBSType_SQLServer && kind == xpScriptType_JSP) {
-        RemoveKeyValue(t, "DatabaseName=", oldDb);
-        if (!v.empty()) AppendPart(t, "DatabaseName=" + v);
-    } else if (dbs == xpDBSType_SyBase && kind == xpScriptType_ASP) {
-        RemoveKeyValue(t, "DB=", oldDb);
-        if (!v.empty()) AppendPart(t, "DB=" + v + ";");
-    } else if (dbs == xpDBSType_SyBase && kind == xpScriptType_JSP) {
+    switch (form.dbWrite) {
+    case pax::DatabaseWrite::KeyPart:
+        // An empty database is never written as an empty key: the
+        // connection then keeps its own default database.
+        RemoveKeyValue(t, form.dbKey, oldDb);
+        if (!v.empty()) AppendPart(t, form.dbKey + v + form.dbTerminator);
+        break;
+    case pax::DatabaseWrite::PathPart:
         t = ReplaceAllCI(t, "/" + oldDb, "");
         t += "/" + v;
-    } else if (dbs == xpDBSType_Informix && kind == xpScriptType_JSP) {
-        t = ReplaceAllCI(t, "/" + oldDb + ":", "/" + v + ":");
-    } else if (dbs == xpDBSType_Informix && kind == xpScriptType_PHP) {
+        break;
+    case pax::DatabaseWrite::PathBeforeColon: t = ReplaceAllCI(t, "/" + oldDb + ":", "/" + v + ":"); break;
+    case pax::DatabaseWrite::BeforeAt: {
         std::size_t at = t.find('@');
         t = v + "@" + (at == std::string::npos ? std::string() : t.substr(at + 1));
+        break;
+    }
+    case pax::DatabaseWrite::None: break;
     }
 }
 
@@ -610,60 +605,28 @@ void KelvoApp::PrepareConnText(const std::string& conn) {
         if (e != std::string::npos) t.erase(p, e + 2 - p);
     }
     const xpScriptType kind = pax::GetScriptType(driver_);
-    const xpDBSType dbs = pax::GetDBSType(driver_);
     if (kind == xpScriptType_ASP && t.find("dsn=") == std::string::npos) AppendPart(t, "driver={" + driverName_ + "};");
 
     // What each gateway expects in place of the connection text.
-    auto v = [&t](const char* key) { return KeyValue(t, key); };
+    const pax::ConnTextForm& form = pax::ConnTextFormOf(driver_);
     std::string sendText = t;
-    if (pax::IEquals(driver_, "[PHP]Oracle")) {
-        sendText = v("sid=");
-    } else if (pax::IEquals(driver_, "[PHP]Informix")) {
-        sendText = v("db=") + "@" + v("INFORMIXSERVER=");
-    } else if (pax::IEquals(driver_, "[PHP]MySQL")) {
-        sendText = v("host=");
-    } else if (pax::IEquals(driver_, "[PHP]Sybase")) {
-        sendText = v("server=");
-    } else if (kind == xpScriptType_JSP) {
-        switch (dbs) {
-        case xpDBSType_DB2:
-            sendText = "jdbc:db2://" + v("server=") + ":" + v("port=") + "/" + v("db=") + ";";
-            break;
-        case xpDBSType_Informix:
-            sendText = "jdbc:informix-sqli://" + v("host=") + ":" + v("port=") + "/" + v("db=") + ":" +
-                       "INFORMIXSERVER=" + v("INFORMIXSERVER=") + ";";
-            break;
-        case xpDBSType_MySQL:
-            sendText = "jdbc:mysql://" + v("server=");
-            break;
-        case xpDBSType_Oracle:
-            sendText = "jdbc:oracle:thin:@(DESCRIPTION=(ADDRESS_LIST=(ADDRESS=(PROTOCOL=TCP)(HOST=" + v("HOST=") +
-                       ")(PORT=" + v("PORT=") + ")))(CONNECT_DATA=(SERVICE_NAME=" + v("SERVICE_NAME=") +
-                       ")(SERVER=DEDICATED)))";
-            break;
-        case xpDBSType_SQLServer:
-            sendText = "jdbc:microsoft:sqlserver://" + v("server=") + ":" + v("port=") + ";DatabaseName=" +
-                       v("DatabaseName=");
-            break;
-        case xpDBSType_SyBase:
-            sendText = "jdbc:sybase:Tds:" + v("server=") + ":" + v("port=") + "/" + v("database=");
-            break;
-        default:
-            break;
+    if (form.send && (!form.sendDriver || pax::IEquals(driver_, form.sendDriver))) {
+        // "{key=}" stands for the key's value in the connection text.
+        sendText.clear();
+        for (const char* p = form.send; *p;) {
+            if (*p == '{') {
+                const char* e = std::strchr(p, '}');
+                sendText += KeyValue(t, std::string_view(p + 1, e - p - 1));
+                p = e + 1;
+            } else {
+                sendText += *p++;
+            }
         }
     }
     connSend_ = sendText;
 
     // The current database, read from the connection text as given.
-    const char* dbKey = nullptr;
-    if (dbs == xpDBSType_SQLServer && kind == xpScriptType_ASP) dbKey = "database=";
-    else if (dbs == xpDBSType_SQLServer && kind == xpScriptType_ASP_NET) dbKey = "Initial Catalog=";
-    else if (dbs == xpDBSType_SQLServer && kind == xpScriptType_JSP) dbKey = "DatabaseName=";
-    else if (dbs == xpDBSType_MySQL) dbKey = "database=";
-    else if (dbs == xpDBSType_SyBase && kind == xpScriptType_ASP) dbKey = "DB=";
-    else if (dbs == xpDBSType_SyBase && (kind == xpScriptType_JSP || kind == xpScriptType_PHP)) dbKey = "database=";
-    else if (dbs == xpDBSType_Informix && (kind == xpScriptType_PHP || kind == xpScriptType_JSP)) dbKey = "db=";
-    SetCurrDatabase(dbKey ? KeyValue(connStr_, dbKey, true) : std::string());
+    SetCurrDatabase(form.dbKey ? KeyValue(connStr_, form.dbKey, true) : std::string());
 }
 
 void KelvoApp::PrepareLogin(const std::string& ConnStr, const std::string& Pwd) {

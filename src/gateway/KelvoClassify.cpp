@@ -138,4 +138,56 @@ bool HasLCase(std::string_view ChkString) {
     return false;
 }
 
+namespace {
+
+struct ConnTextRow {
+    xpDBSType dbs;
+    int32_t kind;  // an xpScriptType, or -1 for every kind
+    ConnTextForm form;
+};
+
+constexpr int32_t kAnyKind = -1;
+
+const ConnTextRow kConnTextForms[] = {
+    {xpDBSType_SQLServer, xpScriptType_ASP, {nullptr, nullptr, "database=", DatabaseWrite::KeyPart, ";"}},
+    {xpDBSType_SQLServer, xpScriptType_ASP_NET, {nullptr, nullptr, "Initial Catalog=", DatabaseWrite::KeyPart, ";"}},
+    {xpDBSType_SQLServer,
+     xpScriptType_JSP,
+     {"jdbc:microsoft:sqlserver://{server=}:{port=};DatabaseName={DatabaseName=}", nullptr, "DatabaseName=",
+      DatabaseWrite::KeyPart, ""}},
+    {xpDBSType_SyBase, xpScriptType_ASP, {nullptr, nullptr, "DB=", DatabaseWrite::KeyPart, ";"}},
+    {xpDBSType_SyBase,
+     xpScriptType_JSP,
+     {"jdbc:sybase:Tds:{server=}:{port=}/{database=}", nullptr, "database=", DatabaseWrite::PathPart, ""}},
+    {xpDBSType_SyBase, xpScriptType_PHP, {"{server=}", "[PHP]Sybase", "database=", DatabaseWrite::None, ""}},
+    {xpDBSType_Informix,
+     xpScriptType_JSP,
+     {"jdbc:informix-sqli://{host=}:{port=}/{db=}:INFORMIXSERVER={INFORMIXSERVER=};", nullptr, "db=",
+      DatabaseWrite::PathBeforeColon, ""}},
+    {xpDBSType_Informix,
+     xpScriptType_PHP,
+     {"{db=}@{INFORMIXSERVER=}", "[PHP]Informix", "db=", DatabaseWrite::BeforeAt, ""}},
+    {xpDBSType_MySQL, xpScriptType_PHP, {"{host=}", "[PHP]MySQL", "database=", DatabaseWrite::None, ""}},
+    {xpDBSType_MySQL, xpScriptType_JSP, {"jdbc:mysql://{server=}", nullptr, "database=", DatabaseWrite::None, ""}},
+    {xpDBSType_MySQL, kAnyKind, {nullptr, nullptr, "database=", DatabaseWrite::None, ""}},
+    {xpDBSType_Oracle, xpScriptType_PHP, {"{sid=}", "[PHP]Oracle", nullptr, DatabaseWrite::None, ""}},
+    {xpDBSType_Oracle,
+     xpScriptType_JSP,
+     {"jdbc:oracle:thin:@(DESCRIPTION=(ADDRESS_LIST=(ADDRESS=(PROTOCOL=TCP)(HOST={HOST=})(PORT={PORT=})))"
+      "(CONNECT_DATA=(SERVICE_NAME={SERVICE_NAME=})(SERVER=DEDICATED)))",
+      nullptr, nullptr, DatabaseWrite::None, ""}},
+    {xpDBSType_DB2, xpScriptType_JSP, {"jdbc:db2://{server=}:{port=}/{db=};", nullptr, nullptr, DatabaseWrite::None, ""}},
+};
+
+}  // namespace
+
+const ConnTextForm& ConnTextFormOf(std::string_view Driver) {
+    static const ConnTextForm none;
+    const xpDBSType dbs = GetDBSType(Driver);
+    const xpScriptType kind = GetScriptType(Driver);
+    for (const ConnTextRow& r : kConnTextForms)
+        if (r.dbs == dbs && (r.kind == kAnyKind || r.kind == kind)) return r.form;
+    return none;
+}
+
 }  // namespace pax
