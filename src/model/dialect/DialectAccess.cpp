@@ -31,6 +31,24 @@ public:
         if (k.type == xpIdxType_FullText || k.type == xpIdxType_ForeignKey) return {};
         return "DROP INDEX " + k.name + " ON " + k.table;
     }
+
+    // principals
+    // Access names some provider types otherwise; its counter numbers the rows.
+    std::optional<std::string> OwnProviderTypeName(const std::string& name, bool& isCounter) const override {
+        isCounter = false;
+        if (name == "TinyInt") return "BYTE";
+        if (name == "Numeric") return "CURRENCY";
+        if (name == "INTEGER[COUNTER]") {
+            isCounter = true;
+            return "COUNTER";
+        }
+        if (name == "VARCHAR[CHAR]") return "VARCHAR";
+        if (name == "WChar") return "VARCHAR";
+        if (name == "Char") return "LONGCHAR";
+        if (name == "VARBINARY[BINARY]") return "VARBINARY";
+        if (name == "Binary") return "LONGBINARY";
+        return name;
+    }
 };
 
 }  // namespace
