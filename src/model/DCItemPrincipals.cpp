@@ -18,6 +18,7 @@
 #include <iterator>
 #include <langinfo.h>
 #include <locale.h>
+#include <span>
 
 #include "DBApp.h"
 #include "DCItem.h"
@@ -133,218 +134,10 @@ int32_t SchemaNumber(const std::string& text) {
 
 // ---- data types ----
 
-struct DTDef {
-    const char* id;  // nullptr: the name is the id
-    const char* name;
-    xpCREATE_PARAMS params;
-    int32_t maxSize, minSize;
-    bool isLong;
-    const char* appParaValue;
-    const char* otherName;
-    bool isNullable;
-};
-
-constexpr xpCREATE_PARAMS P0 = xpCREATE_PARAMS_Null;
-constexpr xpCREATE_PARAMS P1 = xpCREATE_PARAMS_Length;
-constexpr xpCREATE_PARAMS P3 = xpCREATE_PARAMS_OptionalLength;
-constexpr xpCREATE_PARAMS P4 = xpCREATE_PARAMS_OptionalPrecisionScale;
-constexpr xpCREATE_PARAMS P7 = xpCREATE_PARAMS_Funciton;
-constexpr xpCREATE_PARAMS P8 = xpCREATE_PARAMS_Enum;
-constexpr xpCREATE_PARAMS P9 = xpCREATE_PARAMS_Set;
-
-const DTDef kSQLServerTypes[] = {
-    {"127", "bigint", P0, 0, 0, false, "", "", true},
-    {"173", "binary", P1, 8000, 1, false, "", "", true},
-    {"104", "bit", P0, 0, 0, false, "", "", true},
-    {"175", "char", P1, 8000, 1, false, "", "", true},
-    {"61", "datetime", P0, 0, 0, false, "", "", true},
-    {"106", "decimal", P4, 38, 1, false, "", "", true},
-    {"62", "float", P0, 0, 0, false, "", "", true},
-    {"34", "image", P0, 0, 0, true, "", "", true},
-    {"56", "int", P0, 0, 0, false, "", "", true},
-    {"60", "money", P0, 0, 0, false, "", "", true},
-    {"239", "nchar", P1, 8000, 1, false, "", "", true},
-    {"99", "ntext", P0, 0, 0, true, "", "", true},
-    {"108", "numeric", P4, 38, 1, false, "", "", true},
-    {"231", "nvarchar", P1, 8000, 1, false, "", "", true},
-    {"59", "real", P0, 0, 0, false, "", "", true},
-    {"58", "smalldatetime", P0, 0, 0, false, "", "", true},
-    {"52", "smallint", P0, 0, 0, false, "", "", true},
-    {"122", "smallmoney", P0, 0, 0, false, "", "", true},
-    {"98", "sql_variant", P0, 0, 0, false, "", "", true},
-    {"256", "sysname", P0, 0, 0, false, "", "", true},
-    {"35", "text", P0, 0, 0, true, "", "", true},
-    {"189", "timestamp", P0, 0, 0, false, "", "", true},
-    {"48", "tinyint", P0, 0, 0, false, "", "", true},
-    {"36", "uniqueidentifier", P0, 0, 0, false, "", "", true},
-    {"165", "varbinary", P1, 8000, 1, false, "", "", true},
-    {"167", "varchar", P1, 8000, 1, false, "", "", true},
-};
-
-const DTDef kSybaseTypes[] = {
-    {"3", "binary", P1, 255, 1, false, "", "", true},
-    {"16", "bit", P0, 0, 0, false, "", "", false},
-    {"1", "char", P1, 255, 1, false, "", "", true},
-    {"12", "datetime", P0, 0, 0, false, "", "", true},
-    {"15", "datetimn", P0, 0, 0, false, "", "", true},
-    {"26", "decimal", P4, 17, 1, false, "", "", true},
-    {"27", "decimaln", P4, 17, 1, false, "", "", true},
-    {"8", "float", P0, 0, 0, false, "", "", true},
-    {"14", "floatn", P0, 0, 0, false, "", "", true},
-    {"20", "image", P0, 0, 0, true, "", "", true},
-    {"7", "int", P0, 0, 0, false, "", "", true},
-    {"13", "intn", P0, 0, 0, false, "", "", true},
-    {"11", "money", P0, 0, 0, false, "", "", true},
-    {"17", "moneyn", P0, 0, 0, false, "", "", true},
-    {"24", "nchar", P1, 255, 1, false, "", "", true},
-    {"10", "numeric", P4, 17, 1, false, "", "", true},
-    {"28", "numericn", P4, 17, 1, false, "", "", true},
-    {"25", "nvarchar", P1, 255, 1, false, "", "", true},
-    {"23", "real", P0, 0, 0, false, "", "", true},
-    {"22", "smalldatetime", P0, 0, 0, false, "", "", true},
-    {"6", "smallint", P0, 0, 0, false, "", "", true},
-    {"21", "smallmoney", P0, 0, 0, false, "", "", true},
-    {"98", "sql_variant", P0, 0, 0, false, "", "", true},
-    {"18", "sysname", P0, 0, 0, false, "", "", true},
-    {"19", "text", P0, 0, 0, true, "", "", true},
-    {"80", "timestamp", P0, 0, 0, false, "", "", true},
-    {"5", "tinyint", P0, 0, 0, false, "", "", true},
-    {"4", "varbinary", P1, 255, 1, false, "", "", true},
-    {"2", "varchar", P1, 255, 1, false, "", "", true},
-};
-
-constexpr const char* kInformixQualifiers =
-    "<year to year><year to month><year to day><year to hour><year to minute><year to second>"
-    "<year to fraction(3)><month to month><month to day><month to hour><month to minute><month to second>"
-    "<month to fraction(3)><hour to hour><hour to minute><hour to second><hour to fraction(3)>"
-    "<second to second><second to fraction(3)>";
-
-const DTDef kInformixTypes[] = {
-    {"0", "char", P1, 32767, 1, true, "", "", true},
-    {"15", "nchar", P1, 32767, 1, true, "", "", true},
-    {"2", "integer", P0, 0, 0, false, "", "<int>", true},
-    {"1", "smallint", P0, 0, 0, false, "", "", true},
-    {"5", "decimal", P0, 0, 0, false, "", "", true},
-    {"4", "smallfloat", P0, 0, 0, false, "", "", true},
-    {"3", "float", P0, 0, 0, false, "", "", true},
-    {"262", "serial", P0, 0, 0, false, "", "", true},
-    {"7", "date", P0, 0, 0, false, "", "", true},
-    {"8", "money", P4, 32, 1, false, "", "", true},
-    {"10", "datetime", P7, 0, 0, false, kInformixQualifiers, "", true},
-    {"14", "interval", P7, 0, 0, false, kInformixQualifiers, "", true},
-    {"12", "text", P0, 0, 0, true, "", "", true},
-    {"13", "varchar", P1, 255, 1, false, "", "", true},
-    {"11", "byte", P0, 0, 0, false, "", "", true},
-};
-
-const DTDef kOracleTypes[] = {
-    {nullptr, "BINARY_INTEGER", P0, 0, 0, false, "", "", true},
-    {nullptr, "NATURAL", P0, 0, 0, false, "", "", true},
-    {nullptr, "NATURALN", P0, 0, 0, false, "", "", true},
-    {nullptr, "POSITIVE", P0, 0, 0, false, "", "", true},
-    {nullptr, "POSITIVEN", P0, 0, 0, false, "", "", true},
-    {nullptr, "PLS_INTEGER", P0, 0, 0, false, "", "", true},
-    {nullptr, "INT", P0, 255, 0, false, "", "", true},
-    {nullptr, "INTEGER", P0, 255, 0, false, "", "", true},
-    {nullptr, "SMALLINT", P0, 255, 0, false, "", "", true},
-    {nullptr, "SIGNTYPE", P0, 255, 0, false, "", "", true},
-    {nullptr, "DEC", P4, 38, 1, false, "", "", true},
-    {nullptr, "DECIMAL", P4, 38, 1, false, "", "", true},
-    {nullptr, "NUMBER", P4, 38, 1, false, "", "", true},
-    {nullptr, "DOUBLE PRECISION", P0, 0, 0, false, "", "", true},
-    {nullptr, "FLOAT", P0, 4, 2, false, "", "", true},
-    {nullptr, "REAL", P0, 255, 0, false, "", "", true},
-    {nullptr, "CHAR", P0, 2000, 1, true, "", "", true},
-    {nullptr, "CHARACTER", P0, 2000, 1, true, "", "", true},
-    {nullptr, "ROWID", P0, 0, 0, false, "", "", true},
-    {nullptr, "UROWID", P0, 0, 0, false, "", "", true},
-    {nullptr, "STRING", P0, 0, 0, false, "", "", true},
-    {nullptr, "VARCHAR", P0, 0, 0, false, "", "", true},
-    {nullptr, "VARCHAR2", P0, 0, 0, false, "", "", true},
-    {nullptr, "NCHAR", P0, 1000, 1, false, "", "", true},
-    {nullptr, "NVARCHAR2", P0, 2000, 1, false, "", "", true},
-    {nullptr, "LONG", P0, 0, 0, true, "", "", true},
-    {nullptr, "LONG RAW", P0, 0, 0, true, "", "", true},
-    {nullptr, "RAW", P0, 2000, 1, false, "", "", true},
-    {nullptr, "BOOLEAN", P0, 0, 0, false, "", "", true},
-    {nullptr, "DATE", P0, 0, 0, false, "", "", true},
-    {nullptr, "INTERVAL DAY TO SECOND", P0, 0, 0, false, "", "", true},
-    {nullptr, "INTERVAL YEAR TO MONTH", P0, 0, 0, false, "", "", true},
-    {nullptr, "TIMESTAMP", P0, 0, 0, false, "", "", true},
-    {nullptr, "TIMESTAMP WITH LOCAL TIME ZONE", P0, 0, 0, false, "", "", true},
-    {nullptr, "TIMESTAMP WITH TIME ZONE", P0, 0, 0, false, "", "", true},
-    {nullptr, "BLOB", P0, 0, 0, true, "", "", true},
-    {nullptr, "CLOB", P0, 0, 0, true, "", "", true},
-    {nullptr, "NCLOB", P0, 0, 0, true, "", "", true},
-    {nullptr, "BFILE", P0, 0, 0, true, "", "", true},
-};
-
-const DTDef kDB2Types[] = {
-    {nullptr, "INT", P0, 0, 0, false, "", "", true},
-    {nullptr, "SMALLINT", P0, 0, 0, false, "", "", true},
-    {nullptr, "FLOAT", P3, 53, 2, false, "", "", true},
-    {nullptr, "NUMERIC", P4, 31, 30, false, "", "", true},
-    {nullptr, "DECIMAL", P4, 31, 30, false, "", "", true},
-    {nullptr, "CHAR", P3, 254, 1, true, "", "", true},
-    {nullptr, "VARCHAR", P1, 32672, 0, false, "", "", true},
-    {nullptr, "LONG VARCHAR", P0, 0, 0, false, "", "", true},
-    {nullptr, "TIMESTAMP", P0, 0, 0, false, "", "", true},
-    {nullptr, "GRAPHIC", P3, 127, 0, false, "", "", true},
-    {nullptr, "VARGRAPHIC", P1, 16336, 0, false, "", "", true},
-    {nullptr, "LONG VARGRAPHIC", P0, 0, 0, false, "", "", true},
-    {nullptr, "REAL", P0, 0, 0, false, "", "", true},
-    {nullptr, "DOUBLE", P0, 0, 0, false, "", "", true},
-};
-
-constexpr const char* kMySQLNumberAttrs = "<UNSIGNED><UNSIGNED ZEROFILL>";
-
-const DTDef kMySQLTypes[] = {
-    {nullptr, "varchar", P1, 255, 0, false, "<BINARY>", "", true},
-    {nullptr, "tinyint", P3, 255, 0, false, kMySQLNumberAttrs, "", true},
-    {nullptr, "text", P0, 0, 0, true, "", "", true},
-    {nullptr, "date", P0, 0, 0, false, "", "", true},
-    {nullptr, "smallint", P3, 255, 0, false, kMySQLNumberAttrs, "", true},
-    {nullptr, "mediumint", P3, 255, 0, false, kMySQLNumberAttrs, "", true},
-    {nullptr, "int", P3, 255, 0, false, kMySQLNumberAttrs, "", true},
-    {nullptr, "bigint", P3, 255, 0, false, kMySQLNumberAttrs, "", true},
-    {nullptr, "float", P4, 255, 0, false, kMySQLNumberAttrs, "", true},
-    {nullptr, "double", P4, 255, 0, false, kMySQLNumberAttrs, "", true},
-    {nullptr, "decimal", P4, 255, 0, false, kMySQLNumberAttrs, "", true},
-    {nullptr, "datetime", P0, 0, 0, false, "", "", true},
-    {nullptr, "timestamp", P3, 14, 2, false, "<2><4><6><8><10><12><14>", "", true},
-    {nullptr, "time", P0, 0, 0, false, "", "", true},
-    {nullptr, "year", P3, 4, 2, false, "<2><4>", "", true},
-    {nullptr, "char", P1, 255, 0, false, "<BINARY>", "", true},
-    {nullptr, "tinyblob", P0, 0, 0, true, "", "", true},
-    {nullptr, "tinytext", P0, 0, 0, true, "", "", true},
-    {nullptr, "blob", P0, 0, 0, true, "", "", true},
-    {nullptr, "mediumblob", P0, 0, 0, true, "", "", true},
-    {nullptr, "mediumtext", P0, 0, 0, true, "", "", true},
-    {nullptr, "longblob", P0, 0, 0, true, "", "", true},
-    {nullptr, "longtext", P0, 0, 0, true, "", "", true},
-    {nullptr, "enum", P8, 0, 0, true, "", "", true},
-    {nullptr, "set", P9, 0, 0, true, "", "", true},
-};
-
-template <std::size_t N>
-void FillFixed(::DTItems& list, const DTDef (&defs)[N]) {
-    for (const DTDef& d : defs)
+void FillFixed(::DTItems& list, std::span<const kelvo::Dialect::FixedDataType> types) {
+    for (const auto& d : types)
         list.Add(d.id ? d.id : d.name, d.name, d.params, d.maxSize, d.minSize, d.isNullable, d.isLong,
                  d.appParaValue, d.otherName, xpDataType_System);
-}
-
-// The fixed list of a system; false for the systems asked through the
-// provider-type schema.
-bool FillFixedTypes(int32_t DBSType, ::DTItems& list) {
-    switch (DBSType) {
-    case xpDBSType_SQLServer: FillFixed(list, kSQLServerTypes); return true;
-    case xpDBSType_SyBase: FillFixed(list, kSybaseTypes); return true;
-    case xpDBSType_Informix: FillFixed(list, kInformixTypes); return true;
-    case xpDBSType_Oracle: FillFixed(list, kOracleTypes); return true;
-    case xpDBSType_DB2: FillFixed(list, kDB2Types); return true;
-    case xpDBSType_MySQL: FillFixed(list, kMySQLTypes); return true;
-    default: return false;
-    }
 }
 
 xpCREATE_PARAMS ParamsOfProviderText(std::string text) {
@@ -401,23 +194,6 @@ std::string AdoTypeName(int32_t n) {
     }
 }
 
-// Access names some provider types otherwise.
-std::string AccessTypeName(const std::string& result, bool& isCounter) {
-    isCounter = false;
-    if (result == "TinyInt") return "BYTE";
-    if (result == "Numeric") return "CURRENCY";
-    if (result == "INTEGER[COUNTER]") {
-        isCounter = true;
-        return "COUNTER";
-    }
-    if (result == "VARCHAR[CHAR]") return "VARCHAR";
-    if (result == "WChar") return "VARCHAR";
-    if (result == "Char") return "LONGCHAR";
-    if (result == "VARBINARY[BINARY]") return "VARBINARY";
-    if (result == "Binary") return "LONGBINARY";
-    return result;
-}
-
 int32_t ToInt(const std::string& text) {
     try {
         return pax::ZoCLng(text);
@@ -438,6 +214,35 @@ std::shared_ptr<typename List::Ptr::element_type> AddFirst(List& list, const std
 void AddNode(DBApp* app, const std::string& folder, const std::string& key, const std::string& text,
              const char* image) {
     if (app) app->RaiseFrmMainTvLeftNodesAdd(folder, xpTRC_tvwChild, key, text, image, "<Null>");
+}
+
+// ---- rows as the system's dialect describes them ----
+
+using Kind = kelvo::Dialect::PrincipalKind;
+using HowRead = kelvo::Dialect::PrincipalRead;
+
+std::string NameOf(WebRecordset& rs, const HowRead& how) {
+    return how.nameField ? Field(rs, how.nameField) : FieldAt(rs, 0);
+}
+
+std::string IdOf(WebRecordset& rs, const HowRead& how, const std::string& name) {
+    if (!how.nameField) return FieldAt(rs, 1);
+    if (!how.idField) return name;
+    return *how.idField ? Field(rs, how.idField) : std::string();
+}
+
+// The attribute set a user record has: only that of its own system exists.
+std::shared_ptr<SubStr> OwnAttributes(const DBUserItem& u) {
+    return u.ssMSSQL ? u.ssMSSQL : u.ssInformix ? u.ssInformix : u.ssMySQL;
+}
+
+void CopyAttributes(WebRecordset& rs, const HowRead& how, const std::shared_ptr<SubStr>& ss) {
+    if (how.allAttributes && ss)
+        for (const auto& item : ss->SubStrItems()) Put(ss, item->Name(), Field(rs, item->Name().c_str()));
+    for (const auto& a : how.attributes) {
+        const std::string v = Field(rs, a.name);
+        Put(ss, a.name, a.isFlag ? pax::BoolText(ParseFlagText(v)) : v);
+    }
 }
 
 }  // namespace
@@ -511,7 +316,10 @@ void DCItem::GetDTItems() {
         const std::string text = T("_GetDataTypes", "读取数据类型信息") + "[" + DBConnName + "]";
         Announce(app, text);
         ::DTItems& list = *dtItems_;
-        if (!FillFixedTypes(DBSType(), list)) {
+        const auto fixed = kelvo::DialectOf(DBSType()).FixedDataTypes();
+        if (!fixed.empty()) {
+            FillFixed(list, fixed);
+        } else {
             ::KelvoApp& c = *kelvoAppForSchema_;
             auto rs = c.OpenSchema(xpSchemaProviderTypes, {"", ""}, "0");
             if (c.OptStatus() != 0 || !rs) Raise(c.OptStatus(), c.OptString());
@@ -560,10 +368,11 @@ std::string DCItem::FindDataTypeName(const std::shared_ptr<ColItem>& oColItem) {
     ColItem& col = *oColItem;
     std::string result, found;
     try {
-        const int32_t sys = DBSType();
+        const kelvo::Dialect& d = kelvo::DialectOf(DBSType());
         const ::DTItems& list = *dtItems_;
         const int32_t dataLen = ToInt(col.DataLen());
-        if (sys == xpDBSType_SQLServer || sys == xpDBSType_Informix || sys == xpDBSType_SyBase) {
+        const auto naming = d.ColumnTypeNamedBy();
+        if (naming == kelvo::Dialect::ColumnTypeNaming::ById) {
             for (const auto& t : list)
                 if (t->ID() == col.DataTypeID()) {
                     found = t->DBTypeName();
@@ -571,14 +380,13 @@ std::string DCItem::FindDataTypeName(const std::shared_ptr<ColItem>& oColItem) {
                     break;
                 }
             result = found;
-        } else if (sys == xpDBSType_Oracle || sys == xpDBSType_MySQL) {
+        } else if (naming == kelvo::Dialect::ColumnTypeNaming::ByName) {
             // The catalogue names these types; long data is that of the
             // entry of the same name.
             found = col.DataTypeName();
             if (auto t = list.TryItem(found)) col.SetIsLong(t->IsLong());
             result = found;
         } else {
-            const kelvo::Dialect& d = kelvo::DialectOf(sys);
             const xpAdoDataTypeType cls = d.DataTypeType(col.DataTypeID());
             for (const auto& t : list) {
                 if (t->ID() != col.DataTypeID()) continue;
@@ -598,9 +406,9 @@ std::string DCItem::FindDataTypeName(const std::shared_ptr<ColItem>& oColItem) {
                     found += "[" + t->DBTypeName() + "]";
             }
             result = found.empty() ? AdoTypeName(ToInt(col.DataTypeID())) : found;
-            if (sys == xpDBSType_Access) {
-                bool counter = false;
-                result = AccessTypeName(result, counter);
+            bool counter = false;
+            if (auto own = d.OwnProviderTypeName(result, counter)) {
+                result = *own;
                 if (counter) col.SetIsIdentity(true);
                 if (found.empty()) found = result;
             }
@@ -627,13 +435,9 @@ std::string DCItem::FindDataTypeName(const std::shared_ptr<ColItem>& oColItem) {
                     if (dataLen > 0) result += "(" + col.DataLen() + ")";
                     break;
                 case xpCREATE_PARAMS_Funciton:
-                    if (sys == xpDBSType_Informix &&
-                        (pax::LCase(found) == "datetime" || pax::LCase(found) == "interval"))
-                        result += " " + col.AppValue();
-                    break;
                 case xpCREATE_PARAMS_Enum:
                 case xpCREATE_PARAMS_Set:
-                    if (sys == xpDBSType_MySQL) result += "(" + col.AppValue() + ")";
+                    result += d.TypeArguments(t->CreateParasType(), found, col.AppValue());
                     break;
                 default:
                     break;
@@ -657,32 +461,18 @@ void DCItem::GetSrvLogins(bool IsReload, bool IsRefLeftTree) {
         DBUserItems& list = *srvLogins_;
         const int32_t sys = DBSType();
         const kelvo::Dialect& d = kelvo::DialectOf(sys);
+        const HowRead how = d.PrincipalReadOf(Kind::Logins);
         if (IsReload || !list.Expanded()) {
             list.Clear();
             list.SetExpanded(false);
             ::KelvoApp& c = *kelvoAppForSchema_;
-            if (sys == xpDBSType_SQLServer) {
-                auto rs = Run(c, Statement(d, "logins", ""));
+            if (how.reads()) {
+                auto rs = Run(c, Statement(d, how.kind, how.statement));
                 for (; !rs->IsEOF(); Next(*rs)) {
-                    const std::string name = Field(*rs, "LoginName");
-                    auto u = AddFirst(list, name, Field(*rs, "SID"), name, sys, false);
+                    const std::string name = NameOf(*rs, how);
+                    auto u = AddFirst(list, name, IdOf(*rs, how, name), name, sys, false);
                     if (!u) continue;
-                    Put(u->ssMSSQL, "LoginName", name);
-                    Put(u->ssMSSQL, "SID", Field(*rs, "SID"));
-                    Put(u->ssMSSQL, "DefDBName", Field(*rs, "DefDBName"));
-                    Put(u->ssMSSQL, "DefLangName", Field(*rs, "DefLangName"));
-                    Put(u->ssMSSQL, "AUser", pax::BoolText(ParseFlagText(Field(*rs, "AUser"))));
-                    Put(u->ssMSSQL, "ARemote", pax::BoolText(ParseFlagText(Field(*rs, "ARemote"))));
-                }
-            } else if (sys == xpDBSType_MySQL) {
-                // Only the columns the record keeps: never the password hashes.
-                auto rs = Run(c, Statement(d, "logins", ""));
-                for (; !rs->IsEOF(); Next(*rs)) {
-                    const std::string name = Field(*rs, "User");
-                    auto u = AddFirst(list, name, name, name, sys, false);
-                    if (!u) continue;
-                    for (const auto& item : u->ssMySQL->SubStrItems())
-                        Put(u->ssMySQL, item->Name(), Field(*rs, item->Name().c_str()));
+                    CopyAttributes(*rs, how, OwnAttributes(*u));
                 }
             }
             list.SetExpanded(true);
@@ -692,7 +482,7 @@ void DCItem::GetSrvLogins(bool IsReload, bool IsRefLeftTree) {
             r.oDCItem = this;
             const std::string folder = app->GetTreeViewKey(xpTreeViewKeyType_Logines, xpDBConnType_Kelvo, r);
             app->RaiseFrmMainDelTVLeftNodes(folder, false);
-            if (sys == xpDBSType_SQLServer || sys == xpDBSType_MySQL)
+            if (how.listsEntries)
                 for (const auto& u : list) {
                     r.oDBUserItem = u.get();
                     AddNode(app, folder, app->GetTreeViewKey(xpTreeViewKeyType_Login, xpDBConnType_Kelvo, r),
@@ -717,49 +507,27 @@ void DCItem::GetDBUsers(const std::shared_ptr<DBItem>& oDBItem, bool IsReload, b
         DBUserItems& list = *db.DBUsers();
         const int32_t sys = DBSType();
         const kelvo::Dialect& d = kelvo::DialectOf(sys);
+        const HowRead how = d.PrincipalReadOf(Kind::DBUsers);
         if (IsReload || !list.Expanded()) {
             list.Clear();
             list.SetExpanded(false);
             ::KelvoApp& c = *kelvoAppForSchema_;
             if (d.SendsDatabase()) c.SetCurrDatabase(db.DBName());
-            if (sys == xpDBSType_Oracle) {
+            if (how.reads()) {
                 kelvo::SqlParams p;
-                p.Text("mask", GetOracleDateMask());
-                std::string name = "all";
-                if (!IsIncludeSysObj) {
-                    name = "without_system";
+                std::string statement = how.statement;
+                if (how.takesDateMask) p.Text("mask", GetOracleDateMask());
+                if (how.withoutSystem && !IsIncludeSysObj) {
+                    statement = how.withoutSystem;
                     p.Text("uid", pax::UCase(Uid));
                 }
-                auto rs = Run(c, Statement(d, "users", name, p));
+                if (how.takesDatabase) p.Text("db", db.DBName());
+                auto rs = Run(c, Statement(d, how.kind, statement, p));
                 for (; !rs->IsEOF(); Next(*rs)) {
-                    const std::string user = FieldAt(*rs, 0);
-                    AddFirst(list, user, FieldAt(*rs, 1), user, sys, true);
-                }
-            } else if (sys == xpDBSType_SQLServer) {
-                auto rs = Run(c, Statement(d, "users", ""));
-                for (; !rs->IsEOF(); Next(*rs)) {
-                    const std::string user = Field(*rs, "UserName");
-                    auto u = AddFirst(list, user, Field(*rs, "UserID"), user, sys, true);
+                    const std::string user = NameOf(*rs, how);
+                    auto u = AddFirst(list, user, IdOf(*rs, how, user), user, sys, true);
                     if (!u) continue;
-                    for (const char* n : {"UserName", "GroupName", "LoginName", "DefDBName", "UserID", "SID"})
-                        Put(u->ssMSSQL, n, Field(*rs, n));
-                }
-            } else if (sys == xpDBSType_MySQL) {
-                auto rs = Run(c, Statement(d, "users", "", kelvo::SqlParams().Text("db", db.DBName())));
-                for (; !rs->IsEOF(); Next(*rs)) {
-                    const std::string user = Field(*rs, "User");
-                    auto u = AddFirst(list, user, user, user, sys, true);
-                    if (!u) continue;
-                    for (const char* n : {"Host", "Select_priv", "Insert_priv", "Update_priv", "Delete_priv",
-                                          "Create_priv", "Drop_priv", "Grant_priv", "References_priv", "Index_priv",
-                                          "Alter_priv", "Create_tmp_table_priv", "Lock_tables_priv"})
-                        Put(u->ssMySQL, n, Field(*rs, n));
-                }
-            } else if (sys == xpDBSType_Informix) {
-                auto rs = Run(c, Statement(d, "users", ""));
-                for (; !rs->IsEOF(); Next(*rs)) {
-                    const std::string user = Field(*rs, "username");
-                    AddFirst(list, user, user, user, sys, true);
+                    CopyAttributes(*rs, how, OwnAttributes(*u));
                 }
             }
             list.SetExpanded(true);
@@ -770,8 +538,7 @@ void DCItem::GetDBUsers(const std::shared_ptr<DBItem>& oDBItem, bool IsReload, b
             r.oDBItem = oDBItem.get();
             const std::string folder = app->GetTreeViewKey(xpTreeViewKeyType_DBUsers, xpDBConnType_Kelvo, r);
             app->RaiseFrmMainDelTVLeftNodes(folder, false);
-            if (sys == xpDBSType_SQLServer || sys == xpDBSType_Oracle || sys == xpDBSType_Informix ||
-                sys == xpDBSType_SyBase || sys == xpDBSType_MySQL)
+            if (how.listsEntries)
                 for (const auto& u : list) {
                     r.oDBUserItem = u.get();
                     AddNode(app, folder, app->GetTreeViewKey(xpTreeViewKeyType_DBUser, xpDBConnType_Kelvo, r),
@@ -792,16 +559,18 @@ void DCItem::GetSrvRoles(bool IsReload, bool IsRefLeftTree) {
         if (!srvRoles_) srvRoles_ = std::make_shared<RoleItems>();
         Announce(app, T("_GetSrvRoles", "读取服务器角色信息") + "[" + DBConnName + "]");
         RoleItems& list = *srvRoles_;
-        const int32_t sys = DBSType();
+        const kelvo::Dialect& d = kelvo::DialectOf(DBSType());
+        const HowRead how = d.PrincipalReadOf(Kind::ServerRoles);
         if (IsReload || !list.Expanded()) {
             list.Clear();
             list.SetExpanded(false);
-            if (sys == xpDBSType_SQLServer) {
-                auto rs = Run(*kelvoAppForSchema_, Statement(kelvo::DialectOf(sys), "roles", "server_roles"));
+            if (how.reads()) {
+                auto rs = Run(*kelvoAppForSchema_, Statement(d, how.kind, how.statement));
                 for (; !rs->IsEOF(); Next(*rs)) {
-                    const std::string role = Field(*rs, "ServerRole");
-                    AddFirst(list, role, "", role, Field(*rs, "Description"), xpRoleType_Server, RoleDate(),
-                             RoleDate());
+                    const std::string role = NameOf(*rs, how);
+                    AddFirst(list, role, IdOf(*rs, how, role), role,
+                             how.remarkField ? Field(*rs, how.remarkField) : std::string(), xpRoleType_Server,
+                             RoleDate(), RoleDate());
                 }
             }
             list.SetExpanded(true);
@@ -811,7 +580,7 @@ void DCItem::GetSrvRoles(bool IsReload, bool IsRefLeftTree) {
             r.oDCItem = this;
             const std::string folder = app->GetTreeViewKey(xpTreeViewKeyType_SrvRoles, xpDBConnType_Kelvo, r);
             app->RaiseFrmMainDelTVLeftNodes(folder, false);
-            if (sys == xpDBSType_SQLServer)
+            if (how.listsEntries)
                 for (const auto& role : list) {
                     r.oRoleItem = role.get();
                     AddNode(app, folder, app->GetTreeViewKey(xpTreeViewKeyType_SrvRole, xpDBConnType_Kelvo, r),
@@ -848,30 +617,35 @@ void DCItem::GetSrvRoleInf(const std::shared_ptr<RoleItem>& oRoleItem) {
                 app->RaiseFrmMainTvLeftNodesAdd(key, xpTRC_tvwChild, permissions, T("_Permissions", "权限"),
                                                 "CloseFolder", "OpenFolder");
             }
-            const int32_t sys = DBSType();
-            if (sys == xpDBSType_SQLServer) {
-                const kelvo::Dialect& d = kelvo::DialectOf(sys);
+            const kelvo::Dialect& d = kelvo::DialectOf(DBSType());
+            const HowRead how = d.PrincipalReadOf(Kind::ServerRoleMembers);
+            if (how.reads()) {
                 ::KelvoApp& c = *kelvoAppForSchema_;
-                auto rs = Run(c, Statement(d, "roles", "server_role_members",
-                                           kelvo::SqlParams().Text("role", role.RoleName)));
+                auto rs =
+                    Run(c, Statement(d, how.kind, how.statement, kelvo::SqlParams().Text("role", role.RoleName)));
                 for (; !rs->IsEOF(); Next(*rs)) {
-                    const std::string name = Field(*rs, "MemberName");
-                    auto m = AddFirst(*role.MemberList, name, Field(*rs, "MemberSID"), name, xpMemType_SrvRoleMem);
+                    const std::string name = NameOf(*rs, how);
+                    auto m = AddFirst(*role.MemberList, name, IdOf(*rs, how, name), name, xpMemType_SrvRoleMem);
                     if (!m || !app) continue;
                     r.oMemberItem = m.get();
                     AddNode(app, members, app->GetTreeViewKey(xpTreeViewKeyType_SrvRoleMem, xpDBConnType_Kelvo, r),
                             name, "User1");
                 }
                 if (app) app->RaiseFrmMainTvLeftChgChildrenText(members, role.MemberList->Count());
-                rs = Run(c, Statement(d, "roles", "server_role_permissions",
-                                      kelvo::SqlParams().Text("role", role.RoleName)));
-                for (; !rs->IsEOF(); Next(*rs)) {
-                    const std::string name = Field(*rs, "Permission");
-                    auto m = AddFirst(*role.PermissionList, name, "", name, xpMemType_SrvRolePerim);
-                    if (!m || !app) continue;
-                    r.oMemberItem = m.get();
-                    AddNode(app, permissions,
-                            app->GetTreeViewKey(xpTreeViewKeyType_SrvRolePremi, xpDBConnType_Kelvo, r), name, "Permi");
+                const HowRead granted = d.PrincipalReadOf(Kind::ServerRolePermissions);
+                if (granted.reads()) {
+                    rs = Run(c, Statement(d, granted.kind, granted.statement,
+                                          kelvo::SqlParams().Text("role", role.RoleName)));
+                    for (; !rs->IsEOF(); Next(*rs)) {
+                        const std::string name = NameOf(*rs, granted);
+                        auto m = AddFirst(*role.PermissionList, name, IdOf(*rs, granted, name), name,
+                                          xpMemType_SrvRolePerim);
+                        if (!m || !app) continue;
+                        r.oMemberItem = m.get();
+                        AddNode(app, permissions,
+                                app->GetTreeViewKey(xpTreeViewKeyType_SrvRolePremi, xpDBConnType_Kelvo, r), name,
+                                "Permi");
+                    }
                 }
                 if (app) app->RaiseFrmMainTvLeftChgChildrenText(permissions, role.PermissionList->Count());
                 role.Expanded = true;
@@ -892,25 +666,18 @@ void DCItem::GetDBRoles(const std::shared_ptr<DBItem>& oDBItem, bool IsReload, b
         if (!db.DBRoles()) db.SetDBRoles(std::make_shared<RoleItems>());
         Announce(app, T("_GetDBRoles", "读取数据库角色信息") + "[" + db.DBName() + "]");
         RoleItems& list = *db.DBRoles();
-        const int32_t sys = DBSType();
-        const kelvo::Dialect& d = kelvo::DialectOf(sys);
+        const kelvo::Dialect& d = kelvo::DialectOf(DBSType());
+        const HowRead how = d.PrincipalReadOf(Kind::DBRoles);
         if (IsReload || !list.Expanded()) {
             list.Clear();
             list.SetExpanded(false);
             ::KelvoApp& c = *kelvoAppForSchema_;
-            if (sys == xpDBSType_SQLServer) {
+            if (how.reads()) {
                 c.SetCurrDatabase(db.DBName());
-                auto rs = Run(c, Statement(d, "roles", "database_roles"));
+                auto rs = Run(c, Statement(d, how.kind, how.statement));
                 for (; !rs->IsEOF(); Next(*rs)) {
-                    const std::string role = Field(*rs, "RoleName");
-                    AddFirst(list, role, Field(*rs, "RoleId"), role, "", xpRoleType_DB, RoleDate(), RoleDate());
-                }
-            } else if (sys == xpDBSType_Informix) {
-                c.SetCurrDatabase(db.DBName());
-                auto rs = Run(c, Statement(d, "roles", ""));
-                for (; !rs->IsEOF(); Next(*rs)) {
-                    const std::string role = Field(*rs, "rolename");
-                    AddFirst(list, role, role, role, "", xpRoleType_DB, RoleDate(), RoleDate());
+                    const std::string role = NameOf(*rs, how);
+                    AddFirst(list, role, IdOf(*rs, how, role), role, "", xpRoleType_DB, RoleDate(), RoleDate());
                 }
             }
             list.SetExpanded(true);
@@ -921,7 +688,7 @@ void DCItem::GetDBRoles(const std::shared_ptr<DBItem>& oDBItem, bool IsReload, b
             r.oDBItem = oDBItem.get();
             const std::string folder = app->GetTreeViewKey(xpTreeViewKeyType_Roles, xpDBConnType_Kelvo, r);
             app->RaiseFrmMainDelTVLeftNodes(folder, false);
-            if (sys == xpDBSType_SQLServer)
+            if (how.listsEntries)
                 for (const auto& role : list) {
                     r.oRoleItem = role.get();
                     AddNode(app, folder, app->GetTreeViewKey(xpTreeViewKeyType_Role, xpDBConnType_Kelvo, r),
@@ -962,18 +729,22 @@ void DCItem::GetDBRoleInf(const std::shared_ptr<RoleItem>& oRoleItem, const std:
                 AddNode(app, folder, app->GetTreeViewKey(xpTreeViewKeyType_RoleMem, xpDBConnType_Kelvo, r), name,
                         "User1");
             };
-            if (DBSType() == xpDBSType_SQLServer) {
+            const kelvo::Dialect& d = kelvo::DialectOf(DBSType());
+            const HowRead how = d.PrincipalReadOf(Kind::DBRoleMembers);
+            if (how.reads()) {
                 ::KelvoApp& c = *kelvoAppForSchema_;
                 c.SetCurrDatabase(oDBItem->DBName());
-                // "public" holds everybody: asked without a role, every
+                // A role that holds everybody is asked without a role: every
                 // membership of the database comes back, each member once.
-                const bool isPublic = role.RoleName == "public";
-                const kelvo::Dialect& d = kelvo::DialectOf(xpDBSType_SQLServer);
-                auto rs = Run(c, isPublic ? Statement(d, "roles", "all_role_members")
-                                          : Statement(d, "roles", "database_role_members",
-                                                      kelvo::SqlParams().Text("role", role.RoleName)));
-                for (; !rs->IsEOF(); Next(*rs)) add(Field(*rs, "MemberSID"), Field(*rs, "MemberName"));
-                if (isPublic) add("0x00", "guest");
+                const bool isEveryone = how.everyoneRole && role.RoleName == how.everyoneRole;
+                auto rs = Run(c, isEveryone ? Statement(d, how.kind, how.everyoneStatement)
+                                            : Statement(d, how.kind, how.statement,
+                                                        kelvo::SqlParams().Text("role", role.RoleName)));
+                for (; !rs->IsEOF(); Next(*rs)) {
+                    const std::string name = NameOf(*rs, how);
+                    add(IdOf(*rs, how, name), name);
+                }
+                if (isEveryone) add(how.everyoneExtraId, how.everyoneExtraName);
             }
             if (app) app->RaiseFrmMainTvLeftChgChildrenText(folder, role.MemberList->Count());
             role.Expanded = true;
@@ -996,18 +767,18 @@ void DCItem::GetRulesAndDefaults(const std::shared_ptr<DBItem>& oDBItem, bool Is
         Announce(app, (IsRule ? T("_GetDBRules", "读取数据库规则信息") : T("_GetDBDefaults", "读取数据库默认信息")) +
                           "[" + db.DBName() + "]");
         RuleItems& list = IsRule ? *db.DBRules() : *db.DBDefaults();
-        const int32_t sys = DBSType();
+        const kelvo::Dialect& d = kelvo::DialectOf(DBSType());
+        const HowRead how = d.PrincipalReadOf(IsRule ? Kind::Rules : Kind::Defaults);
         if (IsReload || !list.Expanded()) {
             list.Clear();
             list.SetExpanded(false);
-            if (sys == xpDBSType_SQLServer) {
+            if (how.reads()) {
                 ::KelvoApp& c = *kelvoAppForSchema_;
                 c.SetCurrDatabase(db.DBName());
-                auto rs = Run(c, Statement(kelvo::DialectOf(sys), IsRule ? "rules" : "defaults", ""));
-                const char* nameField = IsRule ? "rulename" : "defaname";
+                auto rs = Run(c, Statement(d, how.kind, how.statement));
                 for (; !rs->IsEOF(); Next(*rs)) {
-                    const std::string owner = Field(*rs, "dbuser"), name = Field(*rs, nameField);
-                    AddFirst(list, owner + "." + name, Field(*rs, "id"), owner, name, Field(*rs, "text"), "", "",
+                    const std::string owner = Field(*rs, "dbuser"), name = NameOf(*rs, how);
+                    AddFirst(list, owner + "." + name, IdOf(*rs, how, name), owner, name, Field(*rs, "text"), "", "",
                              CatalogDate(Field(*rs, "crdate")), CatalogDate(Field(*rs, "refdate")), !IsRule, false,
                              nullptr);
                 }
@@ -1021,7 +792,7 @@ void DCItem::GetRulesAndDefaults(const std::shared_ptr<DBItem>& oDBItem, bool Is
             const std::string folder = app->GetTreeViewKey(
                 IsRule ? xpTreeViewKeyType_Rules : xpTreeViewKeyType_Defaults, xpDBConnType_Kelvo, r);
             app->RaiseFrmMainDelTVLeftNodes(folder, false);
-            if (sys == xpDBSType_SQLServer)
+            if (how.listsEntries)
                 for (const auto& rule : list) {
                     r.oRuleItem = rule.get();
                     AddNode(app, folder,
@@ -1045,14 +816,16 @@ void DCItem::GetRemoteSrvs(bool IsReload, bool IsRefLeftTree) {
         Announce(app, T("_GetRemoteSrvs", "读取远程主机信息") + "[" + DBConnName + "]");
         SrvItems& list = *remoteSrvs_;
         const int32_t sys = DBSType();
+        const kelvo::Dialect& d = kelvo::DialectOf(sys);
+        const HowRead how = d.PrincipalReadOf(Kind::RemoteServers);
         if (IsReload || !list.Expanded()) {
             list.Clear();
             list.SetExpanded(false);
-            if (sys == xpDBSType_SQLServer) {
-                auto rs = Run(*kelvoAppForSchema_, Statement(kelvo::DialectOf(sys), "servers", ""));
+            if (how.reads()) {
+                auto rs = Run(*kelvoAppForSchema_, Statement(d, how.kind, how.statement));
                 for (; !rs->IsEOF(); Next(*rs)) {
-                    const std::string name = Field(*rs, "name");
-                    auto s = AddFirst(list, name, Field(*rs, "id"), name, xpDBSType_SQLServer);
+                    const std::string name = NameOf(*rs, how);
+                    auto s = AddFirst(list, name, IdOf(*rs, how, name), name, sys);
                     if (!s) continue;
                     // The status is a comma list of option names; an option
                     // is on when it is one of them (so "pub" is not set by
@@ -1079,7 +852,7 @@ void DCItem::GetRemoteSrvs(bool IsReload, bool IsRefLeftTree) {
             r.oDCItem = this;
             const std::string folder = app->GetTreeViewKey(xpTreeViewKeyType_RemoteSrvs, xpDBConnType_Kelvo, r);
             app->RaiseFrmMainDelTVLeftNodes(folder, false);
-            if (sys == xpDBSType_SQLServer || sys == xpDBSType_MySQL)
+            if (how.listsEntries)
                 for (const auto& s : list) {
                     r.oSrvItem = s.get();
                     AddNode(app, folder, app->GetTreeViewKey(xpTreeViewKeyType_RemoteSrv, xpDBConnType_Kelvo, r),

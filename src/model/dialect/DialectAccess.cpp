@@ -39,6 +39,24 @@ public:
         return p;
     }
     const char* DefaultLoginUser() const override { return "Admin"; }
+
+    // principals
+    // Access names some provider types otherwise; its counter numbers the rows.
+    std::optional<std::string> OwnProviderTypeName(const std::string& name, bool& isCounter) const override {
+        isCounter = false;
+        if (name == "TinyInt") return "BYTE";
+        if (name == "Numeric") return "CURRENCY";
+        if (name == "INTEGER[COUNTER]") {
+            isCounter = true;
+            return "COUNTER";
+        }
+        if (name == "VARCHAR[CHAR]") return "VARCHAR";
+        if (name == "WChar") return "VARCHAR";
+        if (name == "Char") return "LONGCHAR";
+        if (name == "VARBINARY[BINARY]") return "VARBINARY";
+        if (name == "Binary") return "LONGBINARY";
+        return name;
+    }
 };
 
 }  // namespace

@@ -17,6 +17,27 @@ public:
                        PartBit(xpWhatDBRefresh_Views) | PartBit(xpWhatDBRefresh_SPs),
                    false, "", false}) {}
     const char* GatewayFilePart() const override { return "_db2"; }
+
+    // principals
+    std::span<const FixedDataType> FixedDataTypes() const override {
+        static constexpr DataType types[] = {
+            {nullptr, "INT", PNone, 0, 0, false, "", "", true},
+            {nullptr, "SMALLINT", PNone, 0, 0, false, "", "", true},
+            {nullptr, "FLOAT", POptLength, 53, 2, false, "", "", true},
+            {nullptr, "NUMERIC", POptPrecScale, 31, 30, false, "", "", true},
+            {nullptr, "DECIMAL", POptPrecScale, 31, 30, false, "", "", true},
+            {nullptr, "CHAR", POptLength, 254, 1, true, "", "", true},
+            {nullptr, "VARCHAR", PLength, 32672, 0, false, "", "", true},
+            {nullptr, "LONG VARCHAR", PNone, 0, 0, false, "", "", true},
+            {nullptr, "TIMESTAMP", PNone, 0, 0, false, "", "", true},
+            {nullptr, "GRAPHIC", POptLength, 127, 0, false, "", "", true},
+            {nullptr, "VARGRAPHIC", PLength, 16336, 0, false, "", "", true},
+            {nullptr, "LONG VARGRAPHIC", PNone, 0, 0, false, "", "", true},
+            {nullptr, "REAL", PNone, 0, 0, false, "", "", true},
+            {nullptr, "DOUBLE", PNone, 0, 0, false, "", "", true},
+        };
+        return types;
+    }
 };
 
 }  // namespace

@@ -135,6 +135,55 @@ public:
         if (InList(t, {7, 10, 14})) return NoQuotes(v);
         return v;
     }
+    // principals
+    std::span<const FixedDataType> FixedDataTypes() const override {
+        static constexpr const char* kQualifiers =
+            "<year to year><year to month><year to day><year to hour><year to minute><year to second>"
+            "<year to fraction(3)><month to month><month to day><month to hour><month to minute><month to second>"
+            "<month to fraction(3)><hour to hour><hour to minute><hour to second><hour to fraction(3)>"
+            "<second to second><second to fraction(3)>";
+        static constexpr DataType types[] = {
+            {"0", "char", PLength, 32767, 1, true, "", "", true},
+            {"15", "nchar", PLength, 32767, 1, true, "", "", true},
+            {"2", "integer", PNone, 0, 0, false, "", "<int>", true},
+            {"1", "smallint", PNone, 0, 0, false, "", "", true},
+            {"5", "decimal", PNone, 0, 0, false, "", "", true},
+            {"4", "smallfloat", PNone, 0, 0, false, "", "", true},
+            {"3", "float", PNone, 0, 0, false, "", "", true},
+            {"262", "serial", PNone, 0, 0, false, "", "", true},
+            {"7", "date", PNone, 0, 0, false, "", "", true},
+            {"8", "money", POptPrecScale, 32, 1, false, "", "", true},
+            {"10", "datetime", PFunction, 0, 0, false, kQualifiers, "", true},
+            {"14", "interval", PFunction, 0, 0, false, kQualifiers, "", true},
+            {"12", "text", PNone, 0, 0, true, "", "", true},
+            {"13", "varchar", PLength, 255, 1, false, "", "", true},
+            {"11", "byte", PNone, 0, 0, false, "", "", true},
+        };
+        return types;
+    }
+    ColumnTypeNaming ColumnTypeNamedBy() const override { return ColumnTypeNaming::ById; }
+    // datetime and interval carry their qualifier ("year to second").
+    std::string TypeArguments(xpCREATE_PARAMS params, std::string_view typeName,
+                              std::string_view AppValue) const override {
+        if (params != xpCREATE_PARAMS_Funciton) return {};
+        const std::string t = pax::LCase(typeName);
+        if (t == "datetime" || t == "interval") return " " + std::string(AppValue);
+        return {};
+    }
+    // Roles are read (and counted) but the tree lists no role of Informix.
+    PrincipalRead PrincipalReadOf(PrincipalKind k) const override {
+        PrincipalRead r;
+        if (k == PrincipalKind::DBUsers) {
+            r.kind = "users";
+            r.nameField = "username";
+            r.listsEntries = true;
+        } else if (k == PrincipalKind::DBRoles) {
+            r.kind = "roles";
+            r.nameField = "rolename";
+        }
+        return r;
+    }
+
 protected:
     bool CaseForcesTableQuotes(const TableNameParts& t) const override { return pax::HasUCase(t.owner); }
     bool WrittenPartsPlain(const TableNameParts& t) const override { return Plain(t.owner) && Plain(t.name); }

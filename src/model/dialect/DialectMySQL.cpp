@@ -312,6 +312,70 @@ public:
         }
         return text.substr(i);
     }
+    // principals
+    std::span<const FixedDataType> FixedDataTypes() const override {
+        static constexpr const char* kNumberAttrs = "<UNSIGNED><UNSIGNED ZEROFILL>";
+        static constexpr DataType types[] = {
+            {nullptr, "varchar", PLength, 255, 0, false, "<BINARY>", "", true},
+            {nullptr, "tinyint", POptLength, 255, 0, false, kNumberAttrs, "", true},
+            {nullptr, "text", PNone, 0, 0, true, "", "", true},
+            {nullptr, "date", PNone, 0, 0, false, "", "", true},
+            {nullptr, "smallint", POptLength, 255, 0, false, kNumberAttrs, "", true},
+            {nullptr, "mediumint", POptLength, 255, 0, false, kNumberAttrs, "", true},
+            {nullptr, "int", POptLength, 255, 0, false, kNumberAttrs, "", true},
+            {nullptr, "bigint", POptLength, 255, 0, false, kNumberAttrs, "", true},
+            {nullptr, "float", POptPrecScale, 255, 0, false, kNumberAttrs, "", true},
+            {nullptr, "double", POptPrecScale, 255, 0, false, kNumberAttrs, "", true},
+            {nullptr, "decimal", POptPrecScale, 255, 0, false, kNumberAttrs, "", true},
+            {nullptr, "datetime", PNone, 0, 0, false, "", "", true},
+            {nullptr, "timestamp", POptLength, 14, 2, false, "<2><4><6><8><10><12><14>", "", true},
+            {nullptr, "time", PNone, 0, 0, false, "", "", true},
+            {nullptr, "year", POptLength, 4, 2, false, "<2><4>", "", true},
+            {nullptr, "char", PLength, 255, 0, false, "<BINARY>", "", true},
+            {nullptr, "tinyblob", PNone, 0, 0, true, "", "", true},
+            {nullptr, "tinytext", PNone, 0, 0, true, "", "", true},
+            {nullptr, "blob", PNone, 0, 0, true, "", "", true},
+            {nullptr, "mediumblob", PNone, 0, 0, true, "", "", true},
+            {nullptr, "mediumtext", PNone, 0, 0, true, "", "", true},
+            {nullptr, "longblob", PNone, 0, 0, true, "", "", true},
+            {nullptr, "longtext", PNone, 0, 0, true, "", "", true},
+            {nullptr, "enum", PEnum, 0, 0, true, "", "", true},
+            {nullptr, "set", PSet, 0, 0, true, "", "", true},
+        };
+        return types;
+    }
+    ColumnTypeNaming ColumnTypeNamedBy() const override { return ColumnTypeNaming::ByName; }
+    std::string TypeArguments(xpCREATE_PARAMS params, std::string_view typeName,
+                              std::string_view AppValue) const override {
+        (void)typeName;
+        if (params == xpCREATE_PARAMS_Enum || params == xpCREATE_PARAMS_Set) return "(" + std::string(AppValue) + ")";
+        return {};
+    }
+    // A row per user and host; only the columns the records keep, never
+    // the password hashes. Remote servers are shown, though none are read.
+    PrincipalRead PrincipalReadOf(PrincipalKind k) const override {
+        static constexpr PrincipalAttribute user[] = {
+            {"Host"},       {"Select_priv"}, {"Insert_priv"}, {"Update_priv"},     {"Delete_priv"},
+            {"Create_priv"}, {"Drop_priv"},  {"Grant_priv"},  {"References_priv"}, {"Index_priv"},
+            {"Alter_priv"}, {"Create_tmp_table_priv"},        {"Lock_tables_priv"}};
+        PrincipalRead r;
+        if (k == PrincipalKind::Logins) {
+            r.kind = "logins";
+            r.nameField = "User";
+            r.allAttributes = true;
+            r.listsEntries = true;
+        } else if (k == PrincipalKind::DBUsers) {
+            r.kind = "users";
+            r.nameField = "User";
+            r.attributes = user;
+            r.takesDatabase = true;
+            r.listsEntries = true;
+        } else if (k == PrincipalKind::RemoteServers) {
+            r.listsEntries = true;
+        }
+        return r;
+    }
+
 protected:
     bool WrittenPartsPlain(const TableNameParts& t) const override { return Plain(t.db) && Plain(t.name); }
 

@@ -116,6 +116,65 @@ public:
         if (t == "DATE") return NoQuotes(v);
         return v;
     }
+    // principals
+    std::span<const FixedDataType> FixedDataTypes() const override {
+        static constexpr DataType types[] = {
+            {nullptr, "BINARY_INTEGER", PNone, 0, 0, false, "", "", true},
+            {nullptr, "NATURAL", PNone, 0, 0, false, "", "", true},
+            {nullptr, "NATURALN", PNone, 0, 0, false, "", "", true},
+            {nullptr, "POSITIVE", PNone, 0, 0, false, "", "", true},
+            {nullptr, "POSITIVEN", PNone, 0, 0, false, "", "", true},
+            {nullptr, "PLS_INTEGER", PNone, 0, 0, false, "", "", true},
+            {nullptr, "INT", PNone, 255, 0, false, "", "", true},
+            {nullptr, "INTEGER", PNone, 255, 0, false, "", "", true},
+            {nullptr, "SMALLINT", PNone, 255, 0, false, "", "", true},
+            {nullptr, "SIGNTYPE", PNone, 255, 0, false, "", "", true},
+            {nullptr, "DEC", POptPrecScale, 38, 1, false, "", "", true},
+            {nullptr, "DECIMAL", POptPrecScale, 38, 1, false, "", "", true},
+            {nullptr, "NUMBER", POptPrecScale, 38, 1, false, "", "", true},
+            {nullptr, "DOUBLE PRECISION", PNone, 0, 0, false, "", "", true},
+            {nullptr, "FLOAT", PNone, 4, 2, false, "", "", true},
+            {nullptr, "REAL", PNone, 255, 0, false, "", "", true},
+            {nullptr, "CHAR", PNone, 2000, 1, true, "", "", true},
+            {nullptr, "CHARACTER", PNone, 2000, 1, true, "", "", true},
+            {nullptr, "ROWID", PNone, 0, 0, false, "", "", true},
+            {nullptr, "UROWID", PNone, 0, 0, false, "", "", true},
+            {nullptr, "STRING", PNone, 0, 0, false, "", "", true},
+            {nullptr, "VARCHAR", PNone, 0, 0, false, "", "", true},
+            {nullptr, "VARCHAR2", PNone, 0, 0, false, "", "", true},
+            {nullptr, "NCHAR", PNone, 1000, 1, false, "", "", true},
+            {nullptr, "NVARCHAR2", PNone, 2000, 1, false, "", "", true},
+            {nullptr, "LONG", PNone, 0, 0, true, "", "", true},
+            {nullptr, "LONG RAW", PNone, 0, 0, true, "", "", true},
+            {nullptr, "RAW", PNone, 2000, 1, false, "", "", true},
+            {nullptr, "BOOLEAN", PNone, 0, 0, false, "", "", true},
+            {nullptr, "DATE", PNone, 0, 0, false, "", "", true},
+            {nullptr, "INTERVAL DAY TO SECOND", PNone, 0, 0, false, "", "", true},
+            {nullptr, "INTERVAL YEAR TO MONTH", PNone, 0, 0, false, "", "", true},
+            {nullptr, "TIMESTAMP", PNone, 0, 0, false, "", "", true},
+            {nullptr, "TIMESTAMP WITH LOCAL TIME ZONE", PNone, 0, 0, false, "", "", true},
+            {nullptr, "TIMESTAMP WITH TIME ZONE", PNone, 0, 0, false, "", "", true},
+            {nullptr, "BLOB", PNone, 0, 0, true, "", "", true},
+            {nullptr, "CLOB", PNone, 0, 0, true, "", "", true},
+            {nullptr, "NCLOB", PNone, 0, 0, true, "", "", true},
+            {nullptr, "BFILE", PNone, 0, 0, true, "", "", true},
+        };
+        return types;
+    }
+    ColumnTypeNaming ColumnTypeNamedBy() const override { return ColumnTypeNaming::ByName; }
+    // Users come as name and id columns; their dates in the user's date mask.
+    PrincipalRead PrincipalReadOf(PrincipalKind k) const override {
+        PrincipalRead r;
+        if (k == PrincipalKind::DBUsers) {
+            r.kind = "users";
+            r.statement = "all";
+            r.takesDateMask = true;
+            r.withoutSystem = "without_system";
+            r.listsEntries = true;
+        }
+        return r;
+    }
+
 protected:
     bool CaseForcesTableQuotes(const TableNameParts& t) const override { return pax::HasLCase(t.name); }
     bool WrittenPartsPlain(const TableNameParts& t) const override { return Plain(t.owner) && Plain(t.name); }

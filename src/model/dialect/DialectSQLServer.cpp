@@ -174,6 +174,115 @@ public:
         if (InList(t, {98, 165, 173})) return With0x(v);
         return v;
     }
+    // principals
+    std::span<const FixedDataType> FixedDataTypes() const override {
+        static constexpr DataType types[] = {
+            {"127", "bigint", PNone, 0, 0, false, "", "", true},
+            {"173", "binary", PLength, 8000, 1, false, "", "", true},
+            {"104", "bit", PNone, 0, 0, false, "", "", true},
+            {"175", "char", PLength, 8000, 1, false, "", "", true},
+            {"61", "datetime", PNone, 0, 0, false, "", "", true},
+            {"106", "decimal", POptPrecScale, 38, 1, false, "", "", true},
+            {"62", "float", PNone, 0, 0, false, "", "", true},
+            {"34", "image", PNone, 0, 0, true, "", "", true},
+            {"56", "int", PNone, 0, 0, false, "", "", true},
+            {"60", "money", PNone, 0, 0, false, "", "", true},
+            {"239", "nchar", PLength, 8000, 1, false, "", "", true},
+            {"99", "ntext", PNone, 0, 0, true, "", "", true},
+            {"108", "numeric", POptPrecScale, 38, 1, false, "", "", true},
+            {"231", "nvarchar", PLength, 8000, 1, false, "", "", true},
+            {"59", "real", PNone, 0, 0, false, "", "", true},
+            {"58", "smalldatetime", PNone, 0, 0, false, "", "", true},
+            {"52", "smallint", PNone, 0, 0, false, "", "", true},
+            {"122", "smallmoney", PNone, 0, 0, false, "", "", true},
+            {"98", "sql_variant", PNone, 0, 0, false, "", "", true},
+            {"256", "sysname", PNone, 0, 0, false, "", "", true},
+            {"35", "text", PNone, 0, 0, true, "", "", true},
+            {"189", "timestamp", PNone, 0, 0, false, "", "", true},
+            {"48", "tinyint", PNone, 0, 0, false, "", "", true},
+            {"36", "uniqueidentifier", PNone, 0, 0, false, "", "", true},
+            {"165", "varbinary", PLength, 8000, 1, false, "", "", true},
+            {"167", "varchar", PLength, 8000, 1, false, "", "", true},
+        };
+        return types;
+    }
+    ColumnTypeNaming ColumnTypeNamedBy() const override { return ColumnTypeNaming::ById; }
+    PrincipalRead PrincipalReadOf(PrincipalKind k) const override {
+        static constexpr PrincipalAttribute login[] = {{"LoginName"},   {"SID"},         {"DefDBName"},
+                                                       {"DefLangName"}, {"AUser", true}, {"ARemote", true}};
+        static constexpr PrincipalAttribute user[] = {{"UserName"},  {"GroupName"}, {"LoginName"},
+                                                      {"DefDBName"}, {"UserID"},    {"SID"}};
+        PrincipalRead r;
+        r.listsEntries = true;
+        switch (k) {
+        case PrincipalKind::Logins:
+            r.kind = "logins";
+            r.nameField = "LoginName";
+            r.idField = "SID";
+            r.attributes = login;
+            break;
+        case PrincipalKind::DBUsers:
+            r.kind = "users";
+            r.nameField = "UserName";
+            r.idField = "UserID";
+            r.attributes = user;
+            break;
+        case PrincipalKind::ServerRoles:
+            r.kind = "roles";
+            r.statement = "server_roles";
+            r.nameField = "ServerRole";
+            r.idField = "";
+            r.remarkField = "Description";
+            break;
+        case PrincipalKind::ServerRoleMembers:
+            r.kind = "roles";
+            r.statement = "server_role_members";
+            r.nameField = "MemberName";
+            r.idField = "MemberSID";
+            break;
+        case PrincipalKind::ServerRolePermissions:
+            r.kind = "roles";
+            r.statement = "server_role_permissions";
+            r.nameField = "Permission";
+            r.idField = "";
+            break;
+        case PrincipalKind::DBRoles:
+            r.kind = "roles";
+            r.statement = "database_roles";
+            r.nameField = "RoleName";
+            r.idField = "RoleId";
+            break;
+        // "public" holds everybody: asked without a role, every membership
+        // of the database comes back, each member once, and guest besides.
+        case PrincipalKind::DBRoleMembers:
+            r.kind = "roles";
+            r.statement = "database_role_members";
+            r.nameField = "MemberName";
+            r.idField = "MemberSID";
+            r.everyoneRole = "public";
+            r.everyoneStatement = "all_role_members";
+            r.everyoneExtraId = "0x00";
+            r.everyoneExtraName = "guest";
+            break;
+        case PrincipalKind::Rules:
+            r.kind = "rules";
+            r.nameField = "rulename";
+            r.idField = "id";
+            break;
+        case PrincipalKind::Defaults:
+            r.kind = "defaults";
+            r.nameField = "defaname";
+            r.idField = "id";
+            break;
+        case PrincipalKind::RemoteServers:
+            r.kind = "servers";
+            r.nameField = "name";
+            r.idField = "id";
+            break;
+        }
+        return r;
+    }
+
 protected:
     bool WrittenPartsPlain(const TableNameParts& t) const override { return Plain(t.owner) && Plain(t.name); }
 };

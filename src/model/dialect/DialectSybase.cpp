@@ -57,6 +57,47 @@ public:
         if (InList(t, {3, 4, 98})) return With0x(v);
         if (InList(t, {12, 15, 22})) return NoQuotes(v);
         return v;
+    // principals
+    std::span<const FixedDataType> FixedDataTypes() const override {
+        static constexpr DataType types[] = {
+            {"3", "binary", PLength, 255, 1, false, "", "", true},
+            {"16", "bit", PNone, 0, 0, false, "", "", false},
+            {"1", "char", PLength, 255, 1, false, "", "", true},
+            {"12", "datetime", PNone, 0, 0, false, "", "", true},
+            {"15", "datetimn", PNone, 0, 0, false, "", "", true},
+            {"26", "decimal", POptPrecScale, 17, 1, false, "", "", true},
+            {"27", "decimaln", POptPrecScale, 17, 1, false, "", "", true},
+            {"8", "float", PNone, 0, 0, false, "", "", true},
+            {"14", "floatn", PNone, 0, 0, false, "", "", true},
+            {"20", "image", PNone, 0, 0, true, "", "", true},
+            {"7", "int", PNone, 0, 0, false, "", "", true},
+            {"13", "intn", PNone, 0, 0, false, "", "", true},
+            {"11", "money", PNone, 0, 0, false, "", "", true},
+            {"17", "moneyn", PNone, 0, 0, false, "", "", true},
+            {"24", "nchar", PLength, 255, 1, false, "", "", true},
+            {"10", "numeric", POptPrecScale, 17, 1, false, "", "", true},
+            {"28", "numericn", POptPrecScale, 17, 1, false, "", "", true},
+            {"25", "nvarchar", PLength, 255, 1, false, "", "", true},
+            {"23", "real", PNone, 0, 0, false, "", "", true},
+            {"22", "smalldatetime", PNone, 0, 0, false, "", "", true},
+            {"6", "smallint", PNone, 0, 0, false, "", "", true},
+            {"21", "smallmoney", PNone, 0, 0, false, "", "", true},
+            {"98", "sql_variant", PNone, 0, 0, false, "", "", true},
+            {"18", "sysname", PNone, 0, 0, false, "", "", true},
+            {"19", "text", PNone, 0, 0, true, "", "", true},
+            {"80", "timestamp", PNone, 0, 0, false, "", "", true},
+            {"5", "tinyint", PNone, 0, 0, false, "", "", true},
+            {"4", "varbinary", PLength, 255, 1, false, "", "", true},
+            {"2", "varchar", PLength, 255, 1, false, "", "", true},
+        };
+        return types;
+    }
+    ColumnTypeNaming ColumnTypeNamedBy() const override { return ColumnTypeNaming::ById; }
+    // Database users are shown, though none are read.
+    PrincipalRead PrincipalReadOf(PrincipalKind k) const override {
+        PrincipalRead r;
+        r.listsEntries = k == PrincipalKind::DBUsers;
+        return r;
     }
 };
 

@@ -348,6 +348,92 @@ public:
     }
     virtual AttrRows UserAttrRows(const DBUserItem& u) const {
         (void)u;
+    // ---- principals ----
+    // A data type the system always offers: its list is fixed here instead
+    // of being asked of the data-access provider. A null id: the name is
+    // the id.
+    struct FixedDataType {
+        const char* id;
+        const char* name;
+        xpCREATE_PARAMS params;
+        int32_t maxSize, minSize;
+        bool isLong;
+        const char* appParaValue;
+        const char* otherName;
+        bool isNullable;
+    };
+    // The fixed data types of the system, in the order the tree lists them;
+    // empty when the provider's type schema lists them.
+    virtual std::span<const FixedDataType> FixedDataTypes() const { return {}; }
+    // How a column's type is named from the connection's type list: by the
+    // type number (the list entry of the column's type id), by the name the
+    // catalogue gives, or matched against the provider's types by number
+    // and size.
+    enum class ColumnTypeNaming { ByProvider, ById, ByName };
+    virtual ColumnTypeNaming ColumnTypeNamedBy() const { return ColumnTypeNaming::ByProvider; }
+    // The system's own name of a type matched among the provider's types
+    // (isCounter: the type numbers the rows itself); nullopt where the
+    // provider's name stands.
+    virtual std::optional<std::string> OwnProviderTypeName(const std::string& providerName, bool& isCounter) const {
+        (void)providerName;
+        isCounter = false;
+        return std::nullopt;
+    }
+    // What follows a type name whose arguments are a qualifier, an enum or a
+    // set list (AppValue: the column's own text of them); empty where the
+    // system writes none.
+    virtual std::string TypeArguments(xpCREATE_PARAMS params, std::string_view typeName,
+                                      std::string_view AppValue) const {
+        (void)params;
+        (void)typeName;
+        (void)AppValue;
+        return {};
+    }
+    // The administration lists of a server and its databases.
+    enum class PrincipalKind {
+        Logins,
+        DBUsers,
+        ServerRoles,
+        ServerRoleMembers,
+        ServerRolePermissions,
+        DBRoles,
+        DBRoleMembers,
+        Rules,
+        Defaults,
+        RemoteServers
+    };
+    // A field of a catalogue row copied into the record's attribute of the
+    // same name; a flag field is read as yes or no.
+    struct PrincipalAttribute {
+        const char* name;
+        bool isFlag = false;
+    };
+    // How the system's catalogue reads one list, and whether the tree shows
+    // its entries. Statements are catalogue files (kind, statement name).
+    struct PrincipalRead {
+        const char* kind = nullptr;       // null: the system keeps no such list
+        const char* statement = "";
+        const char* nameField = nullptr;  // null: the first column (the id the second)
+        const char* idField = nullptr;    // null: the name is the id; "": no id
+        const char* remarkField = nullptr;
+        std::span<const PrincipalAttribute> attributes;  // copied in this order
+        bool allAttributes = false;  // every attribute of the record from the field of its name
+        bool takesDatabase = false;  // the statement names the database (parameter "db")
+        bool takesDateMask = false;  // parameter "mask": the date mask of the user's locale
+        // The statement that leaves out the system's own entries when system
+        // objects are not read (parameter "uid": the login, upper case).
+        const char* withoutSystem = nullptr;
+        // A role every member belongs to, the statement that lists all
+        // memberships for it, and the member it holds besides them.
+        const char* everyoneRole = nullptr;
+        const char* everyoneStatement = "";
+        const char* everyoneExtraId = "";
+        const char* everyoneExtraName = "";
+        bool listsEntries = false;  // the tree shows each entry under the folder
+        bool reads() const noexcept { return kind != nullptr; }
+    };
+    virtual PrincipalRead PrincipalReadOf(PrincipalKind k) const {
+        (void)k;
         return {};
     }
 

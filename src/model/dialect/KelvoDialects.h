@@ -71,5 +71,15 @@ std::string DateText(const std::string& v);
 // The extra attributes of a SQL Server database user (Informix's users
 // carry the same form).
 std::shared_ptr<SubStr> SqlServerUserAttrs(const std::string& title);
+// principals
+// Short names of a fixed data type's parameters, for the type tables.
+using DataType = Dialect::FixedDataType;
+constexpr xpCREATE_PARAMS PNone = xpCREATE_PARAMS_Null;
+constexpr xpCREATE_PARAMS PLength = xpCREATE_PARAMS_Length;
+constexpr xpCREATE_PARAMS POptLength = xpCREATE_PARAMS_OptionalLength;
+constexpr xpCREATE_PARAMS POptPrecScale = xpCREATE_PARAMS_OptionalPrecisionScale;
+constexpr xpCREATE_PARAMS PFunction = xpCREATE_PARAMS_Funciton;
+constexpr xpCREATE_PARAMS PEnum = xpCREATE_PARAMS_Enum;
+constexpr xpCREATE_PARAMS PSet = xpCREATE_PARAMS_Set;
 
 }  // namespace kelvo::dialects
