@@ -31,6 +31,11 @@ public:
         if (k.type == xpIdxType_FullText || k.type == xpIdxType_ForeignKey) return {};
         return "DROP INDEX " + k.name + " ON " + k.table;
     }
+
+    // table details
+    TableDetails TableDetailsRead() const override {
+        return {.form = DetailsForm::SchemaRowsets, .columns = true, .keys = true, .procedureColumns = true};
+    }
 };
 
 }  // namespace

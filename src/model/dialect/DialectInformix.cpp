@@ -105,6 +105,12 @@ public:
         return {};
     }
 
+    // table details
+    TableDetails TableDetailsRead() const override {
+        return {.form = DetailsForm::SysTables, .columns = true, .keys = true, .foreignKeys = true, .triggers = true,
+                .procedureColumns = true, .objectFoldersAskColumns = true, .procedureFromText = true};
+    }
+
 protected:
     bool CaseForcesTableQuotes(const TableNameParts& t) const override { return pax::HasUCase(t.owner); }
     bool WrittenPartsPlain(const TableNameParts& t) const override { return Plain(t.owner) && Plain(t.name); }

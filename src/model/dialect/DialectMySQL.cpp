@@ -217,6 +217,12 @@ public:
         return out;
     }
 
+    // table details
+    TableDetails TableDetailsRead() const override {
+        return {.form = DetailsForm::ShowStatements, .columns = true, .keys = true, .foreignKeys = true,
+                .triggers = true, .procedureColumns = true, .namesTypes = true};
+    }
+
 protected:
     bool WrittenPartsPlain(const TableNameParts& t) const override { return Plain(t.db) && Plain(t.name); }
 

@@ -101,6 +101,12 @@ public:
         return Dialect::DropKeyStatement(k);
     }
 
+    // table details
+    TableDetails TableDetailsRead() const override {
+        return {.form = DetailsForm::DataDictionary, .columns = true, .keys = true, .foreignKeys = true,
+                .objectFoldersAskColumns = true, .namesTypes = true};
+    }
+
 protected:
     bool CaseForcesTableQuotes(const TableNameParts& t) const override { return pax::HasLCase(t.name); }
     bool WrittenPartsPlain(const TableNameParts& t) const override { return Plain(t.owner) && Plain(t.name); }

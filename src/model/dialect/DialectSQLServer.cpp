@@ -115,6 +115,12 @@ public:
         return {};
     }
 
+    // table details
+    TableDetails TableDetailsRead() const override {
+        return {.form = DetailsForm::SysObjects, .columns = true, .keys = true, .foreignKeys = true,
+                .triggers = true, .checks = true, .procedureColumns = true, .objectFoldersAskColumns = true};
+    }
+
 protected:
     bool WrittenPartsPlain(const TableNameParts& t) const override { return Plain(t.owner) && Plain(t.name); }
 };
