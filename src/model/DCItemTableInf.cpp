@@ -7,7 +7,9 @@
 // Each system is asked in its own catalogue language; the statements are
 // the files catalogue/<system>/columns.sql, text.sql, indexes.sql,
 // foreignkeys.sql, triggers.sql and checks.sql, and Access answers schema
-// rowsets. Sybase, DB2 and the other systems get empty collections.
+// rowsets. The dialect tells which sections a system reads and in which
+// form its catalogue answers; a system whose dialect names no form (Sybase,
+// DB2 and the others) gets empty collections.
 //
 // Every statement runs in the table's own database, set again before each
 // one (the remarks read in between may have moved the catalogue client).
@@ -81,34 +83,15 @@ Sections Selected(xpTreeViewKeyType k, xpTabType type) {
     return s;
 }
 
-// The sections a system reads at all (for the object's type); the others
-// stay empty and get no folder in the tree.
-Sections SystemReads(int32_t sys, xpTabType type, xpTreeViewKeyType k) {
-    Sections s;
-    switch (sys) {
-    case xpDBSType_SQLServer:
-        s = {true, true, true, true, true};
-        break;
-    case xpDBSType_Oracle:
-        s = {type != xpTabType_SP, true, true, false, false};
-        break;
-    case xpDBSType_Informix:
-        s = {true, true, true, true, false};
-        break;
-    case xpDBSType_MySQL:
-        // Only the table folders (and a whole read) ask for MySQL columns:
-        // views and procedures are not listed there.
-        s = {k == xpTreeViewKeyType_Unknow || k == xpTreeViewKeyType_SysTabCols || k == xpTreeViewKeyType_TabCols,
-             true, true, true, false};
-        break;
-    case xpDBSType_Access:
-        s = {k == xpTreeViewKeyType_Unknow || k == xpTreeViewKeyType_SysTabCols || k == xpTreeViewKeyType_TabCols,
-             true, false, false, false};
-        break;
-    default:
-        break;
-    }
-    return s;
+// The sections a system reads at all (for the object's type and the
+// folder that asked); the others stay empty and get no folder in the tree.
+Sections SystemReads(const kelvo::Dialect::TableDetails& d, xpTabType type, xpTreeViewKeyType k) {
+    // Where the folders of views and procedures do not ask, only the table
+    // folders (and a whole read) do.
+    const bool asked = d.objectFoldersAskColumns || k == xpTreeViewKeyType_Unknow ||
+                       k == xpTreeViewKeyType_SysTabCols || k == xpTreeViewKeyType_TabCols;
+    return {d.columns && (type != xpTabType_SP || d.procedureColumns) && asked, d.keys, d.foreignKeys, d.triggers,
+            d.checks};
 }
 
 Sections And(const Sections& a, const Sections& b) {
@@ -253,11 +236,15 @@ namespace {
 class TableInfReader {
 public:
     TableInfReader(DCItem& conn, const std::shared_ptr<TabItem>& tab)
-        : c_(conn), cl_(conn.KelvoAppForSchema()), d_(kelvo::DialectOf(conn.DBSType())), tab_(tab), t_(*tab) {
+        : c_(conn),
+          cl_(conn.KelvoAppForSchema()),
+          d_(kelvo::DialectOf(conn.DBSType())),
+          details_(d_.TableDetailsRead()),
+          read_(Readings(details_.form)),
+          tab_(tab),
+          t_(*tab) {
         if (auto db = t_.Parent()) db_ = db->DBName();
     }
-
-    int32_t Sys() const { return c_.DBSType(); }
 
     // ---- columns, parameters, definition text ----
     // A new column list, or null when the system reads none for this object.
@@ -266,8 +253,9 @@ public:
     // the columns section is selected (Oracle and Informix views).
     void ReadTextWithColumns();
     void ReadTextAlways();
-    // Informix procedures: the text and the parameters, on every call.
-    std::shared_ptr<ColItems> ReadInformixProcedure();
+    // A procedure whose parameters come from its text (Informix): the text
+    // and the parameters, on every call.
+    std::shared_ptr<ColItems> ReadProcedureFromText();
 
     // ---- keys and indexes, foreign keys, triggers, checks ----
     std::shared_ptr<IdxItems> ReadIndexes();
@@ -278,9 +266,24 @@ public:
     // MySQL through a PHP or JSP gateway: the statements of the sections
     // about to be read go out as one text whose results all come back in
     // one answer; each read then takes its result from there.
-    void ReadAheadMySQL(const Sections& s);
+    void ReadAhead(const Sections& s);
 
 private:
+    // The readings of one form of catalogue answers; null where the form
+    // has none (its sections stay empty).
+    struct FormReadings {
+        std::shared_ptr<ColItems> (TableInfReader::*columns)();
+        void (TableInfReader::*textWithColumns)();
+        void (TableInfReader::*viewText)();
+        std::shared_ptr<ColItems> (TableInfReader::*procedure)();
+        std::shared_ptr<IdxItems> (TableInfReader::*indexes)();
+        void (TableInfReader::*foreignKeys)(FKItems&, FKItems&);
+        void (TableInfReader::*triggers)(TriItems&);
+        void (TableInfReader::*checks)(RuleItems&);
+        void (TableInfReader::*readAhead)(const Sections&);
+    };
+    static const FormReadings& Readings(kelvo::Dialect::DetailsForm form);
+
     // One catalogue statement of the system, filled.
     std::string Sql(const char* kind, const char* name, const kelvo::SqlParams& p) const {
         std::string sql, error;
@@ -360,7 +363,7 @@ private:
         if (list.TryItem(name)) return nullptr;
         auto col = list.Add(name, type, len, prec, scale, isNull, defa, "", identity, tab_);
         // The systems that name their types: the name as read is the start.
-        if (Sys() == xpDBSType_Oracle || Sys() == xpDBSType_MySQL) col->SetDataTypeName(type);
+        if (details_.namesTypes) col->SetDataTypeName(type);
         return col;
     }
     void NameType(const std::shared_ptr<ColItem>& col) {
@@ -405,26 +408,63 @@ private:
         pax::paxDate crdate, refdate;
     };
     std::vector<CommentObject> SqlServerCommentObjects(const char* kind);
+    void SqlServerText();
+    void OracleViewText();
+    void InformixViewText();
+    std::shared_ptr<ColItems> InformixProcedure();
+    void SqlServerTriggers(TriItems& list);
+    void InformixTriggers(TriItems& list);
+    void MySQLTriggers(TriItems& list);
+    void SqlServerChecks(RuleItems& list);
+    void MySQLReadAhead(const Sections& s);
 
     DCItem& c_;
     KelvoApp& cl_;
     const kelvo::Dialect& d_;
+    const kelvo::Dialect::TableDetails details_;
+    const FormReadings& read_;
     std::shared_ptr<TabItem> tab_;
     TabItem& t_;
     std::string db_;
 };
 
+// ---------- the readings of each form ----------
+
+const TableInfReader::FormReadings& TableInfReader::Readings(kelvo::Dialect::DetailsForm form) {
+    using F = kelvo::Dialect::DetailsForm;
+    using R = TableInfReader;
+    static const FormReadings none{};
+    static const FormReadings sysObjects{&R::SqlServerColumns, &R::SqlServerText,     nullptr,
+                                         nullptr,              &R::SqlServerIndexes,  &R::SqlServerForeignKeys,
+                                         &R::SqlServerTriggers, &R::SqlServerChecks, nullptr};
+    static const FormReadings dataDictionary{&R::OracleColumns, nullptr, &R::OracleViewText, nullptr, &R::OracleIndexes,
+                                             &R::OracleForeignKeys, nullptr, nullptr, nullptr};
+    static const FormReadings showStatements{&R::MySQLColumns, nullptr,          nullptr,
+                                             nullptr,          &R::MySQLIndexes, &R::MySQLForeignKeys,
+                                             &R::MySQLTriggers, nullptr,         &R::MySQLReadAhead};
+    static const FormReadings schemaRowsets{&R::AccessColumns, nullptr, nullptr, nullptr, &R::AccessIndexes,
+                                            nullptr,           nullptr, nullptr, nullptr};
+    static const FormReadings sysTables{&R::InformixColumns, nullptr,           &R::InformixViewText,
+                                        &R::InformixProcedure, &R::InformixIndexes, &R::InformixForeignKeys,
+                                        &R::InformixTriggers, nullptr,          nullptr};
+    switch (form) {
+    case F::SysObjects: return sysObjects;
+    case F::DataDictionary: return dataDictionary;
+    case F::ShowStatements: return showStatements;
+    case F::SchemaRowsets: return schemaRowsets;
+    case F::SysTables: return sysTables;
+    case F::None: break;
+    }
+    return none;
+}
+
 // ---------- columns ----------
 
 std::shared_ptr<ColItems> TableInfReader::ReadColumns() {
-    switch (Sys()) {
-    case xpDBSType_SQLServer: return SqlServerColumns();
-    case xpDBSType_Oracle: return t_.TabType == xpTabType_SP ? nullptr : OracleColumns();
-    case xpDBSType_MySQL: return MySQLColumns();
-    case xpDBSType_Access: return AccessColumns();
-    case xpDBSType_Informix: return t_.TabType == xpTabType_SP ? nullptr : InformixColumns();
-    default: return nullptr;
-    }
+    // A procedure's parameters are no columns where the system lists none
+    // or reads them from the procedure's text.
+    if (t_.TabType == xpTabType_SP && (!details_.procedureColumns || details_.procedureFromText)) return nullptr;
+    return read_.columns ? (this->*read_.columns)() : nullptr;
 }
 
 std::shared_ptr<ColItems> TableInfReader::SqlServerColumns() {
@@ -563,7 +603,10 @@ std::shared_ptr<ColItems> TableInfReader::InformixColumns() {
 }
 
 void TableInfReader::ReadTextWithColumns() {
-    if (Sys() != xpDBSType_SQLServer) return;
+    if (read_.textWithColumns) (this->*read_.textWithColumns)();
+}
+
+void TableInfReader::SqlServerText() {
     if (t_.TabType != xpTabType_View && t_.TabType != xpTabType_SP) return;
     kelvo::SqlParams p;
     p.Id("db", db_).Int("id", t_.ID);
@@ -572,22 +615,30 @@ void TableInfReader::ReadTextWithColumns() {
 
 void TableInfReader::ReadTextAlways() {
     if (t_.TabType != xpTabType_View) return;
-    if (Sys() == xpDBSType_Oracle) {
-        kelvo::SqlParams p;
-        p.Text("owner", t_.DBUser).Text("name", t_.TabName);
-        const std::string sql = Sql("text", "", p);
-        t_.ScriptValue.clear();
-        t_.ScriptValue = VerticalText(sql, "TEXT");
-    } else if (Sys() == xpDBSType_Informix) {
-        kelvo::SqlParams p;
-        p.Int("id", t_.ID);
-        const std::string sql = Sql("text", "view", p);
-        t_.ScriptValue.clear();
-        t_.ScriptValue = VerticalText(sql, "viewtext");
-    }
+    if (read_.viewText) (this->*read_.viewText)();
 }
 
-std::shared_ptr<ColItems> TableInfReader::ReadInformixProcedure() {
+void TableInfReader::OracleViewText() {
+    kelvo::SqlParams p;
+    p.Text("owner", t_.DBUser).Text("name", t_.TabName);
+    const std::string sql = Sql("text", "", p);
+    t_.ScriptValue.clear();
+    t_.ScriptValue = VerticalText(sql, "TEXT");
+}
+
+void TableInfReader::InformixViewText() {
+    kelvo::SqlParams p;
+    p.Int("id", t_.ID);
+    const std::string sql = Sql("text", "view", p);
+    t_.ScriptValue.clear();
+    t_.ScriptValue = VerticalText(sql, "viewtext");
+}
+
+std::shared_ptr<ColItems> TableInfReader::ReadProcedureFromText() {
+    return read_.procedure ? (this->*read_.procedure)() : std::make_shared<ColItems>();
+}
+
+std::shared_ptr<ColItems> TableInfReader::InformixProcedure() {
     kelvo::SqlParams p;
     p.Int("id", t_.ID);
     const std::string sql = Sql("text", "proc", p);
@@ -681,14 +732,7 @@ std::shared_ptr<ColItems> TableInfReader::ReadInformixProcedure() {
 // ---------- keys and indexes ----------
 
 std::shared_ptr<IdxItems> TableInfReader::ReadIndexes() {
-    switch (Sys()) {
-    case xpDBSType_SQLServer: return SqlServerIndexes();
-    case xpDBSType_Oracle: return OracleIndexes();
-    case xpDBSType_MySQL: return MySQLIndexes();
-    case xpDBSType_Access: return AccessIndexes();
-    case xpDBSType_Informix: return InformixIndexes();
-    default: return nullptr;
-    }
+    return read_.indexes ? (this->*read_.indexes)() : nullptr;
 }
 
 std::shared_ptr<IdxItems> TableInfReader::SqlServerIndexes() {
@@ -840,13 +884,7 @@ std::shared_ptr<IdxItems> TableInfReader::InformixIndexes() {
 void TableInfReader::ReadForeignKeys(std::shared_ptr<FKItems>& own, std::shared_ptr<FKItems>& ref) {
     own = std::make_shared<FKItems>();
     ref = std::make_shared<FKItems>();
-    switch (Sys()) {
-    case xpDBSType_SQLServer: SqlServerForeignKeys(*own, *ref); break;
-    case xpDBSType_Oracle: OracleForeignKeys(*own, *ref); break;
-    case xpDBSType_MySQL: MySQLForeignKeys(*own, *ref); break;
-    case xpDBSType_Informix: InformixForeignKeys(*own, *ref); break;
-    default: break;
-    }
+    if (read_.foreignKeys) (this->*read_.foreignKeys)(*own, *ref);
 }
 
 // Rows of one foreign key follow one another; each list groups its rows by
@@ -1084,56 +1122,58 @@ std::vector<TableInfReader::CommentObject> TableInfReader::SqlServerCommentObjec
 
 std::shared_ptr<TriItems> TableInfReader::ReadTriggers() {
     auto list = std::make_shared<TriItems>();
-    switch (Sys()) {
-    case xpDBSType_SQLServer:
-        for (const auto& o : SqlServerCommentObjects("triggers")) {
-            if (o.name.empty() || list->TryItem(o.name)) continue;
-            bool ins, del, upd;
-            TriggerEvents(o.status, ins, del, upd);
-            list->Add(o.id, o.name, ins, del, upd, o.crdate, o.refdate, o.text, o.status, o.uid, tab_);
-        }
-        break;
-    case xpDBSType_Informix: {
-        kelvo::SqlParams p;
-        p.Int("id", t_.ID);
-        auto rs = Run(Sql("triggers", "", p));
-        for (; !rs->IsEOF(); rs->MoveNext()) {
-            const std::string name = pax::TrimWhite(FieldText(*rs, "trigname", 0));
-            if (name.empty() || list->TryItem(name)) continue;
-            const std::string ev = pax::UCase(pax::TrimWhite(FieldText(*rs, "event", 3)));
-            list->Add(pax::TrimWhite(FieldText(*rs, "trigid", 1)), name, ev == "I", ev == "D", ev == "U", kelvo::read::kNoObjectDate, kelvo::read::kNoObjectDate,
-                      "", "", pax::TrimWhite(FieldText(*rs, "owner", 2)), tab_);
-        }
-        break;
-    }
-    case xpDBSType_MySQL: {
-        auto rs = Run(MySQLSql("triggers"));
-        for (; !rs->IsEOF(); rs->MoveNext()) {
-            const std::string name = FieldText(*rs, "TRIGGER_NAME", 0);
-            if (name.empty() || list->TryItem(name)) continue;
-            const std::string ev = pax::UCase(pax::TrimWhite(FieldText(*rs, "EVENT_MANIPULATION", 1)));
-            const std::string timing = pax::UCase(pax::TrimWhite(FieldText(*rs, "ACTION_TIMING", 2)));
-            std::string orientation = pax::UCase(pax::TrimWhite(FieldText(*rs, "ACTION_ORIENTATION", 3)));
-            if (orientation.empty()) orientation = "ROW";
-            // The catalogue keeps the body; the text is the whole statement
-            // that makes the trigger, names quoted.
-            const std::string text = "CREATE TRIGGER " + d_.QuoteName(name) + " " + timing + " " + ev + " ON " +
-                                     d_.QuoteName(t_.TabName) + " FOR EACH " + orientation + "\n" +
-                                     FieldText(*rs, "ACTION_STATEMENT", 4);
-            const pax::paxDate created = ParseCatalogDate(FieldText(*rs, "CREATED", 6));
-            list->Add(name, name, ev == "INSERT", ev == "DELETE", ev == "UPDATE", created, created, text, timing,
-                      FieldText(*rs, "DEFINER", 5), tab_);
-        }
-        break;
-    }
-    default:
-        break;
-    }
+    if (read_.triggers) (this->*read_.triggers)(*list);
     return list;
 }
 
-void TableInfReader::ReadAheadMySQL(const Sections& s) {
-    if (Sys() != xpDBSType_MySQL) return;
+void TableInfReader::SqlServerTriggers(TriItems& list) {
+    for (const auto& o : SqlServerCommentObjects("triggers")) {
+        if (o.name.empty() || list.TryItem(o.name)) continue;
+        bool ins, del, upd;
+        TriggerEvents(o.status, ins, del, upd);
+        list.Add(o.id, o.name, ins, del, upd, o.crdate, o.refdate, o.text, o.status, o.uid, tab_);
+    }
+}
+
+void TableInfReader::InformixTriggers(TriItems& list) {
+    kelvo::SqlParams p;
+    p.Int("id", t_.ID);
+    auto rs = Run(Sql("triggers", "", p));
+    for (; !rs->IsEOF(); rs->MoveNext()) {
+        const std::string name = pax::TrimWhite(FieldText(*rs, "trigname", 0));
+        if (name.empty() || list.TryItem(name)) continue;
+        const std::string ev = pax::UCase(pax::TrimWhite(FieldText(*rs, "event", 3)));
+        list.Add(pax::TrimWhite(FieldText(*rs, "trigid", 1)), name, ev == "I", ev == "D", ev == "U",
+                 kelvo::read::kNoObjectDate, kelvo::read::kNoObjectDate, "", "",
+                 pax::TrimWhite(FieldText(*rs, "owner", 2)), tab_);
+    }
+}
+
+void TableInfReader::MySQLTriggers(TriItems& list) {
+    auto rs = Run(MySQLSql("triggers"));
+    for (; !rs->IsEOF(); rs->MoveNext()) {
+        const std::string name = FieldText(*rs, "TRIGGER_NAME", 0);
+        if (name.empty() || list.TryItem(name)) continue;
+        const std::string ev = pax::UCase(pax::TrimWhite(FieldText(*rs, "EVENT_MANIPULATION", 1)));
+        const std::string timing = pax::UCase(pax::TrimWhite(FieldText(*rs, "ACTION_TIMING", 2)));
+        std::string orientation = pax::UCase(pax::TrimWhite(FieldText(*rs, "ACTION_ORIENTATION", 3)));
+        if (orientation.empty()) orientation = "ROW";
+        // The catalogue keeps the body; the text is the whole statement
+        // that makes the trigger, names quoted.
+        const std::string text = "CREATE TRIGGER " + d_.QuoteName(name) + " " + timing + " " + ev + " ON " +
+                                 d_.QuoteName(t_.TabName) + " FOR EACH " + orientation + "\n" +
+                                 FieldText(*rs, "ACTION_STATEMENT", 4);
+        const pax::paxDate created = ParseCatalogDate(FieldText(*rs, "CREATED", 6));
+        list.Add(name, name, ev == "INSERT", ev == "DELETE", ev == "UPDATE", created, created, text, timing,
+                 FieldText(*rs, "DEFINER", 5), tab_);
+    }
+}
+
+void TableInfReader::ReadAhead(const Sections& s) {
+    if (read_.readAhead) (this->*read_.readAhead)(s);
+}
+
+void TableInfReader::MySQLReadAhead(const Sections& s) {
     if (cl_.ScriptType() != xpScriptType_PHP && cl_.ScriptType() != xpScriptType_JSP) return;
     std::vector<std::string> sqls;
     if (s.cols) sqls.push_back(MySQLSql("columns"));
@@ -1160,12 +1200,15 @@ void TableInfReader::ReadAheadMySQL(const Sections& s) {
 
 std::shared_ptr<RuleItems> TableInfReader::ReadChecks() {
     auto list = std::make_shared<RuleItems>();
-    if (Sys() != xpDBSType_SQLServer) return list;
-    for (const auto& o : SqlServerCommentObjects("checks")) {
-        if (o.name.empty() || list->TryItem(t_.DBUser + "." + o.name)) continue;
-        list->Add(o.id, t_.DBUser, o.name, o.text, "", "", o.crdate, o.refdate, false, true, tab_);
-    }
+    if (read_.checks) (this->*read_.checks)(*list);
     return list;
+}
+
+void TableInfReader::SqlServerChecks(RuleItems& list) {
+    for (const auto& o : SqlServerCommentObjects("checks")) {
+        if (o.name.empty() || list.TryItem(t_.DBUser + "." + o.name)) continue;
+        list.Add(o.id, t_.DBUser, o.name, o.text, "", "", o.crdate, o.refdate, false, true, tab_);
+    }
 }
 
 // ===================== the tree =====================
@@ -1367,8 +1410,8 @@ void DCItem::GetTableInf(const std::shared_ptr<TabItem>& oTabItem, bool IsReload
         WholeAnswers whole(*kelvoAppForSchema_);
         t.NewItems();
 
-        const int32_t sys = DBSType();
-        const Sections sel = And(Selected(DetTVKey, t.TabType), SystemReads(sys, t.TabType, DetTVKey));
+        const kelvo::Dialect::TableDetails details = kelvo::DialectOf(DBSType()).TableDetailsRead();
+        const Sections sel = And(Selected(DetTVKey, t.TabType), SystemReads(details, t.TabType, DetTVKey));
         TableInfReader reader(*this, oTabItem);
         // The remarks of the columns just read; the store reports its own
         // failures, the columns were read.
@@ -1388,19 +1431,19 @@ void DCItem::GetTableInf(const std::shared_ptr<TabItem>& oTabItem, bool IsReload
 
         // The sections the reads below will take; one request brings them
         // all where the gateway can answer several results at once.
-        const Sections sysReads = SystemReads(sys, t.TabType, xpTreeViewKeyType_Unknow);
+        const Sections sysReads = SystemReads(details, t.TabType, xpTreeViewKeyType_Unknow);
         Sections plan;
         plan.cols = (sel.cols && (IsReload || !t.ColItems()->Expanded())) ||
                     ((sel.keys || sel.fks) && !t.ColItems()->Expanded() && sysReads.cols);
         plan.keys = sel.keys && (IsReload || !t.IdxItems()->Expanded());
         plan.fks = sel.fks && (IsReload || !t.FKItems()->Expanded() || !t.RefFKItems()->Expanded());
         plan.triggers = sel.triggers && (IsReload || !t.TriItems()->Expanded());
-        reader.ReadAheadMySQL(plan);
+        reader.ReadAhead(plan);
 
         bool showColumns = sel.cols;
-        if (sys == xpDBSType_Informix && t.TabType == xpTabType_SP) {
+        if (details.procedureFromText && t.TabType == xpTabType_SP) {
             // A procedure's text and parameters are read on every call.
-            auto params = reader.ReadInformixProcedure();
+            auto params = reader.ReadProcedureFromText();
             t.SetColItems(params);
             params->SetExpanded(true);
             columnRemarks();

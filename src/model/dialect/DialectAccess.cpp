@@ -56,6 +56,10 @@ public:
         if (name == "VARBINARY[BINARY]") return "VARBINARY";
         if (name == "Binary") return "LONGBINARY";
         return name;
+
+    // table details
+    TableDetails TableDetailsRead() const override {
+        return {.form = DetailsForm::SchemaRowsets, .columns = true, .keys = true, .procedureColumns = true};
     }
 };
 

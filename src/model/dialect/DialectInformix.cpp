@@ -182,6 +182,10 @@ public:
             r.nameField = "rolename";
         }
         return r;
+    // table details
+    TableDetails TableDetailsRead() const override {
+        return {.form = DetailsForm::SysTables, .columns = true, .keys = true, .foreignKeys = true, .triggers = true,
+                .procedureColumns = true, .objectFoldersAskColumns = true, .procedureFromText = true};
     }
 
 protected:

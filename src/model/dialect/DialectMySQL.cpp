@@ -374,6 +374,10 @@ public:
             r.listsEntries = true;
         }
         return r;
+    // table details
+    TableDetails TableDetailsRead() const override {
+        return {.form = DetailsForm::ShowStatements, .columns = true, .keys = true, .foreignKeys = true,
+                .triggers = true, .procedureColumns = true, .namesTypes = true};
     }
 
 protected:

@@ -173,6 +173,10 @@ public:
             r.listsEntries = true;
         }
         return r;
+    // table details
+    TableDetails TableDetailsRead() const override {
+        return {.form = DetailsForm::DataDictionary, .columns = true, .keys = true, .foreignKeys = true,
+                .objectFoldersAskColumns = true, .namesTypes = true};
     }
 
 protected:

@@ -281,6 +281,10 @@ public:
             break;
         }
         return r;
+    // table details
+    TableDetails TableDetailsRead() const override {
+        return {.form = DetailsForm::SysObjects, .columns = true, .keys = true, .foreignKeys = true,
+                .triggers = true, .checks = true, .procedureColumns = true, .objectFoldersAskColumns = true};
     }
 
 protected:

@@ -436,6 +436,34 @@ public:
         (void)k;
         return {};
     }
+    // ---- table details ----
+    // How the catalogue answers about one table, view or procedure: the
+    // form of its answers (the table reader has a reading for each form)
+    // and which of the sections it reads. A section a system does not read
+    // stays empty and gets no folder in the tree.
+    enum class DetailsForm {
+        None,            // nothing is read
+        SysObjects,      // sysobjects, syscolumns, syscomments (numeric ids)
+        DataDictionary,  // owner and name in the dictionary views
+        ShowStatements,  // SHOW statements and information_schema
+        SchemaRowsets,   // the data-access schema rowsets
+        SysTables,       // systables and syscolumns with numeric type codes
+    };
+    struct TableDetails {
+        DetailsForm form = DetailsForm::None;
+        bool columns = false, keys = false, foreignKeys = false, triggers = false, checks = false;
+        // A procedure's parameters are read as its columns.
+        bool procedureColumns = false;
+        // The columns folder of a view and the parameters folder of a
+        // procedure ask for columns (else only a table's folders do).
+        bool objectFoldersAskColumns = false;
+        // A procedure's parameters come from its text, read on every call.
+        bool procedureFromText = false;
+        // A column's type name starts as the type read (the systems that
+        // name their types).
+        bool namesTypes = false;
+    };
+    virtual TableDetails TableDetailsRead() const { return {}; }
 
     // ---- what exists ----
     // The system databases (one list, kept where the gateway client's
