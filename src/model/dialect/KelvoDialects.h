@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "dialect/KelvoDialect.h"
+#include "dialect/KelvoSqlTemplate.h"
 
 namespace kelvo::dialects {
 
@@ -49,5 +50,16 @@ Literal DateLiteral(std::string_view Value, bool dayFirst);
 bool IsDateTimeText(std::string_view Value, std::string_view separators);
 // The line break of the statement texts.
 inline const std::string NL = "\r\n";
+
+// objects and catalogue
+// The sysobjects type letter of a list's objects (SQL Server, Sybase).
+const char* SysObjectsType(xpTabType t);
+// The "objects" statement that finds a new view, procedure or table.
+const char* NewObjectStatement(xpTabType t);
+// The "tables" statement variant of a list: one for system tables, one
+// for tables, and for views and procedures one with the system objects
+// and one without.
+const char* ListVariant(xpTabType t, bool includeSystem, const char* sys, const char* table, const char* viewAll,
+                        const char* view, const char* spAll, const char* sp);
 
 }  // namespace kelvo::dialects
