@@ -27,7 +27,6 @@
 
 namespace {
 
-using kelvo::read::FieldAt;
 using kelvo::read::FieldText;
 using kelvo::read::kNoDatabaseDate;
 using kelvo::read::kNoObjectDate;
@@ -67,15 +66,6 @@ std::shared_ptr<WebRecordset> Schema(KelvoApp& c, int32_t schema, const std::str
     auto rs = c.OpenSchema(schema, {"", "", "", fourth}, "0");
     if (c.OptStatus() != 0 || !rs) Stop(c.OptStatus() != 0 ? c.OptString() : std::string("no answer"));
     return rs;
-}
-
-const char* TabTypeLetter(xpTabType t) {
-    switch (t) {
-    case xpTabType_SysTable: return "S";
-    case xpTabType_View: return "V";
-    case xpTabType_SP: return "P";
-    default: return "U";
-    }
 }
 
 // The folder, owner and object node kinds of a list.
@@ -120,34 +110,23 @@ std::string KeyValue(const std::string& text, std::string_view key) {
 
 // The database the connection string names: the first of the system's
 // keys that its driver template knows (read straight from the connection
-// text when the templates are not loaded). MySQL without one works in
-// "mysql".
-std::string DefaultDBName(DCItem& c) {
-    auto first = [&](std::initializer_list<const char*> keys, bool fromDef) -> std::string {
-        for (const char* k : keys) {
-            std::string v = c.GetConnParaValue(k, fromDef);
+// text when the templates are not loaded), or what the system works in
+// when none gives one.
+std::string DefaultDBName(DCItem& c, const kelvo::Dialect& d) {
+    const kelvo::Dialect::DefaultDatabaseKeys k = d.DefaultDatabase(pax::GetScriptType(c.Driver));
+    auto first = [&]() -> std::string {
+        for (const char* key : k.keys) {
+            std::string v = c.GetConnParaValue(key, k.fromDefinition);
             if (v != "~ERROR~") return v;
         }
-        for (const char* k : keys) {
-            std::string v = KeyValue(fromDef ? c.ConnStr : c.LiveConnStr(), k);
+        for (const char* key : k.keys) {
+            std::string v = KeyValue(k.fromDefinition ? c.ConnStr : c.LiveConnStr(), key);
             if (!v.empty()) return v;
         }
         return {};
     };
-    switch (c.DBSType()) {
-    case xpDBSType_SQLServer:
-        return first({"database", "Initial Catalog", "DatabaseName"}, true);
-    case xpDBSType_SyBase:
-        return pax::GetScriptType(c.Driver) == xpScriptType_ASP ? first({"DB"}, true) : first({"database"}, true);
-    case xpDBSType_Informix:
-        return first({"db"}, false);
-    case xpDBSType_MySQL: {
-        std::string v = first({"database"}, true);
-        return v.empty() ? std::string("mysql") : v;
-    }
-    default:
-        return {};
-    }
+    std::string v = first();
+    return v.empty() ? std::string(k.orElse) : v;
 }
 
 // A value of the live connection text.
@@ -198,91 +177,40 @@ void DCItem::ReadDatabases(DBItems& list) {
     const kelvo::Dialect& d = kelvo::DialectOf(DBSType());
     const std::shared_ptr<DCItem> me = weak_from_this().lock();
     WholeAnswers whole(c);
-    const std::string def = DefaultDBName(*this);
+    const std::string def = DefaultDBName(*this, d);
     auto isDefault = [&](const std::string& name) { return pax::IEquals(name, def); };
 
     bool fallback = false;
-    switch (DBSType()) {
-    case xpDBSType_SQLServer:
-    case xpDBSType_SyBase: {
-        // The other databases only when they are to be shown; the system
-        // databases only with the system objects.
-        const bool sqlServer = DBSType() == xpDBSType_SQLServer;
-        const char* variant;
-        if (sqlServer)
-            variant = IsIncludeSysObj ? (IsShowOtherDB ? "all" : "only_default")
-                                      : (IsShowOtherDB ? "no_system" : "no_system_only_default");
-        else
-            variant = !IsShowOtherDB ? "only_default" : (IsIncludeSysObj ? "all" : "no_system");
+    const kelvo::Dialect::DatabaseListRead how = d.DatabaseList(IsIncludeSysObj, IsShowOtherDB, Driver);
+    if (how.fromCatalogue) {
+        if (*how.listDatabase) c.SetCurrDatabase(how.listDatabase);
         kelvo::SqlParams p;
-        if (std::string_view(variant) != "all") p.Text("default", def);
-        auto rs = Query(c, Statement(d, "databases", variant, p));
+        if (how.passDefault) p.Text("default", def);
+        auto rs = Query(c, Statement(d, "databases", how.variant.c_str(), p));
         for (; !rs->IsEOF(); rs->MoveNext()) {
-            const std::string name = FieldText(*rs, "name", 0);
-            AddDatabase(list, name, 0, isDefault(name), ParseCatalogDate(FieldText(*rs, "crdate", 1), kNoDatabaseDate),
-                        "", me);
+            const std::string name = FieldText(*rs, how.name);
+            if (*how.hiddenDatabase && name == how.hiddenDatabase && !isDefault(name) && !IsIncludeSysObj) continue;
+            AddDatabase(list, name, how.remID.Given() ? pax::ZoCLng(FieldText(*rs, how.remID)) : 0, isDefault(name),
+                        how.crDate.Given() ? ParseCatalogDate(FieldText(*rs, how.crDate), kNoDatabaseDate)
+                                           : kNoDatabaseDate,
+                        FieldText(*rs, how.owner), me);
         }
-        fallback = list.Count() == 0;
-        break;
-    }
-    case xpDBSType_Informix: {
-        // The list of databases lives in sysmaster.
-        c.SetCurrDatabase("sysmaster");
-        kelvo::SqlParams p;
-        if (!IsIncludeSysObj) p.Text("default", def);
-        auto rs = Query(c, Statement(d, "databases", IsIncludeSysObj ? "all" : "no_system", p));
-        for (; !rs->IsEOF(); rs->MoveNext()) {
-            const std::string name = FieldText(*rs, "name", 0);
-            AddDatabase(list, name, pax::ZoCLng(FieldText(*rs, "partnum", 1)), isDefault(name),
-                        ParseCatalogDate(FieldText(*rs, "created", 3), kNoDatabaseDate), FieldText(*rs, "owner", 2),
-                        me);
+        if (list.Count() == 0) {
+            if (how.emptyGetsDefault) AddDatabase(list, def, 0, true, kNoObjectDate, "", me);
+            else fallback = how.emptyReadsSchema;
         }
-        if (list.Count() == 0) AddDatabase(list, def, 0, true, kNoObjectDate, "", me);
-        break;
-    }
-    case xpDBSType_MySQL: {
-        // Sent in the database the connection is in: the list does not
-        // need rights on any particular database.
-        auto rs = Query(c, Statement(d, "databases", "", {}));
-        for (; !rs->IsEOF(); rs->MoveNext()) {
-            const std::string name = FieldText(*rs, "Database", 0);
-            if (name == "mysql" && !isDefault(name) && !IsIncludeSysObj) continue;
-            AddDatabase(list, name, 0, isDefault(name), kNoDatabaseDate, "", me);
-        }
-        fallback = list.Count() == 0;
-        break;
-    }
-    case xpDBSType_Oracle: {
-        // One database: the one the live connection names, by driver.
+    } else {
+        // One database, named by the live connection text.
         std::string name;
-        const std::string& drv = Driver;
-        if (drv == "[ASP]Microsoft ODBC for Oracle") name = LiveValue(*this, "server");
-        else if (drv == "[iSQL*Plus]Oracle 9i" || drv == "[PHP]Oracle") name = LiveValue(*this, "sid");
-        else if (drv == "[ASP]Oracle in OraHome90 (ODBC)") name = LiveValue(*this, "dsn") + "(DSN)";
-        else if (drv == "[ASP.NET]Microsoft OLE DB Provider for Oracle" || drv == "[ASP.NET]Oracle Provider for OLE DB")
-            name = LiveValue(*this, "Data Source");
-        else if (drv == "[JSP]oracle.jdbc.driver.OracleDriver") name = LiveValue(*this, "SERVICE_NAME");
-        AddDatabase(list, name, 0, true, kNoDatabaseDate, "", me);
-        break;
-    }
-    case xpDBSType_DB2: {
-        const std::string name = Driver == "[ASP]IBM DB2 ODBC DRIVER" ? LiveValue(*this, "dsn") + "(DSN)" : "";
-        AddDatabase(list, name, 0, true, kNoDatabaseDate, "", me);
-        break;
-    }
-    default: {
-        // Access and the other file databases are named by their file.
-        std::string name;
-        for (const char* key : {"dbq", "database", "sourcedb", "Data Source"}) {
+        for (const char* key : how.keys) {
             name = LiveValue(*this, key);
             if (!name.empty()) break;
         }
-        if (name.empty())
+        name += how.suffix;
+        if (name.empty() && how.emptyReadsSchema)
             fallback = true;
         else
             AddDatabase(list, name, 0, true, kNoDatabaseDate, "", me);
-        break;
-    }
     }
 
     if (fallback) {
@@ -357,9 +285,9 @@ void DCItem::GetTables(const std::shared_ptr<DBItem>& oDBItem, xpTabType TabType
             if (IsRefLeftTree && current) ShowTables(oDBItem, TabType, *current);
             return;
         }
-        // MySQL keeps no views or procedures in this browser: nothing is
-        // read, stored or shown.
-        if (DBSType() == xpDBSType_MySQL && (TabType == xpTabType_View || TabType == xpTabType_SP)) return;
+        // A list the browser does not keep for the system is never read,
+        // stored or shown.
+        if (!kelvo::DialectOf(DBSType()).KeepsObjectList(TabType)) return;
 
         auto fresh = std::make_shared<TabItems>();
         ReadTables(oDBItem, TabType, *fresh);
@@ -396,89 +324,21 @@ void DCItem::ReadTables(const std::shared_ptr<DBItem>& oDBItem, xpTabType TabTyp
         if (list.TryItem((owner.empty() ? std::string("-") : owner) + "." + name)) return;
         list.Add(owner, name, TabType, "", 0, id, crDate, refDate, oDBItem);
     };
-    auto variant = [&](const char* sys, const char* table, const char* viewAll, const char* view, const char* spAll,
-                       const char* sp) {
-        switch (TabType) {
-        case xpTabType_SysTable: return sys;
-        case xpTabType_View: return IsIncludeSysObj ? viewAll : view;
-        case xpTabType_SP: return IsIncludeSysObj ? spAll : sp;
-        default: return table;
-        }
-    };
-
-    switch (DBSType()) {
-    case xpDBSType_SQLServer:
-    case xpDBSType_SyBase: {
-        const bool sqlServer = DBSType() == xpDBSType_SQLServer;
-        kelvo::SqlParams p;
-        p.Id("db", db).Text(sqlServer ? "xtype" : "type", TabTypeLetter(TabType));
-        auto rs = Query(c, Statement(d, "tables", IsIncludeSysObj ? "all" : "no_system", p));
-        for (; !rs->IsEOF(); rs->MoveNext()) {
-            const pax::paxDate cr =
-                sqlServer ? ParseCatalogDate(FieldText(*rs, "crdate", 3), kNoObjectDate) : kNoObjectDate;
-            const pax::paxDate ref =
-                sqlServer ? ParseCatalogDate(FieldText(*rs, "refdate", 4), kNoObjectDate) : kNoObjectDate;
-            add(FieldText(*rs, "username", 1), FieldText(*rs, "name", 2), pax::ZoCLng(FieldText(*rs, "id", 0)), cr,
-                ref, true);
-        }
-        break;
-    }
-    case xpDBSType_Oracle:
-    case xpDBSType_DB2: {
-        const bool oracle = DBSType() == xpDBSType_Oracle;
-        const char* v = variant("systables", "tables", "views_all", "views", "procs_all", "procs");
-        kelvo::SqlParams p;
-        // The login's own objects count as the user's (Oracle names logins
-        // in capitals).
-        if (oracle && std::string_view(v) != "views_all" && std::string_view(v) != "procs_all")
-            p.Text("uid", pax::UCase(Uid));
-        auto rs = Query(c, Statement(d, "tables", v, p));
-        for (; !rs->IsEOF(); rs->MoveNext())
-            add(FieldAt(*rs, 0), FieldAt(*rs, 1), 0, kNoObjectDate, kNoObjectDate, true);
-        break;
-    }
-    case xpDBSType_Informix: {
-        const char* v = variant("systables", IsIncludeSysObj ? "tables_all" : "tables", "views", "views",
-                                "procs_all", "procs");
-        kelvo::SqlParams p;
-        if (std::string_view(v) == "tables") p.Texts("remtabs", RemarksTableNames());
-        auto rs = Query(c, Statement(d, "tables", v, p));
-        for (; !rs->IsEOF(); rs->MoveNext()) {
-            const pax::paxDate cr = TabType == xpTabType_SP
-                                        ? kNoObjectDate
-                                        : ParseCatalogDate(FieldText(*rs, "created", 3), kNoObjectDate);
-            add(FieldText(*rs, "owner", 1), FieldText(*rs, "tabname", 2), pax::ZoCLng(FieldText(*rs, "tabid", 0)),
-                cr, kNoObjectDate, true);
-        }
-        break;
-    }
-    case xpDBSType_MySQL: {
-        // Views and procedures never get here.
-        auto rs = Query(c, Statement(d, "tables", "", {}));
-        const std::string field = "Tables_in_" + db;
-        for (; !rs->IsEOF(); rs->MoveNext())
-            add("dbo", FieldText(*rs, field.c_str(), 0), 0, kNoObjectDate, kNoObjectDate, true);
-        break;
-    }
-    case xpDBSType_Access: {
-        std::shared_ptr<WebRecordset> rs;
-        const char* field = "TABLE_NAME";
-        if (TabType == xpTabType_SP) {
-            rs = Schema(c, xpSchemaProcedures, "");
-            field = "PROCEDURE_NAME";
-        } else {
-            rs = Schema(c, xpSchemaTables, TabType == xpTabType_View       ? "VIEW"
-                                           : TabType == xpTabType_SysTable ? "SYSTEM TABLE"
-                                                                           : "TABLE");
-        }
-        for (; !rs->IsEOF(); rs->MoveNext())
-            add("dbo", FieldText(*rs, field), 0, kNoObjectDate, kNoObjectDate, false);
-        break;
-    }
-    default:
+    kelvo::SqlParams p;
+    const kelvo::Dialect::ObjectListRead how =
+        d.ObjectList(TabType, IsIncludeSysObj, {db, Uid, RemarksTableNames()}, p);
+    using From = kelvo::Dialect::ObjectListRead::From;
+    if (how.from == From::Nothing)
         Stop(std::string("GetTables: ") + std::string(d.Name()) + ": " +
              T("__NotAvailable", "this operation is not available in this version"));
-    }
+    auto rs = how.from == From::Catalogue ? Query(c, Statement(d, "tables", how.variant.c_str(), p))
+              : Schema(c, how.from == From::SchemaTables ? xpSchemaTables : xpSchemaProcedures, how.restriction);
+    for (; !rs->IsEOF(); rs->MoveNext())
+        add(how.fixedOwner ? std::string(how.fixedOwner) : FieldText(*rs, how.owner), FieldText(*rs, how.name),
+            how.id.Given() ? pax::ZoCLng(FieldText(*rs, how.id)) : 0,
+            how.crDate.Given() ? ParseCatalogDate(FieldText(*rs, how.crDate), kNoObjectDate) : kNoObjectDate,
+            how.refDate.Given() ? ParseCatalogDate(FieldText(*rs, how.refDate), kNoObjectDate) : kNoObjectDate,
+            how.hidesRemarksTables);
 }
 
 void DCItem::ShowTables(const std::shared_ptr<DBItem>& oDBItem, xpTabType TabType, const TabItems& list) {

@@ -60,18 +60,16 @@ int32_t Number(const std::string& text) {
 struct ListKind {
     xpTreeViewKeyType folder, owner, object;
     const char* picture;
-    const char* letter;  // SQL Server's object letter
-    const char* word;    // drop <word> <name>
+    const char* word;  // drop <word> <name>
 };
 ListKind KindOf(xpTabType t) {
     switch (t) {
     case xpTabType_View:
-        return {xpTreeViewKeyType_Views, xpTreeViewKeyType_ViewUser, xpTreeViewKeyType_View, "View", "V", "view"};
+        return {xpTreeViewKeyType_Views, xpTreeViewKeyType_ViewUser, xpTreeViewKeyType_View, "View", "view"};
     case xpTabType_SP:
-        return {xpTreeViewKeyType_SPs, xpTreeViewKeyType_SPUser, xpTreeViewKeyType_SP, "SP", "P", "procedure"};
+        return {xpTreeViewKeyType_SPs, xpTreeViewKeyType_SPUser, xpTreeViewKeyType_SP, "SP", "procedure"};
     default:
-        return {xpTreeViewKeyType_Tables, xpTreeViewKeyType_TableUser, xpTreeViewKeyType_Table, "Table", "U",
-                "table"};
+        return {xpTreeViewKeyType_Tables, xpTreeViewKeyType_TableUser, xpTreeViewKeyType_Table, "Table", "table"};
     }
 }
 
@@ -159,14 +157,12 @@ public:
             if (c.OptStatus() != 0) Stop(c.OptString());
             c.m_Err.SetFunctionName(op);
         }
-        switch (c.DBSType()) {
-        case xpDBSType_SQLServer: c.kelvoAppForSchema_->SetCurrDatabase("master"); break;
-        case xpDBSType_MySQL: c.kelvoAppForSchema_->SetCurrDatabase("information_schema"); break;
-        default: NotForSystem(c);
-        }
+        const char* server = kelvo::DialectOf(c.DBSType()).ServerDatabase();
+        if (!*server) NotForSystem(c);
+        c.kelvoAppForSchema_->SetCurrDatabase(server);
     }
 
-    static std::string Statement(const DCItem& c, const char* name, const kelvo::SqlParams& params) {
+    static std::string Statement(const DCItem& c, const std::string& name, const kelvo::SqlParams& params) {
         std::string sql, error;
         if (!kelvo::CatalogueSQL(kelvo::DialectOf(c.DBSType()), "objects", name, params, sql, error)) Stop(error);
         return sql;
@@ -337,10 +333,10 @@ void DCItem::AddNewTable(const std::shared_ptr<TabItem>& oTabItem, bool IsShowMs
             if (!db) Raise91();
             const xpTabType type = oTabItem->TabType;
             if (!IsObjectKind(type)) pax::RaiseRunError(5, "Invalid procedure call or argument");
-            const xpDBSType sys = DBSType();
-            if (sys != xpDBSType_SQLServer && sys != xpDBSType_Oracle && sys != xpDBSType_Informix &&
-                sys != xpDBSType_MySQL)
-                ObjectOps::NotForSystem(*this);
+            kelvo::SqlParams params;
+            const auto how =
+                kelvo::DialectOf(DBSType()).NewObject(type, db->DBName(), oTabItem->DBUser, oTabItem->TabName, params);
+            if (!how) ObjectOps::NotForSystem(*this);
             const std::string script = oTabItem->NewScriptValue;
             const std::string entry = ObjectOps::ListEntry(script);
 
@@ -358,59 +354,17 @@ void DCItem::AddNewTable(const std::shared_ptr<TabItem>& oTabItem, bool IsShowMs
             pendingPreSQL_ += entry;
             ObjectOps::InDatabase(*this, db->DBName());
             const ListKind k = KindOf(type);
-            const std::string& user = oTabItem->DBUser;
-            const std::string& name = oTabItem->TabName;
             std::string owner, found;
             int32_t id = 0;
             pax::paxDate cr = kNoObjectDate, ref = kNoObjectDate;
-            switch (sys) {
-            case xpDBSType_SQLServer: {
-                auto rs = ObjectOps::SendPending(
-                    *this, ObjectOps::Statement(*this, "new_object",
-                                                kelvo::SqlParams()
-                                                    .Id("db", db->DBName())
-                                                    .Text("xtype", k.letter)
-                                                    .Text("user", user)
-                                                    .Text("name", name)));
-                if (rs->IsEOF()) ObjectOps::NotFound(user + "." + name);
-                owner = FieldText(*rs, "username", 1);
-                found = FieldText(*rs, "name", 2);
-                id = Number(FieldText(*rs, "id", 0));
-                cr = ParseCatalogDate(FieldText(*rs, "crdate", 3));
-                ref = ParseCatalogDate(FieldText(*rs, "refdate", 4));
-                break;
-            }
-            case xpDBSType_Oracle: {
-                const char* st = type == xpTabType_View ? "new_view" : type == xpTabType_SP ? "new_procedure" : "new_table";
-                auto rs = ObjectOps::SendPending(
-                    *this, ObjectOps::Statement(*this, st,
-                                                kelvo::SqlParams().Text("user", pax::UCase(user)).Text("name", name)));
-                if (rs->IsEOF()) ObjectOps::NotFound(user + "." + name);
-                owner = FieldText(*rs, "", 0);
-                found = FieldText(*rs, "", 1);
-                break;
-            }
-            case xpDBSType_Informix: {
-                const char* st = type == xpTabType_View ? "new_view" : type == xpTabType_SP ? "new_procedure" : "new_table";
-                auto rs = ObjectOps::SendPending(
-                    *this, ObjectOps::Statement(*this, st, kelvo::SqlParams().Text("user", user).Text("name", name)));
-                if (rs->IsEOF()) ObjectOps::NotFound(user + "." + name);
-                owner = pax::TrimWhite(FieldText(*rs, "owner", 1));
-                found = pax::TrimWhite(FieldText(*rs, "tabname", 2));
-                id = Number(FieldText(*rs, "tabid", 0));
-                break;
-            }
-            default: {  // MySQL: every object is listed under "dbo"
-                const char* st = type == xpTabType_View ? "new_view" : type == xpTabType_SP ? "new_procedure" : "new_table";
-                auto rs = ObjectOps::SendPending(
-                    *this,
-                    ObjectOps::Statement(*this, st, kelvo::SqlParams().Text("schema", db->DBName()).Text("name", name)));
-                if (rs->IsEOF()) ObjectOps::NotFound(db->DBName() + "." + name);
-                owner = "dbo";
-                found = FieldText(*rs, "table_name", 1);
-                if (type == xpTabType_SP) found = FieldText(*rs, "routine_name", 1);
-                break;
-            }
+            {
+                auto rs = ObjectOps::SendPending(*this, ObjectOps::Statement(*this, how->statement, params));
+                if (rs->IsEOF()) ObjectOps::NotFound(how->shownName);
+                owner = how->fixedOwner ? std::string(how->fixedOwner) : FieldText(*rs, how->owner);
+                found = FieldText(*rs, how->name);
+                if (how->id.Given()) id = Number(FieldText(*rs, how->id));
+                if (how->crDate.Given()) cr = ParseCatalogDate(FieldText(*rs, how->crDate));
+                if (how->refDate.Given()) ref = ParseCatalogDate(FieldText(*rs, how->refDate));
             }
 
             // The new member; one already listed under the same key (a name
@@ -456,40 +410,25 @@ void DCItem::SaveTableText(const std::shared_ptr<TabItem>& oTabItem) {
         const bool view = t.TabType == xpTabType_View;
         const std::string& text = t.NewScriptValue;
         const std::string name2 = t.TabName2();
-        const xpDBSType sys = DBSType();
+        kelvo::SqlParams params;
+        const auto how =
+            kelvo::DialectOf(DBSType()).SaveObjectText(t.TabType, db->DBName(), t.DBUser, t.TabName, name2, text, params);
 
         std::string sql, list;
         const bool trans = IsUseTran;
         const std::string* restore = nullptr;
-        switch (sys) {
-        case xpDBSType_SQLServer:
-        case xpDBSType_Informix:
-        case xpDBSType_MySQL: {
+        using Way = kelvo::Dialect::ObjectTextSave::Way;
+        if (how.way == Way::DropAndCreate) {
             // Dropped and made again: the old text must be there to put
             // the object back.
             if (pax::TrimWhite(t.ScriptValue).empty()) ObjectOps::NothingToRestore();
             list = ObjectOps::ListEntry(std::string("drop ") + (view ? "view " : "procedure ") + name2) +
                    ObjectOps::ListEntry(text);
             restore = &t.ScriptValue;
-            if (sys == xpDBSType_SQLServer) {
-                sql = ObjectOps::Statement(
-                    *this, "saved_object",
-                    kelvo::SqlParams().Text("user", t.DBUser).Text("name", t.TabName).Text("xtype", view ? "V" : "P"));
-            } else if (sys == xpDBSType_Informix) {
-                sql = ObjectOps::Statement(*this, view ? "saved_view" : "saved_procedure",
-                                           kelvo::SqlParams().Text("user", t.DBUser).Text("name", t.TabName));
-            } else {
-                sql = ObjectOps::Statement(*this, view ? "new_view" : "new_procedure",
-                                           kelvo::SqlParams().Text("schema", db->DBName()).Text("name", t.TabName));
-            }
-            break;
-        }
-        case xpDBSType_Oracle:
-            // One statement replaces the view or leaves it as it was.
-            if (!view) ObjectOps::NotForSystem(*this);
-            sql = "CREATE OR REPLACE VIEW " + name2 + " AS \r\n" + text;
-            break;
-        default:
+            sql = ObjectOps::Statement(*this, how.findStatement, params);
+        } else if (how.way == Way::Replace) {
+            sql = how.replaceSQL;
+        } else {
             ObjectOps::NotForSystem(*this);
         }
         ObjectOps::InDatabase(*this, db->DBName());
@@ -518,12 +457,9 @@ void DCItem::DropTable(const std::shared_ptr<TabItem>& oTabItem, bool IsShowMsg)
             if (!db) Raise91();
             const xpTabType type = oTabItem->TabType;
             if (!IsObjectKind(type)) pax::RaiseRunError(5, "Invalid procedure call or argument");
-            const xpDBSType sys = DBSType();
-            if (type == xpTabType_SP && sys != xpDBSType_SQLServer && sys != xpDBSType_Informix &&
-                sys != xpDBSType_SyBase && sys != xpDBSType_MySQL)
-                ObjectOps::NotForSystem(*this);
+            const kelvo::Dialect& d = kelvo::DialectOf(DBSType());
+            if (type == xpTabType_SP && !d.DropsProcedures()) ObjectOps::NotForSystem(*this);
             // A system without quote characters can only name plain names.
-            const kelvo::Dialect& d = kelvo::DialectOf(sys);
             if (!d.CanQuote() && !d.IsPlainIdentifier(oTabItem->TabName))
                 Stop(T("_NameNotWritable", "这个名称无法在该数据库系统的语句中写出") + "[" + oTabItem->TabName + "]");
             const ListKind k = KindOf(type);
@@ -558,9 +494,8 @@ void DCItem::AddNewTrigger(const std::shared_ptr<TriItem>& oTriItem, bool IsShow
             if (!table) Raise91();
             const auto db = table->Parent();
             if (!db) Raise91();
-            const xpDBSType sys = DBSType();
-            if (sys != xpDBSType_SQLServer && sys != xpDBSType_Informix && sys != xpDBSType_MySQL)
-                ObjectOps::NotForSystem(*this);
+            const kelvo::Dialect& d = kelvo::DialectOf(DBSType());
+            if (!d.MakesTriggers()) ObjectOps::NotForSystem(*this);
             const std::string text = oTriItem->NewTriggerText;
             const std::string entry = ObjectOps::ListEntry(text);
 
@@ -578,55 +513,21 @@ void DCItem::AddNewTrigger(const std::shared_ptr<TriItem>& oTriItem, bool IsShow
             std::string name, id, owner, status;
             bool ins = false, upd = false, del = false;
             pax::paxDate cr = kNoObjectDate, ref = kNoObjectDate;
-            switch (sys) {
-            case xpDBSType_SQLServer: {
-                auto rs = ObjectOps::SendPending(
-                    *this, ObjectOps::Statement(*this, "new_trigger", kelvo::SqlParams().Int("id", table->ID).Text("trig", trig)));
+            {
+                kelvo::SqlParams params;
+                const auto how = d.NewTrigger(db->DBName(), table->TabName, table->ID, trig, params);
+                auto rs = ObjectOps::SendPending(*this, ObjectOps::Statement(*this, "new_trigger", params));
                 if (rs->IsEOF()) ObjectOps::NotFound(trig);
-                name = FieldText(*rs, "name", 0);
-                id = FieldText(*rs, "id", 1);
-                owner = FieldText(*rs, "uid", 2);
-                status = FieldText(*rs, "status", 3);
-                cr = ParseCatalogDate(FieldText(*rs, "crdate", 4));
-                ref = ParseCatalogDate(FieldText(*rs, "refdate", 5));
-                // The events are the status less 536870912: 256 delete, 512
-                // update, 1024 insert; any other status names none.
-                for (int32_t events = 1; events <= 7; ++events) {
-                    const int32_t sum = (events & 1 ? 256 : 0) + (events & 2 ? 512 : 0) + (events & 4 ? 1024 : 0);
-                    if (status != std::to_string(536870912 + sum)) continue;
-                    del = events & 1;
-                    upd = events & 2;
-                    ins = events & 4;
-                }
-                break;
-            }
-            case xpDBSType_Informix: {
-                auto rs = ObjectOps::SendPending(
-                    *this, ObjectOps::Statement(*this, "new_trigger", kelvo::SqlParams().Int("id", table->ID).Text("trig", trig)));
-                if (rs->IsEOF()) ObjectOps::NotFound(trig);
-                name = pax::TrimWhite(FieldText(*rs, "trigname", 0));
-                id = FieldText(*rs, "trigid", 1);
-                owner = pax::TrimWhite(FieldText(*rs, "owner", 2));
-                const std::string ev = pax::TrimWhite(FieldText(*rs, "event", 3));
-                ins = ev == "I";
-                upd = ev == "U";
-                del = ev == "D";
-                break;
-            }
-            default: {  // MySQL
-                auto rs = ObjectOps::SendPending(*this, ObjectOps::Statement(*this, "new_trigger",
-                                                                             kelvo::SqlParams()
-                                                                                 .Text("schema", db->DBName())
-                                                                                 .Text("table", table->TabName)
-                                                                                 .Text("trig", trig)));
-                if (rs->IsEOF()) ObjectOps::NotFound(trig);
-                name = FieldText(*rs, "trigger_name", 0);
-                const std::string ev = pax::UCase(FieldText(*rs, "event_manipulation", 1));
-                ins = ev == "INSERT";
-                upd = ev == "UPDATE";
-                del = ev == "DELETE";
-                break;
-            }
+                name = FieldText(*rs, how.name);
+                id = FieldText(*rs, how.id);
+                owner = FieldText(*rs, how.owner);
+                status = FieldText(*rs, how.status);
+                if (how.crDate.Given()) cr = ParseCatalogDate(FieldText(*rs, how.crDate));
+                if (how.refDate.Given()) ref = ParseCatalogDate(FieldText(*rs, how.refDate));
+                const auto events = d.TriggerEvents(FieldText(*rs, how.event));
+                ins = events.insert;
+                upd = events.update;
+                del = events.remove;
             }
 
             const auto& list = table->TriItems();
@@ -660,9 +561,7 @@ void DCItem::SaveTriText(const std::shared_ptr<TriItem>& oTriItem) {
         if (!table) Raise91();
         const auto db = table->Parent();
         if (!db) Raise91();
-        const xpDBSType sys = DBSType();
-        if (sys != xpDBSType_SQLServer && sys != xpDBSType_Informix && sys != xpDBSType_MySQL)
-            ObjectOps::NotForSystem(*this);
+        if (!kelvo::DialectOf(DBSType()).MakesTriggers()) ObjectOps::NotForSystem(*this);
         // Dropped and made again: the old text must be there to put the
         // trigger back. A transaction only as the connection asks for one:
         // a database that keeps no log (Informix without logging) refuses
@@ -687,10 +586,7 @@ void DCItem::DropTrigger(const std::shared_ptr<TriItem>& oTriItem, bool IsShowMs
             if (!table) Raise91();
             const auto db = table->Parent();
             if (!db) Raise91();
-            const xpDBSType sys = DBSType();
-            if (sys != xpDBSType_SQLServer && sys != xpDBSType_Informix && sys != xpDBSType_SyBase &&
-                sys != xpDBSType_MySQL)
-                ObjectOps::NotForSystem(*this);
+            if (!kelvo::DialectOf(DBSType()).DropsTriggers()) ObjectOps::NotForSystem(*this);
             ObjectOps::InDatabase(*this, db->DBName());
             ObjectOps::Send(*this, "drop trigger " + oTriItem->TriggerName2(), "", false);
             const auto& list = table->TriItems();

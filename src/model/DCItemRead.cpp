@@ -37,6 +37,12 @@ std::string FieldAt(WebRecordset& rs, int32_t position) {
     return !p || p->IsNull() ? std::string() : p->Value();
 }
 
+std::string FieldText(WebRecordset& rs, const kelvo::Dialect::CatalogueField& f) {
+    if (!f.Given()) return {};
+    std::string v = f.byPosition ? FieldAt(rs, f.position) : FieldText(rs, f.name.c_str(), f.position);
+    return f.trim ? pax::TrimWhite(v) : v;
+}
+
 bool HasField(WebRecordset& rs, const char* name) {
     for (const auto& field : rs.Fields())
         if (pax::IEquals(field->Name(), name)) return true;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "KelvoModelTypes.h"
+#include "dialect/KelvoDialect.h"
 #include "WebRecordset.h"
 #include "paxText.h"
 
@@ -30,6 +31,10 @@ std::string FieldText(WebRecordset& rs, const char* name, int32_t position = -1)
 // The field at a position (from 0); none there or SQL NULL reads as empty.
 std::string FieldAt(WebRecordset& rs, int32_t position);
 bool HasField(WebRecordset& rs, const char* name);
+
+// The value of a field a dialect describes (empty when the answer does not
+// give it).
+std::string FieldText(WebRecordset& rs, const kelvo::Dialect::CatalogueField& f);
 
 // The word of a value class: the picture of a column's or a type's node.
 const char* ValueClassWord(xpAdoDataTypeType t);

@@ -60,6 +60,21 @@ public:
     // table details
     TableDetails TableDetailsRead() const override {
         return {.form = DetailsForm::SchemaRowsets, .columns = true, .keys = true, .procedureColumns = true};
+    // objects and catalogue
+    // The lists come from the driver's schema rowsets, every object under "dbo".
+    ObjectListRead ObjectList(xpTabType type, bool, const ObjectListContext&, SqlParams&) const override {
+        ObjectListRead r;
+        r.fixedOwner = "dbo";
+        r.hidesRemarksTables = false;
+        if (type == xpTabType_SP) {
+            r.from = ObjectListRead::From::SchemaProcedures;
+            r.name = {"PROCEDURE_NAME"};
+            return r;
+        }
+        r.from = ObjectListRead::From::SchemaTables;
+        r.restriction = type == xpTabType_View ? "VIEW" : type == xpTabType_SysTable ? "SYSTEM TABLE" : "TABLE";
+        r.name = {"TABLE_NAME"};
+        return r;
     }
 };
 

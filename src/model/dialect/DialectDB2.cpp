@@ -37,6 +37,23 @@ public:
             {nullptr, "DOUBLE", PNone, 0, 0, false, "", "", true},
         };
         return types;
+    // objects and catalogue
+    // One database: the data source the live connection names, for the
+    // driver that names one.
+    DatabaseListRead DatabaseList(bool, bool, std::string_view Driver) const override {
+        DatabaseListRead r;
+        r.emptyReadsSchema = false;
+        if (Driver == "[ASP]IBM DB2 ODBC DRIVER") r.keys = {"dsn"}, r.suffix = "(DSN)";
+        return r;
+    }
+    ObjectListRead ObjectList(xpTabType type, bool includeSystem, const ObjectListContext&,
+                              SqlParams&) const override {
+        ObjectListRead r;
+        r.from = ObjectListRead::From::Catalogue;
+        r.variant = ListVariant(type, includeSystem, "systables", "tables", "views_all", "views", "procs_all", "procs");
+        r.owner = {"", 0, true};
+        r.name = {"", 1, true};
+        return r;
     }
 };
 

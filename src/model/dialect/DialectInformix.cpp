@@ -186,6 +186,68 @@ public:
     TableDetails TableDetailsRead() const override {
         return {.form = DetailsForm::SysTables, .columns = true, .keys = true, .foreignKeys = true, .triggers = true,
                 .procedureColumns = true, .objectFoldersAskColumns = true, .procedureFromText = true};
+    // objects and catalogue
+    DefaultDatabaseKeys DefaultDatabase(xpScriptType) const override { return {{"db"}, false, ""}; }
+    // The list of databases lives in sysmaster.
+    DatabaseListRead DatabaseList(bool includeSystem, bool, std::string_view) const override {
+        DatabaseListRead r;
+        r.fromCatalogue = true;
+        r.listDatabase = "sysmaster";
+        r.variant = includeSystem ? "all" : "no_system";
+        r.passDefault = !includeSystem;
+        r.name = {"name", 0};
+        r.remID = {"partnum", 1};
+        r.owner = {"owner", 2};
+        r.crDate = {"created", 3};
+        r.emptyGetsDefault = true;
+        r.emptyReadsSchema = false;
+        return r;
+    }
+    ObjectListRead ObjectList(xpTabType type, bool includeSystem, const ObjectListContext& c,
+                              SqlParams& params) const override {
+        ObjectListRead r;
+        r.from = ObjectListRead::From::Catalogue;
+        r.variant = ListVariant(type, includeSystem, "systables", includeSystem ? "tables_all" : "tables", "views",
+                                "views", "procs_all", "procs");
+        if (r.variant == "tables") params.Texts("remtabs", c.remarksTables);
+        r.id = {"tabid", 0};
+        r.owner = {"owner", 1};
+        r.name = {"tabname", 2};
+        if (type != xpTabType_SP) r.crDate = {"created", 3};
+        return r;
+    }
+    std::optional<NewObjectRead> NewObject(xpTabType type, std::string_view, std::string_view owner,
+                                           std::string_view name, SqlParams& params) const override {
+        params.Text("user", std::string(owner)).Text("name", std::string(name));
+        NewObjectRead r;
+        r.statement = NewObjectStatement(type);
+        r.shownName = std::string(owner) + "." + std::string(name);
+        r.id = {"tabid", 0};
+        r.owner = {"owner", 1, false, true};
+        r.name = {"tabname", 2, false, true};
+        return r;
+    }
+    // Definitions are transactional: dropped and made again in one request.
+    ObjectTextSave SaveObjectText(xpTabType type, std::string_view, std::string_view owner, std::string_view name,
+                                  const std::string&, const std::string&, SqlParams& params) const override {
+        params.Text("user", std::string(owner)).Text("name", std::string(name));
+        return {ObjectTextSave::Way::DropAndCreate, type == xpTabType_View ? "saved_view" : "saved_procedure", ""};
+    }
+    bool DropsProcedures() const override { return true; }
+    bool MakesTriggers() const override { return true; }
+    bool DropsTriggers() const override { return true; }
+    NewTriggerRead NewTrigger(std::string_view, std::string_view, int32_t tableId, std::string_view trigger,
+                              SqlParams& params) const override {
+        params.Int("id", tableId).Text("trig", std::string(trigger));
+        NewTriggerRead r;
+        r.name = {"trigname", 0, false, true};
+        r.id = {"trigid", 1};
+        r.owner = {"owner", 2, false, true};
+        r.event = {"event", 3, false, true};
+        return r;
+    }
+    TriggerEventSet TriggerEvents(std::string_view event) const override {
+        return {event == "I", event == "U", event == "D"};
     }
 
 protected:

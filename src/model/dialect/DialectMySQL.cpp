@@ -378,6 +378,58 @@ public:
     TableDetails TableDetailsRead() const override {
         return {.form = DetailsForm::ShowStatements, .columns = true, .keys = true, .foreignKeys = true,
                 .triggers = true, .procedureColumns = true, .namesTypes = true};
+    // objects and catalogue
+    // Without a database named, a connection works in "mysql".
+    DefaultDatabaseKeys DefaultDatabase(xpScriptType) const override { return {{"database"}, true, "mysql"}; }
+    // Sent in the database the connection is in: the list does not need
+    // rights on any particular database.
+    DatabaseListRead DatabaseList(bool, bool, std::string_view) const override {
+        DatabaseListRead r;
+        r.fromCatalogue = true;
+        r.name = {"Database", 0};
+        r.hiddenDatabase = "mysql";
+        return r;
+    }
+    // The browser keeps no MySQL views or procedures.
+    bool KeepsObjectList(xpTabType type) const override { return type != xpTabType_View && type != xpTabType_SP; }
+    // Every object is listed under "dbo".
+    ObjectListRead ObjectList(xpTabType, bool, const ObjectListContext& c, SqlParams&) const override {
+        ObjectListRead r;
+        r.from = ObjectListRead::From::Catalogue;
+        r.name = {"Tables_in_" + std::string(c.db), 0};
+        r.fixedOwner = "dbo";
+        return r;
+    }
+    const char* ServerDatabase() const override { return "information_schema"; }
+    std::optional<NewObjectRead> NewObject(xpTabType type, std::string_view db, std::string_view,
+                                           std::string_view name, SqlParams& params) const override {
+        params.Text("schema", std::string(db)).Text("name", std::string(name));
+        NewObjectRead r;
+        r.statement = NewObjectStatement(type);
+        r.shownName = std::string(db) + "." + std::string(name);
+        r.name = {type == xpTabType_SP ? "routine_name" : "table_name", 1};
+        r.fixedOwner = "dbo";
+        return r;
+    }
+    ObjectTextSave SaveObjectText(xpTabType type, std::string_view db, std::string_view, std::string_view name,
+                                  const std::string&, const std::string&, SqlParams& params) const override {
+        params.Text("schema", std::string(db)).Text("name", std::string(name));
+        return {ObjectTextSave::Way::DropAndCreate, NewObjectStatement(type), ""};
+    }
+    bool DropsProcedures() const override { return true; }
+    bool MakesTriggers() const override { return true; }
+    bool DropsTriggers() const override { return true; }
+    NewTriggerRead NewTrigger(std::string_view db, std::string_view table, int32_t, std::string_view trigger,
+                              SqlParams& params) const override {
+        params.Text("schema", std::string(db)).Text("table", std::string(table)).Text("trig", std::string(trigger));
+        NewTriggerRead r;
+        r.name = {"trigger_name", 0};
+        r.event = {"event_manipulation", 1};
+        return r;
+    }
+    TriggerEventSet TriggerEvents(std::string_view event) const override {
+        const std::string ev = pax::UCase(event);
+        return {ev == "INSERT", ev == "UPDATE", ev == "DELETE"};
     }
 
 protected:

@@ -177,6 +177,47 @@ public:
     TableDetails TableDetailsRead() const override {
         return {.form = DetailsForm::DataDictionary, .columns = true, .keys = true, .foreignKeys = true,
                 .objectFoldersAskColumns = true, .namesTypes = true};
+    // objects and catalogue
+    // One database: the one the live connection names, by driver.
+    DatabaseListRead DatabaseList(bool, bool, std::string_view Driver) const override {
+        DatabaseListRead r;
+        r.emptyReadsSchema = false;
+        if (Driver == "[ASP]Microsoft ODBC for Oracle") r.keys = {"server"};
+        else if (Driver == "[iSQL*Plus]Oracle 9i" || Driver == "[PHP]Oracle") r.keys = {"sid"};
+        else if (Driver == "[ASP]Oracle in OraHome90 (ODBC)") r.keys = {"dsn"}, r.suffix = "(DSN)";
+        else if (Driver == "[ASP.NET]Microsoft OLE DB Provider for Oracle" ||
+                 Driver == "[ASP.NET]Oracle Provider for OLE DB")
+            r.keys = {"Data Source"};
+        else if (Driver == "[JSP]oracle.jdbc.driver.OracleDriver") r.keys = {"SERVICE_NAME"};
+        return r;
+    }
+    // The login's own objects count as the user's (Oracle names logins in
+    // capitals).
+    ObjectListRead ObjectList(xpTabType type, bool includeSystem, const ObjectListContext& c,
+                              SqlParams& params) const override {
+        ObjectListRead r;
+        r.from = ObjectListRead::From::Catalogue;
+        r.variant = ListVariant(type, includeSystem, "systables", "tables", "views_all", "views", "procs_all", "procs");
+        if (r.variant != "views_all" && r.variant != "procs_all") params.Text("uid", pax::UCase(c.login));
+        r.owner = {"", 0, true};
+        r.name = {"", 1, true};
+        return r;
+    }
+    std::optional<NewObjectRead> NewObject(xpTabType type, std::string_view, std::string_view owner,
+                                           std::string_view name, SqlParams& params) const override {
+        params.Text("user", pax::UCase(owner)).Text("name", std::string(name));
+        NewObjectRead r;
+        r.statement = NewObjectStatement(type);
+        r.shownName = std::string(owner) + "." + std::string(name);
+        r.owner = {"", 0};
+        r.name = {"", 1};
+        return r;
+    }
+    // One statement replaces the view or leaves it as it was.
+    ObjectTextSave SaveObjectText(xpTabType type, std::string_view, std::string_view, std::string_view,
+                                  const std::string& name2, const std::string& text, SqlParams&) const override {
+        if (type != xpTabType_View) return {};
+        return {ObjectTextSave::Way::Replace, "", "CREATE OR REPLACE VIEW " + name2 + " AS \r\n" + text};
     }
 
 protected:

@@ -285,6 +285,86 @@ public:
     TableDetails TableDetailsRead() const override {
         return {.form = DetailsForm::SysObjects, .columns = true, .keys = true, .foreignKeys = true,
                 .triggers = true, .checks = true, .procedureColumns = true, .objectFoldersAskColumns = true};
+    // objects and catalogue
+    DefaultDatabaseKeys DefaultDatabase(xpScriptType) const override {
+        return {{"database", "Initial Catalog", "DatabaseName"}, true, ""};
+    }
+    // The other databases only when they are to be shown; the system
+    // databases only with the system objects.
+    DatabaseListRead DatabaseList(bool includeSystem, bool showOthers, std::string_view) const override {
+        DatabaseListRead r;
+        r.fromCatalogue = true;
+        r.variant = includeSystem ? (showOthers ? "all" : "only_default")
+                                  : (showOthers ? "no_system" : "no_system_only_default");
+        r.passDefault = r.variant != "all";
+        r.name = {"name", 0};
+        r.crDate = {"crdate", 1};
+        return r;
+    }
+    ObjectListRead ObjectList(xpTabType type, bool includeSystem, const ObjectListContext& c,
+                              SqlParams& params) const override {
+        params.Id("db", std::string(c.db)).Text("xtype", SysObjectsType(type));
+        ObjectListRead r;
+        r.from = ObjectListRead::From::Catalogue;
+        r.variant = includeSystem ? "all" : "no_system";
+        r.id = {"id", 0};
+        r.owner = {"username", 1};
+        r.name = {"name", 2};
+        r.crDate = {"crdate", 3};
+        r.refDate = {"refdate", 4};
+        return r;
+    }
+    const char* ServerDatabase() const override { return "master"; }
+    std::optional<NewObjectRead> NewObject(xpTabType type, std::string_view db, std::string_view owner,
+                                           std::string_view name, SqlParams& params) const override {
+        params.Id("db", std::string(db))
+            .Text("xtype", SysObjectsType(type))
+            .Text("user", std::string(owner))
+            .Text("name", std::string(name));
+        NewObjectRead r;
+        r.statement = "new_object";
+        r.shownName = std::string(owner) + "." + std::string(name);
+        r.id = {"id", 0};
+        r.owner = {"username", 1};
+        r.name = {"name", 2};
+        r.crDate = {"crdate", 3};
+        r.refDate = {"refdate", 4};
+        return r;
+    }
+    // Definitions are transactional: dropped and made again in one request.
+    ObjectTextSave SaveObjectText(xpTabType type, std::string_view, std::string_view owner, std::string_view name,
+                                  const std::string&, const std::string&, SqlParams& params) const override {
+        params.Text("user", std::string(owner)).Text("name", std::string(name)).Text("xtype", SysObjectsType(type));
+        return {ObjectTextSave::Way::DropAndCreate, "saved_object", ""};
+    }
+    bool DropsProcedures() const override { return true; }
+    bool MakesTriggers() const override { return true; }
+    bool DropsTriggers() const override { return true; }
+    NewTriggerRead NewTrigger(std::string_view, std::string_view, int32_t tableId, std::string_view trigger,
+                              SqlParams& params) const override {
+        params.Int("id", tableId).Text("trig", std::string(trigger));
+        NewTriggerRead r;
+        r.name = {"name", 0};
+        r.id = {"id", 1};
+        r.owner = {"uid", 2};
+        r.status = {"status", 3};
+        r.crDate = {"crdate", 4};
+        r.refDate = {"refdate", 5};
+        r.event = r.status;
+        return r;
+    }
+    // The events are the status less 536870912: 256 delete, 512 update,
+    // 1024 insert; any other status names none.
+    TriggerEventSet TriggerEvents(std::string_view status) const override {
+        TriggerEventSet e;
+        for (int32_t events = 1; events <= 7; ++events) {
+            const int32_t sum = (events & 1 ? 256 : 0) + (events & 2 ? 512 : 0) + (events & 4 ? 1024 : 0);
+            if (status != std::to_string(536870912 + sum)) continue;
+            e.remove = events & 1;
+            e.update = events & 2;
+            e.insert = events & 4;
+        }
+        return e;
     }
 
 protected:

@@ -99,6 +99,35 @@ public:
         r.listsEntries = k == PrincipalKind::DBUsers;
         return r;
     }
+    // objects and catalogue
+    DefaultDatabaseKeys DefaultDatabase(xpScriptType kind) const override {
+        if (kind == xpScriptType_ASP) return {{"DB"}, true, ""};
+        return {{"database"}, true, ""};
+    }
+    // The other databases only when they are to be shown; the system
+    // databases only with the system objects.
+    DatabaseListRead DatabaseList(bool includeSystem, bool showOthers, std::string_view) const override {
+        DatabaseListRead r;
+        r.fromCatalogue = true;
+        r.variant = !showOthers ? "only_default" : (includeSystem ? "all" : "no_system");
+        r.passDefault = r.variant != "all";
+        r.name = {"name", 0};
+        r.crDate = {"crdate", 1};
+        return r;
+    }
+    ObjectListRead ObjectList(xpTabType type, bool includeSystem, const ObjectListContext& c,
+                              SqlParams& params) const override {
+        params.Id("db", std::string(c.db)).Text("type", SysObjectsType(type));
+        ObjectListRead r;
+        r.from = ObjectListRead::From::Catalogue;
+        r.variant = includeSystem ? "all" : "no_system";
+        r.id = {"id", 0};
+        r.owner = {"username", 1};
+        r.name = {"name", 2};
+        return r;
+    }
+    bool DropsProcedures() const override { return true; }
+    bool DropsTriggers() const override { return true; }
 };
 
 }  // namespace

@@ -456,4 +456,85 @@ const Dialect& DialectOf(int32_t DBSType) {
     }
 }
 
+// objects and catalogue
+
+Dialect::DatabaseListRead Dialect::DatabaseList(bool includeSystem, bool showOthers, std::string_view Driver) const {
+    (void)includeSystem;
+    (void)showOthers;
+    (void)Driver;
+    // Access and the other file databases are named by their file.
+    DatabaseListRead r;
+    r.keys = {"dbq", "database", "sourcedb", "Data Source"};
+    return r;
+}
+
+Dialect::ObjectListRead Dialect::ObjectList(xpTabType type, bool includeSystem, const ObjectListContext& c,
+                                            SqlParams& params) const {
+    (void)type;
+    (void)includeSystem;
+    (void)c;
+    (void)params;
+    return {};
+}
+
+std::optional<Dialect::NewObjectRead> Dialect::NewObject(xpTabType type, std::string_view db, std::string_view owner,
+                                                         std::string_view name, SqlParams& params) const {
+    (void)type;
+    (void)db;
+    (void)owner;
+    (void)name;
+    (void)params;
+    return std::nullopt;
+}
+
+Dialect::ObjectTextSave Dialect::SaveObjectText(xpTabType type, std::string_view db, std::string_view owner,
+                                                std::string_view name, const std::string& name2,
+                                                const std::string& text, SqlParams& params) const {
+    (void)type;
+    (void)db;
+    (void)owner;
+    (void)name;
+    (void)name2;
+    (void)text;
+    (void)params;
+    return {};
+}
+
+Dialect::NewTriggerRead Dialect::NewTrigger(std::string_view db, std::string_view table, int32_t tableId,
+                                            std::string_view trigger, SqlParams& params) const {
+    (void)db;
+    (void)table;
+    (void)tableId;
+    (void)trigger;
+    (void)params;
+    return {};
+}
+
+namespace dialects {
+
+const char* SysObjectsType(xpTabType t) {
+    switch (t) {
+    case xpTabType_SysTable: return "S";
+    case xpTabType_View: return "V";
+    case xpTabType_SP: return "P";
+    default: return "U";
+    }
+}
+
+const char* NewObjectStatement(xpTabType t) {
+    return t == xpTabType_View ? "new_view" : t == xpTabType_SP ? "new_procedure" : "new_table";
+}
+
+const char* ListVariant(xpTabType t, bool includeSystem, const char* sys, const char* table, const char* viewAll,
+                        const char* view, const char* spAll, const char* sp) {
+    switch (t) {
+    case xpTabType_SysTable: return sys;
+    case xpTabType_View: return includeSystem ? viewAll : view;
+    case xpTabType_SP: return includeSystem ? spAll : sp;
+    default: return table;
+    }
+}
+
+}  // namespace dialects
+
 }  // namespace kelvo

@@ -29,6 +29,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "KelvoClassify.h"
 #include "KelvoModelTypes.h"
@@ -464,6 +465,134 @@ public:
         bool namesTypes = false;
     };
     virtual TableDetails TableDetailsRead() const { return {}; }
+    // ---- objects and catalogue ----
+    // (SqlParams, filled by some of these, is declared in
+    // dialect/KelvoSqlTemplate.h, which includes this header; hence the
+    // "class SqlParams&" below.)
+    //
+    // Where a value is in a catalogue answer: the field of that name (or,
+    // when the answer has none, the one at position), or with byPosition
+    // the field at position alone; blanks around it dropped with trim. A
+    // field with neither name nor position is one the answer does not give.
+    struct CatalogueField {
+        std::string name;
+        int32_t position = -1;
+        bool byPosition = false;
+        bool trim = false;
+        bool Given() const noexcept { return !name.empty() || position >= 0; }
+    };
+    // The database a connection works in when it names none: the first of
+    // keys that the driver template knows (else the first the connection
+    // text holds), of the definition's text or (fromDefinition false) the
+    // live one; orElse when none gives one.
+    struct DefaultDatabaseKeys {
+        std::vector<const char*> keys;
+        bool fromDefinition = true;
+        const char* orElse = "";
+    };
+    virtual DefaultDatabaseKeys DefaultDatabase(xpScriptType kind) const {
+        (void)kind;
+        return {};
+    }
+    // How the list of databases is read: either the "databases" catalogue
+    // statement (variant), run in listDatabase (empty: where the catalogue
+    // client is), with the default database's name as {{default}} when
+    // passDefault, its rows mapped by the fields; or one database named by
+    // the live connection text: the first of keys with a value, then
+    // suffix. A list that comes out empty holds the default database
+    // (emptyGetsDefault), or the catalogue of the connection's system
+    // tables (emptyReadsSchema).
+    struct DatabaseListRead {
+        bool fromCatalogue = false;
+        const char* listDatabase = "";
+        std::string variant;
+        bool passDefault = false;
+        CatalogueField name, remID, owner, crDate;
+        // Left out unless it is the default or system objects are shown.
+        const char* hiddenDatabase = "";
+        std::vector<const char*> keys;
+        const char* suffix = "";
+        bool emptyGetsDefault = false;
+        bool emptyReadsSchema = true;
+    };
+    virtual DatabaseListRead DatabaseList(bool includeSystem, bool showOthers, std::string_view Driver) const;
+    // Whether the browser keeps a list of objects of this kind at all; a
+    // list it does not keep is never read, stored or shown.
+    virtual bool KeepsObjectList(xpTabType type) const {
+        (void)type;
+        return true;
+    }
+    // How a list of tables, system tables, views or procedures of database
+    // db is read: the "tables" catalogue statement (variant, with the
+    // parameters it fills into params), or a schema rowset with its fourth
+    // restriction; its rows mapped by the fields, every object under
+    // fixedOwner when that is set. From::Nothing: the system has no way.
+    struct ObjectListRead {
+        enum class From { Nothing, Catalogue, SchemaTables, SchemaProcedures } from = From::Nothing;
+        std::string variant;
+        std::string restriction;
+        CatalogueField id, owner, name, crDate, refDate;
+        const char* fixedOwner = nullptr;
+        // The remarks store's tables are left out unless system objects are.
+        bool hidesRemarksTables = true;
+    };
+    struct ObjectListContext {
+        std::string_view db;     // the database read
+        std::string_view login;  // the connection's login
+        const std::vector<std::string>& remarksTables;
+    };
+    virtual ObjectListRead ObjectList(xpTabType type, bool includeSystem, const ObjectListContext& c,
+                                      class SqlParams& params) const;
+    // The database from which databases are made and dropped; empty on the
+    // systems where the browser makes none.
+    virtual const char* ServerDatabase() const { return ""; }
+    // The "objects" catalogue read that finds a table, view or procedure
+    // just made by its script (owner.name in database db), with the
+    // parameters it fills into params; how its answer maps onto the object
+    // (under fixedOwner when set), and the name a failure shows. Nothing on
+    // the systems where the browser makes none.
+    struct NewObjectRead {
+        std::string statement;
+        std::string shownName;
+        CatalogueField id, owner, name, crDate, refDate;
+        const char* fixedOwner = nullptr;
+    };
+    virtual std::optional<NewObjectRead> NewObject(xpTabType type, std::string_view db, std::string_view owner,
+                                                   std::string_view name, class SqlParams& params) const;
+    // How a changed view or procedure text is saved: dropped and made again
+    // in one request (the old text sent again when that fails), then found
+    // by the "objects" statement findStatement with params; or replaced by
+    // the one statement replaceSQL; or (Way::None) not at all. name2 is the
+    // object's name as TabName2 writes it.
+    struct ObjectTextSave {
+        enum class Way { None, DropAndCreate, Replace } way = Way::None;
+        std::string findStatement;
+        std::string replaceSQL;
+    };
+    virtual ObjectTextSave SaveObjectText(xpTabType type, std::string_view db, std::string_view owner,
+                                          std::string_view name, const std::string& name2, const std::string& text,
+                                          class SqlParams& params) const;
+    // Whether the browser drops procedures, and makes, saves and drops
+    // triggers, on this system.
+    virtual bool DropsProcedures() const { return false; }
+    virtual bool MakesTriggers() const { return false; }
+    virtual bool DropsTriggers() const { return false; }
+    // The "objects" catalogue statement "new_trigger" finds a trigger just
+    // made on table (id tableId) of database db: the parameters it takes,
+    // and how its answer maps onto the trigger; event is the field that
+    // TriggerEvents reads. Only asked where MakesTriggers().
+    struct NewTriggerRead {
+        CatalogueField name, id, owner, status, crDate, refDate, event;
+    };
+    virtual NewTriggerRead NewTrigger(std::string_view db, std::string_view table, int32_t tableId,
+                                      std::string_view trigger, class SqlParams& params) const;
+    struct TriggerEventSet {
+        bool insert = false, update = false, remove = false;
+    };
+    virtual TriggerEventSet TriggerEvents(std::string_view event) const {
+        (void)event;
+        return {};
+    }
 
     // ---- what exists ----
     // The system databases (one list, kept where the gateway client's

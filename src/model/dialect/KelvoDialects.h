@@ -7,6 +7,7 @@
 #include <string>
 
 #include "dialect/KelvoDialect.h"
+#include "dialect/KelvoSqlTemplate.h"
 
 class SubStr;
 
@@ -81,5 +82,15 @@ constexpr xpCREATE_PARAMS POptPrecScale = xpCREATE_PARAMS_OptionalPrecisionScale
 constexpr xpCREATE_PARAMS PFunction = xpCREATE_PARAMS_Funciton;
 constexpr xpCREATE_PARAMS PEnum = xpCREATE_PARAMS_Enum;
 constexpr xpCREATE_PARAMS PSet = xpCREATE_PARAMS_Set;
+// objects and catalogue
+// The sysobjects type letter of a list's objects (SQL Server, Sybase).
+const char* SysObjectsType(xpTabType t);
+// The "objects" statement that finds a new view, procedure or table.
+const char* NewObjectStatement(xpTabType t);
+// The "tables" statement variant of a list: one for system tables, one
+// for tables, and for views and procedures one with the system objects
+// and one without.
+const char* ListVariant(xpTabType t, bool includeSystem, const char* sys, const char* table, const char* viewAll,
+                        const char* view, const char* spAll, const char* sp);
 
 }  // namespace kelvo::dialects
