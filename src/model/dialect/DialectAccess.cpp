@@ -31,6 +31,11 @@ public:
         if (k.type == xpIdxType_FullText || k.type == xpIdxType_ForeignKey) return {};
         return "DROP INDEX " + k.name + " ON " + k.table;
     }
+
+    // remarks and SQL text
+    SqlTextRules SqlText(int32_t) const override { return {.wordsFile = "access", .bracketNames = true}; }
+    std::string ProductName(int32_t) const override { return "Access"; }
+    RemarksStoreRules RemarksStore(int32_t) const override { return {.schemaLookup = true}; }
 };
 
 }  // namespace

@@ -17,6 +17,10 @@ public:
                        PartBit(xpWhatDBRefresh_Views) | PartBit(xpWhatDBRefresh_SPs),
                    false, "", false}) {}
     const char* GatewayFilePart() const override { return "_db2"; }
+
+    // remarks and SQL text
+    SqlTextRules SqlText(int32_t) const override { return {.wordsFile = "db2"}; }
+    std::string ProductName(int32_t) const override { return "DB2"; }
 };
 
 }  // namespace

@@ -105,6 +105,11 @@ public:
         return {};
     }
 
+    // remarks and SQL text
+    SqlTextRules SqlText(int32_t) const override { return {.wordsFile = "informix"}; }
+    std::string ProductName(int32_t) const override { return "Informix"; }
+    RemarksStoreRules RemarksStore(int32_t) const override { return {.remarkLimit = 1000, .paddedRemark = true}; }
+
 protected:
     bool CaseForcesTableQuotes(const TableNameParts& t) const override { return pax::HasUCase(t.owner); }
     bool WrittenPartsPlain(const TableNameParts& t) const override { return Plain(t.owner) && Plain(t.name); }

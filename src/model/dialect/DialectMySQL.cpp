@@ -217,6 +217,21 @@ public:
         return out;
     }
 
+    // remarks and SQL text
+    // "..." is a text, "#" a comment, a backslash escapes inside texts and
+    // `name` is quoted.
+    SqlTextRules SqlText(int32_t) const override {
+        return {.wordsFile = "mysql",
+                .doubleQuoteIsString = true,
+                .hashComment = true,
+                .backslashEscapes = true,
+                .backQuoteNames = true};
+    }
+    std::string ProductName(int32_t) const override { return "MySQL"; }
+    // The store's names are varchar of characters, its remark a text
+    // column of at most 65535 bytes.
+    RemarksStoreRules RemarksStore(int32_t) const override { return {.utf8Widths = true, .remarkLimit = 65535}; }
+
 protected:
     bool WrittenPartsPlain(const TableNameParts& t) const override { return Plain(t.db) && Plain(t.name); }
 

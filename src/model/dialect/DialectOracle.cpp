@@ -101,6 +101,13 @@ public:
         return Dialect::DropKeyStatement(k);
     }
 
+    // remarks and SQL text
+    SqlTextRules SqlText(int32_t) const override { return {.wordsFile = "oracle"}; }
+    std::string ProductName(int32_t) const override { return "Oracle"; }
+    RemarksStoreRules RemarksStore(int32_t) const override {
+        return {.ownedTables = true, .upperOwner = true, .remarkLimit = 2000};
+    }
+
 protected:
     bool CaseForcesTableQuotes(const TableNameParts& t) const override { return pax::HasLCase(t.name); }
     bool WrittenPartsPlain(const TableNameParts& t) const override { return Plain(t.owner) && Plain(t.name); }

@@ -49,6 +49,13 @@ public:
     const char* GatewayFilePart() const override { return "_syb"; }
     bool ShowsOtherDatabases() const override { return true; }
     std::string BinaryLiteral(std::string_view hexDigits) const override { return "0x" + std::string(hexDigits); }
+
+    // remarks and SQL text
+    SqlTextRules SqlText(int32_t) const override { return {.wordsFile = "sybase", .bracketNames = true}; }
+    std::string ProductName(int32_t) const override { return "SyBase SQL Server"; }
+    RemarksStoreRules RemarksStore(int32_t) const override {
+        return {.remarkLimit = 2000, .createsAsOneStatement = true};
+    }
 };
 
 }  // namespace
