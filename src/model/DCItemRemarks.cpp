@@ -44,9 +44,15 @@ constexpr int32_t kAskMismatch = 292;   // Yes/No, question, No preselected
 // Rows of one batch insert of an import.
 constexpr std::size_t kBatchRows = 10;
 
-// SQL Server and Oracle keep the tables under an owner; every other system
-// names them bare.
-bool HasOwner(int32_t sys) { return sys == xpDBSType_SQLServer || sys == xpDBSType_Oracle; }
+using StoreRules = kelvo::Dialect::RemarksStoreRules;
+
+// Where the store sits on a system, as its dialect tells.
+StoreRules RulesOf(int32_t sys) { return kelvo::DialectOf(sys).RemarksStore(sys); }
+
+// The owner of the store when none is set.
+std::string DefaultOwner(const StoreRules& r, const std::string& Uid) {
+    return r.defaultOwner ? std::string(r.defaultOwner) : pax::LCase(Uid);
+}
 
 std::string RTrimBlanks(std::string s) {
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
@@ -90,31 +96,23 @@ std::string FileName(std::string_view v) {
     return pax::TrimWhite(pax::ReplaceAll(pax::ReplaceAll(v, "&lt;", "<"), "&gt;", ">"));
 }
 
-// Widths the store's columns take, by system: GB18030 bytes (the width a
-// varchar of the system's code page counts), on MySQL characters for
-// names and UTF-8 bytes for the text column of a remark.
+// Widths the store's columns take: GB18030 bytes (the width a varchar of
+// the system's code page counts), or where the system counts UTF-8,
+// characters for names and bytes for the text column of a remark.
 std::size_t Utf8Chars(std::string_view s) {
     std::size_t n = 0;
     for (unsigned char c : s)
         if ((c & 0xC0) != 0x80) ++n;
     return n;
 }
-std::size_t NameWidth(int32_t sys, const std::string& s) {
-    return sys == xpDBSType_MySQL ? Utf8Chars(s) : static_cast<std::size_t>(pax::LenA(s));
+std::size_t NameWidth(const StoreRules& r, const std::string& s) {
+    return r.utf8Widths ? Utf8Chars(s) : static_cast<std::size_t>(pax::LenA(s));
 }
-// 0: no limit worth checking.
-std::size_t RemarkLimit(int32_t sys) {
-    switch (sys) {
-    case xpDBSType_SQLServer:
-    case xpDBSType_SyBase:
-    case xpDBSType_Oracle: return 2000;
-    case xpDBSType_Informix: return 1000;
-    case xpDBSType_MySQL: return 65535;
-    default: return 0;
-    }
+std::size_t RemarkWidth(const StoreRules& r, const std::string& s) {
+    return r.utf8Widths ? s.size() : static_cast<std::size_t>(pax::LenA(s));
 }
-std::size_t RemarkWidth(int32_t sys, const std::string& s) {
-    return sys == xpDBSType_MySQL ? s.size() : static_cast<std::size_t>(pax::LenA(s));
+bool RemarkFits(const StoreRules& r, const std::string& remark) {
+    return r.remarkLimit == 0 || RemarkWidth(r, remark) <= r.remarkLimit;
 }
 
 // ---- the remarks file ----
@@ -144,7 +142,7 @@ public:
     }
 
     // "" when the file is sound; otherwise what is wrong.
-    std::string Read(int32_t sys, RemarkFile& f) {
+    std::string Read(const StoreRules& store, RemarkFile& f) {
         std::string_view db, tabs, cols;
         if (!Open("DBRs")) return "no <DBRs> at the start";
         if (!Element("DB", db)) return "no <DB> element";
@@ -162,8 +160,8 @@ public:
         f.name = FileName(v["Name"]);
         f.remark = StoredOrDash(v["Remark"]);
         if (f.name.empty()) return "<DB>: the name is empty";
-        if (NameWidth(sys, f.name) > 100) return "<DB>: the name is longer than 100";
-        if (!RemarkFits(sys, f.remark)) return "<DB>: the remark is too long for the remarks store";
+        if (NameWidth(store, f.name) > 100) return "<DB>: the name is longer than 100";
+        if (!RemarkFits(store, f.remark)) return "<DB>: the remark is too long for the remarks store";
 
         std::set<std::tuple<int32_t, std::string, std::string>> seen;
         if (hasTabs) {
@@ -181,9 +179,9 @@ public:
                 t.name = FileName(v["Name"]);
                 t.remark = StoredOrDash(v["Remark"]);
                 if (t.name.empty()) return at + "the name is empty";
-                if (NameWidth(sys, t.dbuser) > 100) return at + "the owner is longer than 100";
-                if (NameWidth(sys, t.name) > 255) return at + "the name is longer than 255";
-                if (!RemarkFits(sys, t.remark)) return at + "the remark is too long for the remarks store";
+                if (NameWidth(store, t.dbuser) > 100) return at + "the owner is longer than 100";
+                if (NameWidth(store, t.name) > 255) return at + "the name is longer than 255";
+                if (!RemarkFits(store, t.remark)) return at + "the remark is too long for the remarks store";
                 if (!seen.insert({t.type, pax::FoldCase(t.dbuser), pax::FoldCase(t.name)}).second)
                     return at + t.dbuser + "." + t.name + " is there twice";
                 f.tabs.push_back(std::move(t));
@@ -208,8 +206,8 @@ public:
                 c.colName = FileName(v["ColName"]);
                 c.remark = StoredOrDash(v["Remark"]);
                 if (c.colName.empty()) return at + "the column name is empty";
-                if (NameWidth(sys, c.colName) > 255) return at + "the column name is longer than 255";
-                if (!RemarkFits(sys, c.remark)) return at + "the remark is too long for the remarks store";
+                if (NameWidth(store, c.colName) > 255) return at + "the column name is longer than 255";
+                if (!RemarkFits(store, c.remark)) return at + "the remark is too long for the remarks store";
                 if (!cseen.insert({c.type, pax::FoldCase(c.dbuser), pax::FoldCase(c.tabName), pax::FoldCase(c.colName)})
                          .second)
                     return at + c.dbuser + "." + c.tabName + "." + c.colName + " is there twice";
@@ -230,10 +228,6 @@ private:
         for (; i < v.size(); ++i)
             if (v[i] < '0' || v[i] > '9') return false;
         return true;
-    }
-    static bool RemarkFits(int32_t sys, const std::string& r) {
-        const std::size_t limit = RemarkLimit(sys);
-        return limit == 0 || RemarkWidth(sys, r) <= limit;
     }
 
     void Blanks() {
@@ -320,30 +314,15 @@ private:
 
 }  // namespace
 
-std::string DBSTypeName(int32_t DBSType) {
-    switch (DBSType) {
-    case 1: return "Microsoft SQL Server";
-    case 2: return "Oracle";
-    case 3: return "Informix";
-    case 4: return "SyBase SQL Server";
-    case 5: return "Access";
-    case 6: return "FoxPro";
-    case 7: return "dBase III";
-    case 8: return "Visual FoxPro";
-    case 9: return "MySQL";
-    case 10: return "Paradox";
-    case 11: return "DB2";
-    case 12: return "Excel";
-    default: return "Unknow";
-    }
-}
+std::string DBSTypeName(int32_t DBSType) { return kelvo::DialectOf(DBSType).ProductName(DBSType); }
 
 // What one operation on the store needs: the connection, its dialect and
 // catalogue client, and whether a statement (rather than the code) failed.
 class DCItem::RemarkStore {
 public:
     explicit RemarkStore(DCItem& c)
-        : c_(c), sys_(c.DBSType()), d_(kelvo::DialectOf(sys_)), cli_(*c.kelvoAppForSchema_) {}
+        : c_(c), sys_(c.DBSType()), d_(kelvo::DialectOf(sys_)), rules_(d_.RemarksStore(sys_)),
+          cli_(*c.kelvoAppForSchema_) {}
 
     // A statement failed on the gateway: its result is the operation's, and
     // the recovery may offer to create the store.
@@ -355,19 +334,20 @@ public:
     ::KelvoApp& Client() { return cli_; }
 
     // ---- names ----
-    // The remarks owner as the statements write it: RemDBUser, or "dbo" on
-    // SQL Server and the user in lower case elsewhere; Oracle keeps names
-    // written unquoted in upper case.
+    // The remarks owner as the statements write it: RemDBUser, or the
+    // system's default owner; in upper case where the system keeps names
+    // written unquoted so.
     static std::string Owner(const DCItem& c) {
+        const StoreRules r = RulesOf(c.DBSType());
         std::string o = c.RemDBUser;
-        if (o.empty()) o = c.DBSType() == xpDBSType_SQLServer ? std::string("dbo") : pax::LCase(c.Uid);
-        if (c.DBSType() == xpDBSType_Oracle) o = pax::UCase(o);
+        if (o.empty()) o = DefaultOwner(r, c.Uid);
+        if (r.upperOwner) o = pax::UCase(o);
         return o;
     }
     // The name of table i as a catalogue list shows it: owner.name where
     // the system keeps the tables under an owner, else the bare name.
     static std::string PlainName(const DCItem& c, int i) {
-        return HasOwner(c.DBSType()) ? Owner(c) + "." + kRemTables[i] : std::string(kRemTables[i]);
+        return RulesOf(c.DBSType()).ownedTables ? Owner(c) + "." + kRemTables[i] : std::string(kRemTables[i]);
     }
     // Which of the three tables a name found in the catalogue is; -1 none.
     int Which(const std::string& found) const {
@@ -522,14 +502,11 @@ public:
     static std::string Name(WebRecordset& rs, const char* field) { return RTrimBlanks(Value(rs, field)); }
     std::string RemarkOf(WebRecordset& rs) const {
         std::string r = Value(rs, "remark");
-        return sys_ == xpDBSType_Informix ? RTrimBlanks(r) : r;
+        return rules_.paddedRemark ? RTrimBlanks(r) : r;
     }
 
     // ---- the tables that exist ----
-    bool HasLookup() const {
-        return sys_ == xpDBSType_Access || sys_ == xpDBSType_dBase3 || sys_ == xpDBSType_VFP ||
-               Has("remarks_tables", "tables");
-    }
+    bool HasLookup() const { return rules_.schemaLookup || Has("remarks_tables", "tables"); }
     // The remarks tables found in the database: (which, name as found).
     std::vector<std::pair<int, std::string>> Lookup(const std::shared_ptr<DBItem>& db) {
         std::vector<std::pair<int, std::string>> found;
@@ -539,12 +516,12 @@ public:
             if (i >= 0 && have.insert(i).second) found.emplace_back(i, pax::TrimWhite(name));
         };
         UseDatabase(db);
-        if (sys_ == xpDBSType_Access || sys_ == xpDBSType_dBase3 || sys_ == xpDBSType_VFP) {
+        if (rules_.schemaLookup) {
             auto rs = cli_.OpenSchema(xpSchemaTables, {"", "", "", "table"}, "0");
             if (cli_.OptStatus() != 0 || !rs) StatementFailed(cli_.OptStatus(), cli_.OptString());
             for (; !rs->IsEOF(); rs->MoveNext()) take(Value(*rs, "table_name"));
         } else if (Has("remarks_tables", "tables")) {
-            const std::string prefix = sys_ == xpDBSType_SQLServer ? Owner(c_) + "." : std::string();
+            const std::string prefix = rules_.lookupAddsOwner ? Owner(c_) + "." : std::string();
             Rows(Sql("remarks_tables", "tables"), [&](WebRecordset& rs) { take(prefix + ValueAt(rs, 0)); });
         }
         return found;
@@ -778,6 +755,7 @@ private:
     DCItem& c_;
     int32_t sys_;
     const kelvo::Dialect& d_;
+    const StoreRules rules_;
     ::KelvoApp& cli_;
 };
 
@@ -785,7 +763,7 @@ private:
 
 bool DCItem::OpenRemDB() {
     if (!IsUseRemDB) return false;
-    if (RemDBUser.empty()) RemDBUser = DBSType() == xpDBSType_SQLServer ? std::string("dbo") : pax::LCase(Uid);
+    if (RemDBUser.empty()) RemDBUser = DefaultOwner(RulesOf(DBSType()), Uid);
     if (parent_) parent_->RaiseFrmMainSayMessage(xpMsgType_Text, T("_ConnRemDB", "连接备注数据库"), true, true, true);
     remOpen_ = true;
     return true;
@@ -841,7 +819,7 @@ bool DCItem::IsRemTable(const std::string& DBUser, const std::string& TabName) c
     if (!named) return false;
     // Where the tables belong to an owner, another user's table of the same
     // name is an ordinary table.
-    if (HasOwner(DBSType())) return pax::IEquals(pax::TrimWhite(DBUser), RemarkStore::Owner(*this));
+    if (RulesOf(DBSType()).ownedTables) return pax::IEquals(pax::TrimWhite(DBUser), RemarkStore::Owner(*this));
     return true;
 }
 
@@ -906,7 +884,7 @@ void DCItem::CreateRemDB(bool& IsAsk, const std::shared_ptr<DBItem>& oDBItem) {
         }
 
         bool createdOK = true;
-        if (DBSType() == xpDBSType_SQLServer || DBSType() == xpDBSType_SyBase) {
+        if (RulesOf(DBSType()).createsAsOneStatement) {
             // One statement: the whole set, each followed by CR LF.
             std::string joined;
             for (const auto& sql : creates) {
@@ -982,10 +960,10 @@ int32_t DCItem::SaveRemInf(xpRemType RemType, const std::string& NewRemark, cons
     // The store's remark column has a size: a remark beyond it is refused
     // before anything is sent (the server's refusal would otherwise count
     // as a failing store).
-    if (const std::size_t limit = RemarkLimit(DBSType()); limit && RemarkWidth(DBSType(), stored) > limit) {
+    if (const StoreRules rules = RulesOf(DBSType()); !RemarkFits(rules, stored)) {
         RunOpt("SaveRemInf", [&] {
             Fail(T("_RemarkTooLong", "备注太长，备注数据库容纳不下，备注没有保存") + " (" +
-                 std::to_string(RemarkWidth(DBSType(), stored)) + " > " + std::to_string(limit) + ")");
+                 std::to_string(RemarkWidth(rules, stored)) + " > " + std::to_string(rules.remarkLimit) + ")");
         });
         s.Say(xpMsgType_Fail, OptString(), IsShowMsg);
         return 0;
@@ -1118,7 +1096,7 @@ void DCItem::ImportDBRemark(const std::string& DBName, const std::string& DBRemF
         if (int32_t r = pax::ReadTextFile(DBRemFile, text, err, paxCodePage_Auto); r != 0)
             Fail(DBRemFile + ": " + err, r);
         RemarkFile f;
-        const std::string why = RemarkFileReader(text).Read(DBSType(), f);
+        const std::string why = RemarkFileReader(text).Read(RulesOf(DBSType()), f);
         if (!why.empty()) Fail(T("_DBRFileInvalid", "备注文件格式不正确") + ": " + why);
         const std::string shortName = ShortName(DBName);
 

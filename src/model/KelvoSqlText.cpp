@@ -1,10 +1,12 @@
 #include "KelvoSqlText.h"
 
 #include <algorithm>
+#include <map>
 #include <mutex>
 #include <sstream>
 
 #include "KelvoSqlWords.h"
+#include "dialect/KelvoDialect.h"
 #include "paxCodePage.h"
 
 namespace kelvo::sql {
@@ -110,29 +112,28 @@ bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == 
 }  // namespace
 
 Lexicon::Lexicon(xpDBSType dbs) : dbs_(dbs) {
+    const Dialect::SqlTextRules rules = DialectOf(dbs).SqlText(dbs);
+    doubleQuoteIsString_ = rules.doubleQuoteIsString;
+    hashComment_ = rules.hashComment;
+    backslashEscapes_ = rules.backslashEscapes;
+    backQuoteNames_ = rules.backQuoteNames;
+    bracketNames_ = rules.bracketNames;
     ReadWords(SqlWordsFile("common"), keywords_, types_, reserved_);
-    const char* own = dbs == xpDBSType_MySQL       ? "mysql"
-                      : dbs == xpDBSType_SQLServer ? "sqlserver"
-                      : dbs == xpDBSType_SyBase    ? "sybase"
-                      : dbs == xpDBSType_Oracle    ? "oracle"
-                      : dbs == xpDBSType_Informix  ? "informix"
-                      : dbs == xpDBSType_DB2       ? "db2"
-                      : dbs == xpDBSType_Access    ? "access"
-                                                   : nullptr;
-    if (own) ReadWords(SqlWordsFile(own), keywords_, types_, reserved_);
+    if (rules.wordsFile) ReadWords(SqlWordsFile(rules.wordsFile), keywords_, types_, reserved_);
     SortUnique(keywords_);
     SortUnique(types_);
     SortUnique(reserved_);
 }
 
 const Lexicon& LexiconOf(xpDBSType dbs) {
-    constexpr int32_t last = xpDBSType_PostgreSQL;
-    static std::once_flag once[last + 1];
     // Never destroyed: a name may still be checked while the program ends.
-    static const Lexicon* lexicons[last + 1] = {};
-    const int32_t i = dbs >= 0 && dbs <= last ? dbs : xpDBSType_Unknow;
-    std::call_once(once[i], [i] { lexicons[i] = new Lexicon(static_cast<xpDBSType>(i)); });
-    return *lexicons[i];
+    // Keyed by the number itself, so that a new system needs no change here.
+    static auto* lock = new std::mutex();
+    static auto* lexicons = new std::map<int32_t, const Lexicon*>();
+    const std::lock_guard<std::mutex> hold(*lock);
+    const Lexicon*& lex = (*lexicons)[dbs];
+    if (!lex) lex = new Lexicon(dbs);
+    return *lex;
 }
 
 bool Lexicon::IsReserved(std::u16string_view word) const {
@@ -140,11 +141,6 @@ bool Lexicon::IsReserved(std::u16string_view word) const {
     return std::binary_search(keywords_.begin(), keywords_.end(), u) ||
            std::binary_search(types_.begin(), types_.end(), u) ||
            std::binary_search(reserved_.begin(), reserved_.end(), u);
-}
-
-bool Lexicon::BracketNames() const {
-    return dbs_ == xpDBSType_SQLServer || dbs_ == xpDBSType_SyBase || dbs_ == xpDBSType_Access ||
-           dbs_ == xpDBSType_Excel || dbs_ == xpDBSType_FoxPro || dbs_ == xpDBSType_VFP;
 }
 
 bool Lexicon::IsKeyword(std::u16string_view word) const {

@@ -55,25 +55,28 @@ public:
     // A keyword, a data type or another word the system reserves: a name
     // that is one of them must be quoted.
     bool IsReserved(std::u16string_view word) const;
-    // MySQL: "..." is a text, "#" starts a comment, a backslash escapes in
-    // texts, `name` is quoted. SQL Server, Sybase, Access: [name].
-    bool DoubleQuoteIsString() const { return dbs_ == xpDBSType_MySQL; }
-    bool HashComment() const { return dbs_ == xpDBSType_MySQL; }
-    bool BackslashEscapes() const { return dbs_ == xpDBSType_MySQL; }
-    bool BackQuoteNames() const { return dbs_ == xpDBSType_MySQL; }
-    bool BracketNames() const;
+    // How the system's statements read, as its dialect tells: whether
+    // "..." is a text, "#" starts a comment, a backslash escapes in texts,
+    // `name` and [name] are quoted names.
+    bool DoubleQuoteIsString() const { return doubleQuoteIsString_; }
+    bool HashComment() const { return hashComment_; }
+    bool BackslashEscapes() const { return backslashEscapes_; }
+    bool BackQuoteNames() const { return backQuoteNames_; }
+    bool BracketNames() const { return bracketNames_; }
     // The keywords, in upper case, for a completion list.
     const std::vector<std::u16string>& Keywords() const { return keywords_; }
 
 private:
     xpDBSType dbs_;
+    bool doubleQuoteIsString_ = false, hashComment_ = false, backslashEscapes_ = false, backQuoteNames_ = false,
+         bracketNames_ = false;
     std::vector<std::u16string> keywords_;  // sorted, upper case
     std::vector<std::u16string> types_;     // sorted, upper case
     std::vector<std::u16string> reserved_;  // sorted, upper case
 };
 
 // The word lists of one system, read once and shared (safe from any
-// thread); a value that names no system reads as xpDBSType_Unknow.
+// thread); a value that names no system gets the generic rules.
 const Lexicon& LexiconOf(xpDBSType dbs);
 
 // The tokens of one line (no line break inside). state: what runs on from

@@ -514,6 +514,37 @@ TEST_F(Remarks, ImportRefusesADamagedFileBeforeSendingAnything) {
     EXPECT_TRUE(gw.Requests().empty());
 }
 
+TEST_F(Remarks, VisualFoxProAndDBaseLookUpBySchema) {
+    // dBase and Visual FoxPro find the store in the driver's table list;
+    // FoxPro and Excel have no lookup and send nothing.
+    int n = 0;
+    for (const char* driver : {"[ASP]Microsoft Visual FoxPro Driver", "[ASP]Microsoft dBase Driver (*.dbf)"}) {
+        SCOPED_TRACE(driver);
+        auto c = Open(driver, "sourcedb=C:\\data;", {{"DBConnName", "c" + std::to_string(++n)}});
+        auto db = Db(*c, "C:\\data");
+        gw.Replay(GatewayDouble::SchemaKey(20, {"Empty", "Empty", "Empty", "table"}, ""),
+                  GatewayAnswer({"TABLE_NAME"}, {{"kvdcolinf"}, {"Orders"}, {"KVDTABINF"}}, 1));
+        EXPECT_EQ(c->GetRemTables(db), "<kvdcolinf><KVDTABINF>");
+        ExpectOK(*c);
+    }
+    for (const char* driver : {"[ASP]Microsoft FoxPro Driver", "[ASP]Microsoft Excel Driver (*.xls)"}) {
+        SCOPED_TRACE(driver);
+        auto c = Open(driver, "dbq=C:\\data\\x;", {{"DBConnName", "c" + std::to_string(++n)}});
+        auto db = Db(*c, "x");
+        EXPECT_EQ(c->GetRemTables(db), "");
+        EXPECT_TRUE(c->ChkRemDB(db));
+        EXPECT_TRUE(gw.Requests().empty());
+    }
+}
+
+TEST_F(Remarks, SystemNamesOfTheImportQuestion) {
+    const char* const want[] = {"Unknow",  "Microsoft SQL Server", "Oracle",    "Informix", "SyBase SQL Server",
+                                "Access",  "FoxPro",               "dBase III", "Visual FoxPro", "MySQL",
+                                "Paradox", "DB2",                  "Excel",     "Unknow",   "Unknow"};
+    for (int32_t i = 0; i < 15; ++i) EXPECT_EQ(DBSTypeName(i), want[i]) << i;
+    EXPECT_EQ(DBSTypeName(-1), "Unknow");
+}
+
 TEST_F(Remarks, EveryStatementFileReads) {
     // The remarks files of every system are embedded without a problem,
     // and every system with a create set has the drops of all three tables.

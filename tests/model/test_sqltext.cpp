@@ -61,6 +61,42 @@ TEST(SqlTokens, ByTable) {
     for (const auto& c : cases) EXPECT_EQ(Show(c.dbs, c.text), c.tokens) << c.text;
 }
 
+// How every system number reads a statement: its quoted names, texts,
+// comments and its own words. A number that names no system reads as the
+// generic one.
+TEST(SqlTokens, RulesOfEverySystem) {
+    // "..." text, # comment, backslash escape, `name`, [name], own words
+    const char* const want[] = {
+        "------",  // 0 unknown
+        "----BW",  // 1 SQL Server
+        "-----W",  // 2 Oracle
+        "-----W",  // 3 Informix
+        "----BW",  // 4 Sybase
+        "----BW",  // 5 Access
+        "----B-",  // 6 FoxPro
+        "------",  // 7 dBase
+        "----B-",  // 8 Visual FoxPro
+        "TCEQ-W",  // 9 MySQL
+        "------",  // 10 Paradox
+        "-----W",  // 11 DB2
+        "----B-",  // 12 Excel
+        "------",  // 13 PostgreSQL
+        "------",  // 14 none
+        "------",  // -1 none
+    };
+    const Lexicon common(xpDBSType_Unknow);
+    auto rules = [&](const Lexicon& lex) {
+        return std::string(lex.DoubleQuoteIsString() ? "T" : "-") + (lex.HashComment() ? "C" : "-") +
+               (lex.BackslashEscapes() ? "E" : "-") + (lex.BackQuoteNames() ? "Q" : "-") +
+               (lex.BracketNames() ? "B" : "-") + (lex.Keywords().size() > common.Keywords().size() ? "W" : "-");
+    };
+    for (int32_t i = 0; i < 16; ++i) {
+        const auto dbs = static_cast<xpDBSType>(i == 15 ? -1 : i);
+        EXPECT_EQ(rules(Lexicon(dbs)), want[i]) << "system " << static_cast<int32_t>(dbs);
+        EXPECT_EQ(rules(LexiconOf(dbs)), want[i]) << "shared, system " << static_cast<int32_t>(dbs);
+    }
+}
+
 TEST(SqlTokens, LineStateCarriesOn) {
     const Lexicon lex(xpDBSType_MySQL);
     int32_t state = LineState_Normal;

@@ -76,6 +76,11 @@ public:
         r.name = {"TABLE_NAME"};
         return r;
     }
+
+    // remarks and SQL text
+    SqlTextRules SqlText(int32_t) const override { return {.wordsFile = "access", .bracketNames = true}; }
+    std::string ProductName(int32_t) const override { return "Access"; }
+    RemarksStoreRules RemarksStore(int32_t) const override { return {.schemaLookup = true}; }
 };
 
 }  // namespace

@@ -55,6 +55,9 @@ public:
         r.name = {"", 1, true};
         return r;
     }
+    // remarks and SQL text
+    SqlTextRules SqlText(int32_t) const override { return {.wordsFile = "db2"}; }
+    std::string ProductName(int32_t) const override { return "DB2"; }
 };
 
 }  // namespace

@@ -249,6 +249,10 @@ public:
     TriggerEventSet TriggerEvents(std::string_view event) const override {
         return {event == "I", event == "U", event == "D"};
     }
+    // remarks and SQL text
+    SqlTextRules SqlText(int32_t) const override { return {.wordsFile = "informix"}; }
+    std::string ProductName(int32_t) const override { return "Informix"; }
+    RemarksStoreRules RemarksStore(int32_t) const override { return {.remarkLimit = 1000, .paddedRemark = true}; }
 
 protected:
     bool CaseForcesTableQuotes(const TableNameParts& t) const override { return pax::HasUCase(t.owner); }

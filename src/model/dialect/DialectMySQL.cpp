@@ -431,6 +431,20 @@ public:
         const std::string ev = pax::UCase(event);
         return {ev == "INSERT", ev == "UPDATE", ev == "DELETE"};
     }
+    // remarks and SQL text
+    // "..." is a text, "#" a comment, a backslash escapes inside texts and
+    // `name` is quoted.
+    SqlTextRules SqlText(int32_t) const override {
+        return {.wordsFile = "mysql",
+                .doubleQuoteIsString = true,
+                .hashComment = true,
+                .backslashEscapes = true,
+                .backQuoteNames = true};
+    }
+    std::string ProductName(int32_t) const override { return "MySQL"; }
+    // The store's names are varchar of characters, its remark a text
+    // column of at most 65535 bytes.
+    RemarksStoreRules RemarksStore(int32_t) const override { return {.utf8Widths = true, .remarkLimit = 65535}; }
 
 protected:
     bool WrittenPartsPlain(const TableNameParts& t) const override { return Plain(t.db) && Plain(t.name); }

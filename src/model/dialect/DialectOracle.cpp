@@ -218,6 +218,11 @@ public:
                                   const std::string& name2, const std::string& text, SqlParams&) const override {
         if (type != xpTabType_View) return {};
         return {ObjectTextSave::Way::Replace, "", "CREATE OR REPLACE VIEW " + name2 + " AS \r\n" + text};
+    // remarks and SQL text
+    SqlTextRules SqlText(int32_t) const override { return {.wordsFile = "oracle"}; }
+    std::string ProductName(int32_t) const override { return "Oracle"; }
+    RemarksStoreRules RemarksStore(int32_t) const override {
+        return {.ownedTables = true, .upperOwner = true, .remarkLimit = 2000};
     }
 
 protected:

@@ -365,6 +365,18 @@ public:
             e.insert = events & 4;
         }
         return e;
+    // remarks and SQL text
+    SqlTextRules SqlText(int32_t) const override { return {.wordsFile = "sqlserver", .bracketNames = true}; }
+    std::string ProductName(int32_t) const override { return "Microsoft SQL Server"; }
+    // The store belongs to dbo unless another owner is set; the lookup
+    // statement answers bare names; the statements that make the store
+    // travel as one batch.
+    RemarksStoreRules RemarksStore(int32_t) const override {
+        return {.ownedTables = true,
+                .defaultOwner = "dbo",
+                .remarkLimit = 2000,
+                .lookupAddsOwner = true,
+                .createsAsOneStatement = true};
     }
 
 protected:

@@ -128,6 +128,12 @@ public:
     }
     bool DropsProcedures() const override { return true; }
     bool DropsTriggers() const override { return true; }
+    // remarks and SQL text
+    SqlTextRules SqlText(int32_t) const override { return {.wordsFile = "sybase", .bracketNames = true}; }
+    std::string ProductName(int32_t) const override { return "SyBase SQL Server"; }
+    RemarksStoreRules RemarksStore(int32_t) const override {
+        return {.remarkLimit = 2000, .createsAsOneStatement = true};
+    }
 };
 
 }  // namespace

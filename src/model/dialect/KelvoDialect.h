@@ -591,6 +591,46 @@ public:
     };
     virtual TriggerEventSet TriggerEvents(std::string_view event) const {
         (void)event;
+    // ---- remarks and SQL text ----
+    // The functions of this block take the caller's system number: the
+    // generic dialect serves several systems that differ here; the others
+    // ignore it.
+    //
+    // How the system's statements read, for the tokenizer, the highlighter
+    // and the masking of secrets.
+    struct SqlTextRules {
+        const char* wordsFile = nullptr;   // its word list beside the common one (sqlwords/<name>.txt)
+        bool doubleQuoteIsString = false;  // "..." is a text, not a quoted name
+        bool hashComment = false;          // "#" starts a comment
+        bool backslashEscapes = false;     // a backslash escapes the next character inside a text
+        bool backQuoteNames = false;       // `name`
+        bool bracketNames = false;         // [name]
+    };
+    virtual SqlTextRules SqlText(int32_t system) const {
+        (void)system;
+        return {};
+    }
+    // The system's name in messages and in a remarks file's question;
+    // "Unknow" for a system without one.
+    virtual std::string ProductName(int32_t system) const {
+        (void)system;
+        return "Unknow";
+    }
+    // Where the remarks store's three tables sit and how its columns count.
+    struct RemarksStoreRules {
+        bool ownedTables = false;             // under an owner, listed as owner.name
+        const char* defaultOwner = nullptr;   // the owner when none is set; null: the login in lower case
+        bool upperOwner = false;              // the owner as the server keeps unquoted names: upper case
+        bool utf8Widths = false;              // names count UTF-8 characters, the remark UTF-8 bytes
+                                              // (otherwise both count GB18030 bytes)
+        uint32_t remarkLimit = 0;             // widest remark the store keeps; 0: no limit worth checking
+        bool paddedRemark = false;            // the remark column pads with blanks
+        bool schemaLookup = false;            // its tables are found in the driver's table list
+        bool lookupAddsOwner = false;         // the lookup statement answers bare names: the owner is added
+        bool createsAsOneStatement = false;   // the statements that make it travel as one, CR LF joined
+    };
+    virtual RemarksStoreRules RemarksStore(int32_t system) const {
+        (void)system;
         return {};
     }
 
