@@ -56,10 +56,12 @@ public:
         if (name == "VARBINARY[BINARY]") return "VARBINARY";
         if (name == "Binary") return "LONGBINARY";
         return name;
+    }
 
     // table details
     TableDetails TableDetailsRead() const override {
         return {.form = DetailsForm::SchemaRowsets, .columns = true, .keys = true, .procedureColumns = true};
+    }
     // objects and catalogue
     // The lists come from the driver's schema rowsets, every object under "dbo".
     ObjectListRead ObjectList(xpTabType type, bool, const ObjectListContext&, SqlParams&) const override {

@@ -37,6 +37,7 @@ public:
             {nullptr, "DOUBLE", PNone, 0, 0, false, "", "", true},
         };
         return types;
+    }
     // objects and catalogue
     // One database: the data source the live connection names, for the
     // driver that names one.
@@ -55,6 +56,7 @@ public:
         r.name = {"", 1, true};
         return r;
     }
+
     // remarks and SQL text
     SqlTextRules SqlText(int32_t) const override { return {.wordsFile = "db2"}; }
     std::string ProductName(int32_t) const override { return "DB2"; }

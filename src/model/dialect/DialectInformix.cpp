@@ -182,10 +182,14 @@ public:
             r.nameField = "rolename";
         }
         return r;
+    }
+
     // table details
     TableDetails TableDetailsRead() const override {
         return {.form = DetailsForm::SysTables, .columns = true, .keys = true, .foreignKeys = true, .triggers = true,
                 .procedureColumns = true, .objectFoldersAskColumns = true, .procedureFromText = true};
+    }
+
     // objects and catalogue
     DefaultDatabaseKeys DefaultDatabase(xpScriptType) const override { return {{"db"}, false, ""}; }
     // The list of databases lives in sysmaster.
@@ -249,6 +253,7 @@ public:
     TriggerEventSet TriggerEvents(std::string_view event) const override {
         return {event == "I", event == "U", event == "D"};
     }
+
     // remarks and SQL text
     SqlTextRules SqlText(int32_t) const override { return {.wordsFile = "informix"}; }
     std::string ProductName(int32_t) const override { return "Informix"; }

@@ -374,10 +374,14 @@ public:
             r.listsEntries = true;
         }
         return r;
+    }
+
     // table details
     TableDetails TableDetailsRead() const override {
         return {.form = DetailsForm::ShowStatements, .columns = true, .keys = true, .foreignKeys = true,
                 .triggers = true, .procedureColumns = true, .namesTypes = true};
+    }
+
     // objects and catalogue
     // Without a database named, a connection works in "mysql".
     DefaultDatabaseKeys DefaultDatabase(xpScriptType) const override { return {{"database"}, true, "mysql"}; }
@@ -431,6 +435,7 @@ public:
         const std::string ev = pax::UCase(event);
         return {ev == "INSERT", ev == "UPDATE", ev == "DELETE"};
     }
+
     // remarks and SQL text
     // "..." is a text, "#" a comment, a backslash escapes inside texts and
     // `name` is quoted.

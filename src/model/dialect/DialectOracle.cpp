@@ -173,10 +173,14 @@ public:
             r.listsEntries = true;
         }
         return r;
+    }
+
     // table details
     TableDetails TableDetailsRead() const override {
         return {.form = DetailsForm::DataDictionary, .columns = true, .keys = true, .foreignKeys = true,
                 .objectFoldersAskColumns = true, .namesTypes = true};
+    }
+
     // objects and catalogue
     // One database: the one the live connection names, by driver.
     DatabaseListRead DatabaseList(bool, bool, std::string_view Driver) const override {
@@ -218,6 +222,8 @@ public:
                                   const std::string& name2, const std::string& text, SqlParams&) const override {
         if (type != xpTabType_View) return {};
         return {ObjectTextSave::Way::Replace, "", "CREATE OR REPLACE VIEW " + name2 + " AS \r\n" + text};
+    }
+
     // remarks and SQL text
     SqlTextRules SqlText(int32_t) const override { return {.wordsFile = "oracle"}; }
     std::string ProductName(int32_t) const override { return "Oracle"; }

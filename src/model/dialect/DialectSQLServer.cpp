@@ -281,10 +281,14 @@ public:
             break;
         }
         return r;
+    }
+
     // table details
     TableDetails TableDetailsRead() const override {
         return {.form = DetailsForm::SysObjects, .columns = true, .keys = true, .foreignKeys = true,
                 .triggers = true, .checks = true, .procedureColumns = true, .objectFoldersAskColumns = true};
+    }
+
     // objects and catalogue
     DefaultDatabaseKeys DefaultDatabase(xpScriptType) const override {
         return {{"database", "Initial Catalog", "DatabaseName"}, true, ""};
@@ -365,6 +369,8 @@ public:
             e.insert = events & 4;
         }
         return e;
+    }
+
     // remarks and SQL text
     SqlTextRules SqlText(int32_t) const override { return {.wordsFile = "sqlserver", .bracketNames = true}; }
     std::string ProductName(int32_t) const override { return "Microsoft SQL Server"; }

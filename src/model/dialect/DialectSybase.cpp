@@ -57,6 +57,8 @@ public:
         if (InList(t, {3, 4, 98})) return With0x(v);
         if (InList(t, {12, 15, 22})) return NoQuotes(v);
         return v;
+    }
+
     // principals
     std::span<const FixedDataType> FixedDataTypes() const override {
         static constexpr DataType types[] = {
@@ -128,6 +130,7 @@ public:
     }
     bool DropsProcedures() const override { return true; }
     bool DropsTriggers() const override { return true; }
+
     // remarks and SQL text
     SqlTextRules SqlText(int32_t) const override { return {.wordsFile = "sybase", .bracketNames = true}; }
     std::string ProductName(int32_t) const override { return "SyBase SQL Server"; }

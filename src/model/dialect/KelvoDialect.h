@@ -349,6 +349,9 @@ public:
     }
     virtual AttrRows UserAttrRows(const DBUserItem& u) const {
         (void)u;
+        return {};
+    }
+
     // ---- principals ----
     // A data type the system always offers: its list is fixed here instead
     // of being asked of the data-access provider. A null id: the name is
@@ -437,6 +440,7 @@ public:
         (void)k;
         return {};
     }
+
     // ---- table details ----
     // How the catalogue answers about one table, view or procedure: the
     // form of its answers (the table reader has a reading for each form)
@@ -465,6 +469,7 @@ public:
         bool namesTypes = false;
     };
     virtual TableDetails TableDetailsRead() const { return {}; }
+
     // ---- objects and catalogue ----
     // (SqlParams, filled by some of these, is declared in
     // dialect/KelvoSqlTemplate.h, which includes this header; hence the
@@ -591,6 +596,9 @@ public:
     };
     virtual TriggerEventSet TriggerEvents(std::string_view event) const {
         (void)event;
+        return {};
+    }
+
     // ---- remarks and SQL text ----
     // The functions of this block take the caller's system number: the
     // generic dialect serves several systems that differ here; the others

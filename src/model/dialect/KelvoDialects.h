@@ -72,6 +72,7 @@ std::string DateText(const std::string& v);
 // The extra attributes of a SQL Server database user (Informix's users
 // carry the same form).
 std::shared_ptr<SubStr> SqlServerUserAttrs(const std::string& title);
+
 // principals
 // Short names of a fixed data type's parameters, for the type tables.
 using DataType = Dialect::FixedDataType;
@@ -82,6 +83,7 @@ constexpr xpCREATE_PARAMS POptPrecScale = xpCREATE_PARAMS_OptionalPrecisionScale
 constexpr xpCREATE_PARAMS PFunction = xpCREATE_PARAMS_Funciton;
 constexpr xpCREATE_PARAMS PEnum = xpCREATE_PARAMS_Enum;
 constexpr xpCREATE_PARAMS PSet = xpCREATE_PARAMS_Set;
+
 // objects and catalogue
 // The sysobjects type letter of a list's objects (SQL Server, Sybase).
 const char* SysObjectsType(xpTabType t);
