@@ -9,6 +9,7 @@
 
 #include "KelvoMainSettings.h"
 #include "KelvoSqlText.h"
+#include "paxEscape.h"
 #include "paxFile.h"
 
 namespace kelvo {
@@ -17,37 +18,17 @@ namespace {
 
 constexpr const char* kHeader = "KelvoHistory 1\n";
 
-std::string Escape(const std::string& s) {
+// The history is a file a user may edit: an escape it does not know is
+// read leniently rather than losing the entry.
+std::string Unescape(std::string_view s) {
     std::string out;
-    out.reserve(s.size());
-    for (char c : s) {
-        switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
-std::string Unescape(const std::string& s) {
-    std::string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] != '\\' || i + 1 >= s.size()) {
-            out += s[i];
-            continue;
-        }
-        const char n = s[++i];
-        out += n == 't' ? '\t' : n == 'n' ? '\n' : n == 'r' ? '\r' : n;
-    }
+    pax::UnescapeLineField(s, out, true);
     return out;
 }
 
 std::string EntryLine(const HistoryEntry& e) {
-    return Escape(e.Time) + "\t" + Escape(e.DBName) + "\t" + Escape(e.SQL) + "\n";
+    return pax::EscapeLineField(e.Time) + "\t" + pax::EscapeLineField(e.DBName) + "\t" +
+           pax::EscapeLineField(e.SQL) + "\n";
 }
 
 std::string NowText() {

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "paxAppPath.h"
+#include "paxEscape.h"
 #include "paxFile.h"
 #include "paxText.h"
 
@@ -25,46 +26,6 @@ constexpr const char* kHeader = "#tarvik-registry 1";
 constexpr std::size_t kScrambleKeyLen = 128;
 
 bool IsUserRoot(int32_t hKey) { return hKey == xpRegRoot_HKEY_CURRENT_USER; }
-
-// ---- escaping ----
-
-std::string EscapeField(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (char c : s) {
-        switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\0': out += "\\0"; break;
-        default: out.push_back(c);
-        }
-    }
-    return out;
-}
-
-bool UnescapeField(std::string_view s, std::string& out) {
-    out.clear();
-    out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        char c = s[i];
-        if (c != '\\') {
-            out.push_back(c);
-            continue;
-        }
-        if (++i >= s.size()) return false;
-        switch (s[i]) {
-        case '\\': out.push_back('\\'); break;
-        case 't': out.push_back('\t'); break;
-        case 'n': out.push_back('\n'); break;
-        case 'r': out.push_back('\r'); break;
-        case '0': out.push_back('\0'); break;
-        default: return false;
-        }
-    }
-    return true;
-}
 
 // A key name as a folder name: "/" and "%" are escaped, and so is a leading
 // "." (which also turns "." and ".." into ordinary names).
@@ -258,9 +219,9 @@ std::string paxRegValues::ToFileText() const {
     std::string out = std::string(kHeader) + "\n";
     for (const paxRegValue& v : values_) {
         if (v.Type == paxRegType_DWord) {
-            out += "dword\t" + EscapeField(v.Name) + "\t" + std::to_string(v.DWord) + "\n";
+            out += "dword\t" + EscapeLineField(v.Name) + "\t" + std::to_string(v.DWord) + "\n";
         } else {
-            out += "sz\t" + EscapeField(v.Name) + "\t" + EscapeField(v.Text) + "\n";
+            out += "sz\t" + EscapeLineField(v.Name) + "\t" + EscapeLineField(v.Text) + "\n";
         }
     }
     return out;
@@ -290,11 +251,11 @@ bool paxRegValues::FromFileText(std::string_view text, std::string& why) {
         if (t2 == std::string_view::npos) return bad("not type, name and value");
         std::string_view type = line.substr(0, t1);
         std::string name, data;
-        if (!UnescapeField(line.substr(t1 + 1, t2 - t1 - 1), name)) return bad("bad escape in name");
+        if (!UnescapeLineField(line.substr(t1 + 1, t2 - t1 - 1), name)) return bad("bad escape in name");
         std::string_view raw = line.substr(t2 + 1);
         if (Find(name)) return bad("value named twice");
         if (type == "sz") {
-            if (!UnescapeField(raw, data)) return bad("bad escape in text");
+            if (!UnescapeLineField(raw, data)) return bad("bad escape in text");
             SetString(name, data);
         } else if (type == "dword") {
             if (raw.empty() || raw.size() > 10) return bad("bad double word");

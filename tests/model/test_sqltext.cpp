@@ -271,8 +271,13 @@ TEST(HistoryParts, FileTextRoundTripAndFilter) {
     const std::vector<kelvo::HistoryEntry> e = {
         {"2026-01-02 03:04:05", "demo", "select '\\n' -- a\tb\r\nfrom 表"},
         {"2026-01-02 03:04:06", "", "update t set a=1"},
+        {"2026-01-02 03:04:07", "", std::string("select 'a\0b\\0'", 14)},
     };
     EXPECT_EQ(kelvo::ParseHistoryFile(kelvo::HistoryFileText(e)), e);
+    // a line a user edited: an unknown escape gives its character, a lone backslash stays
+    const auto edited = kelvo::ParseHistoryFile("KelvoHistory 1\nt\t\tselect '\\q' \\\n");
+    ASSERT_EQ(edited.size(), 1u);
+    EXPECT_EQ(edited[0].SQL, "select 'q' \\");
     // a damaged line is skipped, the rest read
     EXPECT_EQ(kelvo::ParseHistoryFile("KelvoHistory 1\ngarbage\n" + kelvo::HistoryFileText({e[1]}).substr(15)).size(),
               1u);
