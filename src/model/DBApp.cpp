@@ -412,7 +412,9 @@ void DBApp::ResolveKey(std::string key) {
     const kelvo::Dialect& dialect = kelvo::DialectOf(conn.DBSType());
 
     // ---- server-level kinds ----
-    if (kindIn({1, 28, 30, 31, 32, 46, 74, 76, 90})) {
+    if (kindIn({xpTreeViewKeyType_DBConn, xpTreeViewKeyType_Logines, xpTreeViewKeyType_DBs, xpTreeViewKeyType_Manager,
+                xpTreeViewKeyType_Monitor, xpTreeViewKeyType_SrvRoles, xpTreeViewKeyType_RemoteSrvs,
+                xpTreeViewKeyType_SrvDevices, xpTreeViewKeyType_DataTypes})) {
         SayOtherInf(conn.ConnUrl() + "{" + conn.Driver + "}");
         SayOtherInf1(WithoutPathMarkers(conn.ConnStr));
         return;
@@ -429,7 +431,8 @@ void DBApp::ResolveKey(std::string key) {
         SayOtherInf1(dialect.LoginDetail(*currDBUserItem_));
         return;
     }
-    if (kindIn({47, 48, 49, 50, 51})) {
+    if (kindIn({xpTreeViewKeyType_SrvRole, xpTreeViewKeyType_SrvRoleMems, xpTreeViewKeyType_SrvRolePremis,
+                xpTreeViewKeyType_SrvRoleMem, xpTreeViewKeyType_SrvRolePremi})) {
         currRoleItem_ = Req(conn.SrvRoles()).Item(seg());
         if (kind == xpTreeViewKeyType_SrvRoleMem)
             currMemberItem_ = Req(currRoleItem_->MemberList).Item(seg());
@@ -457,19 +460,23 @@ void DBApp::ResolveKey(std::string key) {
     currKelvoItem_ = Req(conn.KelvoItems()).Item(seg());
     if (!currKelvoItem_) return;
     DBItem& db = *currKelvoItem_;
-    if (kindIn({2, 3, 4, 5, 6, 29, 34, 36, 37})) {
+    if (kindIn({xpTreeViewKeyType_DB, xpTreeViewKeyType_SysTables, xpTreeViewKeyType_Tables, xpTreeViewKeyType_Views,
+                xpTreeViewKeyType_SPs, xpTreeViewKeyType_DBUsers, xpTreeViewKeyType_Roles, xpTreeViewKeyType_Rules,
+                xpTreeViewKeyType_Defaults})) {
         SayOtherInf(db.DBName());
         SayRemark(conn, db.Remark());
         return;
     }
-    if (kindIn({81, 82, 83, 84, 85})) return;
+    if (kindIn({xpTreeViewKeyType_SysTableUser, xpTreeViewKeyType_TableUser, xpTreeViewKeyType_ViewUser,
+                xpTreeViewKeyType_SPUser, xpTreeViewKeyType_FunctionUser}))
+        return;
     if (kind == xpTreeViewKeyType_DBUser) {
         currDBUserItem_ = Req(db.DBUsers()).Item(seg());
         SayOtherInf(currDBUserItem_->UserName);
         SayOtherInf1(dialect.DBUserDetail(*currDBUserItem_));
         return;
     }
-    if (kindIn({42, 92, 93})) {
+    if (kindIn({xpTreeViewKeyType_Role, xpTreeViewKeyType_RoleMems, xpTreeViewKeyType_RoleMem})) {
         currRoleItem_ = Req(db.DBRoles()).Item(seg());
         if (kind == xpTreeViewKeyType_RoleMem) currMemberItem_ = Req(currRoleItem_->MemberList).Item(seg());
         SayOtherInf(currRoleItem_->RoleName);
@@ -490,11 +497,14 @@ void DBApp::ResolveKey(std::string key) {
     const std::string owner = seg();
     const std::string objName = seg();
     std::shared_ptr<TabItems> list;
-    if (kindIn({7, 53, 54, 58, 88, 11, 56, 61, 57, 62}))
+    if (kindIn({xpTreeViewKeyType_SysTable, xpTreeViewKeyType_SysTabCols, xpTreeViewKeyType_SysTabIdxs,
+                xpTreeViewKeyType_SysTabKeys, xpTreeViewKeyType_SysTabTriggers, xpTreeViewKeyType_SysTabCol,
+                xpTreeViewKeyType_SysTabIdx, xpTreeViewKeyType_SysTabKey, xpTreeViewKeyType_SysTabIdxCol,
+                xpTreeViewKeyType_SysTabKeyCol}))
         list = db.SysTables();
-    else if (kindIn({9, 16}))
+    else if (kindIn({xpTreeViewKeyType_View, xpTreeViewKeyType_ViewCol}))
         list = db.Views();
-    else if (kindIn({10, 17}))
+    else if (kindIn({xpTreeViewKeyType_SP, xpTreeViewKeyType_SPPara}))
         list = db.SPs();
     else
         list = db.Tables();
@@ -506,12 +516,17 @@ void DBApp::ResolveKey(std::string key) {
     if (!currKelvoTabItem_) return;
     TabItem& tab = *currKelvoTabItem_;
 
-    if (kindIn({7, 53, 54, 58, 88, 8, 12, 13, 14, 38, 40, 59, 63, 9, 10})) {
+    if (kindIn({xpTreeViewKeyType_SysTable, xpTreeViewKeyType_SysTabCols, xpTreeViewKeyType_SysTabIdxs,
+                xpTreeViewKeyType_SysTabKeys, xpTreeViewKeyType_SysTabTriggers, xpTreeViewKeyType_Table,
+                xpTreeViewKeyType_TabCols, xpTreeViewKeyType_TabIdxs, xpTreeViewKeyType_TabFKs,
+                xpTreeViewKeyType_TabTriggers, xpTreeViewKeyType_TabCustQrys, xpTreeViewKeyType_TabKeys,
+                xpTreeViewKeyType_TabChecks, xpTreeViewKeyType_View, xpTreeViewKeyType_SP})) {
         SayOtherInf(tab.FullTabName());
         SayRemark(conn, tab.Remark());
         return;
     }
-    if (kindIn({11, 16, 17, 26})) {
+    if (kindIn({xpTreeViewKeyType_SysTabCol, xpTreeViewKeyType_ViewCol, xpTreeViewKeyType_SPPara,
+                xpTreeViewKeyType_TabCol})) {
         currKelvoColItem_ = Req(tab.ColItems()).Item(seg());
         if (!currKelvoColItem_) return;
         const ColItem& c = *currKelvoColItem_;
@@ -537,15 +552,22 @@ void DBApp::ResolveKey(std::string key) {
         SayOtherInf(currRuleItem_->RuleName);
         return;
     }
-    if (kindIn({56, 61, 15, 18, 65, 68, 57, 62, 21, 89})) {
+    if (kindIn({xpTreeViewKeyType_SysTabIdx, xpTreeViewKeyType_SysTabKey, xpTreeViewKeyType_TabKeyByRefFKs,
+                xpTreeViewKeyType_TabIdx, xpTreeViewKeyType_TabKey, xpTreeViewKeyType_TabKeyCols,
+                xpTreeViewKeyType_SysTabIdxCol, xpTreeViewKeyType_SysTabKeyCol, xpTreeViewKeyType_TabIdxCol,
+                xpTreeViewKeyType_TabKeyCol})) {
         currKelvoIdxItem_ = Req(tab.IdxItems()).Item(seg());
-        if (kindIn({57, 62, 21, 89})) currKelvoColItem_ = Req(currKelvoIdxItem_->ColItems).Item(seg());
+        if (kindIn({xpTreeViewKeyType_SysTabIdxCol, xpTreeViewKeyType_SysTabKeyCol, xpTreeViewKeyType_TabIdxCol,
+                    xpTreeViewKeyType_TabKeyCol}))
+            currKelvoColItem_ = Req(currKelvoIdxItem_->ColItems).Item(seg());
         return;
     }
-    if (kindIn({19, 66, 69, 70, 71, 72, 73})) {
+    if (kindIn({xpTreeViewKeyType_TabFKRefPK, xpTreeViewKeyType_TabFK, xpTreeViewKeyType_TabFKCols,
+                xpTreeViewKeyType_TabKeyByRefFK, xpTreeViewKeyType_TabFKCol, xpTreeViewKeyType_TabFKRefPKCol,
+                xpTreeViewKeyType_TabKeyByRefFKCol})) {
         const bool byRef = kind == xpTreeViewKeyType_TabKeyByRefFK || kind == xpTreeViewKeyType_TabKeyByRefFKCol;
         currKelvoFKItem_ = Req(byRef ? tab.RefFKItems() : tab.FKItems()).Item(seg());
-        if (kindIn({71, 72, 73})) {
+        if (kindIn({xpTreeViewKeyType_TabFKCol, xpTreeViewKeyType_TabFKRefPKCol, xpTreeViewKeyType_TabKeyByRefFKCol})) {
             seg();  // the index segment: the foreign key names its own key records
             currKelvoIdxItem_ = kind == xpTreeViewKeyType_TabFKRefPKCol ? currKelvoFKItem_->PUKeyItem
                                                                          : currKelvoFKItem_->FKeyItem;

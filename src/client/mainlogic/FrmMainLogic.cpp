@@ -552,86 +552,116 @@ TvLeftPlan TvLeftCommands(const TvLeftState& s, bool pop) {
 
     const int32_t K = s.K;
     const bool scripts = kelvo::DialectOf(s.DBSType).EditsObjectScripts();
-    const bool rem = K == 2 && s.HasConn && s.IsUseRemDB && !s.IsSysDB;
-    const bool plainGroup = K == 27 && !s.GroupIsLocal && !s.GroupIsSys;
+    const bool rem = K == xpTreeViewKeyType_DB && s.HasConn && s.IsUseRemDB && !s.IsSysDB;
+    const bool plainGroup = K == xpTreeViewKeyType_Group && !s.GroupIsLocal && !s.GroupIsSys;
 
-    if (K == 0 || K == 27) both("mnuFile_NewGroup", "pmuBrowDB_NewGroup");
-    if (K == 27) both("mnuFile_NewConn", "pmuBrowDB_NewConn");
+    if (K == xpTreeViewKeyType_Root || K == xpTreeViewKeyType_Group) both("mnuFile_NewGroup", "pmuBrowDB_NewGroup");
+    if (K == xpTreeViewKeyType_Group) both("mnuFile_NewConn", "pmuBrowDB_NewConn");
     if (rem) {
         both("mnuFile_CreateRemDB", "pmuBrowDB_CreateRemDB");
         both("mnuFile_ExportRem", "pmuBrowDB_ExportRem");
         both("mnuFile_ImportRem", "pmuBrowDB_ImportRem");
     }
-    if (K == 0) both("mnuFile_ExportConnDef", "pmuBrowDB_ExportConnDef");
-    if (In(K, {1, 2, 26, 35, 39, 41, 56, 61}) || Between(K, 7, 11) || Between(K, 16, 18) || Between(K, 64, 66)) {
+    if (K == xpTreeViewKeyType_Root) both("mnuFile_ExportConnDef", "pmuBrowDB_ExportConnDef");
+    if (In(K, {xpTreeViewKeyType_DBConn, xpTreeViewKeyType_DB, xpTreeViewKeyType_TabCol, xpTreeViewKeyType_Login,
+               xpTreeViewKeyType_TabTrigger, xpTreeViewKeyType_DBUser, xpTreeViewKeyType_SysTabIdx,
+               xpTreeViewKeyType_SysTabKey}) ||
+        Between(K, xpTreeViewKeyType_SysTable, xpTreeViewKeyType_SysTabCol) ||
+        Between(K, xpTreeViewKeyType_ViewCol, xpTreeViewKeyType_TabIdx) ||
+        Between(K, xpTreeViewKeyType_SysTabTrigger, xpTreeViewKeyType_TabFK)) {
         both("mnuFile_Property", "pmuBrowDB_Property");
         buttons.push_back("Property");
     }
-    if (In(K, {5, 6, 38}) && scripts) {
+    if (In(K, {xpTreeViewKeyType_Views, xpTreeViewKeyType_SPs, xpTreeViewKeyType_TabTriggers}) && scripts) {
         both("mnuEdit_New", "pmuBrowDB_New");
         buttons.push_back("New");
     }
-    if ((K == 1 && !s.Connected) || In(K, {9, 10, 39}) || (plainGroup && s.GroupTotalDCItems == 0))
+    if ((K == xpTreeViewKeyType_DBConn && !s.Connected) ||
+        In(K, {xpTreeViewKeyType_View, xpTreeViewKeyType_SP, xpTreeViewKeyType_TabTrigger}) ||
+        (plainGroup && s.GroupTotalDCItems == 0))
         both("mnuEdit_Delete", "pmuBrowDB_Delete");
-    if (In(K, {9, 10, 39}) && scripts) both("mnuEdit_Edit", "pmuBrowDB_Edit");
-    if ((K == 1 && !s.Connected) || plainGroup) both("mnuEdit_Rename", "pmuBrowDB_Rename");
-    if (In(K, {2, 12, 13, 32, 34, 40, 42, 46, 48, 49, 59, 63, 74, 76, 78, 79, 86}) || Between(K, 4, 6) ||
-        Between(K, 8, 10) || Between(K, 28, 30) || Between(K, 36, 38)) {
+    if (In(K, {xpTreeViewKeyType_View, xpTreeViewKeyType_SP, xpTreeViewKeyType_TabTrigger}) && scripts)
+        both("mnuEdit_Edit", "pmuBrowDB_Edit");
+    if ((K == xpTreeViewKeyType_DBConn && !s.Connected) || plainGroup) both("mnuEdit_Rename", "pmuBrowDB_Rename");
+    if (In(K,
+           {xpTreeViewKeyType_DB, xpTreeViewKeyType_TabCols, xpTreeViewKeyType_TabIdxs, xpTreeViewKeyType_Monitor,
+            xpTreeViewKeyType_Roles, xpTreeViewKeyType_TabCustQrys, xpTreeViewKeyType_Role, xpTreeViewKeyType_SrvRoles,
+            xpTreeViewKeyType_SrvRoleMems, xpTreeViewKeyType_SrvRolePremis, xpTreeViewKeyType_TabKeys,
+            xpTreeViewKeyType_TabChecks, xpTreeViewKeyType_RemoteSrvs, xpTreeViewKeyType_SrvDevices,
+            xpTreeViewKeyType_Seqs, xpTreeViewKeyType_Functions, xpTreeViewKeyType_DBUserDTs}) ||
+        Between(K, xpTreeViewKeyType_Tables, xpTreeViewKeyType_SPs) ||
+        Between(K, xpTreeViewKeyType_Table, xpTreeViewKeyType_SP) ||
+        Between(K, xpTreeViewKeyType_Logines, xpTreeViewKeyType_DBs) ||
+        Between(K, xpTreeViewKeyType_Rules, xpTreeViewKeyType_TabTriggers)) {
         both("mnuView_Refresh", "pmuBrowDB_Refresh");
         buttons.push_back("Refresh");
     }
-    if (K == 1 && s.Connected) {
+    if (K == xpTreeViewKeyType_DBConn && s.Connected) {
         items.push_back("mnuFile_OpenScript");
         items.push_back("mnuFile_NewScript");
         buttons.push_back("New");
         buttons.push_back("Open");
     }
-    if (K == 1) {
+    if (K == xpTreeViewKeyType_DBConn) {
         both(nullptr, "pmuBrowDB_ReConn");
         p.ReConnKey = s.Connected ? "_ReConn" : "_ToConn";
         p.ReConnDefault = s.Connected ? "重新连接" : "连接";
         if (s.Connected) both(nullptr, "pmuBrowDB_DisConn");
     }
     if (pop) {
-        if (In(K, {1, 2, 21, 26, 27, 35, 39, 41, 47, 50, 51, 56, 57, 61, 62, 75, 77, 78, 80, 87, 89, 91, 93}) ||
-            Between(K, 7, 11) || Between(K, 16, 18) || Between(K, 42, 45) || Between(K, 64, 67) ||
-            Between(K, 70, 73))
+        if (In(K, {xpTreeViewKeyType_DBConn,       xpTreeViewKeyType_DB,           xpTreeViewKeyType_TabIdxCol,
+                   xpTreeViewKeyType_TabCol,       xpTreeViewKeyType_Group,        xpTreeViewKeyType_Login,
+                   xpTreeViewKeyType_TabTrigger,   xpTreeViewKeyType_DBUser,       xpTreeViewKeyType_SrvRole,
+                   xpTreeViewKeyType_SrvRoleMem,   xpTreeViewKeyType_SrvRolePremi, xpTreeViewKeyType_SysTabIdx,
+                   xpTreeViewKeyType_SysTabIdxCol, xpTreeViewKeyType_SysTabKey,    xpTreeViewKeyType_SysTabKeyCol,
+                   xpTreeViewKeyType_RemoteSrv,    xpTreeViewKeyType_SrvDevice,    xpTreeViewKeyType_Seqs,
+                   xpTreeViewKeyType_Function,     xpTreeViewKeyType_DBUserDT,     xpTreeViewKeyType_TabKeyCol,
+                   xpTreeViewKeyType_DataType,     xpTreeViewKeyType_RoleMem}) ||
+            Between(K, xpTreeViewKeyType_SysTable, xpTreeViewKeyType_SysTabCol) ||
+            Between(K, xpTreeViewKeyType_ViewCol, xpTreeViewKeyType_TabIdx) ||
+            Between(K, xpTreeViewKeyType_Role, xpTreeViewKeyType_TabCustQry) ||
+            Between(K, xpTreeViewKeyType_SysTabTrigger, xpTreeViewKeyType_TabCheck) ||
+            Between(K, xpTreeViewKeyType_TabKeyByRefFK, xpTreeViewKeyType_TabKeyByRefFKCol))
             items.push_back("pmuBrowDB_CopyName");
-        if (In(K, {1, 2, 16, 17, 26}) || Between(K, 8, 10)) items.push_back("pmuBrowDB_CopyRemark");
-        if (K == 8 || K == 9) {
+        if (In(K, {xpTreeViewKeyType_DBConn, xpTreeViewKeyType_DB, xpTreeViewKeyType_ViewCol, xpTreeViewKeyType_SPPara,
+                   xpTreeViewKeyType_TabCol}) ||
+            Between(K, xpTreeViewKeyType_Table, xpTreeViewKeyType_SP))
+            items.push_back("pmuBrowDB_CopyRemark");
+        if (K == xpTreeViewKeyType_Table || K == xpTreeViewKeyType_View) {
             for (const char* n : {"pmuBrowDB_CopySQL", "pmuBrowDB_SQL_Select", "pmuBrowDB_SQL_Update",
                                   "pmuBrowDB_SQL_Insert", "pmuBrowDB_SQL_Delete"})
                 items.push_back(n);
         }
-        if (K == 8)
+        if (K == xpTreeViewKeyType_Table)
             for (const char* n : {"pmuBrowDB_SQL_CreateIdx", "pmuBrowDB_SQL_DropIdx", "pmuBrowDB_SQL_CreateTab",
                                   "pmuBrowDB_SQL_DropTab"})
                 items.push_back(n);
     }
-    if (Between(K, 4, 10) || K == 27 || K == 30) {
+    if (Between(K, xpTreeViewKeyType_Tables, xpTreeViewKeyType_SP) || K == xpTreeViewKeyType_Group ||
+        K == xpTreeViewKeyType_DBs) {
         if (pop) items.push_back("pmuBrowDB_Browse");
         auto brow = [&](const char* n) {
             if (pop) items.push_back(n);
         };
         switch (K) {
-        case 4: brow("pmuBrowDB_Brow_UserTabs"); break;
-        case 5: brow("pmuBrowDB_Brow_Views"); break;
-        case 6: brow("pmuBrowDB_Brow_SPs"); break;
-        case 7:
-        case 8:
+        case xpTreeViewKeyType_Tables: brow("pmuBrowDB_Brow_UserTabs"); break;
+        case xpTreeViewKeyType_Views: brow("pmuBrowDB_Brow_Views"); break;
+        case xpTreeViewKeyType_SPs: brow("pmuBrowDB_Brow_SPs"); break;
+        case xpTreeViewKeyType_SysTable:
+        case xpTreeViewKeyType_Table:
             brow("pmuBrowDB_Brow_TabStruct");
             brow("pmuBrowDB_Brow_KeyIdx");
             brow("pmuBrowDB_Brow_TabContent");
             buttons.push_back("BrowTabContent");
             break;
-        case 9:
+        case xpTreeViewKeyType_View:
             brow("pmuBrowDB_Brow_TabStruct");
             brow("pmuBrowDB_Brow_TabContent");
             buttons.push_back("BrowTabContent");
             break;
-        case 10: brow("pmuBrowDB_Brow_SPPara"); break;
-        case 27: brow("pmuBrowDB_Brow_DBConn"); break;
-        case 30: brow("pmuBrowDB_Brow_DB"); break;
+        case xpTreeViewKeyType_SP: brow("pmuBrowDB_Brow_SPPara"); break;
+        case xpTreeViewKeyType_Group: brow("pmuBrowDB_Brow_DBConn"); break;
+        case xpTreeViewKeyType_DBs: brow("pmuBrowDB_Brow_DB"); break;
         default: break;
         }
     }
@@ -639,7 +669,12 @@ TvLeftPlan TvLeftCommands(const TvLeftState& s, bool pop) {
 }
 
 bool TvLeftHasPopup(int32_t K) {
-    return !In(K, {15, 31, 32, 48, 49, 53, 54, 58, 68, 69, 81, 82, 83, 84, 88, 90, 92});
+    return !In(K, {xpTreeViewKeyType_TabKeyByRefFKs, xpTreeViewKeyType_Manager, xpTreeViewKeyType_Monitor,
+                   xpTreeViewKeyType_SrvRoleMems, xpTreeViewKeyType_SrvRolePremis, xpTreeViewKeyType_SysTabCols,
+                   xpTreeViewKeyType_SysTabIdxs, xpTreeViewKeyType_SysTabKeys, xpTreeViewKeyType_TabKeyCols,
+                   xpTreeViewKeyType_TabFKCols, xpTreeViewKeyType_SysTableUser, xpTreeViewKeyType_TableUser,
+                   xpTreeViewKeyType_ViewUser, xpTreeViewKeyType_SPUser, xpTreeViewKeyType_SysTabTriggers,
+                   xpTreeViewKeyType_DataTypes, xpTreeViewKeyType_RoleMems});
 }
 
 // ---- window state ----
@@ -746,35 +781,41 @@ std::string WebPageUrl(int32_t page, int32_t LangID) {
 std::optional<std::pair<const char*, const char*>> FolderTextOf(int32_t k) {
     using P = std::pair<const char*, const char*>;
     switch (k) {
-    case 0: return P{"_Kelvo", "Kelvo"};
-    case 3: return P{"_SysTables", "系统表"};
-    case 4: return P{"_Tables", "表"};
-    case 5: return P{"_Views", "视图"};
-    case 6: return P{"_SPs", "存储过程"};
-    case 12: case 53: case 68: case 69: return P{"_Cols", "列"};
-    case 13: case 54: return P{"_Indexes", "索引"};
-    case 14: return P{"_FKs", "外键"};
-    case 15: return P{"_ByRefFKs", "被引用"};
-    case 28: return P{"_Logines", "登录"};
-    case 29: return P{"_DBUsers", "数据库用户"};
-    case 31: return P{"_Manager", "管理"};
-    case 32: return P{"_Monitor", "监控"};
-    case 34: return P{"_Roles", "角色"};
-    case 36: return P{"_Rules", "规则"};
-    case 37: return P{"_Defaults", "默认值"};
-    case 38: case 88: return P{"_TriItems", "触发器"};
-    case 40: return P{"_CustQrys", "定制查询"};
-    case 46: return P{"_SrvRoles", "服务器角色"};
-    case 48: return P{"_Members", "成员"};
-    case 49: return P{"_Permissions", "权限"};
-    case 58: case 59: return P{"_Keys", "键"};
-    case 63: return P{"_Checks", "Check约束"};
-    case 74: return P{"_RemoteSrvs", "远程服务器"};
-    case 76: return P{"_SrvDevices", "服务器设备"};
-    case 78: return P{"_Seqs", "序列"};
-    case 79: return P{"_Functions", "函数"};
-    case 86: return P{"_DBUserDTs", "自定义数据类型"};
-    case 90: return P{"_DataTypes", "数据类型"};
+    case xpTreeViewKeyType_Root: return P{"_Kelvo", "Kelvo"};
+    case xpTreeViewKeyType_SysTables: return P{"_SysTables", "系统表"};
+    case xpTreeViewKeyType_Tables: return P{"_Tables", "表"};
+    case xpTreeViewKeyType_Views: return P{"_Views", "视图"};
+    case xpTreeViewKeyType_SPs: return P{"_SPs", "存储过程"};
+    case xpTreeViewKeyType_TabCols:
+    case xpTreeViewKeyType_SysTabCols:
+    case xpTreeViewKeyType_TabKeyCols:
+    case xpTreeViewKeyType_TabFKCols: return P{"_Cols", "列"};
+    case xpTreeViewKeyType_TabIdxs:
+    case xpTreeViewKeyType_SysTabIdxs: return P{"_Indexes", "索引"};
+    case xpTreeViewKeyType_TabFKs: return P{"_FKs", "外键"};
+    case xpTreeViewKeyType_TabKeyByRefFKs: return P{"_ByRefFKs", "被引用"};
+    case xpTreeViewKeyType_Logines: return P{"_Logines", "登录"};
+    case xpTreeViewKeyType_DBUsers: return P{"_DBUsers", "数据库用户"};
+    case xpTreeViewKeyType_Manager: return P{"_Manager", "管理"};
+    case xpTreeViewKeyType_Monitor: return P{"_Monitor", "监控"};
+    case xpTreeViewKeyType_Roles: return P{"_Roles", "角色"};
+    case xpTreeViewKeyType_Rules: return P{"_Rules", "规则"};
+    case xpTreeViewKeyType_Defaults: return P{"_Defaults", "默认值"};
+    case xpTreeViewKeyType_TabTriggers:
+    case xpTreeViewKeyType_SysTabTriggers: return P{"_TriItems", "触发器"};
+    case xpTreeViewKeyType_TabCustQrys: return P{"_CustQrys", "定制查询"};
+    case xpTreeViewKeyType_SrvRoles: return P{"_SrvRoles", "服务器角色"};
+    case xpTreeViewKeyType_SrvRoleMems: return P{"_Members", "成员"};
+    case xpTreeViewKeyType_SrvRolePremis: return P{"_Permissions", "权限"};
+    case xpTreeViewKeyType_SysTabKeys:
+    case xpTreeViewKeyType_TabKeys: return P{"_Keys", "键"};
+    case xpTreeViewKeyType_TabChecks: return P{"_Checks", "Check约束"};
+    case xpTreeViewKeyType_RemoteSrvs: return P{"_RemoteSrvs", "远程服务器"};
+    case xpTreeViewKeyType_SrvDevices: return P{"_SrvDevices", "服务器设备"};
+    case xpTreeViewKeyType_Seqs: return P{"_Seqs", "序列"};
+    case xpTreeViewKeyType_Functions: return P{"_Functions", "函数"};
+    case xpTreeViewKeyType_DBUserDTs: return P{"_DBUserDTs", "自定义数据类型"};
+    case xpTreeViewKeyType_DataTypes: return P{"_DataTypes", "数据类型"};
     default: return std::nullopt;
     }
 }

@@ -126,9 +126,17 @@ int32_t SysOf(const PropertyTarget& t) {
     return 0;
 }
 
-bool IsTableKind(int32_t k) { return In(k, {7, 8, 9, 10}); }
-bool IsColumnKind(int32_t k) { return In(k, {11, 16, 17, 26}); }
-bool IsIndexKind(int32_t k) { return In(k, {18, 56, 61, 65}); }
+bool IsTableKind(int32_t k) {
+    return In(k, {xpTreeViewKeyType_SysTable, xpTreeViewKeyType_Table, xpTreeViewKeyType_View, xpTreeViewKeyType_SP});
+}
+bool IsColumnKind(int32_t k) {
+    return In(k, {xpTreeViewKeyType_SysTabCol, xpTreeViewKeyType_ViewCol, xpTreeViewKeyType_SPPara,
+                  xpTreeViewKeyType_TabCol});
+}
+bool IsIndexKind(int32_t k) {
+    return In(k, {xpTreeViewKeyType_TabIdx, xpTreeViewKeyType_SysTabIdx, xpTreeViewKeyType_SysTabKey,
+                  xpTreeViewKeyType_TabKey});
+}
 
 // A table's dates and counts are shown only while its database read fine;
 // a record without a database counts as fine.
@@ -175,13 +183,15 @@ PropertyTarget CurrentTarget(const DBApp& app) {
     t.Conn = app.CurrWebDCItem();
     t.DB = app.CurrKelvoItem();
     const int32_t k = t.KeyType;
-    if (IsTableKind(k) || IsColumnKind(k) || IsIndexKind(k) || In(k, {39, 64, 66})) t.Tab = app.CurrKelvoTabItem();
+    if (IsTableKind(k) || IsColumnKind(k) || IsIndexKind(k) ||
+        In(k, {xpTreeViewKeyType_TabTrigger, xpTreeViewKeyType_SysTabTrigger, xpTreeViewKeyType_TabFK}))
+        t.Tab = app.CurrKelvoTabItem();
     if (IsColumnKind(k)) t.Col = app.CurrKelvoColItem();
     if (IsIndexKind(k)) t.Idx = app.CurrKelvoIdxItem();
-    if (In(k, {35, 41})) t.User = app.CurrDBUserItem();
-    if (In(k, {39, 64})) t.Tri = app.CurrTriItem();
-    if (In(k, {50, 51})) t.Member = app.CurrMemberItem();
-    if (k == 66) t.FK = app.CurrKelvoFKItem();
+    if (In(k, {xpTreeViewKeyType_Login, xpTreeViewKeyType_DBUser})) t.User = app.CurrDBUserItem();
+    if (In(k, {xpTreeViewKeyType_TabTrigger, xpTreeViewKeyType_SysTabTrigger})) t.Tri = app.CurrTriItem();
+    if (In(k, {xpTreeViewKeyType_SrvRoleMem, xpTreeViewKeyType_SrvRolePremi})) t.Member = app.CurrMemberItem();
+    if (k == xpTreeViewKeyType_TabFK) t.FK = app.CurrKelvoFKItem();
     return t;
 }
 
@@ -231,23 +241,25 @@ std::string ObjectTypeText(int32_t KeyType, const TextFn& T) {
 
 std::string ObjectNameText(const PropertyTarget& t) {
     const int32_t k = t.KeyType;
-    if (k == 2) return t.DB ? t.DB->DBName() : std::string();
+    if (k == xpTreeViewKeyType_DB) return t.DB ? t.DB->DBName() : std::string();
     if (IsTableKind(k)) {
         if (!t.Tab) return {};
         return t.Tab->TabType == xpTabType_SP ? t.Tab->FullSPName() : t.Tab->FullTabName();
     }
     if (IsColumnKind(k)) return t.Col ? t.Col->ColName() : std::string();
     if (IsIndexKind(k)) return t.Idx ? t.Idx->IndexName : std::string();
-    if (In(k, {35, 41})) return t.User ? t.User->UserName : std::string();
-    if (In(k, {39, 64})) return t.Tri ? t.Tri->FullTriName() : std::string();
-    if (In(k, {50, 51})) return t.Member ? t.Member->MemName : std::string();
-    if (k == 66) return t.FK ? t.FK->FKName : std::string();
+    if (In(k, {xpTreeViewKeyType_Login, xpTreeViewKeyType_DBUser})) return t.User ? t.User->UserName : std::string();
+    if (In(k, {xpTreeViewKeyType_TabTrigger, xpTreeViewKeyType_SysTabTrigger}))
+        return t.Tri ? t.Tri->FullTriName() : std::string();
+    if (In(k, {xpTreeViewKeyType_SrvRoleMem, xpTreeViewKeyType_SrvRolePremi}))
+        return t.Member ? t.Member->MemName : std::string();
+    if (k == xpTreeViewKeyType_TabFK) return t.FK ? t.FK->FKName : std::string();
     return {};
 }
 
 std::string ObjectRemarkText(const PropertyTarget& t) {
     const int32_t k = t.KeyType;
-    if (k == 2) return t.DB ? t.DB->Remark() : std::string();
+    if (k == xpTreeViewKeyType_DB) return t.DB ? t.DB->Remark() : std::string();
     if (IsTableKind(k)) return t.Tab ? t.Tab->Remark() : std::string();
     if (IsColumnKind(k)) return t.Col ? t.Col->Remark() : std::string();
     return {};
@@ -257,7 +269,7 @@ bool IsEditRemark(const PropertyTarget& t) { return RemarkTypeOf(t.KeyType) != 0
 
 void PrepareProperties(PropertyTarget& t) {
     const int32_t k = t.KeyType;
-    if (k == 2 && t.DB && !t.DB->Expanded) t.DB->Refresh(xpWhatDBRefresh_All, false, true);
+    if (k == xpTreeViewKeyType_DB && t.DB && !t.DB->Expanded) t.DB->Refresh(xpWhatDBRefresh_All, false, true);
     if (IsTableKind(k) && t.Tab && !t.Tab->Expanded) t.Tab->Refresh(false);
     const int32_t rem = RemarkTypeOf(k);
     if (!rem || !t.Conn) return;
@@ -290,7 +302,7 @@ std::vector<PropRow> PropertyRows(const PropertyTarget& t, const TextFn& T, bool
     const kelvo::Dialect& dialect = kelvo::DialectOf(sys);
     const kelvo::Dialect::PropertyTraits shows = dialect.Properties();
 
-    if (k == 2) {
+    if (k == xpTreeViewKeyType_DB) {
         if (!t.DB || t.DB->OptStatus() != 0) return rows;
         const DBItem& db = *t.DB;
         addDate("_CrDate", "创建时间", db.CrDate);
@@ -378,16 +390,16 @@ std::vector<PropRow> PropertyRows(const PropertyTarget& t, const TextFn& T, bool
         return rows;
     }
 
-    if (In(k, {35, 41})) {
+    if (In(k, {xpTreeViewKeyType_Login, xpTreeViewKeyType_DBUser})) {
         if (!t.User) return rows;
         const DBUserItem& u = *t.User;
-        const bool isLogin = k == 35;
+        const bool isLogin = k == xpTreeViewKeyType_Login;
         if (const auto a = dialect.UserAttrRows(u); a.shown)
             AddElements(rows, a.form, T, [&a, isLogin](const std::string& n) { return a.shown(n, isLogin); });
         return rows;
     }
 
-    if (In(k, {39, 64})) {
+    if (In(k, {xpTreeViewKeyType_TabTrigger, xpTreeViewKeyType_SysTabTrigger})) {
         if (!t.Tri) return rows;
         addDate("_CrDate", "创建时间", t.Tri->CrDate);
         rows.push_back({"FOR DELETE", pax::BoolText(t.Tri->ForDelete)});
@@ -396,7 +408,7 @@ std::vector<PropRow> PropertyRows(const PropertyTarget& t, const TextFn& T, bool
         return rows;
     }
 
-    if (In(k, {50, 51})) {
+    if (In(k, {xpTreeViewKeyType_SrvRoleMem, xpTreeViewKeyType_SrvRolePremi})) {
         if (!t.Member) return rows;
         rows.push_back({"ID", t.Member->ID});
         std::string type;
@@ -408,7 +420,7 @@ std::vector<PropRow> PropertyRows(const PropertyTarget& t, const TextFn& T, bool
         return rows;
     }
 
-    if (k == 66) {
+    if (k == xpTreeViewKeyType_TabFK) {
         if (!t.FK) return rows;
         const FKItem& f = *t.FK;
         add("_Cols", "列", Num(f.FKeyItem ? CountOf(f.FKeyItem->ColItems) : 0));

@@ -23,42 +23,49 @@ std::string TrimSpaces(const std::string& s) {
 
 ClickPlan ClickLoad(int32_t K) {
     switch (K) {
-    case 42: return {ClickRead::DBRoleInf, 0};
-    case 47: return {ClickRead::SrvRoleInf, 0};
-    case 3: return {ClickRead::DBRefresh, 1};
-    case 4: return {ClickRead::DBRefresh, 2};
-    case 5: return {ClickRead::DBRefresh, 3};
-    case 6: return {ClickRead::DBRefresh, 4};
-    case 7: case 8: case 9: case 10: return {ClickRead::TabRefresh, 0};
-    case 29: return {ClickRead::DBUsers, 0};
-    case 36: return {ClickRead::Rules, 0};
-    case 37: return {ClickRead::Defaults, 0};
-    case 46: return {ClickRead::SrvRoles, 0};
-    case 28: return {ClickRead::SrvLogins, 0};
-    case 34: return {ClickRead::DBRoles, 0};
-    case 74: return {ClickRead::RemoteSrvs, 0};
+    case xpTreeViewKeyType_Role: return {ClickRead::DBRoleInf, 0};
+    case xpTreeViewKeyType_SrvRole: return {ClickRead::SrvRoleInf, 0};
+    case xpTreeViewKeyType_SysTables: return {ClickRead::DBRefresh, 1};
+    case xpTreeViewKeyType_Tables: return {ClickRead::DBRefresh, 2};
+    case xpTreeViewKeyType_Views: return {ClickRead::DBRefresh, 3};
+    case xpTreeViewKeyType_SPs: return {ClickRead::DBRefresh, 4};
+    case xpTreeViewKeyType_SysTable:
+    case xpTreeViewKeyType_Table:
+    case xpTreeViewKeyType_View:
+    case xpTreeViewKeyType_SP: return {ClickRead::TabRefresh, 0};
+    case xpTreeViewKeyType_DBUsers: return {ClickRead::DBUsers, 0};
+    case xpTreeViewKeyType_Rules: return {ClickRead::Rules, 0};
+    case xpTreeViewKeyType_Defaults: return {ClickRead::Defaults, 0};
+    case xpTreeViewKeyType_SrvRoles: return {ClickRead::SrvRoles, 0};
+    case xpTreeViewKeyType_Logines: return {ClickRead::SrvLogins, 0};
+    case xpTreeViewKeyType_Roles: return {ClickRead::DBRoles, 0};
+    case xpTreeViewKeyType_RemoteSrvs: return {ClickRead::RemoteSrvs, 0};
     default: return {};
     }
 }
 
-bool ClickNeedsConnection(int32_t K) { return K != 0 && K != 27; }
+bool ClickNeedsConnection(int32_t K) { return K != xpTreeViewKeyType_Root && K != xpTreeViewKeyType_Group; }
 
 RefreshPlan RefreshLoad(int32_t K) {
-    if (K == 1) return {RefreshRead::Conn, 0};
-    if (K == 2) return {RefreshRead::DB, 0};
-    if (K >= 3 && K <= 6) return {RefreshRead::DB, K - 2};
-    if (K >= 7 && K <= 10) return {RefreshRead::Tab, 0};
-    if ((K >= 12 && K <= 15) || In(K, {38, 53, 54, 58, 59, 63, 88})) return {RefreshRead::TableInf, 0};
+    if (K == xpTreeViewKeyType_DBConn) return {RefreshRead::Conn, 0};
+    if (K == xpTreeViewKeyType_DB) return {RefreshRead::DB, 0};
+    if (K >= xpTreeViewKeyType_SysTables && K <= xpTreeViewKeyType_SPs) return {RefreshRead::DB, K - 2};
+    if (K >= xpTreeViewKeyType_SysTable && K <= xpTreeViewKeyType_SP) return {RefreshRead::Tab, 0};
+    if ((K >= xpTreeViewKeyType_TabCols && K <= xpTreeViewKeyType_TabKeyByRefFKs) ||
+        In(K, {xpTreeViewKeyType_TabTriggers, xpTreeViewKeyType_SysTabCols, xpTreeViewKeyType_SysTabIdxs,
+               xpTreeViewKeyType_SysTabKeys, xpTreeViewKeyType_TabKeys, xpTreeViewKeyType_TabChecks,
+               xpTreeViewKeyType_SysTabTriggers}))
+        return {RefreshRead::TableInf, 0};
     switch (K) {
-    case 28: return {RefreshRead::SrvLogins, 0};
-    case 29: return {RefreshRead::DBUsers, 0};
-    case 30: return {RefreshRead::Databases, 0};
-    case 34: return {RefreshRead::DBRoles, 0};
-    case 36: return {RefreshRead::Rules, 0};
-    case 37: return {RefreshRead::Defaults, 0};
-    case 42: return {RefreshRead::DBRoleInf, 0};
-    case 46: return {RefreshRead::SrvRoles, 0};
-    case 47: return {RefreshRead::SrvRoleInf, 0};
+    case xpTreeViewKeyType_Logines: return {RefreshRead::SrvLogins, 0};
+    case xpTreeViewKeyType_DBUsers: return {RefreshRead::DBUsers, 0};
+    case xpTreeViewKeyType_DBs: return {RefreshRead::Databases, 0};
+    case xpTreeViewKeyType_Roles: return {RefreshRead::DBRoles, 0};
+    case xpTreeViewKeyType_Rules: return {RefreshRead::Rules, 0};
+    case xpTreeViewKeyType_Defaults: return {RefreshRead::Defaults, 0};
+    case xpTreeViewKeyType_Role: return {RefreshRead::DBRoleInf, 0};
+    case xpTreeViewKeyType_SrvRoles: return {RefreshRead::SrvRoles, 0};
+    case xpTreeViewKeyType_SrvRole: return {RefreshRead::SrvRoleInf, 0};
     default: return {};
     }
 }
@@ -79,25 +86,30 @@ std::vector<FixedNode> ConnectionFolders(int32_t DBSType) {
 
 std::optional<DeleteQuestion> DeleteQuestionOf(int32_t K) {
     switch (K) {
-    case 1: return DeleteQuestion{"_IsDelKelvoConn", "您是否要删除当前数据库连接？", DeleteTitle::ConnName,
-                                  DeleteAction::DelWebDCItem};
-    case 9: return DeleteQuestion{"_IsDelView", "您是否要删除当前视图？", DeleteTitle::FullTabName,
-                                  DeleteAction::DropTable};
-    case 10: return DeleteQuestion{"_IsDelSP", "您是否要删除当前存储过程？", DeleteTitle::FullSPName,
-                                   DeleteAction::DropTable};
-    case 27: return DeleteQuestion{"_IsDelGroup", "您是否要删除当前组？", DeleteTitle::GroupName,
-                                   DeleteAction::DelGroup};
+    case xpTreeViewKeyType_DBConn:
+        return DeleteQuestion{"_IsDelKelvoConn", "您是否要删除当前数据库连接？", DeleteTitle::ConnName,
+                              DeleteAction::DelWebDCItem};
+    case xpTreeViewKeyType_View:
+        return DeleteQuestion{"_IsDelView", "您是否要删除当前视图？", DeleteTitle::FullTabName,
+                              DeleteAction::DropTable};
+    case xpTreeViewKeyType_SP:
+        return DeleteQuestion{"_IsDelSP", "您是否要删除当前存储过程？", DeleteTitle::FullSPName,
+                              DeleteAction::DropTable};
+    case xpTreeViewKeyType_Group:
+        return DeleteQuestion{"_IsDelGroup", "您是否要删除当前组？", DeleteTitle::GroupName, DeleteAction::DelGroup};
     // The question names the trigger itself, not the table it belongs to.
-    case 39: return DeleteQuestion{"_IsDelTrigger", "您是否要删除当前触发器？", DeleteTitle::TriggerName,
-                                   DeleteAction::DropTrigger};
+    case xpTreeViewKeyType_TabTrigger:
+        return DeleteQuestion{"_IsDelTrigger", "您是否要删除当前触发器？", DeleteTitle::TriggerName,
+                              DeleteAction::DropTrigger};
     default: return std::nullopt;
     }
 }
 
 std::optional<NewObjectPrompt> NewObjectPromptOf(int32_t K, int32_t DBSType, const std::string& userName) {
-    if (K == 38) return NewObjectPrompt{"_InputTriName", "输入触发器名称", ""};
-    if (K != 5 && K != 6) return std::nullopt;
-    NewObjectPrompt p{K == 5 ? "_InputViewName" : "_InputSPName", K == 5 ? "输入视图名称" : "输入存储过程名称", ""};
+    if (K == xpTreeViewKeyType_TabTriggers) return NewObjectPrompt{"_InputTriName", "输入触发器名称", ""};
+    if (K != xpTreeViewKeyType_Views && K != xpTreeViewKeyType_SPs) return std::nullopt;
+    NewObjectPrompt p{K == xpTreeViewKeyType_Views ? "_InputViewName" : "_InputSPName",
+                      K == xpTreeViewKeyType_Views ? "输入视图名称" : "输入存储过程名称", ""};
     p.Answer = kelvo::DialectOf(DBSType).NewObjectOwnerPrefix(userName);
     return p;
 }
@@ -105,7 +117,7 @@ std::optional<NewObjectPrompt> NewObjectPromptOf(int32_t K, int32_t DBSType, con
 NewName ParseNewObjectName(int32_t K, const std::string& answer, const std::string& userName) {
     NewName r;
     if (answer.empty()) return r;
-    if (K == 38) {
+    if (K == xpTreeViewKeyType_TabTriggers) {
         r.Result = NewNameResult::Split;
         r.Name = answer;
         return r;
@@ -128,8 +140,8 @@ NewName ParseNewObjectName(int32_t K, const std::string& answer, const std::stri
 }
 
 std::pair<const char*, const char*> EmptyNameMessage(int32_t K) {
-    if (K == 5) return {"_NotSpecifyViewName", "没有指定视图名称"};
-    if (K == 6) return {"_NotSpecifySPName", "没有指定存储过程名称"};
+    if (K == xpTreeViewKeyType_Views) return {"_NotSpecifyViewName", "没有指定视图名称"};
+    if (K == xpTreeViewKeyType_SPs) return {"_NotSpecifySPName", "没有指定存储过程名称"};
     return {"_NotSpecifyTriName", "没有指定触发器名称"};
 }
 
