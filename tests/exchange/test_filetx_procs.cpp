@@ -70,7 +70,10 @@ TEST(FileTxProcesses, ThreeClientsNothingLostNothingTwice) {
     Dir d;
     Paths p(d.path);
     std::string log = d.path + "/log.txt";
-    pid_t srv = Spawn({"server", d.path, "240", log});
+    // A down request that waits out the transfer time-out is given up (what
+    // TimeoutAndRecovery checks); on a machine busy with other tests a
+    // client can stall that long, so the time-out here lies beyond the test.
+    pid_t srv = Spawn({"server", d.path, "240", log}, {"KX_TXTIMEOUT=600"});
     ASSERT_TRUE(WaitFor([&] { return Count(log, "STARTED") == 1; }, 10 * 1000));
     const int kCount = 500, kFwd = 25;
     std::vector<pid_t> clients;
